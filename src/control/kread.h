@@ -1,0 +1,41 @@
+// The reader of `control`: its scanner hands every data set to a reader.
+// The readers of the F data sets live in readers_f.cpp, the others in
+// readers_records.cpp (see readers.h).
+#pragma once
+
+#include <cstdio>
+
+// Defaults of the F parameters and of the state that no data set sets
+// (the F part of the defaults block; setRecordDefaults does the rest).
+void setParameterDefaults();
+
+// Reads the F data set `number` at the current position of `control`;
+// false when the number has no reader (the scanner then ignores the letter).
+// A rejected data set ends the process.
+bool readDataSetF(int number, FILE* fp);
+
+// The readers the scanner dispatches to, in one table so that tests can
+// watch what the scanner hands over and where.
+struct DataSetReaders {
+    bool (*F)(int, FILE*);
+    bool (*G)(int, FILE*);
+    bool (*H)(int, FILE*);
+    bool (*K)(int, FILE*);
+    bool (*P)(int, FILE*);
+    bool (*W)(int, FILE*);
+    void (*I)(FILE*);
+    void (*L)(FILE*);
+    void (*N)(FILE*);
+    void (*Q)(FILE*);
+    void (*S)(FILE*);
+    void (*T)(FILE*);
+    // Second pass.
+    void (*W5)(FILE*);
+    void (*B)(FILE*);
+};
+extern DataSetReaders dataSetReaders;
+DataSetReaders defaultDataSetReaders();
+
+// Each pass examines at most this many characters of `control` (the ones
+// that the readers consume do not count).
+constexpr long kControlPassLimit = 300000;

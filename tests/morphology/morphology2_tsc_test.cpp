@@ -1,0 +1,329 @@
+// The transient morphology driver with the bed-layer equation in process on
+// the sediment channel: its start-up, the bed cell's centre coefficient,
+// the bed source, and the sediment mass and layer fractions over a held
+// flow. The flow solver, the bed-level update and the result writers are
+// the counting doubles of the fixture.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "morphology/state.h"
+#include "morphology/tsc_driver.h"
+#include "morphology/tsc_fixture.h"
+#include "morphology/tsc_steps.h"
+
+using quird_test::kNoExit;
+using namespace tsctest;
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The movable thickness of every column is 1e-20 m times `factor`.
+void thinBed(double factor) {
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j) Surfaces[3][i][j] = zval[i][j][0] - factor * 1e-20;
+}
+
+const char* kThinWarning =
+    "Warning for specifying the limit of the movable bed/the active layer. The thickness of the active layer has "
+    "to have a physically reasonable positive value\nThe value for cell (2,2) is 0.000000\nThe thickness of the "
+    "active layer should normally not be too much lower than the sediment size\nIf you are using a koomin file, "
+    "you may consder lowering the vertical values slightly\n";
+
+// ---------------------------------------------------------------------------
+// Start-up: what the twin refuses and what it lets pass.
+// ---------------------------------------------------------------------------
+TEST_F(TscDriver, TwinStartUp) {
+    struct Case {
+        const char* name;
+        int fractions;
+        void (*arrange)();
+        int exitCode;
+        std::vector<const char*> lines;  // in the log, in order
+        int thinWarnings;
+    } cases[] = {
+        {"fractions_48_run", 48, [] {}, kNoExit, {"\n ***** In morphology_tsc **********\n\n"}, 0},
+        {"fractions_49_refused", 49, [] {}, 1, {"Error- Increase nsm in osimorp and recompile\n"}, 0},
+        {"layer_form_2_accepted", 1, [] { FlagFracVer = 2; }, kNoExit, {"In morphology_tsc"}, 0},
+        // Every bed on its lowest erodible level: one warning, for the first cell.
+        {"thin_bed_warned_once", 1, [] { thinBed(0.0); }, kNoExit, {kThinWarning, "In morphology_tsc"}, 1},
+        {"thin_bed_warned_whatever_F302", 1,
+         [] {
+             thinBed(0.0);
+             FlagDisableKoomintest = 1;
+         },
+         kNoExit, {kThinWarning}, 1},
+        {"bed_below_erodible_level", 1, [] { thinBed(-1e17); }, -44,
+         {"Warning for specifying the limit", "Error, startup, negative bed layer at i,j=2 2\n"}, 1},
+        {"negative_inactive_layer_from_fracres", 1,
+         [] {
+             FlagReadFracres = 1;
+             BedGrainOriginal[0][3][4] = -0.1;
+         },
+         kNoExit, {"In morphology_tsc"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        channel(c.fractions);
+        FlagTSC = 2;
+        iterGlobalMax = 0;
+        otime[0] = -5.0;
+        c.arrange();
+        EXPECT_EQ(run2(), c.exitCode);
+        const std::string text = log();
+        std::size_t at = 0;
+        for (const char* line : c.lines) {
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+            at = found;
+        }
+        EXPECT_EQ(count(text, "Warning for specifying the limit"), static_cast<std::size_t>(c.thinWarnings));
+        EXPECT_EQ(count(text, "Error in specifying"), 0u);
+        EXPECT_EQ(otime[0], -5.0);  // no wall-clock stamp
+        if (c.thinWarnings > 0 && c.exitCode == kNoExit) {
+            EXPECT_EQ(bedgrain[0][5][3], 0.0);
+        }
+        if (c.exitCode == kNoExit) {
+            EXPECT_EQ(tscTwin, 1);
+        }
+    }
+}
+
+// The bed shear limit of F 173 belongs to the first driver only.
+TEST_F(TscDriver, TwinLeavesTheBedTurbulenceAlone) {
+    for (bool twin : {false, true}) {
+        SCOPED_TRACE(twin);
+        fresh();
+        channel();
+        iterGlobalMax = 1;
+        FlagBedshearGrad = 1;
+        kinen[2][2][2] = 0.5;  // above its inner neighbour's 0.01
+        EXPECT_EQ(twin ? run2() : run(), kNoExit);
+        EXPECT_EQ(kinen[2][2][2], twin ? 0.5 : 0.01);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The bed cell's centre coefficient by F 303 and BedLoadVectorFlag, after
+// the time term; a blocked bed cell keeps the solid value.
+// ---------------------------------------------------------------------------
+TEST_F(TscDriver, BedCellCentreCoefficient) {
+    constexpr int I = 3, J = 3;                 // open, next to the box
+    constexpr int BI = 4, BJ = 3;               // blocked bed cell of the box
+    for (int bedLoad : {0, 1})
+        for (int version = 0; version <= 3; ++version) {
+            SCOPED_TRACE(bedLoad * 10 + version);
+            fresh();
+            BedLoadVectorFlag = bedLoad;  // the bed-load couplings are allocated
+            channel(1, 0, true);
+            tscTwin = 1;
+            FlagFracVer = version;
+            ASSERT_TRUE(tsc::T10Coefficients());
+            const double setup = ap[1][I][J][2], setupBlocked = ap[1][BI][BJ][2];
+            ASSERT_EQ(OBlok[BI][BJ][2], 0);
+            ASSERT_GT(setupBlocked, 1e20);
+            const double sum = ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2];
+            tsc::T10BedCentre();
+            if (bedLoad > 0) tscBedLoadCouplings();
+            const double sumB = bedLoad > 0 ? aeb[1][I][J] + awb[1][I][J] + asb[1][I][J] + anb[1][I][J] : 0.0;
+            if (bedLoad > 0) {
+                ASSERT_GT(sumB, 0.0);
+            }
+            tsc::T12TimeTerm();
+            const double T = V(I, J, 2) / TimeStep;
+            const double Aw = m_armap[I][J] * fallvelo[1];
+            double expected;
+            if (bedLoad > 0)
+                expected = sumB + (version < 2 ? at[1][I][J][2] : 0.0);
+            else
+                expected = version == 1 ? sum + Aw : version == 2 ? sum : setup;
+            EXPECT_NEAR(ap[1][I][J][2], expected + T, 1e-12 * (expected + T));
+            EXPECT_EQ(ap[1][BI][BJ][2], setupBlocked + V(BI, BJ, 2) / TimeStep);
+        }
+}
+
+// A blocked bed cell between two open ones keeps nothing of the sediment
+// that passes along the bed layer (F 303 1 and 2).
+TEST_F(TscDriver, BlockedBedCellPassesNothingOn) {
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        fresh();
+        channel(1, 0, true);
+        tscTwin = 1;
+        FlagFracVer = version;
+        NoLoops = 50;
+        ASSERT_TRUE(tsc::T10Coefficients());
+        tsc::T10BedCentre();
+        tsc::T12TimeTerm();
+        inflow(1e-3);
+        tsc::T6KeepOld();
+        tsc::S1Prepare(1);
+        tsc::S2TimeSource(1, false);
+        tsc::S3SolveWithBed();
+        EXPECT_LT(std::fabs(conc[1][4][3][2]), 1e-20);
+        EXPECT_LT(std::fabs(conc[1][5][3][2]), 1e-20);
+        EXPECT_GT(conc[1][3][3][2], 0.0);  // sediment reaches the open cells
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The bed source of one bed cell by F 303 (and F 304 for form 0): A 0.5 m2,
+// w 0.01 m/s, b 0.5, t 1 mm, C 0.5, dt 10 s; the layer supplies
+// A b t C / dt = 1.25e-5 m3/s.
+// ---------------------------------------------------------------------------
+TEST(TscBedSource, FormsByVersion) {
+    struct Case {
+        const char* name;
+        int version, bedVer;
+        double w, t, c0, c2, s;
+        bool adds;
+        double B;
+    } cases[] = {
+        {"form0_pick_up", 0, 0, 0.01, 1e-3, 0.002, 0.001, 0, true, 5e-6},
+        {"form0_F304_1_bed_cell_above", 0, 1, 0.01, 1e-3, 0.002, 0.003, 0, true, 1.5e-5},
+        {"form0_F304_2_capped_at_c0", 0, 2, 0.01, 1e-3, 0.002, 0.003, 0, true, 1e-5},
+        {"form0_F304_0_bed_cell_above", 0, 0, 0.01, 1e-3, 0.002, 0.003, 0, true, 5e-6},
+        {"form0_supply_binds", 0, 0, 0.01, 1e-3, 0.2, 0.001, 0, true, 5e-6 + 1.25e-5},
+        {"form0_no_layer_no_settling", 0, 0, 0.01, 0.0, 0.2, 0.0, 0, true, 0.0},
+        {"form0_below_1e-30_is_0", 0, 0, 0.01, 1e-3, 4e-29, 0.0, 0, true, 0.0},
+        {"form0_just_above_1e-30_kept", 0, 0, 0.01, 1e-3, 4.0000004e-28, 0.0, 0, true, 1.0000001e-30},
+        {"form1_supply_binds", 1, 0, 0.01, 1e-3, 0.2, 0.001, 0, true, 5e-6 + 1.25e-5},
+        {"form1_no_floor", 1, 0, 0.01, 1e-3, 4e-29, 0.0, 0, true, 1e-31},
+        {"form1_no_fall_velocity", 1, 0, 0.0, 0.0, 0.2, 0.0, 0, true, 0.0},
+        {"form1_F304_ignored", 1, 2, 0.01, 1e-3, 0.002, 0.003, 0, true, 5e-6},
+        {"form2_deficit", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.3, true, 0.3 * 1e-4},
+        {"form2_layer_content_binds", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 0.3 * 2.5e-4},
+        {"form2_surplus_is_a_sink", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.3 * 0.002},
+        {"form3_none", 3, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tsc::BedCellState x{0.5, c.w, 0.5, c.t, c.c0, c.c2, 10.0, 0.5, c.s, c.bedVer};
+        double B = -7.0;
+        EXPECT_EQ(tsc::bedSourceRate(c.version, x, B), c.adds);
+        if (c.adds) {
+            EXPECT_NEAR(B, c.B, 1e-9 * std::fabs(c.B));
+        } else {
+            EXPECT_EQ(B, -7.0);
+        }
+    }
+}
+
+// In the driver's step: stored and added in the open bed cells only; F 303
+// 3 stores and adds nothing; a tiny pick-up is stored as 0.
+TEST_F(TscDriver, BedSourceStoredAndAddedInOpenCells) {
+    for (int version = 0; version <= 3; ++version) {
+        SCOPED_TRACE(version);
+        fresh();
+        channel(1, 0, true);
+        tscTwin = 1;
+        FlagFracVer = version;
+        ASSERT_TRUE(tsc::T10Coefficients());
+        tsc::T10BedCentre();
+        tsc::T12TimeTerm();
+        referenceConcentration(0.01);
+        conc[1][6][2][0] = 1e-29;  // a pick-up of 2.5e-32 m3/s
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j) {
+                BedSource[1][i][j] = 7.0;
+                conc[1][i][j][2] = 1e-4;
+                bedgrain[0][i][j] = 1e-3;
+                for (int k = 0; k <= znumber + 1; ++k) source[i][j][k] = 1.0;
+            }
+        conc[1][6][2][2] = 0.0;
+        tsc::S2BedSource(1);
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) {
+                SCOPED_TRACE(i * 10 + j);
+                const bool open = OBlok[i][j][2] != 0;
+                if (version == 3 || !open) {
+                    EXPECT_EQ(BedSource[1][i][j], 7.0);
+                    EXPECT_EQ(source[i][j][2], 1.0);
+                    continue;
+                }
+                const tsc::BedCellState x{m_armap[i][j], fallvelo[1], bedgrain[1][i][j], bedgrain[0][i][j],
+                                          conc[1][i][j][0], conc[1][i][j][2], TimeStep, ConvCoef,
+                                          ap[1][i][j][2] - V(i, j, 2) / TimeStep, FlagBedVer};
+                double B = 0.0;
+                ASSERT_TRUE(tsc::bedSourceRate(version, x, B));
+                EXPECT_EQ(BedSource[1][i][j], B);
+                EXPECT_EQ(source[i][j][2], 1.0 + B);
+                EXPECT_EQ(source[i][j][3], 1.0);
+                if (i == 6 && j == 2 && version == 0) {
+                    EXPECT_EQ(B, 0.0);
+                }
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Over a held flow (Hydrostatic 2) with the bed cell solved with the water
+// column (F 303 0): what enters less what leaves is what the water and the
+// bed keep, step by step; the layer fractions stay a partition.
+// ---------------------------------------------------------------------------
+TEST_F(TscDriver, TwinMassAndFractionsOverAFrozenFlow) {
+    struct Case {
+        const char* name;
+        double inflowConc, c0;
+        bool deposits;
+        int version;  // F 303; the sum of the fluxes holds with the water column solved (0)
+    } cases[] = {
+        {"inflow_above_capacity_deposits", 0.004, 0.001, true, 0},
+        {"clear_water_erodes", 0.0, 0.003, false, 0},
+        {"layer_equation_1_fractions", 0.004, 0.001, true, 1},
+        {"layer_equation_2_fractions", 0.004, 0.001, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        channel(2);
+        FlagTSC = 2;
+        FlagFracVer = c.version;
+        Hydrostatic = 2;
+        PrintRes = 1;
+        iterGlobalMax = 20;
+        iter_morph = 60;
+        NoLoops = 2;
+        fallvelo[2] = 0.003;
+        FlagMaxgrainRead = 1;  // an active layer of 5 cm that does not run out
+        maxgrainRead = 0.05;
+        referenceConcentration(c.c0);
+        inflow(c.inflowConc);
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j) BedGrainOriginal[1][i][j] = BedGrainOriginal[2][i][j] = 0.5;
+        StepBalance b1, b2;
+        recordBalance(b1, 1);
+        const std::function<void()> first = onResult;
+        recordBalance(b2, 2);
+        const std::function<void()> second = onResult;
+        onResult = [&] {
+            first();
+            second();
+        };
+        EXPECT_EQ(run2(), kNoExit);
+        EXPECT_EQ(calls.sprintflow, 20 + 1);
+        if (c.version == 0) {
+            EXPECT_LT(b1.worst, 1e-6);
+            EXPECT_LT(b2.worst, 1e-6);
+        }
+        EXPECT_EQ(b1.deposited > 0.0, c.deposits);
+        double worstSum = 0.0;
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                worstSum = std::max(worstSum, std::fabs(bedgrain[1][i][j] + bedgrain[2][i][j] - 1.0));
+        EXPECT_LT(worstSum, 1e-9);
+        // The sizes settle apart; with form 2 the bed takes what the bed
+        // source gives, which holds no fall velocity: both sizes alike.
+        if (c.version != 2) {
+            EXPECT_NE(bedgrain[1][3][3], 0.5);
+        }
+    }
+}
+
+}  // namespace

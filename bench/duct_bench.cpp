@@ -58,6 +58,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The engine's exit status of a run that ended normally (3 after a numerical
+// failure, the error codes otherwise).
+constexpr int kNormalEnd = 0;
+
 // ---------------------------------------------------------------------------
 // The case.
 // ---------------------------------------------------------------------------
@@ -431,6 +435,8 @@ std::string runEnd(const Result& r, const Solution& s) {
         std::snprintf(text, sizeof text, "stopped at the run limit");
     else if (r.failed)  // the outlet monitor records the failing iteration too
         std::snprintf(text, sizeof text, "%s at iteration %ld", r.failure.c_str(), std::max(r.failedAt, s.last));
+    else if (r.status != kNormalEnd)
+        std::snprintf(text, sizeof text, "ended with exit code %d after %ld iterations", r.status, s.last);
     else if (r.converged)
         std::snprintf(text, sizeof text, "converged after %ld iterations", s.last);
     else
@@ -448,8 +454,8 @@ struct SettingRun {
     bool settled = false;       // the outlet stayed within 0.5 % before the run's last record
 };
 
-// Whether the run reached the solution: it ended without a numerical failure
-// or the run limit, its outlet settled before its last record, and its final
+// Whether the run reached the solution: it ended normally (status 0: no
+// numerical failure, no error, not stopped at the run limit), its outlet settled before its last record, and its final
 // profile is within 0.5 % of the defaults' (a run can settle on the wrong
 // solution).
 void judge(SettingRun& sr, const std::vector<double>& reference) {
@@ -463,7 +469,7 @@ void judge(SettingRun& sr, const std::vector<double>& reference) {
         }
         if (peak > 0.0) sr.offReference = dev / peak;
     }
-    sr.solved = !r.failed && !r.killed && sr.settled && sr.offReference <= 0.005;
+    sr.solved = r.status == kNormalEnd && !r.failed && !r.killed && sr.settled && sr.offReference <= 0.005;
 }
 
 // ---------------------------------------------------------------------------
@@ -545,7 +551,7 @@ void printSettingTable(Out& o, const Duct& d, long threads, const std::vector<Se
     for (const SettingRun& sr : group) {
         const Result& r = sr.result;
         char its[32], secs[48], off[32];
-        if (r.failed || r.killed) {
+        if (r.failed || r.killed || r.status != kNormalEnd) {
             std::snprintf(its, sizeof its, "%s", r.failed && r.failure == "diverged" ? "diverged" : "failed");
             std::snprintf(secs, sizeof secs, "-");
         } else if (!sr.settled) {
@@ -675,7 +681,7 @@ int main(int argc, char** argv) {
                 o.printf("| %ld | stopped at the run limit of %.0f s | | | | | | | | | |\n", t, runLimit);
                 continue;
             }
-            if (a.status != 1 || b.status != 1)  // 1: the engine's normal end
+            if (a.status != kNormalEnd || b.status != kNormalEnd)
                 o.printf("(runs ended with exit codes %d and %d)\n", a.status, b.status);
             const double perIter = (b.seconds - a.seconds) / double(lengths[1] - lengths[0]);
             const double rate = double(duct.cells()) / perIter;

@@ -3,19 +3,30 @@
 #pragma once
 
 // The body of the process entry point: prepares the working directory, runs
-// the start-up and the run string. Returns 1 when the run driver returns.
+// the start-up and the run string. Returns 0 when the run ended normally (its
+// cycles done), 1 when the driver returned early; a run that ends normally
+// after a numerical failure ends the process with 3 instead.
 int quirdMain();
 
-// Run driver: start-up sequence, then the cycles over the run string.
-void Initial();
+// The characters of the run string (F 2) that the driver runs.
+constexpr int kRunLetters = 10;
+
+// Run driver: start-up sequence, then the cycles over the run string. False
+// when it returned early: a faulty `timei`, or the ends after letter S.
+bool Initial();
 // An empty routine that nothing calls.
 void show();
 
 // The pieces of Initial, for callers that need one of them alone.
 // startupSequence returns false when the run must end before the run string
-// (a faulty `timei`).
+// (a faulty `timei`); runStringLoop false when it returned after letter S.
 bool startupSequence();
-void runStringLoop();
+bool runStringLoop();
+// Refuses a run string whose letters lack what they need (letter S without
+// an I before it or, with a transient driver, without a time step; letter Q
+// without components, or with time-windowed boxes but no time step): the
+// message in `boogie` and exit code 1, as a rejected data set.
+void checkRunString();
 
 // Pre-read of G 1 from an open `control` (main).
 void preReadG1(const char* path);

@@ -102,8 +102,8 @@ bool readDataSetH(int number, FILE* fp) {
 
 void readDataSetI(FILE* fp) {
     int l;
-    if (!readInt(fp, l) || l < 0 || l > sizeClasses()) failf(1, "Input error for I in control");
-    readDouble(fp, inflow[l]);
+    if (!readInt(fp, l) || l < 0 || l > sizeClasses() || !readDouble(fp, inflow[l]))
+        failf(1, "Input error for I in control");
     skipSpace(fp);
 }
 
@@ -119,9 +119,8 @@ void readDataSetL(FILE* fp) {
 void readDataSetN(FILE* fp) {
     int s, l;
     if (readInts(fp, {&s, &l}) != 2 || s < 0 || s > 19 || l < 0 || l > 49) failf(1, "Input error for N in control");
-    double share = SedimentSample[s][l];
-    readDouble(fp, share);
-    if (share < 0.0 || share > 19.0) failf(1, "Input error for N in control");
+    double share = 0.0;
+    if (!readDouble(fp, share) || share < 0.0 || share > 19.0) failf(1, "Input error for N in control");
     SedimentSample[s][l] = share;
     SampleNo = std::max(SampleNo, s);
 }
@@ -185,8 +184,12 @@ void stepOverTitle(FILE* fp) {
 // ---------------------------------------------------------------------------
 
 void readDataSetB(FILE* fp) {
+    // A B without a number behind it is no data set (the B of a name such as
+    // BOD); one with fewer than five numbers is refused.
     int s, i1, i2, j1, j2;
-    if (readInts(fp, {&s, &i1, &i2, &j1, &j2}) != 5) return;
+    const int read = readInts(fp, {&s, &i1, &i2, &j1, &j2});
+    if (read == 0) return;
+    if (read != 5) failf(1, "Input error for B in control");
     if (s == 0) {
         i1 = 1;
         i2 = xnumber + 1;

@@ -131,13 +131,17 @@ int quirdMain() {
     } else {
         writeDefaultGrid();
     }
-    Initial();
+    // Status 0 for a run whose cycles are done; 1 for a driver that returned
+    // early (a faulty `timei`, whose lines end `boogie`, or an S that left no
+    // concentration field).
+    const bool completed = Initial();
     endIfSolverFailed();
-    return 1;
+    return completed ? 0 : 1;
 }
 
 bool startupSequence() {
     kread();
+    checkRunString();
     if (FlagRoof != 0)
         initial();
     else
@@ -150,9 +154,9 @@ bool startupSequence() {
     return true;
 }
 
-void runStringLoop() {
+bool runStringLoop() {
     for (int cycle = 1; cycle <= IterF2; ++cycle) {
-        for (int n = 0; n < 10; ++n) {
+        for (int n = 0; n < kRunLetters; ++n) {
             switch (run[n]) {
             case 'A':
                 endIfSolverFailed();
@@ -201,9 +205,9 @@ void runStringLoop() {
                     runTasks.morphology_tsc();
                 else if (FlagTSC == 2)
                     runTasks.morphology2_tsc();
-                if (conc.isNull()) return;
+                if (conc.isNull()) return false;
                 gFlagSedim = 0;
-                if (FlagErrorBreak == 1) return;
+                if (FlagErrorBreak == 1) return false;
                 break;
             case 'V':
                 if (FlagRoof != 0) runTasks.initial();
@@ -224,12 +228,13 @@ void runStringLoop() {
             }
         }
     }
+    return true;
 }
 
-void Initial() {
-    if (!startupSequence()) return;
-    if (IterF2 < 1) return;
-    runStringLoop();
+bool Initial() {
+    if (!startupSequence()) return false;
+    if (IterF2 < 1) return true;
+    return runStringLoop();
 }
 
 void show() {}

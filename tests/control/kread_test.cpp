@@ -290,7 +290,7 @@ struct RunCase {
     const char* name;
     const char* runLine;   // the F 2 and F 20 lines
     const char* expectedCalls;
-    int exitStatus;        // of the whole process
+    bool endedByA;         // letter A ends the process; otherwise the loop returns after its cycles
     friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -312,7 +312,7 @@ TEST_P(RunStringFromControl, RunsItsLettersCycleByCycle) {
     e2e.file("control", control(c.runLine))
         .file("koordina", readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume/koordina"))
         .file("result", "");  // letter R needs a restart file; an empty one restores nothing
-    EXPECT_EQ(e2e.run(), c.exitStatus);
+    EXPECT_EQ(e2e.run(), kNormalEnd);
 
     // The same control in process, with tasks that note what runs.
     std::filesystem::copy_file(e2e.dir() / "koordina", "koordina", std::filesystem::copy_options::overwrite_existing);
@@ -326,24 +326,24 @@ TEST_P(RunStringFromControl, RunsItsLettersCycleByCycle) {
     runTasks.sprintflow = [] { calls += "M"; };
     runTasks.writespider = [] {};
     runTasks.readres = [] { calls += "R"; };
-    EXPECT_EQ(exitCodeOf(runStringLoop), c.exitStatus == 0 ? 0 : kNoExit);
+    EXPECT_EQ(exitCodeOf(runStringLoop), c.endedByA ? kNormalEnd : kNoExit);
     EXPECT_EQ(calls, c.expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunStringFromControl,
-    ::testing::Values(RunCase{"WMA_ends_with_0_in_the_first_cycle", "F 2 WMA\nF 20 3\n", "WM", 0},
-                      RunCase{"R_only_in_cycles_1_and_2", "F 2 RW\nF 20 3\n", "RWRWW", 1},
-                      RunCase{"lower_case_does_nothing", "F 2 wma\nF 20 2\n", "", 1},
-                      RunCase{"D_whatever_the_model", "F 2 D\n", "D", 1},
-                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\n", "DDDDDDDDD", 1}),
+    ::testing::Values(RunCase{"WMA_ends_in_the_first_cycle", "F 2 WMA\nF 20 3\n", "WM", true},
+                      RunCase{"R_only_in_cycles_1_and_2", "F 2 RW\nF 20 3\n", "RWRWW", false},
+                      RunCase{"lower_case_does_nothing", "F 2 wma\nF 20 2\n", "", false},
+                      RunCase{"D_whatever_the_model", "F 2 D\n", "D", false},
+                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\n", "DDDDDDDDD", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlumeExample, RunsWithoutErrors) {
     Case c;
     for (const char* name : {"control", "koordina"})
         c.file(name, readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume" / name));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     EXPECT_EQ(c.boogie().find("rror"), std::string::npos) << c.boogie();
 }
 

@@ -25,6 +25,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'I', 0, "3 0.5", 1, "Input error for I in control"},
         Refused{'I', 0, "-1 0.5", 1, "Input error for I in control"},
         Refused{'I', 0, "nflow 0.5", 1, "Input error for I in control"},
+        // An inflow that does not convert is never left at an earlier value.
+        Refused{'I', 0, "1 abc", 1, "Input error for I in control"},
+        Refused{'I', 0, "1\nW 1", 1, "Input error for I in control"},
         Refused{'L', 0, "21 1 2 3", 1, "Input error for L in control\nNumber of levels must not exceed 20\n"},
         Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control"},
@@ -33,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'N', 0, "0 1 -0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "x 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "0\nW 1", 1, "Input error for N in control"},
+        Refused{'N', 0, "0 1 abc", 1, "Input error for N in control"},
+        Refused{'N', 0, "0 1\nW 1", 1, "Input error for N in control"},
         Refused{'Q', 0, "10001 0 1.0", 1, "Input error for Q in control\n"},
         Refused{'Q', 0, "-1 0 1.0", 1, "Input error for Q in control\n"},
         Refused{'Q', 0, "1 101 1.0", 1, "Input error for Q in control\n"},
@@ -51,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'S', 0, "1 -0.001 0.1", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
         Refused{'S', 0, "1 0.001\nW 1", 1, "Input error for S in control in second or third float for i=1\n"},
+        Refused{'S', 0, "1 abc", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "2 0.001 0.1", 1,
                 "Input error for S in control file: The coarsest sediment sizes have to be given first, "
                 "with the lowest integer.\n"}));
@@ -285,9 +291,19 @@ TEST_F(BedSamples, ABoxAndANegativeSample) {
     EXPECT_EQ(boogieText(), "");
 }
 
-TEST_F(BedSamples, FewerThanFiveNumbersAreIgnored) {
-    EXPECT_EQ(readText(" 3 2 4 3\nW 5", dataSet('B')), kNoExit);
-    EXPECT_EQ(intBedSediment[2][3], 0);
+// A B with numbers is a data set: fewer than five are refused, and no cell
+// gets a sample. A B without a number behind it (the B of a component name
+// such as BOD) is none.
+TEST_F(BedSamples, FewerThanFiveNumbersAreRefused) {
+    for (const char* text : {" 3 2 4 3\nW 5", " 0 0", " 3\nT title"}) {
+        std::remove("boogie");
+        EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
+        EXPECT_EQ(boogieText(), "Input error for B in control") << text;
+        EXPECT_EQ(intBedSediment[2][3], 0) << text;
+        EXPECT_DOUBLE_EQ(bedgrain[1][2][3], 0.0) << text;
+    }
+    std::remove("boogie");
+    EXPECT_EQ(readText("OD 2 0 0.5\n", dataSet('B')), kNoExit);
     EXPECT_EQ(boogieText(), "");
 }
 

@@ -323,7 +323,7 @@ TEST_P(TimeiRun, FaultyFileRunsNoLetter) {
     const Fault& f = GetParam();
     Case c;
     c.file("control", transientControl(f.control)).file("koordina", smallGrid()).file("timei", f.timei);
-    EXPECT_EQ(c.run(), 1);  // A would have ended the process with 0
+    EXPECT_EQ(c.run(), 1);  // refused before its letters: A would have ended the process normally
     const std::string tail = "Error in timei file: \n" + kLines.at(f.code);
     const std::string log = c.boogie();
     ASSERT_GE(log.size(), tail.size()) << log;
@@ -342,7 +342,7 @@ TEST(TimeiRunClean, SoundOrMissingFileReachesTheRunString) {
     EXPECT_EQ(c.boogie().find("timei"), std::string::npos) << c.boogie();
     // A steady run does not read the file at all.
     c.file("control", flumeControl("")).file("timei", "I -1\n");
-    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(c.run(), kNormalEnd);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(ComponentsRun, FlowThenComponentsLogsTheStart) {
     Case run;
     run.file("control", kChannel + "F 2 WQ\nF 50 2\nG 17 1 1 2 5 2 5 0 1.0\nQ 2 0 0 -0.01\n")
         .file("koordina", smallChannelGrid());
-    ASSERT_EQ(run.run(), 1) << run.boogie();
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
     EXPECT_NE(run.boogie().find("Started components\n"), std::string::npos) << run.boogie();
 }
 
@@ -76,7 +76,7 @@ TEST(ComponentsRun, PlugFlowDecayAtTheOutlet) {
         "F 2 WQM\nF 48 8\nG 24 1 q 2 0\nF 50 1\nF 33 1e-20 40\nG 17 1 1 2 4 2 5 0 2.0\n" + std::string(decay);
     Case run;
     run.file("control", control).file("koordina", flatChannelGrid(X, Y, L / (X - 1), width / (Y - 1)));
-    ASSERT_EQ(run.run(), 1) << run.boogie();
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
     const Tecplot3D tec(run.read("tecplot3.dat"), X, Y);
     ASSERT_EQ(tec.points(), size_t((X + 1) * (Y + 1) * (Z + 1)));
     double flux = 0.0, carried = 0.0;
@@ -109,7 +109,7 @@ TEST(ComponentsRun, RestartFromCompresPreReadByLetterI) {
                                 std::to_string(inner) + "\n")
             .file("koordina", smallChannelGrid())
             .file("compres.pre", compresText(6, 5, 5, 2, restartValue));
-        ASSERT_EQ(run.run(), 1) << run.boogie();
+        ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
         EXPECT_NE(run.boogie().find("Started components\n"), std::string::npos);
         const Tecplot3D tec(run.read("tecplot3.dat"), 6, 5);
         ASSERT_EQ(tec.points(), size_t(7 * 6 * 6));

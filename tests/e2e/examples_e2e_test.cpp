@@ -1,7 +1,7 @@
-// Every case under examples/ run by the real `quird` in a fresh folder: each
-// file under its `expected/` must come out as stored there (text exactly,
-// numbers within the case's relative tolerance from its file `tolerance`,
-// exact without one). A new case is a new folder: its input files, its
+// Every case under examples/ run by the real `quird` in a fresh folder: it
+// ends normally (status 0), and each file under its `expected/` must come
+// out as stored there (text exactly, numbers within the case's relative
+// tolerance from its file `tolerance`, exact without one). A new case is a new folder: its input files, its
 // `expected/` and, when its numbers may move, its `tolerance`.
 #include <algorithm>
 #include <cctype>
@@ -47,6 +47,7 @@ TEST_P(Example, ReproducesItsReferenceOutputs) {
             fs::copy_file(e.path(), c.dir() / e.path().filename());
     const int status = c.run();
     ASSERT_GT(status, -1000) << "quird did not exit normally";
+    EXPECT_EQ(status, kNormalEnd) << "example " << GetParam();
     const std::string report = compareOutputFolder(source / "expected", c.dir(), tol);
     EXPECT_TRUE(report.empty()) << "example " << GetParam() << " (exit status " << status << "):\n" << report;
 }

@@ -1,6 +1,7 @@
-// The exit status of a run whose solver failed numerically: the run goes on
-// through its letters and then ends with 3 instead of 1 (cycles done) or 0
-// (letter A), its last log line naming the first failure.
+// The exit status of a run: 0 for a normal end (cycles done, or letter A),
+// each error its own code; a run whose solver failed numerically goes on
+// through its letters and then ends with 3, its last log line naming the
+// first failure.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -53,7 +54,10 @@ struct ExitCase {
     std::string extra;    // appended to its control
     int exit;
     const char* failure;  // the first failure named in the last line; nullptr: no such line
-    const char* later = nullptr;  // a status line logged after the failure
+    const char* later = nullptr;   // a status line logged after the failure
+    const char* logEnd = nullptr;  // the lines of an error at the end of the log
+    const char* timei = nullptr;   // a `timei` beside the control
+    bool lastNodeMissing = false;  // `koordina` without its last node
 };
 
 class ExitStatusRun : public ::testing::TestWithParam<ExitCase> {};
@@ -61,10 +65,18 @@ class ExitStatusRun : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(ExitStatusRun, EndsWithItsStatusAndNamesTheFirstFailure) {
     const ExitCase& p = GetParam();
     const std::filesystem::path ex = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / p.example;
+    std::string koordina = readFile(ex / "koordina");
+    if (p.lastNodeMissing) koordina.erase(koordina.rfind('\n', koordina.size() - 2) + 1);
     Case c;
-    c.file("control", readFile(ex / "control") + p.extra).file("koordina", readFile(ex / "koordina"));
+    c.file("control", readFile(ex / "control") + p.extra).file("koordina", koordina);
+    if (p.timei) c.file("timei", p.timei);
     EXPECT_EQ(c.run(), p.exit);
     const std::string log = c.boogie();
+    if (p.logEnd) {
+        const std::string tail = p.logEnd;
+        ASSERT_GE(log.size(), tail.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    }
     if (p.failure) {
         EXPECT_EQ(lastLine(log), kEndLine + std::string(p.failure)) << log;
         EXPECT_EQ(log.back(), '\n');
@@ -84,8 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The following letters still run: M writes its result files.
         ExitCase{"diverging_WM_three_cycles", "flume", std::string("F 2 WM\nF 20 3\n") + kOverRelaxed, 3,
                  "Solution diverged"},
-        ExitCase{"sound_W", "flume", "F 2 W\n", 1, nullptr},
-        ExitCase{"sound_WA", "flume", "F 2 WA\n", 0, nullptr},
+        ExitCase{"sound_W", "flume", "F 2 W\n", kNormalEnd, nullptr},
+        ExitCase{"sound_WA", "flume", "F 2 WA\n", kNormalEnd, nullptr},
+        ExitCase{"sound_WM_three_cycles", "flume", "F 2 WM\nF 20 3\n", kNormalEnd, nullptr},
+        // Errors keep their codes.
+        ExitCase{"rejected_data_set", "flume", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1, nullptr, nullptr,
+                 "Input error for K 3 in control"},
+        ExitCase{"faulty_timei", "flume", "F 17 1.0\n", 1, nullptr, nullptr,
+                 "Error in timei file: \nNegative time on O data set\n", "O -1 0\n"},
+        ExitCase{"grid_error", "flume", "", -1, nullptr, nullptr,
+                 "Have only read 104 coordinates in koordina file\nNecessary coordinates: 105\n", nullptr, true},
         ExitCase{"continuity", "flume", std::string("F 2 W\n") + kOutletOffBalance, 3, "Error in continuity"},
         ExitCase{"zero_centre_coefficient", "flume", std::string("F 2 WA\n") + kSourceCell, 3,
                  "Error, wap(10,3,4) = 0.000000e+00"},
@@ -95,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error in continuity", "\nSolution converged\n"},
         ExitCase{"depth_averaged_diverging", "channel2d", std::string("K 1 300 10\n") + kOverRelaxed, 3,
                  "Solution diverged"},
-        ExitCase{"depth_averaged_sound", "channel2d", "K 1 300 10\nF 2 WA\n", 0, nullptr}),
+        ExitCase{"depth_averaged_sound", "channel2d", "K 1 300 10\nF 2 WA\n", kNormalEnd, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -123,6 +143,8 @@ protected:
             setMessage("Result written");
         };
         runTasks.writespider = [] {};
+        runTasks.bedslope_corr = runTasks.coeffe_setup = runTasks.coeffe_setup2 = [] {};
+        runTasks.suspinit = [] { tasks += "I"; };
         runTasks.morphology = [] { tasks += "S"; };
     }
     // Runs the process's main routine with the run string; its exit status.
@@ -172,19 +194,19 @@ TEST_F(PlantedFailure, FlagRaisedInsideSEndsAfterItWithThree) {
         setMessage("In cofe2: Error, ap(3,3,3) = 0.000000e+00\n");
         FlagErrorBreak = 1;
     };
-    EXPECT_EQ(runWith("SWA"), 3);
-    EXPECT_EQ(tasks, "S");
+    EXPECT_EQ(runWith("ISWA"), 3);
+    EXPECT_EQ(tasks, "IS");
     EXPECT_EQ(gFlagSedim, 0);  // the driver left through the flag, not for a missing concentration field
     EXPECT_EQ(lastLine(readFile("boogie")), std::string(kEndLine) + "In cofe2: Error, ap(3,3,3) = 0.000000e+00");
 }
 
-TEST_F(PlantedFailure, WithoutFailureTheCyclesEndWithOne) {
-    EXPECT_EQ(runWith("WM"), 1);
+TEST_F(PlantedFailure, WithoutFailureTheCyclesEndWithZero) {
+    EXPECT_EQ(runWith("WM"), kNormalEnd);
     EXPECT_EQ(readFile("boogie").find(kEndLine), std::string::npos);
 }
 
 TEST_F(PlantedFailure, WithoutFailureLetterAEndsWithZero) {
-    EXPECT_EQ(runWith("WMA"), 0);
+    EXPECT_EQ(runWith("WMA"), kNormalEnd);
     EXPECT_EQ(tasks, "WM");
     EXPECT_EQ(readFile("boogie").find(kEndLine), std::string::npos);
 }

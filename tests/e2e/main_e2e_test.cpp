@@ -31,7 +31,7 @@ std::string defaultBox() {
 
 TEST(EmptyDirectory, WritesMinimalControlAndDefaultGridThenRuns) {
     Case c;
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     EXPECT_EQ(c.read("control"), kMinimalControl);
     const std::string koordina = c.read("koordina");
     EXPECT_EQ(koordina, defaultBox());
@@ -40,7 +40,7 @@ TEST(EmptyDirectory, WritesMinimalControlAndDefaultGridThenRuns) {
 
     // A second run finds both files and leaves them as they are.
     c.file("koordina", koordina + "\n");  // even a changed grid file is not rewritten
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     EXPECT_EQ(c.read("control"), kMinimalControl);
     EXPECT_EQ(c.read("koordina"), koordina + "\n");
 }

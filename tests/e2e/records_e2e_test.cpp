@@ -57,7 +57,7 @@ TEST(RecordsEndToEndClean, EveryKindOfRecordPassesAWholeRead) {
            "S 1 0.002 0.1\nS 2 0.001 0.05\nN 1 1 0.3\nN 1 2 0.7\nW 3 1 5 2\n"
            "W 5 2 0 30 6 45\nB 1 2 3 2 3\nB -1 1 6 1 5\nT flume\n");
     c.file("koordina", koordina);
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     std::string log = c.boogie();
     const std::string noErrors = "Have not found errors in Multi-block initiation";
     ASSERT_NE(log.find(noErrors), std::string::npos) << log;

@@ -24,7 +24,7 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(RestartRun, ResultAfterStartUpReadsBackAndIsWrittenAgainUnchanged) {
     Case first;
     first.file("control", kChannel + "F 2 M\n").file("koordina", smallChannelGrid());
-    ASSERT_EQ(first.run(), 1) << first.boogie();
+    ASSERT_EQ(first.run(), kNormalEnd) << first.boogie();
     const std::string stored = first.read("result");
     ASSERT_EQ(count(stored, "\nG "), size_t(kRecords));
     EXPECT_EQ(stored.substr(0, stored.find('\n')), "Results from QUIRD - flow, iter = 0");
@@ -38,7 +38,7 @@ TEST(RestartRun, ResultAfterStartUpReadsBackAndIsWrittenAgainUnchanged) {
 
     Case second;
     second.file("control", kChannel + "F 2 RM\n").file("koordina", smallChannelGrid()).file("result", changed);
-    ASSERT_EQ(second.run(), 1) << second.boogie();
+    ASSERT_EQ(second.run(), kNormalEnd) << second.boogie();
     EXPECT_EQ(records(second.read("result")), records(changed));
     const std::string log = second.boogie();
     EXPECT_NE(log.find(" In readres \n\nHave read " + std::to_string(kRecords) + " cells from result file\n"),
@@ -56,9 +56,9 @@ TEST(RestartRun, OnlyTheFirstTwoRoundsReadAndNeverANumberedFile) {
     };
     Case stored;
     stored.file("control", kChannel + "F 2 M\n").file("koordina", smallChannelGrid());
-    ASSERT_EQ(stored.run(), 1);
+    ASSERT_EQ(stored.run(), kNormalEnd);
     const RunCase cases[] = {
-        {"result", "F 2 R\nF 20 3\n", 1, 2},
+        {"result", "F 2 R\nF 20 3\n", kNormalEnd, 2},
         {"result.00003", "F 2 R\n", -3, 0},
     };
     for (const RunCase& rc : cases) {

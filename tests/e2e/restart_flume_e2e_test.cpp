@@ -78,14 +78,14 @@ bool endsConverged(const std::string& log) {
 
 TEST(RestartFlume, ConvergedResultReadBackIsWrittenAgainByteForByte) {
     Case first;
-    ASSERT_EQ(flume(first, "WM").run(), 1) << first.boogie();
+    ASSERT_EQ(flume(first, "WM").run(), kNormalEnd) << first.boogie();
     ASSERT_TRUE(endsConverged(first.boogie())) << first.boogie();
     const std::string stored = first.read("result");
     ASSERT_EQ(fields(stored).size(), size_t(kRecords));
 
     Case second;
     flume(second, "RM").file("result", stored);
-    ASSERT_EQ(second.run(), 1) << second.boogie();
+    ASSERT_EQ(second.run(), kNormalEnd) << second.boogie();
     EXPECT_NE(second.boogie().find("Have read " + std::to_string(kRecords) + " cells from result file\n"),
               std::string::npos)
         << second.boogie();
@@ -97,13 +97,13 @@ TEST(RestartFlume, ConvergedResultReadBackIsWrittenAgainByteForByte) {
 // turbulence or velocity field would take many passes to build up again.
 TEST(RestartFlume, SolvingOnFromAConvergedResultConvergesAtOnceOnTheStoredField) {
     Case first;
-    ASSERT_EQ(flume(first, "WM").run(), 1) << first.boogie();
+    ASSERT_EQ(flume(first, "WM").run(), kNormalEnd) << first.boogie();
     const std::string stored = first.read("result");
     ASSERT_GT(passes(stored), 10);
 
     Case second;
     flume(second, "RW").file("result", stored);
-    ASSERT_EQ(second.run(), 1) << second.boogie();
+    ASSERT_EQ(second.run(), kNormalEnd) << second.boogie();
     const std::string log = second.boogie();
     EXPECT_TRUE(endsConverged(log)) << log;
     ASSERT_NE(log.find("Iter: 1, "), std::string::npos) << log;
@@ -175,11 +175,11 @@ std::vector<double> scaledChanges(const std::string& from, const std::string& to
 // moves back: more passes, the same field in the end.
 TEST(RestartFlume, ConvergedRunWithAMovedSurfaceRestartsFromItsBalance) {
     Case first;
-    ASSERT_EQ(flume(first, "WM", "", Surface::Moving).run(), 1) << first.boogie();
+    ASSERT_EQ(flume(first, "WM", "", Surface::Moving).run(), kNormalEnd) << first.boogie();
     ASSERT_TRUE(endsConverged(first.boogie())) << first.boogie();
     const std::string stored = first.read("result");
     Case startUp;  // the surface of the start-up, for comparison
-    ASSERT_EQ(flume(startUp, "M", "", Surface::Moving).run(), 1) << startUp.boogie();
+    ASSERT_EQ(flume(startUp, "M", "", Surface::Moving).run(), kNormalEnd) << startUp.boogie();
     ASSERT_NE(first.read("koosurf"), startUp.read("koosurf"));  // the surface has moved
     const long converged = passes(stored);
     const PassLine cold = pass(first.boogie(), 1);
@@ -201,7 +201,7 @@ TEST(RestartFlume, ConvergedRunWithAMovedSurfaceRestartsFromItsBalance) {
         Case c;
         flume(c, r.run, "", Surface::Moving).file("result", stored);
         if (r.gridFiles) c.file("koosurf", first.read("koosurf")).file("xcyc", first.read("xcyc"));
-        ASSERT_EQ(c.run(), 1) << c.boogie();
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         const std::string log = c.boogie();
         EXPECT_EQ(log.find("Error in continuity"), std::string::npos) << log;
         const PassLine p = pass(log, 1);
@@ -225,13 +225,13 @@ TEST(RestartFlume, ConvergedRunWithAMovedSurfaceRestartsFromItsBalance) {
 // unwritten and the converged files hold what a P 10 0 run writes.
 TEST(RestartFlume, NumberedResultsAtTheSolverCadenceAndAtConvergence) {
     Case fixed;
-    ASSERT_EQ(flume(fixed, "WM").run(), 1) << fixed.boogie();
+    ASSERT_EQ(flume(fixed, "WM").run(), kNormalEnd) << fixed.boogie();
     const long converged = passes(fixed.read("result"));
     ASSERT_GT(converged, 200);
     ASSERT_NE(converged % 100, 0);
 
     Case numbered;
-    ASSERT_EQ(flume(numbered, "WM", "P 10 100\n").run(), 1) << numbered.boogie();
+    ASSERT_EQ(flume(numbered, "WM", "P 10 100\n").run(), kNormalEnd) << numbered.boogie();
     EXPECT_FALSE(numbered.exists("result"));
     // Every 100 passes before convergence, then the converged pass twice.
     std::vector<long> expected;

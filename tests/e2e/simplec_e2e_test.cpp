@@ -54,13 +54,13 @@ Spread spreadOf(const FlumeSolution& reference, const FlumeSolution& other) {
 // couplings took 1/a_P in a SIMPLEC run.
 TEST(SimplecFlume, ConvergesToTheSimpleField) {
     const FlumeSolution simple = runFlume("");
-    ASSERT_EQ(simple.exitCode, 1) << simple.boogie;
+    ASSERT_EQ(simple.exitCode, kNormalEnd) << simple.boogie;
     ASSERT_TRUE(simple.converged);
     ASSERT_FALSE(simple.rows.empty());
     for (const char* k3 : {"0.9 0.9 0.9 1.0 0.9 0.9", "0.5 0.5 0.5 1.0 0.5 0.5"}) {
         SCOPED_TRACE(k3);
         const FlumeSolution simplec = runFlume(std::string("K 9 N\nK 3 ") + k3 + "\n");
-        EXPECT_EQ(simplec.exitCode, 1);  // 3 after a divergence
+        EXPECT_EQ(simplec.exitCode, kNormalEnd);  // 3 after a divergence
         const std::string& log = simplec.boogie;
         EXPECT_TRUE(simplec.converged) << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
         ASSERT_EQ(simplec.rows.size(), simple.rows.size());

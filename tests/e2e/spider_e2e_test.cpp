@@ -46,7 +46,7 @@ std::string nodeBlocks(const std::string& xcyc, int profileLines) {
 TEST(GridSurfaceRuns, TheNextRunTakesTheGridBack) {
     Case first;
     first.file("control", kChannel + "F 2 M\n").file("koordina", channelGrid(0.0));
-    ASSERT_EQ(first.run(), 1) << first.boogie();
+    ASSERT_EQ(first.run(), kNormalEnd) << first.boogie();
     const auto written = koosurfRecords(first.read("koosurf"));
     ASSERT_EQ(written.size(), 40u);
     const std::string xcyc = first.read("xcyc");
@@ -61,7 +61,7 @@ TEST(GridSurfaceRuns, TheNextRunTakesTheGridBack) {
         Case next;
         next.file("control", kChannel + c.control).file("koordina", channelGrid(0.5));
         next.file("koosurf", first.read("koosurf")).file("xcyc", xcyc);
-        ASSERT_EQ(next.run(), 1) << next.boogie();
+        ASSERT_EQ(next.run(), kNormalEnd) << next.boogie();
         EXPECT_NE(next.boogie().find("Have used file 'koosurf'\nReading data from xcyc\n"), std::string::npos);
         const auto again = koosurfRecords(next.read("koosurf"));
         ASSERT_EQ(again.size(), written.size());

@@ -21,7 +21,7 @@ TEST(StartUpRun, OpeningsSetTheNormalisers) {
     Case c;
     c.file("control", kChannel + "F 2 W\n" + kSmallChannelOpenings)
         .file("koordina", channelGrid(false));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     EXPECT_NE(log.find("IONo = 2\n"), std::string::npos) << log;
     EXPECT_NE(log.find(", FluxTot = 1000.000000, aK = "), std::string::npos) << log;
@@ -59,8 +59,8 @@ TEST(StartUpRun, SteadySimplecNeedsVelocityRelaxation) {
     const Row rows[] = {
         {"K 9 N\nK 3 1.0 0.2 0.5 1.0 0.5 0.5\n", 1},
         {"K 9 N\nK 3 1.2 0.2 0.5 1.0 0.5 0.5\n", 1},
-        {"K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\n", 0},
-        {"K 3 1.0 0.2 0.5 1.0 0.5 0.5\n", 0},
+        {"K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\n", kNormalEnd},
+        {"K 3 1.0 0.2 0.5 1.0 0.5 0.5\n", kNormalEnd},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.records);

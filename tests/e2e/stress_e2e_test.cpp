@@ -56,7 +56,7 @@ int columns(const std::string& line) {
 TEST(StressRuns, TecplotFileHoldsTheStressTensorOfEitherModel) {
     for (const char* model : {"F 220 1\n", "F 220 12\n"}) {
         const FlumeRun r = runFlume("12", model);
-        ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code << "\n" << r.log;
+        ASSERT_EQ(r.code, kNormalEnd) << r.log;
         const std::vector<std::string> file = lines(r.tecplot);
         ASSERT_GT(file.size(), 3u) << model;
         EXPECT_NE(file[1].find(",\"U3\",\"T11\",\"T12\",\"T13\",\"T21\",\"T22\",\"T23\",\"T31\",\"T32\",\"T33\""),
@@ -87,7 +87,7 @@ TEST(StressRuns, TecplotFileWithoutAStressModelIsThatOfF48Eight) {
 // model writes (the sanitizer builds check every access).
 TEST(StressRuns, LaterSmallerStoreRequestKeepsTheModelsArrays) {
     const FlumeRun r = runFlume("8", "F 220 12\nF 207 0 5\n");
-    EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << "\n" << r.log;
+    EXPECT_EQ(r.code, kNormalEnd) << r.log;
     EXPECT_FALSE(r.tecplot.empty());
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 FlumeSolution run(int threads, const char* k5) {
     const FlumeSolution s = runFlume("F 206 " + std::to_string(threads) + "\nK 5 " + k5 + "\n");
-    EXPECT_TRUE(s.exitCode == 0 || s.exitCode == 1) << s.exitCode;
+    EXPECT_EQ(s.exitCode, kNormalEnd);
     return s;
 }
 

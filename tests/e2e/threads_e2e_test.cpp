@@ -91,7 +91,7 @@ protected:
         else
             r.file("control", flumeControl(extra)).file("koordina", example("koordina"));
         const int code = r.run();
-        EXPECT_EQ(code, c.diverges ? 3 : 1) << r.boogie();
+        EXPECT_EQ(code, c.diverges ? 3 : kNormalEnd) << r.boogie();
         if (log) *log = r.boogie();
         EXPECT_TRUE(r.exists("result")) << r.boogie();
         return r.exists("result") ? r.read("result") : std::string();

@@ -55,7 +55,7 @@ def run(quird, folder, interpol_val):
     with open(os.path.join(folder, "control"), "w") as f:
         f.write(control + "\nF 48 %d\nG 24 %d %s\n" % (interpol_val, len(ENTRIES), g24))
     status = subprocess.run([quird], cwd=folder, stdout=subprocess.DEVNULL).returncode
-    check(status == 1, "F 48 %d: quird ended with %d" % (interpol_val, status))
+    check(status == 0, "F 48 %d: quird ended with %d" % (interpol_val, status))  # 0: a normal end
 
 
 def read_result(folder):

@@ -29,7 +29,7 @@ TEST(FlowSolverRun, ExampleConverges) {
     Case c;
     const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume";
     c.file("control", readFile(example / "control")).file("koordina", readFile(example / "koordina"));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     const std::vector<std::string> passes = passLines(log);
     ASSERT_GE(passes.size(), 10u) << log;
@@ -44,7 +44,7 @@ TEST(FlowSolverRun, ExampleConverges) {
 TEST(FlowSolverRun, TransientChannelRunsToTheLastTimeStep) {
     Case c;
     c.file("control", transientBoxChannel("transient channel on the default box grid", 5));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     const std::vector<std::string> passes = passLines(log);
     ASSERT_EQ(passes.size(), 5u) << log;

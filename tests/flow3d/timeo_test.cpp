@@ -199,7 +199,7 @@ TEST(FlowLogsRun, ProbeLinesOfATransientRun) {
     Case c;
     c.file("control", transientBoxChannel("transient channel with probes", 4))
         .file("timei", "O 0.0 3 u 3 3 3 f 3 3 3 p 2 2 2\n");
-    EXPECT_EQ(c.run(), 1) << c.boogie();
+    EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
     const std::vector<std::string> lines = readLines(c.dir() / "timeo");
     ASSERT_EQ(lines.size(), 4u) << c.read("timeo");
     const std::regex probe("0\\.0000e\\+00 -?\\d\\.\\d{6}e[+-]\\d\\d -?\\d\\.\\d{6}e[+-]\\d\\d ");

@@ -409,9 +409,9 @@ TEST(TemperatureProgram, RunsOnlyWithATimeSeries) {
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
     EXPECT_EQ(log.find("Iter:"), std::string::npos) << log;
-    // With a series the four iterations run and the program ends as usual (1).
+    // With a series the four iterations run and the program ends normally.
     c.file("timei", "I 0 1 1 0.5 0.5 14.0\nI 100 1 1 0.5 0.5 14.0\n");
-    EXPECT_EQ(c.run(), 1) << c.boogie();
+    EXPECT_EQ(c.run(), quird_test::kNormalEnd) << c.boogie();
     EXPECT_EQ(c.boogie().find("Error"), std::string::npos) << c.boogie();
     EXPECT_NE(c.boogie().find("Iter: 4,"), std::string::npos) << c.boogie();
 }

@@ -163,7 +163,7 @@ std::string conduitGrid() {
 TEST(ConduitRun, LogsItsFullSections) {
     Case c;
     c.file("control", "G 1 6 5 5 1\nG 3 0 25 50 75 100\nK 2 0 0\nW 1 50 1 1\nF 2 W\n").file("koordina", conduitGrid());
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     EXPECT_NE(c.boogie().find("i=4 radius=0.500000 avvvelocity=0.500000 area=2.000000\n"), std::string::npos)
         << c.boogie();
 }

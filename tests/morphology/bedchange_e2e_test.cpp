@@ -25,7 +25,7 @@ TEST(BedChangeRun, FlumeWithoutChangeLogsOneBlockOfZeros) {
     const std::string letters = "F 2 WM";
     control.replace(control.find(letters), letters.size(), "F 2 B");
     c.file("control", control).file("koordina", example("koordina"));
-    EXPECT_EQ(c.run(), 1);  // a completed run
+    EXPECT_EQ(c.run(), kNormalEnd);
     std::istringstream log(c.read("loggfil"));
     std::string line;
     int blocks = 0, records = 0;
@@ -59,7 +59,7 @@ TEST(BedChangeRun, SlidesLevelTheStepAtEqualVolume) {
            "T bed step\nF 2 BM\nF 56 99 0.05\nG 1 9 4 6 1\nG 3 0.0 20.0 40.0 60.0 80.0 100.0\n"
            "G 6 9 2 6 1.0 1.0\nW 1 40.0 1.0 0.5\n")
         .file("koordina", koordina);
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     auto volume = [](Bed& b) {
         double v = 0.0;
         for (int i = 2; i <= 9; ++i)

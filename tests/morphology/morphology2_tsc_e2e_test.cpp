@@ -46,7 +46,7 @@ TEST(BedLayerMorphologyRun, EveryLayerVersionRunsToTheEndFiles) {
         SCOPED_TRACE(fracVer);
         Case c;
         c.file("control", control(3, fracVer)).file("koordina", readFile(kExample / "koordina"));
-        EXPECT_EQ(c.run(), 1);  // a completed run
+        EXPECT_EQ(c.run(), kNormalEnd);
         const std::string log = c.boogie();
         const std::size_t banner = log.find("\n ***** In morphology_tsc **********\n\nVolume of geometry: ");
         ASSERT_NE(banner, std::string::npos) << log;
@@ -98,7 +98,7 @@ TEST(BedLayerMorphologyRun, ProbeLinesAndReportHeaderByDriver) {
         run.file("control", control(20, c.driver, "F 53 100 100 100 10\n"))
             .file("koordina", readFile(kExample / "koordina"))
             .file("timei", "O 0.0 1 c 3 3 3 1\n");
-        EXPECT_EQ(run.run(), 1);
+        EXPECT_EQ(run.run(), kNormalEnd);
         const std::string log = run.boogie();
         const std::size_t banner = log.find("\n ***** In morphology_tsc **********\n\n");
         ASSERT_NE(banner, std::string::npos) << log;

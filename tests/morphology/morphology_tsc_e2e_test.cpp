@@ -84,7 +84,7 @@ std::vector<Report> reports(const std::string& log, int fractions) {
 TEST(TransientMorphologyRun, BedRisesNearTheOverfedInflow) {
     Case c;
     c.file("control", control("WISM", 3)).file("koordina", readFile(kExample / "koordina"));
-    EXPECT_EQ(c.run(), 1);  // a completed run
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     const std::size_t banner = log.find("\n ***** In morphology_tsc **********\n\n");
     ASSERT_NE(banner, std::string::npos) << log;
@@ -140,11 +140,11 @@ TEST(TransientMorphologyRun, RestartedFromTheConvergedFlow) {
     ASSERT_NE(at, std::string::npos);
     steady.replace(at, 7, "F 2 WM");
     c.file("control", steady).file("koordina", readFile(kExample / "koordina"));
-    ASSERT_EQ(c.run(), 1);
+    ASSERT_EQ(c.run(), kNormalEnd);
     ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos) << c.boogie();
 
     c.file("control", control("RISM", 3));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();  // each run starts its log anew
     const std::size_t banner = log.find("\n ***** In morphology_tsc **********\n\n");
     ASSERT_NE(banner, std::string::npos) << log;
@@ -171,7 +171,7 @@ TEST(LongTransientMorphologyRun, AccountBalancesOnceTheFlowHasSettled) {
     Case c;
     const int steps = 400, settled = 200;
     c.file("control", control("WISM", steps, "F 68 5\n")).file("koordina", readFile(kExample / "koordina"));
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::vector<Report> all = reports(c.boogie(), 2);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back().step, steps - 1);
@@ -246,7 +246,7 @@ TEST(TransientMorphologyRun, TimeSeriesFeedsTheOpeningAndSetsTheSteps) {
         timei += "O 0 1\nc 1 3 3 1\n";
         Case run;
         run.file("control", control("WISM", k.steps)).file("koordina", readFile(kExample / "koordina")).file("timei", timei);
-        EXPECT_EQ(run.run(), 1);
+        EXPECT_EQ(run.run(), kNormalEnd);
         std::istringstream lines(run.read("timeo"));
         std::string line;
         std::size_t n = 0;

@@ -30,7 +30,7 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& parts
 TEST(SedimentInitRun, LogLinesInOrderAndTheRunGoesOn) {
     Case c;
     sedimentFlume(c);
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     expectInOrder(log, {"Solution converged\n", " In suspinit\n\n", "Shear in entrance: ",
                         "Using van Rijn's method with parameters: 0.015000 1.500000 0.300000\n",
@@ -50,7 +50,7 @@ TEST(SedimentInitRun, RestartFilesRead) {
     c.file("conres", "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n"
                      "5 3 4 3e-3 1e-3 2e-3\n");
     c.file("fracres", "Bed grain fractions(size) + i,j \n \n5 3 0.5 0.4 0.6 0.5 0.4 0.6\n");
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     expectInOrder(log, {" In suspinit\n\n", "Have read from conres/fracres files \n"});
     EXPECT_TRUE(c.exists("result"));

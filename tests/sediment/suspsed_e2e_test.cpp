@@ -49,7 +49,7 @@ TEST(QuasiSteadyRun, SettlingBasinTrapEfficiencyInTheBand) {
     for (double w : {0.0005, 0.001, 0.002}) {
         Case c;
         settlingBasin(c, w);
-        EXPECT_EQ(c.run(), 1);
+        EXPECT_EQ(c.run(), kNormalEnd);
         const std::string log = c.boogie();
         const std::size_t at = log.rfind(" l=1: Trapped: ");
         ASSERT_NE(at, std::string::npos) << log;
@@ -75,7 +75,7 @@ TEST(QuasiSteadyRun, ErodingFlumeBedChangeLoggedAndMoved) {
     const std::string koordina = readFile(dir + "koordina");
     Case c;
     c.file("control", control).file("koordina", koordina);
-    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     std::map<std::pair<int, int>, double> moves;
     for (std::size_t at = log.find("BedMove("); at != std::string::npos; at = log.find("BedMove(", at + 1)) {

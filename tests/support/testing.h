@@ -54,6 +54,10 @@ protected:
 // the engine passed it to exit() (so -1 comes back as -1).
 int runQuird(const std::filesystem::path& dir);
 
+// The exit status of a run that ended normally (its cycles done, or letter A)
+// without a numerical failure.
+constexpr int kNormalEnd = 0;
+
 // A working directory with fixture files for one end-to-end run.
 class Case {
 public:

@@ -162,7 +162,10 @@ bool runStringLoop() {
                 endIfSolverFailed();
                 endRun(0);
             case 'B':
+                // The bed moved the grid under the flow field: the next flow
+                // call fits the field's boundary to it, as after letter X.
                 runTasks.bedchange();
+                FlagFieldRefit = 1;
                 break;
             case 'D':
                 gFlagFlow = 1;

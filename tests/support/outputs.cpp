@@ -62,12 +62,16 @@ std::vector<Token> tokens(const std::string& line) {
     return out;
 }
 
-bool agree(const Token& a, const Token& b, double tol) {
+struct Tolerance {
+    double relative, absolute;
+};
+
+bool agree(const Token& a, const Token& b, const Tolerance& tol) {
     if (a.number != b.number) return false;
     if (a.text == b.text) return true;
-    if (!a.number || tol <= 0.0) return false;
+    if (!a.number || (tol.relative <= 0.0 && tol.absolute <= 0.0)) return false;
     const double x = std::strtod(a.text.c_str(), nullptr), y = std::strtod(b.text.c_str(), nullptr);
-    return std::fabs(x - y) <= tol * std::max(std::fabs(x), std::fabs(y));
+    return std::fabs(x - y) <= std::max(tol.relative * std::max(std::fabs(x), std::fabs(y)), tol.absolute);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -80,7 +84,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 // Whether two lines differ; when they do, va and vb are the first differing
 // values (numbers or runs of text) of each.
-bool firstDifference(const std::string& a, const std::string& b, double tol, std::string& va, std::string& vb) {
+bool firstDifference(const std::string& a, const std::string& b, const Tolerance& tol, std::string& va,
+                     std::string& vb) {
     if (a == b) return false;
     const std::vector<Token> ta = tokens(a), tb = tokens(b);
     for (std::size_t n = 0; n < std::max(ta.size(), tb.size()); ++n) {
@@ -103,7 +108,7 @@ bool firstDifference(const std::string& a, const std::string& b, double tol, std
 }  // namespace
 
 std::string compareOutput(const std::string& name, const std::string& expected, const std::string& produced,
-                          double tol, int limit) {
+                          double tol, int limit, double absTol) {
     const std::vector<std::string> want = lines(expected), got = lines(produced);
     std::ostringstream report;
     int found = 0;
@@ -112,20 +117,22 @@ std::string compareOutput(const std::string& name, const std::string& expected, 
         const std::string b = n < got.size() ? got[n] : "<end of file>";
         std::string va, vb;
         if (n < want.size() && n < got.size()) {
-            if (!firstDifference(a, b, tol, va, vb)) continue;
+            if (!firstDifference(a, b, {tol, absTol}, va, vb)) continue;
         } else {
             va = n < want.size() ? "'" + a + "'" : a;
             vb = n < got.size() ? "'" + b + "'" : b;
         }
         if (++found > limit) continue;
-        report << name << ", line " << n + 1 << ": expected " << va << ", produced " << vb
-               << " (relative tolerance " << tol << ")\n  expected: " << a << "\n  produced: " << b << "\n";
+        report << name << ", line " << n + 1 << ": expected " << va << ", produced " << vb << " (relative tolerance "
+               << tol;
+        if (absTol > 0.0) report << ", absolute " << absTol;
+        report << ")\n  expected: " << a << "\n  produced: " << b << "\n";
     }
     if (found > limit) report << name << ": " << found - limit << " more differing lines\n";
     return report.str();
 }
 
-std::string compareOutputFolder(const fs::path& expected, const fs::path& produced, double tol) {
+std::string compareOutputFolder(const fs::path& expected, const fs::path& produced, double tol, double absTol) {
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(expected))
         if (e.is_regular_file()) files.push_back(fs::relative(e.path(), expected));
@@ -136,7 +143,7 @@ std::string compareOutputFolder(const fs::path& expected, const fs::path& produc
             report += f.string() + ": not produced\n";
             continue;
         }
-        report += compareOutput(f.string(), readFile(expected / f), readFile(produced / f), tol);
+        report += compareOutput(f.string(), readFile(expected / f), readFile(produced / f), tol, 5, absTol);
     }
     return report;
 }

@@ -12,17 +12,19 @@ namespace quird_test {
 // (at most `limit` of them, then a count of the rest); "" when they agree.
 // Lines are compared in order. Outside numbers the text must agree exactly;
 // a number (optional sign, digits, optional fraction, optional exponent)
-// agrees with the number at the same place when |a - b| <= tol max(|a|, |b|),
-// and, when tol is 0, only when it is written the same. A paragraph names
-// the file, the line number, the first differing value on each side and
-// both lines.
+// agrees with the number at the same place when
+// |a - b| <= max(tol max(|a|, |b|), absTol), and, when both tolerances are
+// 0, only when it is written the same. The absolute tolerance lets values
+// that are rounding noise (a balance of nearly equal sums) differ. A
+// paragraph names the file, the line number, the first differing value on
+// each side and both lines.
 std::string compareOutput(const std::string& name, const std::string& expected, const std::string& produced,
-                          double tol, int limit = 5);
+                          double tol, int limit = 5, double absTol = 0.0);
 
 // Every file under the folder `expected` (recursively) against the file of
 // the same relative path under `produced`, as compareOutput does; a file
 // that was not produced is a difference. "" when every file agrees.
 std::string compareOutputFolder(const std::filesystem::path& expected, const std::filesystem::path& produced,
-                                double tol);
+                                double tol, double absTol = 0.0);
 
 }  // namespace quird_test

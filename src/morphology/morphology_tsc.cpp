@@ -16,6 +16,7 @@
 
 #include "control/control.h"
 #include "control/log.h"
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
@@ -88,16 +89,6 @@ void splitLayers(int i, int j, double t) {
     const double rest = t - bedgrain[0][i][j];
     BedGrainOriginal[0][i][j] = rest >= 0.0 ? rest : 0.0;
 }
-
-// The bed reference concentration formulas by SedimentFormula.
-struct ReferenceFormula {
-    char letter;
-    void (*routine)();
-};
-constexpr ReferenceFormula kReferenceFormulas[] = {
-    {'R', concRijn},     {'A', concEngelund}, {'E', concEngelund}, {'Y', concEngelund},
-    {'S', concEngelund}, {'M', concEngelund}, {'I', concEngelund},
-};
 
 // The largest equilibrium value c0 times the fraction of l in the active
 // layer over the open bed cells.
@@ -313,7 +304,8 @@ void T8LimitBedKinen() {
 }
 
 void T9BedSlope() {
-    if (FlagBedslopeCorrection == 1 && SedimentFormula != 'R') runTasks.bedslope_corr();
+    const SedimentFormulaRow* formula = sedimentFormula();
+    if (FlagBedslopeCorrection == 1 && formula && formula->slopeFactorsBefore) runTasks.bedslope_corr();
 }
 
 bool T10Coefficients() {
@@ -329,14 +321,7 @@ void T12TimeTerm() {
                 for (int k = 2; k <= znumber; ++k) ap[l][i][j][k] += cellVolume(i, j, k) / TimeStep;
 }
 
-void T13ReferenceConcentration() {
-    if (FlagBedDLL >= 1) return;
-    for (const ReferenceFormula& f : kReferenceFormulas)
-        if (f.letter == SedimentFormula) {
-            f.routine();
-            return;
-        }
-}
+void T13ReferenceConcentration() { bedReferenceConcentration(); }
 
 void T14ClipReference() {
     Log log;

@@ -1,9 +1,11 @@
-// Bed reference concentration from a transport formula (F 10): the rate of
-// the formula divided by the sediment density and by the depth integral of a
-// Rouse profile anchored at the bed cell, so that the profile carries it.
+// Bed reference concentration by the formula of F 10. A transport formula
+// gives a rate, divided by the sediment density and by the depth integral of
+// a Rouse profile anchored at the bed cell, so that the profile carries it.
 #include <cmath>
+#include <iterator>
 
 #include "control/log.h"
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -13,13 +15,18 @@
 
 namespace {
 
+// The routines of the bed references, in the order of BedReference.
+constexpr void (*kReferenceRoutines[])() = {concRijn, concEngelund};
+static_assert(std::size(kReferenceRoutines) == static_cast<std::size_t>(BedReference::TransportRate) + 1);
+
 double speedOf(int i, int j, int k) { return std::sqrt(xvel[i][j][k] * xvel[i][j][k] + yvel[i][j][k] * yvel[i][j][k]); }
 
 }  // namespace
 
 void concEngelund() {
-    const transport::Formula* formula = transport::formula(SedimentFormula);
-    if (!formula) failf(-8, "Internal error: no transport formula '%c' (F 10)\n", SedimentFormula);
+    const SedimentFormulaRow* formula = sedimentFormula();
+    const transport::FigureRoutine figure = formula ? transport::figure(formula->figure) : nullptr;
+    if (!figure) failf(-8, "Internal error: no transport formula '%c' (F 10)\n", SedimentFormula);
     Log log;
     const double s = density;
     const double tc0 = std::fabs(shieldscoeff) * (s - 1.0) * 9810.0;  // per metre of grain diameter
@@ -61,7 +68,7 @@ void concEngelund() {
                 const double I = transport::depthIntegral(dz, top, speedOf(i, j, 2), col.ustar, ks, blevel[i][j], Z);
 
                 if (!formula->needsExcessShear) {
-                    const transport::Figure q = formula->figure(col);
+                    const transport::Figure q = figure(col);
                     c = std::fabs(I) > 1e-10 ? inv * q.rate / I : 0.0;
                     if (c > formula->reportAbove) {
                         log.printf("Error Engelund conc(%d,%d,0,%d) = %e\n", i, j, l, c);
@@ -69,7 +76,7 @@ void concEngelund() {
                         log.printf("  velocity,slope,partfroude = %e %e %e\n", col.Ubar, col.S, col.theta);
                     }
                 } else if (!(std::fabs(I) < 1e-10) && tb - col.tc > 0.0) {
-                    const transport::Figure q = formula->figure(col);
+                    const transport::Figure q = figure(col);
                     if (q.outsideRange && formula->outsideText) log.write(formula->outsideText);
                     if (formula->perBedCellFlux) {
                         if (bedFlux <= 1e-20) {
@@ -84,4 +91,11 @@ void concEngelund() {
                 }
                 conc[l][i][j][0] = c;
             }
+}
+
+void bedReferenceConcentration() {
+    if (FlagBedDLL >= 1) return;
+    const SedimentFormulaRow* formula = sedimentFormula();
+    if (!formula) failf(-8, "Internal error: no sediment formula '%c' (F 10)\n", SedimentFormula);
+    kReferenceRoutines[static_cast<int>(formula->reference)]();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "control/log.h"
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -15,29 +16,6 @@
 #include "sediment/state.h"
 
 namespace {
-
-// The bed-concentration methods of F 10: the log line and the routine.
-struct BedConcMethod {
-    char letter;
-    const char* line;  // nullptr: van Rijn's line with its parameters
-    void (*compute)();
-};
-
-constexpr BedConcMethod kMethods[] = {
-    {'R', nullptr, concRijn},
-    {'E', "Using Engelund-Hansen's total load formula\n", concEngelund},
-    {'I', "Using Einstein's beload formula\n", concEngelund},
-    {'S', "Using Shen and Hung's formula\n", concEngelund},
-    {'A', "Using Ackers and White's formula\n", concEngelund},
-    {'Y', "Using Yang's streampower formula\n", concEngelund},
-    {'M', "Using Mayer-Peter-Mueller's bedload formula\n", concEngelund},
-};
-
-const BedConcMethod* methodOf(char letter) {
-    for (const BedConcMethod& m : kMethods)
-        if (m.letter == letter) return &m;
-    return nullptr;
-}
 
 // Bed shear of an interior column from the drag of the roughness layer
 // (F 189 types 11, 12 and 13): the cells whose centre lies within the layer
@@ -188,19 +166,16 @@ void suspinit() {
         copyBoundaryShear(2, ynumber);
     }
 
-    const BedConcMethod* method = methodOf(SedimentFormula);
-    if (!method) {
+    const SedimentFormulaRow* formula = sedimentFormula();
+    if (!formula) {
         log.close();
         failf(1, "Error in bed concentration calling - suspinit\n");
     }
-    if (method->line) {
-        log.write(method->line);
-    } else {
-        log.write("Using van Rijn's method ");
+    log.write(formula->line);
+    if (formula->lineWithParameters)
         log.printf("with parameters: %lf %lf %lf\n", ConcFormCoeff, ConcFormTstar, ConcFormDstar);
-    }
     log.close();
-    if (FlagBedDLL < 1) method->compute();
+    bedReferenceConcentration();
 
     Log after;
     after.write("Have calculated bed sediment concentration\n");

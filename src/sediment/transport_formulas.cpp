@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace transport {
 
 namespace {
-
-constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // Ppm by weight of a concentration formula, carried at the depth-mean speed
 // over the depth, as a rate in kg/(m s).
@@ -73,20 +70,25 @@ Figure einsteinBrown(const Column& c) {
     return {Q, Q, false};
 }
 
-constexpr Formula kFormulas[] = {
-    {'E', "Engelund-Hansen", false, false, 2.65, nullptr, engelundHansen},
-    {'A', "Ackers and White", true, false, kNever, "Ackers/White formula not valid for this situation\n", ackersWhite},
-    {'S', "Shen and Hung", true, false, kNever, nullptr, shenHung},
-    {'Y', "Yang", true, false, kNever, nullptr, yang},
-    {'M', "Meyer-Peter-Mueller", true, false, kNever, nullptr, meyerPeterMueller},
-    {'I', "Einstein-Brown", true, true, kNever, nullptr, einsteinBrown},
+struct FigureSlot {
+    TransportFigure id;
+    FigureRoutine routine;
+};
+
+constexpr FigureSlot kFigures[] = {
+    {TransportFigure::EngelundHansen, engelundHansen},
+    {TransportFigure::AckersWhite, ackersWhite},
+    {TransportFigure::ShenHung, shenHung},
+    {TransportFigure::Yang, yang},
+    {TransportFigure::MeyerPeterMueller, meyerPeterMueller},
+    {TransportFigure::EinsteinBrown, einsteinBrown},
 };
 
 }  // namespace
 
-const Formula* formula(char letter) {
-    for (const Formula& f : kFormulas)
-        if (f.letter == letter) return &f;
+FigureRoutine figure(TransportFigure id) {
+    for (const FigureSlot& f : kFigures)
+        if (f.id == id) return f.routine;
     return nullptr;
 }
 

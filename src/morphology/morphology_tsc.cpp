@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/constants.h"
 #include "control/control.h"
 #include "control/log.h"
 #include "control/sediment_formulas.h"
@@ -24,6 +25,7 @@
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "sediment/bed_balance.h"
 #include "morphology/morphology.h"
@@ -54,9 +56,9 @@ constexpr Variant kFirstDriver{0, true, 19, true, true, true};
 constexpr Variant kBedLayerDriver{1, false, 48, false, false, false};
 
 // A multiple of n in the step count, as the driver's cadences test it.
-bool stepMultipleOf(double n) { return std::fabs(std::fmod(static_cast<double>(global_iter), n)) < 0.001; }
+bool stepMultipleOf(double n) { return isMultiple(static_cast<double>(global_iter), n); }
 
-double cellVolume(int i, int j, int k) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][k]; }
+using geometry::cellVolume;
 
 // Mean over the four corner nodes of bed cell (i, j) of the target bed level
 // above the lowest erodible level; with `clip` each corner counts 0 or more.

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <iterator>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
@@ -29,8 +31,8 @@ void concEngelund() {
     if (!figure) failf(-8, "Internal error: no transport formula '%c' (F 10)\n", SedimentFormula);
     Log log;
     const double s = density;
-    const double tc0 = std::fabs(shieldscoeff) * (s - 1.0) * 9810.0;  // per metre of grain diameter
-    const double inv = 1.0 / (1000.0 * s);
+    const double tc0 = std::fabs(shieldscoeff) * (s - 1.0) * kWaterWeight;  // per metre of grain diameter
+    const double inv = 1.0 / (kWaterDensity * s);
     const double ks = std::pow(26.0 / ManArray[0], 6.0);
     const int top = znumber;
 
@@ -40,11 +42,9 @@ void concEngelund() {
                 double c = 0.0;
                 const double tb = bedshear[i][j];
                 const double* dz = m_dist_z[i][j];  // half cell heights k = 0..top+2
-                double h = 0.0, flux = 0.0;
-                for (int k = 2; k <= top; ++k) {
-                    h += 2.0 * dz[k];
-                    flux += speedOf(i, j, k) * dz[k];
-                }
+                const double h = geometry::columnDepth(i, j);
+                double flux = 0.0;
+                for (int k = 2; k <= top; ++k) flux += speedOf(i, j, k) * dz[k];
                 // No shear computed yet (or none) and dry columns carry nothing.
                 if (!(tb > 0.0) || !(h > 0.0)) {
                     conc[l][i][j][0] = 0.0;
@@ -55,11 +55,11 @@ void concEngelund() {
                 col.d = gsize[l];
                 col.w = fallvelo[l];
                 col.tb = tb;
-                col.ustar = std::sqrt(tb / 1000.0);
+                col.ustar = std::sqrt(tb / kWaterDensity);
                 col.h = h;
                 col.Ubar = flux / (0.5 * h);
-                col.S = tb / (9810.0 * h);
-                col.theta = std::fabs(tb) / (1000.0 * 9.81 * (s - 1.0) * col.d);
+                col.S = tb / (kWaterWeight * h);
+                col.theta = std::fabs(tb) / (kWaterDensity * kGravity * (s - 1.0) * col.d);
                 col.tc = tc0 * col.d;
                 if (FlagBedslopeCorrection == 1) col.tc *= bedslope_correction[i][j];
 

@@ -273,7 +273,7 @@ TEST_F(BedConcentration, RijnSlopeFactors) {
     FlagBedslopeCorrection = 0;
     QZfunc = 1, QZstart_i = 4, QZend_i = 100, QZmidphi = 30.0;
     concRijn();
-    const double fq = std::cos(10 * kDeg) * std::sqrt(1.0 - std::pow(std::tan(10 * kDeg) / std::tan(30 * bedconc::kDegree), 2));
+    const double fq = std::cos(10 * kDeg) * std::sqrt(1.0 - std::pow(std::tan(10 * kDeg) / std::tan(30 * kDegree), 2));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(c0(i), 0.0) << i;
     EXPECT_NEAR(c0(5), form0(5, 2, d, 1.0, kTauC * fq), 1e-9 * c0(5));
 }

@@ -2,11 +2,10 @@
 // profile of a still column against Rouse's, and plug flow carrying the
 // inflow concentration through the water column (point solver) and into
 // the bed cells (the solvers that solve the bed cell too).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "control/state.h"
 #include "equations/state.h"

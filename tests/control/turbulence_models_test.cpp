@@ -2,7 +2,6 @@
 // reader, the start-up and the solvers, which read its traits apart, to
 // agree on a model: each F 24 code has its row, a family's rows agree on
 // what the family implies, and the traits of one row fit together.
-#include <cmath>
 #include <string>
 
 #include "control/state.h"

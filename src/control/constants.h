@@ -1,5 +1,5 @@
-// Named constants of water and the small predicates of the run mode and the
-// cadences that every subsystem shares.
+// Named constants of water, gravity and angles, and the small predicates of
+// the run mode and the cadences that every subsystem shares.
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,16 @@
 
 // Density of water (kg/m3): the mass fluxes, the time terms, rho k and rho c_mu^1/2.
 inline constexpr double kWaterDensity = 1000.0;
+// Acceleration of gravity (m/s2).
+inline constexpr double kGravity = 9.81;
+// Weight of a cubic metre of water, rho g (N/m3): the hydrostatic pressure
+// and the shear of a depth. The product is exactly 9810: writing it as one
+// factor or as rho times g gives the same bits.
+inline constexpr double kWaterWeight = kWaterDensity * kGravity;
+static_assert(kWaterWeight == 9810.0);
+// One degree in radians, as the angles of `control` are converted (pi taken
+// as 3.1415926).
+inline constexpr double kDegree = 0.017453292222222222;
 // Molecular (dynamic) viscosity of water (kg/(m s)): the floor of the eddy viscosity.
 inline constexpr double kMolecularViscosity = 0.001;
 

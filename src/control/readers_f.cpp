@@ -24,6 +24,7 @@
 #include "control/kread.h"
 #include "control/readers.h"
 #include "control/record_scan.h"
+#include "control/sediment_formulas.h"
 #include "control/turbulence_models.h"
 
 namespace {
@@ -295,7 +296,7 @@ std::vector<FDataSet> makeTable() {
         special(7, readOptionLetters),
         {8, "%lf", {{MaxBedChange, range(0, 1.0)}}, KeepOld, "Error for F 8 in control"},
         {9, "%lf", {{EddyMult, range(0.1, 10.0)}}, KeepOld, "Error for F 9 in control"},
-        {10, " %c", {{SedimentFormula, oneOf("ERMYSAI")}}, KeepOld, "Error for F 10 in control"},
+        {10, " %c", {{SedimentFormula, oneOf(sedimentFormulaLetters())}}, KeepOld, "Error for F 10 in control"},
         {11, "%lf %lf", {{density, range(1.0, 10.0)}, {shieldscoeff, range(-0.1, 0.1)}}, KeepOld, "Error for F 11 in control"},
         {12, "%lf", {{Schmidt, aboveUpTo(0, 50.0)}}, KeepOld, "Error for F 12 in control", spreadSchmidt},
         {13, "%lf", {{StressDiff, range(0, 5.0)}}, KeepOld, "Error for F 13 in control"},

@@ -9,6 +9,7 @@
 #include "control/state.h"
 #include "control/readers.h"
 #include "control/record_scan.h"
+#include "control/sediment_formulas.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ void writeFParameters(FILE* fp) {
     writeOptionLetters(fp);
     if (outside(MaxBedChange, 0.09, 0.11)) std::fprintf(fp, "F 8 %lf\n", MaxBedChange);
     if (outside(EddyMult, 0.99, 1.01)) std::fprintf(fp, "F 9 %lf\n", EddyMult);
-    if (SedimentFormula != 'R') std::fprintf(fp, "F 10 %c   sediment formula\n", SedimentFormula);
+    if (const SedimentFormulaRow* formula = sedimentFormula(); !formula || !formula->standard)
+        std::fprintf(fp, "F 10 %c   sediment formula\n", SedimentFormula);
     if (outside(density, 2.64, 2.66) || outside(shieldscoeff, 0.046, 0.048))
         std::fprintf(fp, "F 11 %lf %lf", density, shieldscoeff);
     if (outside(Schmidt, 0.99, 1.01)) std::fprintf(fp, "F 12 %lf\n", Schmidt);

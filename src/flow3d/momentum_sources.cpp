@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kRhoG = 9810.0;    // water density times gravity
 constexpr double kMuWater = 0.001;  // molecular viscosity, density folded in
 
 // The component being solved and its value at the last time step; without
@@ -321,7 +320,7 @@ void stressModelSource(int first, int last) {
 
 void sedimentBuoyancy(int first, int last) {
     const int Y = ynumber;
-    const double weightFactor = kWaterDensity * 9.81 * density * SourDens;
+    const double weightFactor = kWaterDensity * kGravity * density * SourDens;
     forCells(first, last, [&](int i, int j, int k) {
         double H;
         if (j == 2)
@@ -357,9 +356,9 @@ void surfaceGravity(int first, int last) {
         const double A = m_armap[i][j];
         const auto dz = m_dist_z[i][j];
         if (k == Z || WallK[i][j][k] == -1)
-            source[i][j][k] -= A * kRhoG * (dz[k] + dz[k - 1]);
+            source[i][j][k] -= A * kWaterWeight * (dz[k] + dz[k - 1]);
         else if (k == 2 || WallK[i][j][k] == 1)
-            source[i][j][k] -= A * kRhoG * (dz[k] + dz[k + 1]);
+            source[i][j][k] -= A * kWaterWeight * (dz[k] + dz[k + 1]);
         else
             source[i][j][k] -= A * 4905.0 * (dz[k + 1] + dz[k - 1] + 2.0 * dz[k]);
     });
@@ -496,7 +495,7 @@ void supercriticalFriction(int first, int last) {
         const double D = (Uw - Ue) * nx / lx + (Vs - Vn) * ny / ly;
         const double G = (Hw - He) / (lx + 1e-20) * nx + (Hs - Hn) / (ly + 1e-20) * ny;
         const double cosine = phi[i][j][2] / std::hypot(ub, vb);
-        double T = h * kWaterDensity * Ua * D + h * kRhoG * G - kinen[i][j][2] * sqcmyrho * cosine;
+        double T = h * kWaterDensity * Ua * D + h * kWaterWeight * G - kinen[i][j][2] * sqcmyrho * cosine;
         T = std::max(T, 0.0);
         T *= 0.5 * m_armap[i][j] / (Ua * std::fabs(cosine) + 1e-20);
         wap[i][j][2] += T;

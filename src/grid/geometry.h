@@ -156,6 +156,16 @@ inline double planArea(double kFaceArea, double normalZ) { return kFaceArea * no
 
 // Cell volume from the plan area and the half height.
 inline double cellVolume(double planArea, double halfHeight) { return 2.0 * planArea * halfHeight; }
+// Volume of cell (i, j, k) from the stored plan area and half height.
+inline double cellVolume(int i, int j, int k) { return cellVolume(m_armap[i][j], m_dist_z[i][j][k]); }
+
+// Water depth of column (i, j): twice the sum of the half heights of its
+// cells k = 2..znumber (the same double as the sum of the cell heights).
+inline double columnDepth(int i, int j) {
+    double half = 0.0;
+    for (int k = 2; k <= znumber; ++k) half += m_dist_z[i][j][k];
+    return 2.0 * half;
+}
 
 // Stores the k-face on node surface k of cell column (i, j) from its normal n
 // of length s (twice the area, see kFaceNormalTwiceArea): area s / 2, unit normal n / s.

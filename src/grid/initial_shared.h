@@ -6,8 +6,6 @@
 
 namespace initial_state {
 
-constexpr double kGravity = 9.81;
-
 // True when `letter` is among the first ten characters of the run string.
 bool runStringHas(char letter);
 

@@ -50,7 +50,7 @@ void checkPlanAreas(Log& log) {
 // values go into the quantities the model's fields hold (nu-tilde, omega).
 void inflowTurbulence() {
     const double V = avvelocity[1], R = radius[1], M = ManArray[0];
-    const double tau = kWaterDensity * 9.81 * V * V / (M * M * std::pow(R, 0.3333));
+    const double tau = kWaterDensity * kGravity * V * V / (M * M * std::pow(R, 0.3333));
     const double ustar = std::sqrt(tau / kWaterDensity);
     const double nuTop = 0.11 * ustar * R * EddyMult;
     const double k0 = std::sqrt(EddyMult) * tau / sqcmyrho;

@@ -306,7 +306,7 @@ void startPressure() {
         for (int j = 2; j <= Y; ++j) {
             double depth = m_dist_z[i][j][Z];
             for (int k = Z; k >= 2; --k) {
-                Pres[i][j][k] = 9810.0 * depth;
+                Pres[i][j][k] = kWaterWeight * depth;
                 depth += m_dist_z[i][j][k] + m_dist_z[i][j][k - 1];
             }
         }
@@ -372,7 +372,7 @@ void initialPressure() {
     const double reference = zval[std::min(znumber, xnumber)][std::min(3, ynumber)][znumber];
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            const double p = InitPres * kWaterDensity * 9.81 * (zval[i][j][znumber] - reference);
+            const double p = InitPres * kWaterDensity * kGravity * (zval[i][j][znumber] - reference);
             for (int k = 2; k <= znumber; ++k) Pres[i][j][k] = p;
         }
 }

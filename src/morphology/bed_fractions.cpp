@@ -7,6 +7,7 @@
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "morphology/bed_layers.h"
 #include "morphology/morphology.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The bed cell's volume over the step (m3/s): the storage coefficient of the
 // transient sediment equation.
-double storage(int i, int j) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][2] / TimeStep; }
+double storage(int i, int j) { return geometry::cellVolume(i, j, 2) / TimeStep; }
 
 // Net deposition of size l in bed cell (i, j, 2) (m3/s): the bed-cell balance
 // plus the storage of the step. The horizontal couplings are those of the

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
 #include "morphology/slides.h"
@@ -139,9 +141,7 @@ void spreadCell(int i, int j) {
 
 // Migration time of the bed forms of cell (i, j).
 double bedFormTime(int i, int j) {
-    double H = 0.0;
-    for (int k = 2; k <= znumber; ++k) H += m_dist_z[i][j][k];
-    H *= 2.0;
+    const double H = geometry::columnDepth(i, j);
     const double h = 2.0 * m_dist_z[i][j][2];
     const double q = conc[0][i][j][2] * h * std::hypot(xvel[i][j][2], yvel[i][j][2]) / ConvCoef;
     return 0.5 * Bedformheight[i][j] * 7.3 * H / (q + 1e-10);
@@ -175,12 +175,11 @@ void shiftPressure() {
     if (znumber <= 1) return;
     for (int i = 2; i <= xnumber - 1; ++i)
         for (int j = 2; j <= ynumber - 1; ++j) {
-            double H2 = 0.0;
-            for (int k = 2; k <= znumber; ++k) H2 += m_dist_z[i][j][k];
+            const double H2 = 0.5 * geometry::columnDepth(i, j);
             if (!(H2 > 0.0)) continue;  // a column without depth has no pressure to shift
             double s = 2.0 * m_dist_z[i][j][znumber];
             for (int k = znumber; k >= 2; --k) {
-                Pres[i][j][k] -= bedlevchange[0][i][j] * 9810.0 * s / H2;
+                Pres[i][j][k] -= bedlevchange[0][i][j] * kWaterWeight * s / H2;
                 s += m_dist_z[i][j][k] + m_dist_z[i][j][k - 1];
             }
         }

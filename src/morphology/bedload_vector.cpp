@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/constants.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -43,7 +44,7 @@ const TurnShieldsRow& turnShieldsRow(int flag) { return kTurnShields[std::clamp(
 // positive makes no turn.
 double turnFactor(const TurnShieldsRow& row, int i, int j, double d) {
     const double shear = std::max(bedshear[i][j], 0.0);
-    const double th = row.theta(shear / ((density - 1.0) * d * 9810.0 + 1e-30));
+    const double th = row.theta(shear / ((density - 1.0) * d * kWaterWeight + 1e-30));
     if (!(th > 0.0)) return 0.0;
     const double* n = &m_vec_z[i][j][1][0];
     double f = 0.6 / std::sqrt(th) * std::sqrt(std::max(1.0 - n[2] * n[2], 0.0));

@@ -11,6 +11,7 @@
 #include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
 #include "morphology/morphology_quasi.h"
@@ -23,13 +24,6 @@
 namespace {
 
 bool openBed(int i, int j) { return OBlok[i][j][2] == 1; }
-
-// Half the water depth of a column: the sum of the half cell heights.
-double halfDepth(int i, int j) {
-    double H = 0.0;
-    for (int k = 2; k <= znumber; ++k) H += m_dist_z[i][j][k];
-    return H;
-}
 
 double totalChange() {
     double V = 0.0;
@@ -60,7 +54,7 @@ Step shortestStep() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             if (!openBed(i, j)) continue;
-            const double candidate = std::fabs(MaxBedChange * halfDepth(i, j) / (BedMove[i][j] + 1e-20));
+            const double candidate = std::fabs(MaxBedChange * 0.5 * geometry::columnDepth(i, j) / (BedMove[i][j] + 1e-20));
             if (candidate < s.dt) s = {candidate, i, j};
         }
     return s;
@@ -69,7 +63,7 @@ Step shortestStep() {
 double geometryVolume() {
     double W = 0.0;
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) W += 2.0 * m_armap[i][j] * halfDepth(i, j);
+        for (int j = 2; j <= ynumber; ++j) W += m_armap[i][j] * geometry::columnDepth(i, j);
     return W;
 }
 
@@ -117,7 +111,7 @@ void quasimorph::evenFirstRow() {
 void quasimorph::spreadSweep() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            const double limit = 2.0 * halfDepth(i, j) - FillCriteria;
+            const double limit = geometry::columnDepth(i, j) - FillCriteria;
             if (BedMove[i][j] <= limit) continue;
             const double Fe = std::max(0.0, flow1[i][j][2]), Fn = std::max(0.0, flow2[i][j][2]);
             const double Fw = std::max(0.0, -flow1[i - 1][j][2]), Fs = std::max(0.0, -flow2[i][j - 1][2]);
@@ -160,7 +154,7 @@ void quasimorph::smearSweep() {
     };
     auto cell = [&](int i, int j) {
         if (!openBed(i, j)) return;
-        const double e = BedMove[i][j] - (2.0 * halfDepth(i, j) - FillCriteria);
+        const double e = BedMove[i][j] - (geometry::columnDepth(i, j) - FillCriteria);
         if (!(e > 0.0)) return;
         const double s = ADSmearLim * 0.5 * 0.25 * e;
         if (i != xnumber) give(i, j, i + 1, j, s);

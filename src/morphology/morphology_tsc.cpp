@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/constants.h"
 #include "control/control.h"
 #include "control/log.h"
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
@@ -23,6 +25,7 @@
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "sediment/bed_balance.h"
 #include "morphology/morphology.h"
@@ -53,9 +56,9 @@ constexpr Variant kFirstDriver{0, true, 19, true, true, true};
 constexpr Variant kBedLayerDriver{1, false, 48, false, false, false};
 
 // A multiple of n in the step count, as the driver's cadences test it.
-bool stepMultipleOf(double n) { return std::fabs(std::fmod(static_cast<double>(global_iter), n)) < 0.001; }
+bool stepMultipleOf(double n) { return isMultiple(static_cast<double>(global_iter), n); }
 
-double cellVolume(int i, int j, int k) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][k]; }
+using geometry::cellVolume;
 
 // Mean over the four corner nodes of bed cell (i, j) of the target bed level
 // above the lowest erodible level; with `clip` each corner counts 0 or more.
@@ -88,16 +91,6 @@ void splitLayers(int i, int j, double t) {
     const double rest = t - bedgrain[0][i][j];
     BedGrainOriginal[0][i][j] = rest >= 0.0 ? rest : 0.0;
 }
-
-// The bed reference concentration formulas by SedimentFormula.
-struct ReferenceFormula {
-    char letter;
-    void (*routine)();
-};
-constexpr ReferenceFormula kReferenceFormulas[] = {
-    {'R', concRijn},     {'A', concEngelund}, {'E', concEngelund}, {'Y', concEngelund},
-    {'S', concEngelund}, {'M', concEngelund}, {'I', concEngelund},
-};
 
 // The largest equilibrium value c0 times the fraction of l in the active
 // layer over the open bed cells.
@@ -313,7 +306,8 @@ void T8LimitBedKinen() {
 }
 
 void T9BedSlope() {
-    if (FlagBedslopeCorrection == 1 && SedimentFormula != 'R') runTasks.bedslope_corr();
+    const SedimentFormulaRow* formula = sedimentFormula();
+    if (FlagBedslopeCorrection == 1 && formula && formula->slopeFactorsBefore) runTasks.bedslope_corr();
 }
 
 bool T10Coefficients() {
@@ -329,14 +323,7 @@ void T12TimeTerm() {
                 for (int k = 2; k <= znumber; ++k) ap[l][i][j][k] += cellVolume(i, j, k) / TimeStep;
 }
 
-void T13ReferenceConcentration() {
-    if (FlagBedDLL >= 1) return;
-    for (const ReferenceFormula& f : kReferenceFormulas)
-        if (f.letter == SedimentFormula) {
-            f.routine();
-            return;
-        }
-}
+void T13ReferenceConcentration() { bedReferenceConcentration(); }
 
 void T14ClipReference() {
     Log log;

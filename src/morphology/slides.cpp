@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/constants.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
@@ -14,8 +15,6 @@
 namespace slides {
 
 namespace {
-
-constexpr double kDegree = 0.017453292222222222;
 
 bool openBed(int i, int j) { return OBlok[i][j][2] == 1; }
 
@@ -150,17 +149,16 @@ void flowDirection(double u, double v, double& cosPhi, double& sinPhi) {
 
 // Critical angle (radians) of a bed with the tilt t along the flow.
 double criticalAngle(double t) {
-    constexpr double g = 0.017453292222222222;
-    const double m = QZmidphi * g;
-    if (t <= -m) return (QZmidphi - QZdelta) * g;
-    if (t >= m) return (QZmidphi + QZdelta) * g;
+    const double m = QZmidphi * kDegree;
+    if (t <= -m) return (QZmidphi - QZdelta) * kDegree;
+    if (t >= m) return (QZmidphi + QZdelta) * kDegree;
     return m + (QZdelta / QZmidphi) * t;
 }
 
 }  // namespace
 
 void computeSlide1Vrem() {
-    constexpr double twoDegrees = 0.034906584444444444;
+    constexpr double twoDegrees = 2.0 * kDegree;
     for (int sweep = 0; sweep < IterAvalanche; ++sweep) {
         bool rotated = false;
         for (int j = 2; j <= ynumber; ++j)

@@ -6,6 +6,7 @@
 
 #include "control/state.h"
 #include "equations/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "morphology/tsc_driver.h"
 #include "sediment/sediment.h"
@@ -76,7 +77,7 @@ struct BedSolver {
 };
 constexpr BedSolver kBedSolvers[] = {{1, solve2Dbed_gauseid}, {0, sole2_gauseid}};
 
-double timeTerm(int i, int j) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][2] / TimeStep; }
+double timeTerm(int i, int j) { return geometry::cellVolume(i, j, 2) / TimeStep; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "output/output.h"
 #include "output/state.h"
@@ -39,12 +40,6 @@ void storeColumnMeans() {
         }
 }
 
-double columnDepth(int i, int j) {
-    double half = 0.0;
-    for (int k = 2; k <= znumber; ++k) half += m_dist_z[i][j][k];
-    return 2.0 * half;
-}
-
 double columnSpeed(int i, int j) { return std::sqrt(xvel[i][j][0] * xvel[i][j][0] + yvel[i][j][0] * yvel[i][j][0]); }
 
 }  // namespace
@@ -57,13 +52,13 @@ bool writeHabitat() {
     double dmax = 0.0, smax = 0.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            dmax = std::fmax(dmax, columnDepth(i, j));
+            dmax = std::fmax(dmax, geometry::columnDepth(i, j));
             smax = std::fmax(smax, columnSpeed(i, j));
         }
     for (int n = 0; n < kHabitatClasses; ++n) habdep[n] = habvel[n] = 0.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            habdep[habitatClass(columnDepth(i, j), dmax)] += m_armap[i][j];
+            habdep[habitatClass(geometry::columnDepth(i, j), dmax)] += m_armap[i][j];
             habvel[habitatClass(columnSpeed(i, j), smax)] += m_armap[i][j];
         }
 

@@ -37,7 +37,7 @@ void writeHeader(FILE* fp) {
 void writeInflowProfile(FILE* fp) {
     if (ynumber == 1 || znumber == 1) return;
     const double V = avvelocity[1], R = radius[1], M = ManArray[0];
-    const double tau = ((kWaterDensity * V) * V) * 9.81 * (1.0 / (M * M * std::pow(R, 0.3333)));
+    const double tau = ((kWaterDensity * V) * V) * kGravity * (1.0 / (M * M * std::pow(R, 0.3333)));
     const double nuMax = 0.11 * R * std::sqrt(tau / kWaterDensity) * EddyMult;
     const double K0 = (tau / sqcmyrho) * std::sqrt(EddyMult);
     const int Z = znumber;

@@ -13,7 +13,7 @@ double angleOf(double nz) { return std::acos(std::clamp(nz, -1.0, 1.0)); }
 
 }  // namespace
 
-double criticalShearConstant(double shields, double s, double d) { return shields * (s - 1.0) * 9810.0 * d; }
+double criticalShearConstant(double shields, double s, double d) { return shields * (s - 1.0) * kWaterWeight * d; }
 
 double shieldsCurve(double reStar) {
     if (reStar > 500.0) return 0.0624927;
@@ -24,7 +24,7 @@ double shieldsCurve(double reStar) {
 
 double criticalShearCurve(double s, double d, double kBed) {
     const double ustar = std::sqrt(0.3 * kBed);
-    return (s - 1.0) * shieldsCurve(ustar * d / 1e-6) * 9810.0 * d;
+    return (s - 1.0) * shieldsCurve(ustar * d / 1e-6) * kWaterWeight * d;
 }
 
 double hidingFactor(const double* beta, const double* size, int n, double d, double exponent) {
@@ -192,7 +192,7 @@ double rijnSuspended(const RijnInput& in) {
 }
 
 double rijnBedLoad(const RijnInput& in) {
-    const double sg = std::sqrt((in.s - 1.0) * 9.81);
+    const double sg = std::sqrt((in.s - 1.0) * kGravity);
     return in.bCoeff * std::pow(in.d, in.bD50) * std::pow(in.T, in.bTstar) * sg /
            (2.0 * in.a * std::pow(in.Dstar, in.bDstar) * in.U);
 }
@@ -200,11 +200,11 @@ double rijnBedLoad(const RijnInput& in) {
 double rijnBoth(const RijnInput& in) { return rijnSuspended(in) + rijnBedLoad(in); }
 
 double rijnStage(const RijnInput& in) {
-    return 0.0053 * std::pow(in.T, 2.2) * std::sqrt(in.d * in.d * in.d * (in.s - 1.0) * 9.81) / (2.0 * in.a * in.U);
+    return 0.0053 * std::pow(in.T, 2.2) * std::sqrt(in.d * in.d * in.d * (in.s - 1.0) * kGravity) / (2.0 * in.a * in.U);
 }
 
 double rijnExcessShear(const RijnInput& in) {
-    return std::pow(in.excess, 1.5) / (2.5 * 9.81 * std::pow((in.s - 1.0) / in.s, 0.666667)) / (1000.0 * in.s) /
+    return std::pow(in.excess, 1.5) / (2.5 * kGravity * std::pow((in.s - 1.0) / in.s, 0.666667)) / (kWaterDensity * in.s) /
            (2.0 * in.a * in.U);
 }
 

@@ -5,10 +5,9 @@
 // read the state and call these.
 #pragma once
 
-namespace bedconc {
+#include "control/constants.h"
 
-// Degrees to radians, as the slope parameters are converted.
-constexpr double kDegree = 0.017453292222222222;
+namespace bedconc {
 
 // ---------------------------------------------------------------------------
 // Critical bed shear stress of a flat bed.

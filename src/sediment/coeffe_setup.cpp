@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/kernels.h"
@@ -62,7 +63,7 @@ void addCentripetalFlux() {
         if (held) return;
     }
     kept.resize(size);
-    const double v = SentripentalVelo * 1000.0;
+    const double v = SentripentalVelo * kWaterDensity;
     forCentripetalFaces([&](int i, int j, int k, std::size_t n) {
         flow2[i][j][k] += m_ar_y[i][j][k] * v;
         kept[n] = flow2[i][j][k];

@@ -6,6 +6,7 @@
 #include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "sediment/bed_formulas.h"
@@ -45,13 +46,6 @@ bool cohesionActs(int i, int j) {
     }
 }
 
-// Water depth of column (i, j): twice the half heights of its cells.
-double depthOf(int i, int j) {
-    double D = 0.0;
-    for (int k = 2; k <= znumber; ++k) D += 2.0 * m_dist_z[i][j][k];
-    return D;
-}
-
 // Column (i, j), computed from the flow and the bed of column (ic, j).
 void rijnColumn(int i, int ic, int j, const bedconc::RijnForm& form) {
     const int L = lnumber;
@@ -79,7 +73,7 @@ void rijnColumn(int i, int ic, int j, const bedconc::RijnForm& form) {
     const bool open = OBlok[ic][j][2] == 1;
     const double tb = bedshear[ic][j];
     const double kBed = kinen[ic][j][2];
-    const double D = depthOf(ic, j);
+    const double D = geometry::columnDepth(ic, j);
     const double Dfac = bedconc::dstarFactor(s);
 
     bedconc::RijnInput in{};

@@ -10,6 +10,9 @@ void sumSedimentFractions();  // conc[0] = the sum of the fractions, interior ce
 double computeBedSlopeCorrectionVrem(int i, int j);  // slope factor of one column
 void concRijn();      // bed reference concentration by van Rijn's method
 void concEngelund();  // bed reference concentration by a transport formula (F 10)
+// The bed reference concentration by the routine of the present F 10 row;
+// none under F 111 (a routine of its own gives it).
+void bedReferenceConcentration();
 void sole_gauseid();
 void sole_tdma();  // line solver, chosen by FlagSedimSolver 1
 // The solver of fraction indexl for the quasi-steady and the transient

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/state.h"
@@ -117,7 +118,7 @@ void continuityCheck(Log& log, int l, const Fluxes& sums) {
                                c[i][j][k], defect);
                 G += defect;
             }
-    const double scaled = 1000.0 * density * G;
+    const double scaled = kWaterDensity * density * G;
     if (std::fabs(scaled) / (std::fabs(sums.I1) + std::fabs(sums.J1) + std::fabs(sums.K2) + std::fabs(sums.trapped) + 1e-20) > 0.01)
         log.printf("Warning, global continuity defect = %g kg/s\n", scaled);
 }
@@ -137,7 +138,7 @@ constexpr SectionTerm kSectionTerms[7] = {kLow, jLow, iLow, nullptr, iHigh, jHig
 
 double quasi::sedimentBalance(Log& log, const Iteration& it) {
     if (it.report) log.printf("Trap efficiency after %d iter: all values in kg/s\n", it.n);
-    const double scale = 1000.0 * density;
+    const double scale = kWaterDensity * density;
     double residual = 0.0;
     for (int l = 1; l <= lnumber; ++l) {
         Fluxes sums = fluxes(l);

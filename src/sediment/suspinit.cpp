@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/constants.h"
 #include "control/log.h"
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -15,29 +17,6 @@
 #include "sediment/state.h"
 
 namespace {
-
-// The bed-concentration methods of F 10: the log line and the routine.
-struct BedConcMethod {
-    char letter;
-    const char* line;  // nullptr: van Rijn's line with its parameters
-    void (*compute)();
-};
-
-constexpr BedConcMethod kMethods[] = {
-    {'R', nullptr, concRijn},
-    {'E', "Using Engelund-Hansen's total load formula\n", concEngelund},
-    {'I', "Using Einstein's beload formula\n", concEngelund},
-    {'S', "Using Shen and Hung's formula\n", concEngelund},
-    {'A', "Using Ackers and White's formula\n", concEngelund},
-    {'Y', "Using Yang's streampower formula\n", concEngelund},
-    {'M', "Using Mayer-Peter-Mueller's bedload formula\n", concEngelund},
-};
-
-const BedConcMethod* methodOf(char letter) {
-    for (const BedConcMethod& m : kMethods)
-        if (m.letter == letter) return &m;
-    return nullptr;
-}
 
 // Bed shear of an interior column from the drag of the roughness layer
 // (F 189 types 11, 12 and 13): the cells whose centre lies within the layer
@@ -95,7 +74,7 @@ void columnProfile(Log& log, int l, int i, int j) {
     if (debugging == 'D' && std::fabs(cb) > 1e-15) log.printf("Init: conc(%d,%d,%d,2) = %e\n", l, i, j, cb);
 
     const double tb = bedshear[i][j];
-    const double ustar = tb >= 1e-4 ? std::sqrt(tb / 1000.0) : std::sqrt(1e-7);
+    const double ustar = tb >= 1e-4 ? std::sqrt(tb / kWaterDensity) : std::sqrt(1e-7);
     double Z = fallvelo[l] / (0.4 * ustar);
     if (i == 1 && FlagZ0Small == 1) Z = 0.02;
 
@@ -124,7 +103,7 @@ double inflowLoad(int l) {
         for (int k = 2; k <= znumber; ++k)
             load += (xvel[1][j][k] * ex + yvel[1][j][k] * ey) * m_ar_x[1][j][k] * conc[l][1][j][k];
     }
-    return density * 1000.0 * load;
+    return density * kWaterDensity * load;
 }
 
 void fillBox(int l, int i1, int i2, int j1, int j2, int k1, int k2, double value) {
@@ -146,7 +125,7 @@ void shieldsDistribution(Log& log) {
         for (int j = 2; j <= ynumber; ++j) {
             bedgrain[0][i][j] = 0.0;
             const double dc = std::fmax(
-                kinen[i][j][2] * sqcmyrho / (std::fabs(shieldscoeff) * (density - 1.0) * 9.81 * 1000.0), 2e-6);
+                kinen[i][j][2] * sqcmyrho / (std::fabs(shieldscoeff) * (density - 1.0) * kGravity * kWaterDensity), 2e-6);
             for (int l = 1; l <= L; ++l) {
                 const double r = gsize[l] / dc;
                 bedgrain[l][i][j] = r < 0.354 ? 0.0 : r < 2.0 ? 0.6 + 1.32878 * std::log10(r) : 1.0;
@@ -173,7 +152,7 @@ void suspinit() {
         log.write(" In suspinit\n\n");
     }
     log.printf("Shear in entrance: %lg \n",
-               9810.0 * std::pow(avvelocity[1] / ManArray[0], 2.0) / std::pow(radius[1], 0.3333));
+               kWaterWeight * std::pow(avvelocity[1] / ManArray[0], 2.0) / std::pow(radius[1], 0.3333));
     copyBoundaryShear(1, ynumber);
 
     const int L = lnumber;
@@ -188,19 +167,16 @@ void suspinit() {
         copyBoundaryShear(2, ynumber);
     }
 
-    const BedConcMethod* method = methodOf(SedimentFormula);
-    if (!method) {
+    const SedimentFormulaRow* formula = sedimentFormula();
+    if (!formula) {
         log.close();
         failf(1, "Error in bed concentration calling - suspinit\n");
     }
-    if (method->line) {
-        log.write(method->line);
-    } else {
-        log.write("Using van Rijn's method ");
+    log.write(formula->line);
+    if (formula->lineWithParameters)
         log.printf("with parameters: %lf %lf %lf\n", ConcFormCoeff, ConcFormTstar, ConcFormDstar);
-    }
     log.close();
-    if (FlagBedDLL < 1) method->compute();
+    bedReferenceConcentration();
 
     Log after;
     after.write("Have calculated bed sediment concentration\n");

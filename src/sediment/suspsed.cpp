@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/state.h"
@@ -200,14 +201,14 @@ void suspsed() {
         const bool restartIteration = n == 0 && restart;
         const double weight = restartIteration ? 1.0 : 0.5;
         const bool last = n == iter_morph - 1;
-        const bool report = (n > 0 && std::fabs(std::fmod(n, 100.0)) < 0.001) || last || residual / lnumber < conv_morph;
+        const bool report = (n > 0 && isMultiple(n, 100.0)) || last || residual / lnumber < conv_morph;
         for (int l = 1; l <= lnumber; ++l) {
             indexl = l;
             clearSource();
             solveSedimentFraction();
             if (conc.isNull()) return;
             flush(l);
-            if (FlagCyclicS > 0 && n > 0 && std::fabs(std::fmod(n, static_cast<double>(FlagCyclicS))) < 0.001)
+            if (FlagCyclicS > 0 && n > 0 && isMultiple(n, static_cast<double>(FlagCyclicS)))
                 cyclicCopy(l);
             if (FlagCyclicS < 0 && last && cyclic < -FlagCyclicS) {
                 cyclicCopy(l);

@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "control/constants.h"
 
 namespace transport {
 
 namespace {
 
-constexpr double kNever = std::numeric_limits<double>::infinity();
-
 // Ppm by weight of a concentration formula, carried at the depth-mean speed
 // over the depth, as a rate in kg/(m s).
-double ppmRate(double ppm, const Column& c) { return ppm * 1e-6 * 1000.0 * c.Ubar * c.h; }
+double ppmRate(double ppm, const Column& c) { return ppm * 1e-6 * kWaterDensity * c.Ubar * c.h; }
 
 Figure engelundHansen(const Column& c) {
-    const double Q = 0.05 * 1000.0 * c.s * c.Ubar * c.Ubar * std::sqrt(c.d / ((c.s - 1.0) * 9.81)) *
+    const double Q = 0.05 * kWaterDensity * c.s * c.Ubar * c.Ubar * std::sqrt(c.d / ((c.s - 1.0) * kGravity)) *
                      std::pow(c.theta, 1.5);
     return {Q, Q, false};
 }
@@ -32,11 +31,11 @@ Figure ackersWhite(const Column& c) {
     }
     const bool outside = dgr < 1.0;
     if (outside) n = 1.0;
-    const double fgr = (std::pow(c.ustar, n) / std::sqrt(9.81 * c.d * (c.s - 1.0))) *
+    const double fgr = (std::pow(c.ustar, n) / std::sqrt(kGravity * c.d * (c.s - 1.0))) *
                        std::pow(c.Ubar / (5.656854249492381 * std::log10(10.0 * c.h / c.d)), 1.0 - n);
     double Q = 0.0;  // kg of sediment per m3 of water
     if (fgr / A - 1.0 >= 0.0)
-        Q = 1000.0 * c.s * c.d * C * std::pow(fgr / A - 1.0, m) * std::pow(c.Ubar / c.ustar, n) / c.h;
+        Q = kWaterDensity * c.s * c.d * C * std::pow(fgr / A - 1.0, m) * std::pow(c.Ubar / c.ustar, n) / c.h;
     return {Q, Q * c.Ubar * c.h, outside};
 }
 
@@ -67,30 +66,35 @@ Figure meyerPeterMueller(const Column& c) {
 }
 
 Figure einsteinBrown(const Column& c) {
-    const double G = 9.81 * (c.s - 1.0) * c.d * c.d * c.d;
+    const double G = kGravity * (c.s - 1.0) * c.d * c.d * c.d;
     const double F1 = std::sqrt(0.66667 + 3.6e-11 / G) - std::sqrt(3.6e-11 / G);
-    const double Q = 40.0 * c.theta * c.theta * c.theta * 1000.0 * c.s * F1 * std::sqrt(G);
+    const double Q = 40.0 * c.theta * c.theta * c.theta * kWaterDensity * c.s * F1 * std::sqrt(G);
     return {Q, Q, false};
 }
 
-constexpr Formula kFormulas[] = {
-    {'E', "Engelund-Hansen", false, false, 2.65, nullptr, engelundHansen},
-    {'A', "Ackers and White", true, false, kNever, "Ackers/White formula not valid for this situation\n", ackersWhite},
-    {'S', "Shen and Hung", true, false, kNever, nullptr, shenHung},
-    {'Y', "Yang", true, false, kNever, nullptr, yang},
-    {'M', "Meyer-Peter-Mueller", true, false, kNever, nullptr, meyerPeterMueller},
-    {'I', "Einstein-Brown", true, true, kNever, nullptr, einsteinBrown},
+struct FigureSlot {
+    TransportFigure id;
+    FigureRoutine routine;
+};
+
+constexpr FigureSlot kFigures[] = {
+    {TransportFigure::EngelundHansen, engelundHansen},
+    {TransportFigure::AckersWhite, ackersWhite},
+    {TransportFigure::ShenHung, shenHung},
+    {TransportFigure::Yang, yang},
+    {TransportFigure::MeyerPeterMueller, meyerPeterMueller},
+    {TransportFigure::EinsteinBrown, einsteinBrown},
 };
 
 }  // namespace
 
-const Formula* formula(char letter) {
-    for (const Formula& f : kFormulas)
-        if (f.letter == letter) return &f;
+FigureRoutine figure(TransportFigure id) {
+    for (const FigureSlot& f : kFigures)
+        if (f.id == id) return f.routine;
     return nullptr;
 }
 
-double ackersWhiteDgr(double s, double d) { return std::pow(9.81 * (s - 1.0), 0.33333) * d * 9999.907897020428; }
+double ackersWhiteDgr(double s, double d) { return std::pow(kGravity * (s - 1.0), 0.33333) * d * 9999.907897020428; }
 
 double depthIntegral(const double* dz, int top, double speedBed, double ustar, double ks, double a, double Z) {
     double h = 0.0;

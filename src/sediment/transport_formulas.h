@@ -1,8 +1,10 @@
-// The total-load and bed-load transport formulas, one row per formula keyed
-// by its letter (F 10), and the depth integral of velocity times the relative
+// The figures of the total-load and bed-load transport formulas (the rows of
+// F 10 in control/sediment_formulas.h name them), and the depth integral of velocity times the relative
 // concentration profile that turns a transport rate into a bed reference
 // concentration.
 #pragma once
+
+#include "control/sediment_formulas.h"
 
 namespace transport {
 
@@ -28,18 +30,11 @@ struct Figure {
     bool outsideRange;  // the formula was used outside its range (logged)
 };
 
-struct Formula {
-    char letter;
-    const char* name;
-    bool needsExcessShear;   // 0 at and below the critical shear
-    bool perBedCellFlux;     // divided by the bed cell's flux instead of the depth integral
-    double reportAbove;      // concentrations above this are reported (not capped)
-    const char* outsideText; // the log line of outsideRange, or nullptr
-    Figure (*figure)(const Column&);
-};
+// The routine of a figure (TransportFigure of the F 10 rows).
+using FigureRoutine = Figure (*)(const Column&);
 
-// The row of the letter; nullptr for a letter that is no formula of this table.
-const Formula* formula(char letter);
+// The routine of a figure; nullptr for TransportFigure::None.
+FigureRoutine figure(TransportFigure id);
 
 // Ackers and White's dimensionless grain diameter.
 double ackersWhiteDgr(double s, double d);

@@ -295,7 +295,7 @@ void columnPressures(const std::vector<double>& old) {
             double below = mean(i, j, 1);
             for (int k = 2; k <= Z; ++k) {
                 const double above = mean(i, j, k);
-                Pres[i][j][k] += kWaterDensity * 9.81 * (ds - 0.5 * (below + above));
+                Pres[i][j][k] += kWaterDensity * kGravity * (ds - 0.5 * (below + above));
                 below = above;
             }
         }

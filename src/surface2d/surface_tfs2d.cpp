@@ -93,7 +93,7 @@ void planePressure() {
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
     for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] + 9810.0 * (bed(i, j) - lowest);
+        for (int j = 2; j <= Y; ++j) Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] + kWaterWeight * (bed(i, j) - lowest);
 }
 
 }  // namespace

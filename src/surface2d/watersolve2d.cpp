@@ -83,7 +83,7 @@ void surfaceSlopeGravity(int c) {
     for (int i = 2; i <= xnumber - 1; ++i)
         for (int j = 2; j <= ynumber - 1; ++j) {
             const double n = m_vec_z[i][j][znumber][c];
-            source[i][j][0] -= 9810.0 * m_armap[i][j] * (dz1[i][j][znumber] + dz2[i][j][znumber]) * n * n;
+            source[i][j][0] -= kWaterWeight * m_armap[i][j] * (dz1[i][j][znumber] + dz2[i][j][znumber]) * n * n;
         }
 }
 

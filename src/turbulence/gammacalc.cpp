@@ -175,7 +175,7 @@ void stratification() {
                     dc = 0.5 * (c(k + 1) - c(k - 1));
                     dU = 0.5 * (U(k + 1) - U(k - 1));
                 }
-                double Ri = 0.5 * (-9.81 * dc) / ((dU + 1e-6) * (dU + 1e-6) * m_dist_z[i][j][k]);
+                double Ri = 0.5 * (-kGravity * dc) / ((dU + 1e-6) * (dU + 1e-6) * m_dist_z[i][j][k]);
                 if (Ri < 0.0) Ri = 0.0;
                 gama[i][j][k] = ((1.0 - r) + r / std::sqrt(1.0 + 10.0 * Ri)) * gama[i][j][k] + 0.001;
             }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/solve.h"
@@ -15,6 +16,7 @@
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "output/output.h"
 #include "turbulence/turbulence.h"
@@ -25,16 +27,13 @@
 namespace {
 
 constexpr double kFixedCentre = 1e30;     // centre coefficient of a fixed-value cell
-constexpr double kSteadyTimeStep = 1e-8;  // a run is time-dependent above it
 constexpr double kWindowDelay = 1e-7;     // a box acts from its start time plus this
-
-bool timeDependent() { return TimeStep > kSteadyTimeStep; }
 
 // The second-order scheme for the components: F 63 (sou[8]) and the
 // second-neighbour arrays it needs.
 bool secondOrder() { return sou[8] == 1 && !aee.isNull(); }
 
-double cellMass(int i, int j, int k) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][k] * 1000.0; }
+double cellMass(int i, int j, int k) { return geometry::cellVolume(i, j, k) * kWaterDensity; }
 
 // Component c as a field of the equation workspace (the handle shares comp's block).
 FieldArray<double, 3> componentField(int c) {
@@ -54,7 +53,7 @@ FieldArray<double, 3> componentField(int c) {
 void centreAt(int i, int j, int k) {
     double a = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
     if (secondOrder()) a += aee[i][j][k] + aww[i][j][k] + ass[i][j][k] + ann[i][j][k] + abb[i][j][k] + att[i][j][k];
-    if (timeDependent())
+    if (transientRun())
         a += cellMass(i, j, k) / TimeStep;
     else if (a == 0.0)
         a = kFixedCentre;
@@ -76,7 +75,7 @@ bool boxUsable(const BorderSourceRecord& b) { return b.component >= 0 && b.compo
 // Whether box b acts in the step starting at `time` (a steady run: always).
 bool boxActive(const BorderSourceRecord& b, double time) {
     if (!boxUsable(b)) return false;
-    if (!timeDependent()) return true;
+    if (!transientRun()) return true;
     return b.startTime + kWindowDelay <= time && time <= b.endTime;
 }
 
@@ -125,7 +124,7 @@ bool probeValue(const TimePrintRecord& r, int q, double& value) {
     case 'Q':
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) {
-                const double w = m_armap[i][j] * m_dist_z[i][j][k];
+                const double w = geometry::cellVolume(i, j, k);
                 s0 += w;
                 s1 += comp[c][i][j][k] * w;
             }
@@ -178,7 +177,7 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active)
     std::snprintf(text, sizeof text, "Loop0 %d %d %d", pass, inner, c);
     setMessage(text);
     Equation = 8 + c;
-    if (timeDependent()) {
+    if (transientRun()) {
         const double dt = TimeStep;
         forInterior([&](int i, int j, int k) { source[i][j][k] = cellMass(i, j, k) / dt * comp_old[c][i][j][k]; });
     } else {
@@ -219,7 +218,7 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active)
 // which the sediment restart reader (readConRes) puts there at run letter I.
 void componentsOnFlow() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    if (NoComponents > 0 && (comp.isNull() || (timeDependent() && comp_old.isNull())))
+    if (NoComponents > 0 && (comp.isNull() || (transientRun() && comp_old.isNull())))
         failf(-8, "Error - the component arrays do not exist in Components\n");
     for (int i = 0; i <= X + 1; ++i)
         for (int j = 0; j <= Y + 1; ++j)
@@ -235,17 +234,17 @@ void componentsOnFlow() {
     setCentres();
 
     std::vector<char> active(BorderSourceNo, 0);
-    if (!timeDependent())
+    if (!transientRun())
         for (int n = 0; n < BorderSourceNo; ++n)
             if (boxUsable(BorderSource[n])) {
                 writeBox(BorderSource[n]);
                 active[n] = 1;
             }
-    if (timeDependent() && TimePrintNo > 0) truncateTimeo();
+    if (transientRun() && TimePrintNo > 0) truncateTimeo();
 
-    const long passes = TimeStep >= kSteadyTimeStep ? iterGlobalMax : 1;
+    const long passes = steadyRun() ? 1 : iterGlobalMax;
     for (long p = 0; p < passes; ++p) {
-        if (timeDependent()) {
+        if (transientRun()) {
             for (int c = 0; c < NoComponents; ++c)
                 for (int i = 1; i <= X + 1; ++i)
                     for (int j = 1; j <= Y + 1; ++j)
@@ -258,10 +257,10 @@ void componentsOnFlow() {
             inflowValues();
             if (TimeStep != stepBefore) setCentres();  // the time term of the step's own time step
             stime += TimeStep;
-            if (TimePrintNo > 0 && std::fabs(std::fmod(static_cast<double>(p), PrintIterTime)) < 0.001 &&
+            if (TimePrintNo > 0 && isMultiple(static_cast<double>(p), PrintIterTime) &&
                 stime >= TimePrint[0].time)
                 probeLine();
-            if (PrintRes > 0 && std::fabs(std::fmod(static_cast<double>(p), PrintRes)) < 0.001) sprintflow();
+            if (PrintRes > 0 && isMultiple(static_cast<double>(p), PrintRes)) sprintflow();
         }
         for (int inner = 0; inner < TransInnerIter; ++inner)
             for (int c = 0; c < NoComponents; ++c) solveComponent(c, static_cast<int>(p), inner, active);

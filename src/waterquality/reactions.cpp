@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "control/constants.h"
 #include "equations/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "waterquality/state.h"
 
@@ -12,7 +14,7 @@ double constant(const TermInput& t) { return t.V1 * t.M; }
 double firstOrder(const TermInput& t) { return t.V1 * t.M * t.a; }
 double secondOrder(const TermInput& t) { return t.V1 * t.M * t.a * t.b; }
 double boundedProduct(const TermInput& t) { return std::max(t.V1 * t.a * t.b, t.b) * t.M; }
-double verticalGradient(const TermInput& t) { return t.V1 * 1000.0 * t.A * (t.aAbove - t.a); }
+double verticalGradient(const TermInput& t) { return t.V1 * kWaterDensity * t.A * (t.aAbove - t.a); }
 double relaxation(const TermInput& t) { return t.V1 * t.M * (t.V2 - t.C); }
 
 // V2 of types 4, 1004 and 2004 enters no term; type 1002 relaxes towards V2,
@@ -39,7 +41,7 @@ bool componentExists(int c) { return c >= 0 && c < NoComponents; }
 
 // Adds the term of record q to cell (i, j, k).
 void addAt(const ReactionTerm& row, const QTerm& q, int c, int i, int j, int k) {
-    const double M = 2.0 * m_armap[i][j] * m_dist_z[i][j][k] * 1000.0;
+    const double M = geometry::cellVolume(i, j, k) * kWaterDensity;
     const TermInput t{q.value1, q.value2, M, m_armap[i][j], comp[c][i][j][k], comp[q.compA][i][j][k],
                       comp[q.compB][i][j][k], comp[q.compA][i][j][k + 1]};
     source[i][j][k] += row.amount(t);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 
+#include "control/sediment_formulas.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
@@ -272,7 +273,7 @@ TEST_F(BedConcentration, RijnSlopeFactors) {
     FlagBedslopeCorrection = 0;
     QZfunc = 1, QZstart_i = 4, QZend_i = 100, QZmidphi = 30.0;
     concRijn();
-    const double fq = std::cos(10 * kDeg) * std::sqrt(1.0 - std::pow(std::tan(10 * kDeg) / std::tan(30 * bedconc::kDegree), 2));
+    const double fq = std::cos(10 * kDeg) * std::sqrt(1.0 - std::pow(std::tan(10 * kDeg) / std::tan(30 * kDegree), 2));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(c0(i), 0.0) << i;
     EXPECT_NEAR(c0(5), form0(5, 2, d, 1.0, kTauC * fq), 1e-9 * c0(5));
 }
@@ -456,6 +457,34 @@ TEST_F(BedConcentration, TransportReportsAndLogLines) {
     EXPECT_EQ(readFile("boogie"), expected);
     EXPECT_GT(c0(3), 0.0);
     EXPECT_TRUE(std::isfinite(c0(3)));
+}
+
+// Every formula of F 10 renews the reference concentration of every column
+// (none may keep the value of an earlier step); F 111 leaves it to a routine
+// of its own, and a letter without a row is an internal fault.
+TEST_F(BedConcentration, EveryFormulaRenewsTheReferenceConcentration) {
+    channel(3, 1.0);
+    for (const SedimentFormulaRow& f : sedimentFormulas())
+        for (const int dll : {0, 1}) {
+            SedimentFormula = f.letter;
+            FlagBedDLL = dll;
+            flow(0.8, 0.0, 1.0);
+            for (int i = 0; i <= X + 1; ++i)
+                for (int j = 0; j <= Y + 1; ++j) conc[1][i][j][0] = -7.0;
+            bedReferenceConcentration();
+            for (int i = 1; i <= X + 1; ++i)
+                for (int j = 2; j <= Y; ++j) {
+                    if (dll == 1) {
+                        EXPECT_EQ(c0(i, j), -7.0) << f.letter << " under F 111 at " << i << "," << j;
+                    } else {
+                        EXPECT_TRUE(std::isfinite(c0(i, j)) && c0(i, j) >= 0.0)
+                            << f.letter << " at " << i << "," << j << ": " << c0(i, j);
+                    }
+                }
+        }
+    FlagBedDLL = 0;
+    SedimentFormula = 'Q';
+    EXPECT_EQ(exitCodeOf([] { bedReferenceConcentration(); }), -8);
 }
 
 TEST_F(BedConcentration, TransportEndsWhenTheLogCannotBeOpened) {

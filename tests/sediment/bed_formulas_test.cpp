@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/sediment_formulas.h"
 #include "sediment/bed_formulas.h"
 #include "sediment/transport_formulas.h"
 
@@ -37,11 +38,11 @@ SlopeFlow bedWithFlow(double sx, double sy, double u, double v) {
     return {-sx / n, -sy / n, 1.0 / n, u, v};
 }
 
-// The transport column of the hand values: s 2.65, d 0.5 mm, w 0.07 m/s,
-// tau_b 1 N/m2, depth 0.5 m at 0.8 m/s.
-transport::Column handColumn() {
+// A transport column 0.5 m deep at 0.8 m/s, s 2.65, w 0.07 m/s, with bed
+// shear tb and grain d; the hand values take 1 N/m2 and 0.5 mm.
+transport::Column columnAt(double tb, double d) {
     transport::Column c{};
-    c.s = 2.65, c.d = 0.0005, c.w = 0.07, c.tb = 1.0;
+    c.s = 2.65, c.d = d, c.w = 0.07, c.tb = tb;
     c.ustar = std::sqrt(c.tb / 1000.0);
     c.h = 0.5, c.Ubar = 0.8;
     c.S = c.tb / (9810.0 * c.h);
@@ -49,6 +50,8 @@ transport::Column handColumn() {
     c.tc = criticalShearConstant(0.047, c.s, c.d);
     return c;
 }
+
+transport::Column handColumn() { return columnAt(1.0, 0.0005); }
 
 TEST(BedFormulas, HandComputedValues) {
     const double s = 2.65, d = 0.0005, tb = 1.0;
@@ -70,7 +73,7 @@ TEST(BedFormulas, HandComputedValues) {
     const transport::Column col = handColumn();
     const double dz[] = {0.0, 0.0, 0.25, 0.25};
     const double I = transport::depthIntegral(dz, 2, 0.8, col.ustar, 0.02, 0.25, 1.0);
-    const auto fig = [&](char letter) { return transport::formula(letter)->figure(col); };
+    const auto fig = [&](char letter) { return transport::figure(sedimentFormula(letter)->figure)(col); };
     const auto conc = [&](char letter) { return fig(letter).rate / (1000.0 * s * I); };
     const double published = 1000.0 * s * 8.0 * std::pow(col.theta - 0.047, 1.5) * std::sqrt((s - 1.0) * 9.81 * d * d * d);
 
@@ -143,7 +146,34 @@ TEST(BedFormulas, HandComputedValues) {
     });
     EXPECT_EQ(rijnForm(4), nullptr);
     EXPECT_EQ(rijnForm(6), nullptr);
-    EXPECT_EQ(transport::formula('R'), nullptr);  // van Rijn is no transport formula
+    EXPECT_EQ(transport::figure(sedimentFormula('R')->figure), nullptr);  // van Rijn is no transport formula
+}
+
+// Every row of F 10 that gives a transport rate has its figure, and the
+// figure holds where the reference concentration calls it: a formula that
+// needs excess shear just above its critical shear, any other one also
+// below it (a rate there must be a number, not a power of a negative excess).
+TEST(BedFormulas, EveryTransportRowHasAFigureThatHoldsWhereItIsCalled) {
+    for (const SedimentFormulaRow& f : sedimentFormulas()) {
+        const transport::FigureRoutine figure = transport::figure(f.figure);
+        EXPECT_EQ(figure != nullptr, f.reference == BedReference::TransportRate) << f.letter;
+        if (!figure) continue;
+        const double tc = handColumn().tc;  // of 0.5 mm
+        for (const double tb : {1.0001 * tc, 1.0, 20.0})
+            for (const double d : {0.0002, 0.0005, 0.004}) {
+                const transport::Column c = columnAt(tb, d);
+                if (!(tb > c.tc)) continue;
+                const transport::Figure q = figure(c);
+                EXPECT_TRUE(std::isfinite(q.rate) && q.rate >= 0.0) << f.letter << " at " << tb << " N/m2, d " << d;
+            }
+        if (f.needsExcessShear) continue;
+        for (const double tb : {0.3, 1e-4}) {
+            const transport::Column c = columnAt(tb, 0.0005);
+            ASSERT_LT(tb, c.tc);
+            const transport::Figure q = figure(c);
+            EXPECT_TRUE(std::isfinite(q.rate) && q.rate >= 0.0) << f.letter << " below the critical shear, " << tb;
+        }
+    }
 }
 
 // The formulas outside their ranges: thresholds, switches and fallbacks.
@@ -151,32 +181,32 @@ TEST(BedFormulas, TransportFormulasAtTheirLimits) {
     transport::Column col = handColumn();
     // Yang below the critical velocity, and with no critical velocity at all.
     col.Ubar = 0.19;
-    EXPECT_EQ(transport::formula('Y')->figure(col).rate, 0.0);
+    EXPECT_EQ(transport::figure(TransportFigure::Yang)(col).rate, 0.0);
     col = handColumn();
     col.d = 1.1e-6 / col.ustar;  // log10 Re* = 0.041
-    EXPECT_EQ(transport::formula('Y')->figure(col).rate, 0.0);
+    EXPECT_EQ(transport::figure(TransportFigure::Yang)(col).rate, 0.0);
     // Yang's coarse branch: Vcr = 2.5 w above Re* 70.
     col = handColumn();
     col.d = 0.003;
     col.Ubar = 2.5 * col.w;
-    EXPECT_EQ(transport::formula('Y')->figure(col).rate, 0.0);
+    EXPECT_EQ(transport::figure(TransportFigure::Yang)(col).rate, 0.0);
     col.Ubar = 2.5 * col.w + 0.1;
-    EXPECT_GT(transport::formula('Y')->figure(col).rate, 0.0);
+    EXPECT_GT(transport::figure(TransportFigure::Yang)(col).rate, 0.0);
 
     // Ackers and White: coarse constants above Dgr 60, n = 1 and the log line below Dgr 1.
     col = handColumn();
     col.d = 0.03;  // Dgr 759
-    const transport::Figure coarse = transport::formula('A')->figure(col);
+    const transport::Figure coarse = transport::figure(TransportFigure::AckersWhite)(col);
     EXPECT_FALSE(coarse.outsideRange);
     EXPECT_EQ(coarse.Q, 0.0);  // Fgr 0.091 below A = 0.17: no transport
     col.Ubar = 3.0;            // n = 0: Fgr = U / (sqrt(g d (s - 1)) 5.657 log10(10 h / d))
     const double Fgr = 1.0 / std::sqrt(9.81 * col.d * 1.65) * col.Ubar / (5.656854249492381 * std::log10(10.0 * col.h / col.d));
-    EXPECT_NEAR(transport::formula('A')->figure(col).Q,
+    EXPECT_NEAR(transport::figure(TransportFigure::AckersWhite)(col).Q,
                 1000.0 * 2.65 * col.d * 0.025 * std::pow(Fgr / 0.17 - 1.0, 1.5) / col.h, 1e-12);
     col = handColumn();
     col.d = 3e-5;
     ASSERT_LT(transport::ackersWhiteDgr(col.s, col.d), 1.0);
-    const transport::Figure fine = transport::formula('A')->figure(col);
+    const transport::Figure fine = transport::figure(TransportFigure::AckersWhite)(col);
     EXPECT_TRUE(fine.outsideRange);
     const double Fgr1 = col.ustar / std::sqrt(9.81 * col.d * 1.65);  // n = 1
     const double dgr = transport::ackersWhiteDgr(col.s, col.d), lg = std::log10(dgr);

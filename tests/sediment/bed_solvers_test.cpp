@@ -31,48 +31,6 @@ void fillConc(double v) {
     for (std::size_t m = 0; m < static_cast<std::size_t>(conc.size()); ++m) conc.data()[m] = v;
 }
 
-// The bed layer's centre coefficient as the layer equation without a bed
-// source or time term has it: the sum of its plan couplings.
-void bedLayerCentre() {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) ap[1][i][j][2] = ae[i][j][2] + aw[i][j][2] + as[i][j][2] + an[i][j][2];
-}
-
-// ---------------------------------------------------------------------------
-// Plug flow: no settling, the inflow column at c_in, the bed cells starting
-// at 0. Both solvers carry c_in into every cell they solve; the layer solver
-// leaves the water column alone.
-// ---------------------------------------------------------------------------
-TEST_F(SedimentTest, PlugFlowCarriesTheInflowIntoTheBedCells) {
-    struct Case {
-        const char* name;
-        void (*solver)();
-        bool column;  // the water column solved too
-    };
-    for (const Case c : {Case{"sole2_gauseid", sole2_gauseid, true}, Case{"solve2Dbed_gauseid", solve2Dbed_gauseid, false}}) {
-        SCOPED_TRACE(c.name);
-        straightChannel(0.5);
-        indexl = 1;
-        fallvelo[1] = 0.0;
-        coeffe_setup();
-        coeffe_setup2();
-        if (!c.column) bedLayerCentre();
-        const double cin = 0.3, above = 0.7;
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 1; k <= znumber; ++k) conc[1][1][j][k] = cin;
-        for (int i = 2; i <= xnumber; ++i)
-            for (int j = 2; j <= ynumber; ++j)
-                for (int k = 3; k <= znumber; ++k) conc[1][i][j][k] = c.column ? 0.0 : above;
-        EXPECT_LT(solveUntilSteady(c.solver, 1e-16, 60), 60);
-        for (int i = 2; i <= xnumber; ++i)
-            for (int j = 2; j <= ynumber; ++j) {
-                EXPECT_NEAR(conc[1][i][j][2], cin, 1e-15) << i << " " << j;
-                for (int k = 3; k <= znumber; ++k)
-                    EXPECT_NEAR(conc[1][i][j][k], c.column ? cin : above, 1e-15) << i << " " << j << " " << k;
-            }
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The bed-layer equation against closed forms.
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// The sediment point solver and its plane correction: the equilibrium
-// profile of the still column against Rouse, plug flow in the channel, the
-// plane correction's properties, the sweep variants and the block joints.
+// The sediment point solver and its plane correction: the plane
+// correction's properties, the sweep variants and the block joints (the
+// Rouse profile and plug flow are physics cases, in tests/cases).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,82 +28,6 @@ double summedResidual() {
             for (int k = 3; k <= znumber; ++k)
                 if (OBlok[i][j][k] == 1 && ap[1][i][j][k] < 1e15) s += std::fabs(SedimentTest::residual(i, j, k));
     return s;
-}
-
-// Repeats sole_gauseid until no value changes by more than tol (at most n calls).
-int solve(double tol, int n) { return SedimentTest::solveUntilSteady(sole_gauseid, tol, n); }
-
-// ---------------------------------------------------------------------------
-// Equilibrium profile against Rouse: settling balanced by the diffusion of
-// the parabolic eddy viscosity 0.4 u* z (1 - z/h), the bed cell held.
-// ---------------------------------------------------------------------------
-constexpr double kUstar = 0.05, kDepth = 1.0;
-
-struct Profile {
-    double worst;  // largest relative deviation from Rouse of c/c(k=3) up to 0.8 h
-    double step;   // (c3/c2) / (Rouse(z3)/Rouse(z2))
-};
-
-Profile rouseProfile(int layers, double Z) {
-    lnumber = 1;
-    SedimentTest::stillColumn(layers + 1, kDepth);
-    indexl = 1;
-    fallvelo[1] = Z * 0.4 * kUstar;
-    SedimentTest::setDiffusivity([](int i, int j, int k) {
-        if (i != 2 || j != 2 || k < 2 || k > znumber) return 0.0;
-        const double z = SedimentTest::centreHeight(2, 2, k);
-        return 0.4 * kUstar * z * (1.0 - z / kDepth);
-    });
-    coeffe_setup2();
-    conc[1][2][2][2] = 1.0;  // the bed cell; level znumber+1 stays 0
-    EXPECT_LT(solve(1e-15, 200), 200);
-    auto rouse = [Z](double z) { return std::pow((kDepth - z) / z, Z); };
-    const double z2 = SedimentTest::centreHeight(2, 2, 2), z3 = SedimentTest::centreHeight(2, 2, 3);
-    const double c3 = conc[1][2][2][3];
-    Profile p{0.0, (c3 / conc[1][2][2][2]) / (rouse(z3) / rouse(z2))};
-    for (int k = 3; k <= znumber; ++k) {
-        const double z = SedimentTest::centreHeight(2, 2, k);
-        if (z > 0.8 * kDepth) break;
-        p.worst = std::max(p.worst, std::fabs(conc[1][2][2][k] / c3 / (rouse(z) / rouse(z3)) - 1.0));
-    }
-    return p;
-}
-
-TEST_F(SedimentTest, EquilibriumProfileFollowsRouse) {
-    for (int layers : {20, 40})
-        for (double Z : {0.25, 0.5, 1.0}) {
-            SCOPED_TRACE(std::to_string(layers) + " layers, Z " + std::to_string(Z));
-            const Profile p = rouseProfile(layers, Z);
-            std::printf("%d layers, Z = %.2f: profile off Rouse by %.4f, bed step ratio %.4f (1 + 0.1 Z = %.4f)\n",
-                        layers, Z, p.worst, p.step, 1.0 + 0.1 * Z);
-            EXPECT_LT(p.worst, 0.02);
-            EXPECT_NEAR(p.step, 1.0 + 0.1 * Z, 0.02);
-        }
-}
-
-// ---------------------------------------------------------------------------
-// Plug flow: no settling, inflow and bed at c_in: every solved cell c_in.
-// ---------------------------------------------------------------------------
-TEST_F(SedimentTest, PlugFlowCarriesTheInflowConcentration) {
-    straightChannel(0.5);
-    indexl = 1;
-    fallvelo[1] = 0.0;
-    coeffe_setup();
-    coeffe_setup2();
-    const double cin = 0.3;
-    for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k) conc[1][1][j][k] = cin;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) conc[1][i][j][2] = cin;
-    EXPECT_LT(solve(1e-16, 50), 50);
-    double worst = 0.0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 3; k <= znumber; ++k) {
-                EXPECT_NEAR(conc[1][i][j][k], cin, 1e-15) << i << " " << j << " " << k;
-                worst = std::max(worst, std::fabs(residual(i, j, k)) / (ap[1][i][j][k] * cin));
-            }
-    EXPECT_LT(worst, 1e-15);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@ struct Snapshot {
 // (start -3) wall, with flow, turbulence and concentrations that are one
 // field seen from either side: cell (i, j) of the south grid is cell
 // (i, ynumber + 2 - j) of the north one, and a flux along j changes sign.
+// Water leaves the main block into the side block over the joint.
 Snapshot balances(bool north) {
     SedimentTest::twoBlocks(north ? -3 : 3);
     const int X = xnumber, Y = ynumber, Z = znumber;
@@ -48,7 +49,7 @@ Snapshot balances(bool north) {
     for (int i = 1; i <= X + 1; ++i)
         for (int j = 1; j <= Y; ++j)  // j-face j lies between cells j and j + 1
             for (int k = 1; k <= Z + 1; ++k)
-                flow2[i][north ? Y + 1 - j : j][k] = (north ? -1.0 : 1.0) * (3.0 + 0.2 * i - 1.5 * j + 0.1 * k);
+                flow2[i][north ? Y + 1 - j : j][k] = (north ? -1.0 : 1.0) * (-3.0 + 0.2 * i + 1.0 * j + 0.1 * k);
     coeffe_setup();
     coeffe_setup2();
     Snapshot s;

@@ -3,7 +3,8 @@
 // angle that grows with the slope and falls with the Shields parameter, and
 // the bed cells are coupled to their neighbours by upwinding that turned
 // velocity. The couplings replace the suspended-load ones in the bed-cell
-// rule of the sweeps, and their sum the bed cell's centre coefficient.
+// rule of the sweeps, and what the neighbours draw through them the bed
+// cell's centre coefficient.
 #include <algorithm>
 #include <cmath>
 
@@ -128,17 +129,21 @@ void boundaryFaces(int l) {
     }
 }
 
-// The centre coefficient of the open bed cells: the bed-load couplings and
-// the coupling upward. A blocked bed cell keeps the pinning value of the
-// coefficient set-up. In the twin driver's bed-layer equation of F 303 2 and
-// more the bed cell has no coupling upward.
+// The centre coefficient of the open bed cells: what the four neighbours
+// draw from the cell through their bed-load couplings, and the coupling
+// upward. The draws, not the cell's own couplings: the turned velocity is not
+// free of divergence (it runs into the side walls), and only the draws keep
+// the bed load that reaches a wall or leaves one, as the bed-cell balance of
+// the layer fractions counts it. A blocked bed cell keeps the pinning value
+// of the coefficient set-up. In the twin driver's bed-layer equation of
+// F 303 2 and more the bed cell has no coupling upward.
 void centreCoefficients(int l) {
     const double upward = tscTwin != 0 && FlagFracVer >= 2 ? 0.0 : 1.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             if (OBlok[i][j][2] != 0)
-                ap[l][i][j][2] =
-                    aeb[l][i][j] + awb[l][i][j] + asb[l][i][j] + anb[l][i][j] + upward * at[l][i][j][2];
+                ap[l][i][j][2] = aeb[l][i + 1][j] + awb[l][i - 1][j] + asb[l][i][j + 1] + anb[l][i][j - 1] +
+                                 upward * at[l][i][j][2];
 }
 
 }  // namespace

@@ -166,10 +166,12 @@ TEST_F(BedLoadVector, UpwindCouplingsOfTheFaces) {
         EXPECT_EQ(anb[1][i][ynumber], an[i][ynumber][2]);
         EXPECT_EQ(asb[1][i][ynumber + 1], as[i][ynumber + 1][2]);
     }
-    // The centre coefficient: the four couplings and the one upward.
+    // The centre coefficient: what the four neighbours draw from the cell
+    // and the coupling upward.
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
-            EXPECT_NEAR(ap[1][i][j][2], aeb[1][i][j] + awb[1][i][j] + asb[1][i][j] + anb[1][i][j] + 0.7, 1e-12);
+            EXPECT_NEAR(ap[1][i][j][2],
+                        aeb[1][i + 1][j] + awb[1][i - 1][j] + asb[1][i][j + 1] + anb[1][i][j - 1] + 0.7, 1e-12);
 }
 
 // A wall on a face and a blocked bed cell: the faces keep the suspended-load

@@ -171,7 +171,9 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             const double sum = ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2];
             tsc::T10BedCentre();
             if (bedLoad > 0) tscBedLoadCouplings();
-            const double sumB = bedLoad > 0 ? aeb[1][I][J] + awb[1][I][J] + asb[1][I][J] + anb[1][I][J] : 0.0;
+            // What the neighbours draw from the bed cell through their bed-load couplings.
+            const double sumB =
+                bedLoad > 0 ? aeb[1][I + 1][J] + awb[1][I - 1][J] + asb[1][I][J + 1] + anb[1][I][J - 1] : 0.0;
             if (bedLoad > 0) {
                 ASSERT_GT(sumB, 0.0);
             }
@@ -413,3 +415,65 @@ TEST_F(TscDriver, TwinMassAndFractionsOverAFrozenFlow) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The twin with the bed-load couplings of F 78 in the bed layer, over a held
+// flow, the bed cell solved with the water column: what enters less what
+// leaves is what the water and the bed keep, and the continuity report has
+// no defect, also where the bed load is turned down a cross slope into the
+// side wall. On the flat bed the deposit is the same on both sides of the
+// channel; on the slope (falling towards j = ynumber) the low side gets more.
+// ---------------------------------------------------------------------------
+TEST_F(TscDriver, TwinBedLoadLayerKeepsContinuity) {
+    struct Case {
+        const char* name;
+        int flag;            // F 78
+        double tiltDegrees;  // bed normal tilted towards +y: the turn
+    } cases[] = {
+        {"flat_floor", 1, 0.0},
+        {"quadratic_law", 2, 0.0},
+        {"cross_slope", 1, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        BedLoadVectorFlag = c.flag;
+        channel(1);
+        FlagTSC = 2;
+        FlagFracVer = 0;
+        Hydrostatic = 2;
+        PrintRes = 1;
+        iterGlobalMax = 6;
+        iter_morph = 60;
+        NoLoops = 2;
+        FlagMaxgrainRead = 1;
+        maxgrainRead = 0.05;
+        referenceConcentration(0.001);
+        inflow(0.004);
+        const double t = c.tiltDegrees * 0.017453292519943295;
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j) {
+                BedGrainOriginal[1][i][j] = 1.0;
+                bedshear[i][j] = 0.5;
+                m_vec_z[i][j][1][0] = 0.0;
+                m_vec_z[i][j][1][1] = std::sin(t);
+                m_vec_z[i][j][1][2] = std::cos(t);
+            }
+        StepBalance b;
+        recordBalance(b, 1);
+        EXPECT_EQ(run2(), kNoExit);
+        EXPECT_LT(b.worst, 1e-6);
+        EXPECT_GT(b.deposited, 0.0);
+        reportedDefects(log(), 1);
+        double low = 0.0, high = 0.0;
+        for (int i = 2; i <= xnumber; ++i) {
+            low += bedlevchange[1][i][2];
+            high += bedlevchange[1][i][ynumber];
+        }
+        if (c.tiltDegrees > 0.0)
+            EXPECT_GT(high, 1.1 * low);
+        else
+            EXPECT_NEAR(high, low, 1e-9 * std::fabs(low));
+        RecordProperty(std::string(c.name) + "_worst", std::to_string(b.worst));
+    }
+}

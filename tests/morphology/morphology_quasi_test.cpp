@@ -97,6 +97,31 @@ TEST_F(QuasiMorphology, DepthFormTiesAndNoStep) {
     EXPECT_EQ(stime, 1e20);  // the step of no column
 }
 
+// The pass with F 23 reports the basin's water volume (20 m x 3 m x 1 m);
+// BedFlags[0] 2 starts the solution from empty shares, the originals kept;
+// a G 12 source with two sizes is warned of.
+TEST_F(QuasiMorphology, WaterVolumeEmptySharesAndTheSideBlockWarning) {
+    for (int flag : {2, 0}) {
+        SCOPED_TRACE(flag);
+        basinWithSediment(0.001, 0.01, 2);
+        FillPart = 1e-3;
+        BedFlags[0] = flag;
+        SedSourceNo = 1;
+        for (int l = 1; l <= 2; ++l)
+            for (int i = 0; i <= xnumber + 1; ++i)
+                for (int j = 0; j <= ynumber + 1; ++j) bedgrain[l][i][j] = 0.5;
+        std::filesystem::remove("boogie");
+        morphology();
+        const std::string log = SedimentTest::log();
+        EXPECT_NEAR(logged(log, "Volume of geometry: "), 60.0, 1e-9);
+        EXPECT_NE(log.find("Warning, bed grain size distribution can not be \n"
+                           "recalculated for sediments flowing into the side block\n\n"),
+                  std::string::npos);
+        EXPECT_EQ(bedgrain[1][5][2], flag == 2 ? 0.0 : 0.5);
+        EXPECT_EQ(BedGrainOriginal[1][5][2], 0.5);
+    }
+}
+
 TEST_F(QuasiMorphology, RefusedInputsAndAnUnopenableLog) {
     basinWithSediment(0.001, 0.01);
     lnumber = 20;

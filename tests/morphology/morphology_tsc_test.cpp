@@ -179,20 +179,23 @@ TEST_F(TscDriver, HydrostaticModesAndTheStepCount) {
         int hydrostatic, steps, printRes;
         int waterSolve, bedchange, sprintflow;  // sprintflow: steps + the end (2 with F 48)
         long iterGlobalMaxAfter;
+        int interpol = 10;  // F 48
     } cases[] = {
         {0, 3, 0, 3, 3, 2, 3},    // a flow pass and a bed update each step
         {5, 3, 2, 3, 0, 2, 3},    // the flow solved, the bed fixed
         {2, 5, 2, 0, 0, 3 + 2, 5},  // frozen: results at steps 0, 2, 4
         {2, 0, 1, 0, 0, 2, 0},    // no step: only the end
+        {0, 3, 0, 3, 3, 3 + 2, 3, 19},  // F 48 19: results every step
+        {2, 3, 0, 0, 0, 3 + 2, 3, 19},  // also frozen without PrintRes
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hydrostatic * 100 + c.steps);
+        SCOPED_TRACE(c.interpol * 1000 + c.hydrostatic * 100 + c.steps);
         channel();
         calls = {};
         Hydrostatic = c.hydrostatic;
         iterGlobalMax = c.steps;
         PrintRes = c.printRes;
-        FlagInterpolVal = 10;
+        FlagInterpolVal = c.interpol;
         EXPECT_EQ(run(), kNoExit);
         EXPECT_EQ(calls.waterSolve, c.waterSolve);
         EXPECT_EQ(calls.bedchange, c.bedchange);
@@ -201,7 +204,7 @@ TEST_F(TscDriver, HydrostaticModesAndTheStepCount) {
         EXPECT_EQ(iterGlobalMax, c.iterGlobalMaxAfter);
         EXPECT_EQ(Iter, 1 + c.waterSolve);
         EXPECT_EQ(global_iter, c.steps);
-        EXPECT_EQ(FlagInterpolVal, 10);
+        EXPECT_EQ(FlagInterpolVal, c.interpol);
         EXPECT_DOUBLE_EQ(stime, c.steps * TimeStep);
         EXPECT_STREQ(mc_message, "Sediment calculation finished");
         char maxTime[100];

@@ -12,6 +12,7 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_steps.h"
+#include "sediment/section_cases.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 
@@ -124,6 +125,20 @@ TEST_F(SedimentAccount, ReportAgainstHandSums) {
         "2  1.800000e-02 7.200000e-03 6.200000e-02 -1.085000e-01 1.910000e-02 4.775000e-02");
     expected.insert(expected.end(), last.begin(), last.end());
     EXPECT_EQ(readLines("boogie"), expected);
+}
+
+// The section fluxes of a reported step in all six directions (the second
+// fraction carries nothing here).
+TEST_F(SedimentAccount, SectionFluxesInEveryDirection) {
+    sedtest::sectionFields();
+    for (int i = 0; i <= xnumber + 1; ++i)
+        for (int j = 0; j <= ynumber + 1; ++j)
+            for (int k = 0; k <= znumber + 1; ++k) conc[2][i][j][k] = 0.0;
+    tscSteps = 1;
+    tscAccountReset();
+    tscAccountStart();
+    step(0, 2.0, 0);
+    sedtest::expectSectionLines(log());
 }
 
 // A second call starts a fresh account; a run of one step reports once,

@@ -7,6 +7,7 @@
 
 #include "control/state.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
@@ -59,11 +60,11 @@ protected:
                 e = std::max(e, std::fabs(zval[i][j][0] - zval[i][j + 1][0]) - AngleAvalanche * LineJ[i][j + 1]);
         return e;
     }
-    // A box of 4 x 3 cells of 1 m, 1 m deep, over the bed z = slope * x.
-    static void slopedBox(double slope) {
+    // A box of 4 x 3 cells of 1 m, 1 m deep, over the bed z = slope * x + slopeY * y.
+    static void slopedBox(double slope, double slopeY = 0.0) {
         allocateGrid(5, 4, 5);
         fillGrid([](int i, int j) { return PlanPoint{(i - 1) * 1.0, (j - 1) * 1.0}; },
-                 [slope](int i, int, int k) { return slope * (i - 1) + (k - 1) * 0.25; });
+                 [slope, slopeY](int i, int j, int k) { return slope * (i - 1) + slopeY * (j - 1) + (k - 1) * 0.25; });
         metric();
         smetric();
         startupFlags();
@@ -72,6 +73,8 @@ protected:
     }
     // Slope along x of the targets of the last cell's corners.
     static double lastCellSlope() { return zval[xnumber][ynumber][0] - zval[xnumber - 1][ynumber][0]; }
+    // Slope along y of the same corners.
+    static double lastCellSlopeY() { return zval[xnumber][ynumber][0] - zval[xnumber][ynumber - 1][0]; }
     static double target(int i, int j) { return zval[i][j][0]; }
 };
 
@@ -210,6 +213,50 @@ TEST_F(Slides, SlideAgainstTheFlow) {
         for (int i = 1; i <= xnumber; ++i)
             for (int j = 1; j <= ynumber; ++j) ASSERT_FALSE(std::isnan(target(i, j)));
     }
+}
+
+// The slide against the flow on a 45 degree bed with the window 30 +- 10
+// degrees, the flow turned through every branch of its direction (angles
+// counter-clockwise from x, none 45 degrees off an axis) over a bed falling
+// along +x and one falling along +y. The critical angle follows the tilt
+// along the flow t = 45 cos(psi), psi the angle between the flow and the fall
+// line: 40 where t >= 30, 20 where t <= -30, 30 + t / 3 between; the cell
+// ends 2 degrees below it, its fall line kept.
+TEST_F(Slides, SlideFollowsTheFlowDirection) {
+    struct Row {
+        double flowDegrees;
+        double alongX, alongY;  // expected final tilt, degrees, of the two beds
+    } rows[] = {
+        {0.0, 38.0, 28.0},     // u > 0, v = 0: psi 0 and 90
+        {-30.0, 38.0, 20.5},   // u > 0, v < 0: psi 30 and 120
+        {-90.0, 28.0, 18.0},   // u = 0, v < 0: psi 90 and 180
+        {-150.0, 18.0, 20.5},  // u < 0, v < 0: psi 150 and 120
+        {180.0, 18.0, 28.0},   // u < 0, v = 0: psi 180 and 90
+        {120.0, 20.5, 38.0},   // u < 0, v > 0: psi 120 and 30
+        {90.0, 28.0, 38.0},    // u = 0, v > 0: psi 90 and 0
+        {60.0, 35.5, 38.0},    // u > 0, v > 0: psi 60 and 30
+    };
+    const double tilt = std::tan(45.0 * kDeg);
+    for (const Row& r : rows)
+        for (int bed = 0; bed < 2; ++bed) {
+            if (bed == 0) slopedBox(-tilt);
+            else slopedBox(0.0, -tilt);
+            for (int i = 0; i <= xnumber + 1; ++i)
+                for (int j = 0; j <= ynumber + 1; ++j) {
+                    xvel[i][j][2] = 0.3 * std::cos(r.flowDegrees * kDeg);
+                    yvel[i][j][2] = 0.3 * std::sin(r.flowDegrees * kDeg);
+                }
+            QZfunc = 1;
+            IterAvalanche = 1;
+            QZmidphi = 30.0;
+            QZdelta = 10.0;
+            slides::sandSlides();
+            const double want = bed == 0 ? r.alongX : r.alongY;
+            const double along = bed == 0 ? -lastCellSlope() : -lastCellSlopeY();
+            const double across = bed == 0 ? lastCellSlopeY() : lastCellSlope();
+            EXPECT_NEAR(std::atan(along) / kDeg, want, 1e-5) << r.flowDegrees << " bed " << bed;
+            EXPECT_NEAR(across, 0.0, 1e-12) << r.flowDegrees << " bed " << bed;
+        }
 }
 
 }  // namespace

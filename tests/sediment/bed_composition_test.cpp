@@ -48,6 +48,9 @@ void column(const Row& r, int fractions) {
 
 TEST_F(BedComposition, SixMethodsOnOneColumn) {
     const double s5 = 0.425 + 0.5;
+    // Shares above 1 in sum are divided by it: method 2 with the supply 2
+    // (m = 0.85: r1 = 2 / 1.85 capped at 1, r2 = 0.2 / 1.35).
+    const double r2 = 0.2 / 1.35, s2 = 0.75 + 0.25 + 0.5 * r2;
     const Row rows[] = {
         {"1: the positive net deposition", 1, 0.5, 0.0, 0.4, 0.3, 1.0, 0.2, 0.5},
         {"4: half way to the ratio", 4, 0.5, 9.0, 0.4, 0.3, 1.0, 0.4, 0.45},
@@ -61,6 +64,10 @@ TEST_F(BedComposition, SixMethodsOnOneColumn) {
         {"5: net erosion, normalised", 5, 1.0, 0.0, 0.6, 0.3, 1.0, 0.425 / s5, 0.5 / s5},
         {"6: supply and settling over removal", 6, 1.0, 0.0, 0.4, 0.3, 1.0, 0.31, 0.56},
         {"7: no method", 7, 1.0, 0.0, 0.4, 0.3, 1.0, 0.5, 0.5},
+        {"1: deposits above 1 in sum, divided by it", 1, 1.0, 0.0, 0.0, 1.1, 1.0, 1.0 / 1.2, 0.2 / 1.2},
+        {"6: shares above 1 in sum, divided by it", 6, 1.0, 0.0, 0.4, 0.8, 1.0, 0.81 / 1.37, 0.56 / 1.37},
+        {"2: shares above 1 in sum, divided by it", 2, 1.0, 0.0, 0.4, 2.0, 1.0, 0.75 / s2, (0.25 + 0.5 * r2) / s2},
+        {"3: shares above 1 in sum, divided by it", 3, 1.0, 0.0, 0.4, 2.0, 1.0, 0.625, 0.375},
     };
     for (const Row& r : rows) {
         column(r, 2);

@@ -68,6 +68,10 @@ TEST(BedFormulas, HandComputedValues) {
     const GrainSizes three = columnGrainSizes(fractions, sizes, 3);
     const double one[] = {0.0, 1.0}, none[] = {0.0, 0.0, 0.0, 0.0};
     const GrainSizes single = columnGrainSizes(one, sizes, 1);
+    // Shares not normalised whose finest class alone passes a threshold at
+    // its centre: the walk stops at once, at the finest class.
+    const double fineHalf[] = {0.0, 0.0, 0.0, 1.2}, fineAll[] = {0.0, 0.0, 0.0, 1.9};
+    const GrainSizes half = columnGrainSizes(fineHalf, sizes, 3), all = columnGrainSizes(fineAll, sizes, 3);
 
     // The transport letters on a one-layer column: I = 0.8 x 0.5 m2/s.
     const transport::Column col = handColumn();
@@ -111,6 +115,10 @@ TEST(BedFormulas, HandComputedValues) {
         {"dm", three.dm, 0.2 * 4e-3 + 0.5 * 1e-3 + 0.3 * 0.25e-3, 1e-15},
         {"one class d50", single.d50, 4e-3, 0.0},
         {"one class d90", single.d90, 4e-3, 0.0},
+        {"finest class past 0.5: d50", half.d50, 0.25e-3, 0.0},
+        {"finest class past 0.5: d90 halfway to the next", half.d90, 0.625e-3, 1e-15},
+        {"finest class past 0.9: d50", all.d50, 0.25e-3, 0.0},
+        {"finest class past 0.9: d90", all.d90, 0.25e-3, 0.0},
         {"mu 4 (d90 1 mm, ks 12 mm)", grainShearFactor(4, 1e-3, 0.0, 0.012), 0.707107, k6},
         {"mu 5 capped at 1", grainShearFactor(5, 1e-3, 0.0, 0.001), 1.0, 1e-15},
         {"mu 6 (d50 1 mm, ks 10 mm)", grainShearFactor(6, 0.0, 1e-3, 0.01), 0.833508, k6},

@@ -14,6 +14,8 @@
 #include "sediment/sediment.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
+#include "support/grids.h"
+#include "grid/grid.h"
 
 using namespace sedtest;
 using quird_test::exitCodeOf;
@@ -127,6 +129,70 @@ TEST_F(SedimentTest, SecondOrderSettlingCouplings) {
         EXPECT_EQ(cabb[1][2][2][k], 0.0) << k;
         EXPECT_NEAR(ap[1][2][2][k], apWant[k - 2], 1e-17) << k;
     }
+}
+
+// Upwelling in a column of uneven layers (heights 0.1, 0.2, 0.15, 0.3, 0.1,
+// 0.25 m from the bed up): net upward flux through the faces 2..4 above the
+// bed, downward through 5 and 6. For the same fields the second-order
+// branch moves no more and no less sediment than the first-order one: the
+// column sums of the net inflow Σ a_nb c_nb - ap c agree for any profile.
+// Cell by cell, on a linear profile c = s z, the second-order faces carry
+// the exact face value: the two branches differ at cell k by
+// F(k-1) e(k-1) - F(k) e(k), e the face value less the upwind cell's, s h / 2
+// of the upwind cell's height h on the second-order faces (above the bed
+// cell's face upward, below the top cell's face downward), 0 on the others.
+TEST_F(SedimentTest, SecondOrderUpwellingAgainstFirstOrder) {
+    SedimentScheme = 1;
+    constexpr int Z = 7;
+    stillColumn(Z);
+    const double h[Z + 1] = {0, 0, 0.1, 0.2, 0.15, 0.3, 0.1, 0.25};  // height of cell k
+    double node[Z + 1] = {};
+    for (int k = 2; k <= Z; ++k) node[k] = node[k - 1] + h[k];
+    quird_test::fillGrid([](int i, int j) { return quird_test::PlanPoint{(i - 1) * 1.0, (j - 1) * 1.0}; },
+                         [&](int, int, int k) { return node[k]; });
+    metric();
+    const double w = 0.002;  // A = 1 m2
+    fallvelo[1] = w;
+    const double F[Z + 1] = {0, 0, 0.01, 0.006, 0.003, -0.004, -0.008, 0.0};  // net flux of face k, m3/s
+    for (int k = 2; k < Z; ++k) flow3[2][2][k] = 1000.0 * (F[k] + w);
+    flow3[2][2][Z] = 0.0;
+    setDiffusivity([](int, int, int) { return 0.01; });
+    // Net inflow of every cell of the column for the profile `c` (c[Z + 1] 0).
+    auto inflows = [&](const double* c, double* out) {
+        for (int k = 2; k <= Z; ++k) {
+            double in = at[1][2][2][k] * c[k + 1] + ab[1][2][2][k] * c[k - 1];
+            if (SedimentScheme == 1)
+                in += (k + 2 <= Z + 1 ? catt[1][2][2][k] * c[k + 2] : 0.0) + (k >= 3 ? cabb[1][2][2][k] * c[k - 2] : 0.0);
+            out[k] = in - ap[1][2][2][k] * c[k];
+        }
+    };
+    const double s = 0.5;
+    double linear[Z + 2] = {}, bumpy[Z + 2] = {};
+    for (int k = 1; k <= Z; ++k) {
+        linear[k] = 0.1 + s * (node[k - 1] + 0.5 * h[k]);
+        bumpy[k] = 0.1 + 0.05 * ((k * 7) % 5);
+    }
+    double first[Z + 1], second[Z + 1], firstB[Z + 1], secondB[Z + 1];
+    SedimentScheme = 0;
+    coeffe_setup2();
+    inflows(linear, first);
+    inflows(bumpy, firstB);
+    SedimentScheme = 1;
+    coeffe_setup2();
+    ASSERT_EQ(FlagErrorBreak, 0);
+    inflows(linear, second);
+    inflows(bumpy, secondB);
+    double e[Z + 1] = {};
+    for (int k = 3; k <= 4; ++k) e[k] = s * h[k] / 2;  // upward, second order
+    e[5] = -s * h[6] / 2;                              // downward, second order
+    double sumFirst = 0.0, sumSecond = 0.0;
+    for (int k = 2; k <= Z; ++k) {
+        EXPECT_NEAR(second[k] - first[k], F[k - 1] * e[k - 1] - F[k] * e[k], 1e-15) << k;
+        sumFirst += firstB[k];
+        sumSecond += secondB[k];
+    }
+    EXPECT_NEAR(sumSecond, sumFirst, 1e-15);
+    EXPECT_GT(std::fabs(secondB[3] - firstB[3]), 1e-5);  // the branches differ cell by cell
 }
 
 // znumber 2 in the second-order branch: no face, the cell keeps the

@@ -119,9 +119,10 @@ void SedimentTest::channelWithBlocks(double U) {
     }
 }
 
-void SedimentTest::twoBlocks() {
+void SedimentTest::twoBlocks(int start) {
     SetArraysZero();
     TwoBlockGrid g;
+    g.start = start;
     g.build();
     metric();
     MultiBlockInit();
@@ -129,10 +130,11 @@ void SedimentTest::twoBlocks() {
     openColumns();
     startupFlags();
     // The host cells along the joined wall lose their wall.
-    for (int m = g.start; m <= g.start + g.Y - 2; ++m)
+    const int first = start >= 0 ? start : -start, row = start >= 0 ? 2 : g.Y;
+    for (int m = first; m <= first + g.Y - 2; ++m)
         for (int k = 2; k <= znumber; ++k) {
-            WallJ[m][2][k] = 0;
-            Wall[m][2][k] = k == 2 ? 1 : 0;
+            WallJ[m][row][k] = 0;
+            Wall[m][row][k] = k == 2 ? 1 : 0;
         }
 }
 

@@ -29,8 +29,9 @@ public:
     static constexpr int kBlockedI = 7, kBlockedJ = 4;
     // quird_test::TwoBlockGrid as it stands (main rows 2..10, attached rows
     // 11..13, joined to wall j = 1 of host columns 3..5), joint tables by
-    // MultiBlockInit; no flow.
-    static void twoBlocks();
+    // MultiBlockInit; no flow. A negative `start` joins the side block to
+    // wall j = ynumber of host columns -start..ynumber-2-start instead.
+    static void twoBlocks(int start = 3);
     // 20 x 1 x 10 cells over 20 m x 3 m x 1 m (xnumber 21, ynumber 2,
     // znumber 11), a uniform flow U along x.
     static void settlingBasin(double U = 0.1);

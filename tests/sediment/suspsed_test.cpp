@@ -17,6 +17,7 @@
 #include "grid/state.h"
 #include "sediment/bed_balance.h"
 #include "sediment/sediment.h"
+#include "sediment/section_cases.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 #include "sediment/suspsed.h"
@@ -206,6 +207,18 @@ TEST_F(QuasiSteady, ReportLinesSectionsAndAFractionWithoutInflow) {
     EXPECT_NE(tail.find("Flux 2 = 0.000000\n"), std::string::npos) << tail;
     EXPECT_LT(trapped[2], -1e10);
     EXPECT_NEAR(trapped[1], 18.298, 0.01);
+}
+
+// The section fluxes in all six directions: the cell in the plane times
+// the flux of its high or low face.
+TEST_F(QuasiSteady, SectionFluxesInEveryDirection) {
+    straightChannel();
+    sectionFields();
+    {
+        Log log;
+        quasi::sectionFluxes(log);
+    }
+    expectSectionLines(log());
 }
 
 // On a multi-block grid the surface flux is 0 and no continuity check is

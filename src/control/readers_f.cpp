@@ -25,6 +25,7 @@
 #include "control/readers.h"
 #include "control/record_scan.h"
 #include "control/sediment_formulas.h"
+#include "control/run_modes.h"
 #include "control/turbulence_models.h"
 
 namespace {
@@ -273,7 +274,7 @@ void reynoldsStressArrays(FILE*) {
 }
 
 void warnFlocculation(FILE*) {
-    if (FlagFlocDLL > 0 && FlagTSC != 2)
+    if (FlagFlocDLL > 0 && !runMode().flocculation)
         logf("Error in control file. The F 260 data set will only work\n"
              "when the F 36 data set is set to 2\n\n");
 }
@@ -329,7 +330,7 @@ std::vector<FDataSet> makeTable() {
         {34, "%lf", {{ArtEddyVisc, atLeast(0)}}, KeepOld, "Error for F 34 in control"},
         {35, "%lf", {{relaxBedShear, range(0, 1.0)}}, KeepOld, "Error for F 35 in control"},
         {36, "%d", {{FlagTFS, range(0, 6)}}, KeepOld, "Error for F 36 in control"},
-        {37, "%d", {{FlagTSC, range(0, 2)}}, KeepOld, "Error for F 37 in control"},
+        {37, "%d", {{FlagTSC, range(0, kRunModes - 1)}}, KeepOld, "Error for F 37 in control"},
         {38, "%lf", {{InputErrorLimit, atLeast(0)}}, KeepOld, "Error for F 38 in control"},
         {39, "%lf", {{AccBedChange, atLeast(0)}}, KeepOld, "Error for F 39 in control"},
         {40, "%lf", {{relaxDensityTurb, range(0, 10.0)}}, KeepOld, "Error for F 40 in control"},

@@ -3,6 +3,7 @@
 #include "control/constants.h"
 #include "control/control.h"
 #include "control/log.h"
+#include "control/run_modes.h"
 #include "control/state.h"
 
 namespace {
@@ -21,7 +22,7 @@ bool timeWindowedBox() {
 // restart files are read there too), and a time step for a transient driver.
 void checkMorphology(bool initialised) {
     if (!initialised) failf(1, "Error for F 2 in control: letter S needs letter I before it in the run string\n");
-    if (FlagTSC != 0 && !transientRun())
+    if (runMode().driver != MorphologyDriver::QuasiSteady && !transientRun())
         failf(1, "Error for F 33 in control: the transient morphology needs a time step above 1e-8 s\n");
 }
 

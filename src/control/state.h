@@ -436,9 +436,9 @@ struct GridSizes {
     V(int, FlagInitSedim, 0) V(int, FlagSedimDial, 0)                                                          \
     /* Run status of the flow solvers. Writers: setParameterDefaults (FlagInitialized, FlagErrorBreak, FlagPrint */  \
     /* 0; FailureMessage ''); noteNumericalFailure (FlagErrorBreak, FailureMessage); quirdMain and runStringLoop (gFlagFlow around W and D); WaterSolve (watersolve.cpp: momentumFails, */     \
-    /* continuityFailure, innerIteration, passPrintFlag); momentumStep (couplingCoefficients of momentum.cpp: */     \
-    /* FlagErrorBreak at a zero centre coefficient); WaterSolve2D (watersolve2d.cpp: momentumWeights, diverged, */   \
-    /* continuityFailure, passPrintFlag); readres, Components (components.cpp) (FlagInitialized); morphology_tsc (morphology_tsc.cpp: FlagPrint). */                                              \
+    /* innerSteps); momentumStep (couplingCoefficients of momentum.cpp: */     \
+    /* FlagErrorBreak at a zero centre coefficient); WaterSolve2D (watersolve2d.cpp: momentumWeights, diverged); */   \
+    /* continuityFailure, passPrintFlag of both and of morphology_tsc's T1PrintSwitch (passes.cpp); readres, Components (components.cpp) (FlagInitialized). */                                              \
     V(int, gFlagFlow, 0)                                     /* a flow solver runs */                          \
     V(int, FlagInitialized, 0)                               /* 1 once the flow field holds a valid state */   \
     V(int, FlagErrorBreak, 0)                                /* a solver failed numerically */                 \

@@ -11,6 +11,7 @@
 #include "control/constants.h"
 #include "control/log.h"
 #include "control/record_scan.h"
+#include "control/run_modes.h"
 
 
 namespace {
@@ -107,7 +108,7 @@ private:
         if (letter != 'M' && FlagTemp == 1) {
             if (!readDouble(fp_, Tempinn[n]) || Tempinn[n] < -1.0 || Tempinn[n] > 90.0) return endRecord(code, 14);
         }
-        if (letter != 'M' && FlagTSC > 0) {
+        if (letter != 'M' && runMode().sediment.timeiConcentrations) {
             for (int l = 1; l <= lnumber; ++l)
                 if (!readDouble(fp_, Cinn[n][l])) {
                     code = 10;  // nothing behind the gap is read

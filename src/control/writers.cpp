@@ -10,6 +10,7 @@
 #include "control/readers.h"
 #include "control/record_scan.h"
 #include "control/sediment_formulas.h"
+#include "control/run_modes.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void writeFParameters(FILE* fp) {
         std::fprintf(fp, "F 30 %d %d %d %d %d\n", BedFlags[0], BedFlags[1], BedFlags[2], BedFlags[3], BedFlags[4]);
     if (TimeStep > 1e-20) std::fprintf(fp, "F 33 %lf %d\n", TimeStep, TransInnerIter);
     if (FlagTFS != 0) std::fprintf(fp, "F 36 %d\n", FlagTFS);
-    if (FlagTSC != 0) std::fprintf(fp, "F 37 %d\n", FlagTSC);
+    if (!runMode().isDefault) std::fprintf(fp, "F 37 %d\n", FlagTSC);
     if (Flag2Dim != 0) std::fprintf(fp, "F 44 %d\n", Flag2Dim);
     if (FlagPresGrad != 1) std::fprintf(fp, "F 46 %d\n", FlagPresGrad);
     if (outside(InterLimit, 0.049, 0.051)) std::fprintf(fp, "F 47 %lf \n", InterLimit);

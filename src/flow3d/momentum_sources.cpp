@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/turbulence_models.h"
 #include "control/constants.h"
 #include "grid/state.h"
@@ -57,7 +58,7 @@ bool volumeSourcesOn() { return VolSourceNo > 0; }
 bool surfaceGravityOn() { return Equation == 3 && (FlagTFS == 1 || FlagTFS == 3); }
 bool windOn() { return horizontal() && Wind[0] > 1e-10; }
 bool coriolisOn() { return horizontal() && FlagCoriolis == 1; }
-bool dampingOn() { return FlagTSC > 0 && (FlagTSCMinDepth == 1 || FlagTSCMinDepth == 2); }
+bool dampingOn() { return runMode().flow.thinWaterFriction && dryColumnRule().thinWaterFriction; }
 bool surfaceForceOn() { return Equation == 3 && FlagTFS == 1 && TFSforcesource > 1e-20; }
 bool laminarBedOn() { return turbulenceModel().walls.laminarBed; }
 bool supercriticalOn() { return horizontal() && FlagSuperCritical > 0; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -126,7 +127,7 @@ void setUpZones(Log& log) {
             return;
         }
     }
-    if (FlagTSC >= 1 && Equation == 1) {
+    if (runMode().flow.porousZonesFromBed && Equation == 1) {
         zonesFromTargetBed();
     } else if (FlagInitPoros == 0) {
         log.write("Error, cannot open file 'porosity' ");

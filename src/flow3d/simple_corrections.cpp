@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -29,11 +30,11 @@ enum class Variant {
 
 Variant velocityVariant() {
     if (MBNo > 0) return Variant::Joints;
-    if (FlagTSC >= 1 && FlagTSCMinDepth >= 2 && FlagTSCMinDepth <= 4) return Variant::DeepColumns;
+    if (runMode().flow.deepColumnVelocities && dryColumnRule().holdShallowColumns) return Variant::DeepColumns;
     return FlagPresGrad <= 10 ? Variant::FirstOrder : Variant::SecondOrder;
 }
 
-bool depthFilter() { return FlagTSCMinDepth >= 2 && FlagTSCMinDepth <= 4; }
+bool depthFilter() { return dryColumnRule().holdShallowColumns; }
 
 // Column (i, j) is deeper than TSCMinDepth (its mean target bed level below
 // its mean surface level by more than that).

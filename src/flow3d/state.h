@@ -50,7 +50,7 @@ FlowSteps defaultFlowSteps();
     F(double, 3, xvel) F(double, 3, yvel) F(double, 3, zvel) /* cell velocities u, v, w (m/s) */               \
     F(double, 3, kinen) F(double, 3, epsilon)                /* k and its dissipation */                       \
     F(double, 3, temp)                                       /* temperature */                                 \
-    /* Values of the previous time steps. Writers: WaterSolve, WaterSolve2D. */                                         \
+    /* Values of the previous time steps. Writers: keepTimeLevels (passes.cpp) of WaterSolve and WaterSolve2D. */                                         \
     F(double, 3, xvel_old) F(double, 3, yvel_old) F(double, 3, zvel_old)                                       \
     F(double, 3, xvel_old2) F(double, 3, yvel_old2) F(double, 3, zvel_old2)                                    \
     F(double, 3, kinen_old) F(double, 3, epsilon_old) F(double, 3, kinen_old2) F(double, 3, epsilon_old2)      \
@@ -78,7 +78,7 @@ FlowSteps defaultFlowSteps();
     /* Iteration and time. Writers: WaterSolve, WaterSolve2D, morphology_tsc (morphology_tsc.cpp); stime also Components (components.cpp), bed_logg, surface, surface_tfs(2D), morphology (morphology_quasi.cpp). */      \
     V(long, Iter, 0)                                         /* current outer iteration, counted from 1 */     \
     V(double, stime, 0.0)                                    /* simulated time (s) */                          \
-    /* The inner iteration of the outer pass, from 1. Writers: WaterSolve(2D). */                                \
+    /* The inner iteration of the outer pass, from 1. Writers: innerIteration (passes.h) of WaterSolve(2D). */                                \
     V(int, InnerIteration, 0)                                                                                  \
     /* Constants of a call of the solver. Writer: deriveSolverConstants (at the start of WaterSolve(2D)). */    \
     V(double, Xkappa, 0.4)                                   /* von Karman constant of the wall laws */        \

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/turbulence_models.h"
 #include "control/constants.h"
 #include "grid/state.h"
@@ -18,6 +18,7 @@
 #include "control/log.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/passes.h"
 #include "flow3d/regions.h"
 #include "flow3d/state.h"
 
@@ -52,12 +53,8 @@ void gridLineLengths() {
 
 namespace {
 
-void passPrintFlag() {
-    const bool logged = debugging == 'D' || Iter <= 9 || Iter == iterGlobalMax ||
-                        (Iter <= 99 && isMultiple(static_cast<double>(Iter), 10.0)) ||
-                        isMultiple(static_cast<double>(Iter), PrintIterBoogie);
-    FlagPrint = logged ? 0 : 1;
-}
+using flowpass::FlowModel;
+using flowpass::InnerEnd;
 
 void flushTinyPressures() {
     for (int i = 2; i <= xnumber; ++i)
@@ -66,68 +63,9 @@ void flushTinyPressures() {
                 if (std::fabs(Pres[i][j][k]) < 1e-20) Pres[i][j][k] = 0.0;
 }
 
-// Each to = from over i 1..xnumber+1, j 1..ynumber+1, k 0..znumber+1, where
-// both exist; one plane kernel for all pairs.
-struct LevelCopy {
-    FieldArray<double, 3>* to;
-    const FieldArray<double, 3>* from;
-};
-void copyLevels(std::initializer_list<LevelCopy> pairs) {
-    LevelCopy todo[5];
-    int n = 0;
-    for (const LevelCopy& c : pairs)
-        if (!c.to->isNull() && !c.from->isNull() && n < 5) todo[n++] = c;
-    if (n == 0) return;
-    const int Y = ynumber, Z = znumber;
-    flowpar::planeKernel(1, xnumber + 1, [&todo, n, Y, Z](int i) {
-        for (int c = 0; c < n; ++c) {
-            FieldArray<double, 3>& to = *todo[c].to;
-            const FieldArray<double, 3>& from = *todo[c].from;
-            for (int j = 1; j <= Y + 1; ++j)
-                for (int k = 0; k <= Z + 1; ++k) to[i][j][k] = from[i][j][k];
-        }
-    });
-}
-
-void olderLevels() {
-    if (FlagTimeOrder != 0) copyLevels({{&xvel_old2, &xvel_old}, {&yvel_old2, &yvel_old}, {&zvel_old2, &zvel_old}});
-    if (FlagTimeOrder > 1) copyLevels({{&kinen_old2, &kinen_old}, {&epsilon_old2, &epsilon_old}});
-}
-
-void oldLevels() {
-    copyLevels({{&xvel_old, &xvel}, {&yvel_old, &yvel}, {&zvel_old, &zvel}, {&kinen_old, &kinen}, {&epsilon_old, &epsilon}});
-}
-
-// The earlier time levels of a transient pass; on the first time step both
-// take the current field.
-void keepTimeLevels() {
-    if (Iter > 1) {
-        olderLevels();
-        oldLevels();
-    } else {
-        oldLevels();
-        if (Iter == 1) olderLevels();
-    }
-    if (FlagTemp == 1 && !temp_old.isNull() && !temp.isNull())
-        for (int i = 2; i <= xnumber; ++i)
-            for (int j = 2; j <= ynumber; ++j)
-                for (int k = 2; k <= znumber; ++k) temp_old[i][j][k] = temp[i][j][k];
-}
-
 // ---------------------------------------------------------------------------
 // End of an inner iteration.
 // ---------------------------------------------------------------------------
-
-void passLines(Log& log) {
-    log.printf("Iter: %ld, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter, MaxResidual[1], MaxResidual[2],
-               MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
-    const CellIndex c = DefMaxCell;
-    log.printf("Cont: %8.2e, DefMax: %8.2e, U,V,W(%d,%d,%d): %8.2e %8.2e %8.2e\n", Cont, DefMax, c.i, c.j, c.k,
-               xvel[c.i][c.j][c.k], yvel[c.i][c.j][c.k], zvel[c.i][c.j][c.k]);
-    if (FlagTemp == 1) log.printf("Temp. residual: %lf\n", MaxResidual[7]);
-    if (debugging == 'P' || (debugging == 'D' && NoProcessesSolver > 0))
-        for (int d = 1; d <= 33; ++d) log.printf("OpenMP %d = %.16g\n", d, otime[d] - otime[0]);
-}
 
 // Callees may append to the log themselves: what is written so far goes first.
 void callWithLog(Log& log, void (*routine)()) {
@@ -196,23 +134,6 @@ bool cyclicInflow(Log& log) {
     return true;
 }
 
-void continuityFailure(Log& log) {
-    double in = 0.0, out = 0.0, top = 0.0;
-    for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k) {
-            in += flow1[1][j][k];
-            out += flow1[xnumber][j][k];
-        }
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) top += flow3[i][j][znumber];
-    log.write("Error in continuity-ssimple\n");
-    log.printf("Fluxes: %lf %lf %lf\n", in, out, top);
-    setMessage("Error in continuity  ");
-    gFlagFlow = 0;
-    noteNumericalFailure();
-    log.close();
-}
-
 // Running mean of the top-cell pressure, kept in the cell above it.
 void topPressureMean() {
     ++RegIter;
@@ -257,8 +178,6 @@ void bedShear() {
 // One inner iteration.
 // ---------------------------------------------------------------------------
 
-enum class InnerEnd { Next, EndPass, Return };
-
 // The momentum step reports a zero centre coefficient through FlagErrorBreak,
 // which the driver never clears: a flag that was already set stays set.
 bool momentumFails() {
@@ -270,26 +189,8 @@ bool momentumFails() {
     return failed;
 }
 
-void moveGrid() {
-    FlagGridChange = 0;
-    flowSteps.metric();
-    flowSteps.smetric();
-    flowSteps.startup();
-    flowSteps.boundary();
-    flowSteps.waterflow();
-    for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j)
-            for (int k = 1; k <= znumber; ++k) {
-                Xc[i][j][k] = xval[i][j];
-                Yc[i][j][k] = yval[i][j];
-            }
-}
-
-InnerEnd innerIteration(int n, bool& pauseNoted, LargestResidual& res) {
-    InnerIteration = n;
-    setProgram(" MB-Flow             ");
-    if (FlagGridChange == 1) moveGrid();
-    if (!(n == 1 && Iter == 1)) flowSteps.boundary();
+// The equations of one inner iteration and the stop tests; Return ends the call.
+InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
     // Nothing in the engine can clear a pause, so the solver does not wait.
     if (PauseFlag == 3 && !pauseNoted) {
         setMessage("PauseFlag = 3");
@@ -306,8 +207,8 @@ InnerEnd innerIteration(int n, bool& pauseNoted, LargestResidual& res) {
 
     Log log;
     res = largestResidual();
-    const bool last = n == TransInnerIter;
-    if (last && FlagPrint == 0) passLines(log);
+    const bool last = InnerIteration == TransInnerIter;
+    if (last && FlagPrint == 0) flowpass::passLines(log, FlowModel::ThreeD);
     if (last || res.value < TimeBreakLimit) resultFiles(log);
     statusTexts(res);
     if (steadyRun() && res.value < ConvergenceCriteria) {
@@ -329,7 +230,7 @@ InnerEnd innerIteration(int n, bool& pauseNoted, LargestResidual& res) {
         return InnerEnd::Return;
     }
     if (std::fabs(Cont) / NormResidual[4] > 1e-6 && FlagTFS == 0 && FlagCyclicC == 0) {
-        continuityFailure(log);
+        flowpass::continuityFailure(log, FlowModel::ThreeD);
         return InnerEnd::Return;
     }
     log.close();
@@ -338,7 +239,6 @@ InnerEnd innerIteration(int n, bool& pauseNoted, LargestResidual& res) {
         res.value < ConvSurface && FlagTFS == 0 && FlagRoof == 1)
         flowSteps.surface();
     bedShear();
-    if (transientRun() && res.value < TimeBreakLimit) return InnerEnd::EndPass;
     return InnerEnd::Next;
 }
 
@@ -396,7 +296,7 @@ void WaterSolve() {
     FlagInitialized = 1;
     FlagFieldRefit = 0;
     if (FlagTFS == 1 && TFSuslope > 0) gridLineLengths();
-    const bool ownRun = FlagTSC == 0;  // not a time step of a morphology driver
+    const bool ownRun = runMode().flow.ownPasses;  // not a time step of a morphology driver
     if (TimePrintNo > 0 && ownRun) flowSteps.timeoStart();
     const long start = ownRun ? 1 : Iter;
     if (ownRun) {
@@ -414,15 +314,16 @@ void WaterSolve() {
             return;
         }
         ++PrintResIter;
-        if (ownRun) passPrintFlag();
+        if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, PrintIterBoogie);
         if (FlagTFS == 1) flushTinyPressures();
-        if (transientRun()) keepTimeLevels();
+        if (transientRun()) flowpass::keepTimeLevels(FlowModel::ThreeD);
         if (TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime))
             flowSteps.timeoLine();
 
         LargestResidual res;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const InnerEnd end = innerIteration(n, pauseNoted, res);
+            const flowpass::GridSteps steps{flowSteps.startup, flowSteps.boundary, flowSteps.waterflow};
+            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res); });
             if (end == InnerEnd::Return) return;
             if (end == InnerEnd::EndPass) break;
         }

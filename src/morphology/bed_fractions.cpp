@@ -4,6 +4,7 @@
 // material between the active and the inactive layer of the column.
 #include <algorithm>
 
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -98,14 +99,18 @@ void morphology2_fractions() {
 }
 
 void morphology2_fractions1() {
-    // The drivers call this with FlagTSC 1 or 2; under no rule there is no change.
-    sweepColumns(bedlayers::kLayerMovingBottom, [](int l, int i, int j) {
+    // The deposition of the bed-layer version, else of the run mode; the
+    // drivers call this in a transient mode, and under no rule there is no
+    // change.
+    const bool fromBedSource = bedLayerVersion().depositionFromBedSource;
+    const LayerDeposition deposition = runMode().sediment.layerDeposition;
+    sweepColumns(bedlayers::kLayerMovingBottom, [fromBedSource, deposition](int l, int i, int j) {
         double rate = 0.0;
-        if (FlagFracVer == 2)
+        if (fromBedSource)
             rate = -BedSource[l][i][j];
-        else if (FlagTSC == 2)
+        else if (deposition == LayerDeposition::Settling)
             rate = settling(l, i, j);
-        else if (FlagTSC == 1)
+        else if (deposition == LayerDeposition::CellBalance)
             rate = balance(l, i, j, false);
         return rate * TimeStep / (ConvCoef * m_armap[i][j]);
     });

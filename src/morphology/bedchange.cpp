@@ -9,6 +9,7 @@
 #include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
@@ -213,9 +214,10 @@ void bedchange() {
     slides::sandSlides();
     if (FlagBedSmooth > 0 && xnumber != 2) smoothBed();
     bool logMissing = false;
-    if (FlagTSC == 1 && FlagTFS == 1)
+    const RunModeRow::BedChange& mode = runMode().bedChange;
+    if (mode.shiftPressureWithSurface && FlagTFS == 1)
         shiftPressure();
-    else if (FlagTSC == 0)
+    else if (mode.logBlock)
         logMissing = !writeLogBlock();
     metric();
     smetric();

@@ -130,15 +130,13 @@ void boundaryFaces(int l) {
 }
 
 // The centre coefficient of the open bed cells: what the four neighbours
-// draw from the cell through their bed-load couplings, and the coupling
-// upward. The draws, not the cell's own couplings: the turned velocity is not
-// free of divergence (it runs into the side walls), and only the draws keep
-// the bed load that reaches a wall or leaves one, as the bed-cell balance of
-// the layer fractions counts it. A blocked bed cell keeps the pinning value
-// of the coefficient set-up. In the twin driver's bed-layer equation of
-// F 303 2 and more the bed cell has no coupling upward.
-void centreCoefficients(int l) {
-    const double upward = tscTwin != 0 && FlagFracVer >= 2 ? 0.0 : 1.0;
+// draw from the cell through their bed-load couplings, and `upward` times the
+// coupling upward. The draws, not the cell's own couplings: the turned
+// velocity is not free of divergence (it runs into the side walls), and only
+// the draws keep the bed load that reaches a wall or leaves one, as the
+// bed-cell balance of the layer fractions counts it. A blocked bed cell keeps
+// the pinning value of the coefficient set-up.
+void centreCoefficients(int l, double upward) {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             if (OBlok[i][j][2] != 0)
@@ -148,12 +146,12 @@ void centreCoefficients(int l) {
 
 }  // namespace
 
-void tscBedLoadCouplings() {
+void tscBedLoadCouplings(double upward) {
     for (int l = 1; l <= lnumber; ++l) {
         turnVelocities(l);
         innerFaces(l, {1, 0, m_dist_x, m_ar_x, m_vec_x, WallI, aeb, awb, ae, aw});
         innerFaces(l, {0, 1, m_dist_y, m_ar_y, m_vec_y, WallJ, asb, anb, as, an});
         boundaryFaces(l);
-        centreCoefficients(l);
+        centreCoefficients(l, upward);
     }
 }

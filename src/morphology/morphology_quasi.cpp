@@ -16,6 +16,7 @@
 #include "morphology/morphology.h"
 #include "morphology/morphology_quasi.h"
 #include "morphology/state.h"
+#include "morphology/tsc_driver.h"
 #include "sediment/bed_balance.h"
 #include "sediment/conres.h"
 #include "sediment/sediment.h"
@@ -58,13 +59,6 @@ Step shortestStep() {
             if (candidate < s.dt) s = {candidate, i, j};
         }
     return s;
-}
-
-double geometryVolume() {
-    double W = 0.0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) W += m_armap[i][j] * geometry::columnDepth(i, j);
-    return W;
 }
 
 void report(Log& log, const Step& step) {
@@ -172,18 +166,7 @@ void morphology() {
     BedRecIter = 1;
     stime = 0.0;
     Log log;
-    if (lnumber > 19) {
-        log.close();
-        failf(1, "Error- Increase nsm in osimorp and recompile\n");
-    }
-    if (SedSourceNo > 0 && lnumber > 1) {
-        log.write("Warning, bed grain size distribution can not be \n");
-        log.write("recalculated for sediments flowing into the side block\n\n");
-    }
-    if (MBNo > 0 && OutBlockNo > 0) {
-        log.close();
-        failf(1, "Error, Outblocking of elements can not be done for Multi-Block domain\n");
-    }
+    tsc::A5Checks(log, tsc::kQuasiSteadyStartUp);
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 0; j <= ynumber + 1; ++j) {
             BedMove[i][j] = 0.0;
@@ -192,19 +175,8 @@ void morphology() {
                 BedGrainOriginal[l][i][j] = bedgrain[l][i][j];
             }
         }
-    log.write("\n ***** In morphology **********\n\n");
-    double W = 0.0;
-    if (FillPart > 1e-10) {
-        W = geometryVolume();
-        log.printf("Volume of geometry: %e qubic meters\n", W);
-    }
-    log.printf("Bed concentration flags: %d %d %d %d %d %d\n", BedFlags[0], BedFlags[1], BedFlags[2], BedFlags[3],
-               BedFlags[4], BedFlags[5]);
-    log.close();
-    if (BedFlags[0] == 2)
-        for (int l = 0; l <= lnumber; ++l)
-            for (int i = 0; i <= xnumber + 1; ++i)
-                for (int j = 0; j <= ynumber + 1; ++j) bedgrain[l][i][j] = 0.0;
+    const double W = tsc::A8Banner(log, tsc::kQuasiSteadyStartUp);
+    tsc::A9ClearActive(tsc::kQuasiSteadyStartUp);
 
     suspsed();
     if (conc.isNull()) return;

@@ -5,8 +5,8 @@
 // boundary velocities and fluxes; at the end the restart, result, grid and
 // bed-fraction files. Each step is a function named by its label.
 // The twin morphology2_tsc runs the same loop; it solves the bed cell with
-// the concentration equation (the steps of tsc_bed_layer.cpp) and differs at
-// the switches of Variant and where the steps read tscTwin.
+// the concentration equation (the steps of tsc_bed_layer.cpp) and differs by
+// the named fields of its row, kBedLayerDriver.
 #include <omp.h>
 
 #include <algorithm>
@@ -18,11 +18,13 @@
 #include "control/control.h"
 #include "control/log.h"
 #include "control/sediment_formulas.h"
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
 #include "equations/state.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/passes.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
@@ -40,20 +42,52 @@
 
 namespace tsc {
 
-namespace {
-
-// What the two transient drivers do differently outside the sweeps, the
-// layer fractions and the steps that read tscTwin.
-struct Variant {
-    int twin;              // tscTwin during the call
-    bool stampClock;       // A1: the wall-clock stamp for the flow solver's timing lines
-    int maxFractions;      // A5
-    bool refuseFracVer2;   // A5: form 2 of the layer fractions refused
-    bool limitBedKinen;    // T8 exists
-    bool steepWithQZfunc;  // T20 consults QZfunc
+const Variant kFirstDriver{
+    .startUp = {.name = "morphology_tsc",
+                .maxFractions = 19,
+                .refuseBedSourceVersions = true,
+                .volume = GeometryVolume::Cells,
+                .clearBoundaryColumns = false},
+    .stampClock = true,
+    .thinBed = ThinBed::Error,
+    .probeClock = ProbeClock::Step,
+    .limitBedKinen = true,
+    .bedCells = BedCells::Rule,
+    .threadedTimeSource = false,
+    .bedLoadUpward = BedLoadUpward::Always,
+    .fractions = morphology_fractions,
+    .steepWithQZfunc = true,
+    .accountHeader = "Sedim. continuity: In, Out, SuspCh, Bedch., Bedmove, ContDef., MoveDef: (m3, incl. water)",
 };
-constexpr Variant kFirstDriver{0, true, 19, true, true, true};
-constexpr Variant kBedLayerDriver{1, false, 48, false, false, false};
+
+// The twin names itself in its banner as the first driver does.
+const Variant kBedLayerDriver{
+    .startUp = {.name = "morphology_tsc",
+                .maxFractions = 48,
+                .refuseBedSourceVersions = false,
+                .volume = GeometryVolume::Cells,
+                .clearBoundaryColumns = false},
+    .stampClock = false,
+    .thinBed = ThinBed::WarnOnce,
+    .probeClock = ProbeClock::FlowPass,
+    .limitBedKinen = false,
+    .bedCells = BedCells::LayerEquation,
+    .threadedTimeSource = true,
+    .bedLoadUpward = BedLoadUpward::ByBedLayerVersion,
+    .fractions = morphology2_fractions,
+    .steepWithQZfunc = false,
+    .accountHeader = "Sedim. continuity: In, Out, SuspCh, BedCh., BedMove, ContDef., MoveDef: (m3, incl. water)",
+};
+
+const StartUp kQuasiSteadyStartUp{
+    .name = "morphology",
+    .maxFractions = 19,
+    .refuseBedSourceVersions = false,
+    .volume = GeometryVolume::ColumnsForFilling,
+    .clearBoundaryColumns = true,
+};
+
+namespace {
 
 // A multiple of n in the step count, as the driver's cadences test it.
 bool stepMultipleOf(double n) { return isMultiple(static_cast<double>(global_iter), n); }
@@ -181,17 +215,18 @@ void A4EmptyTimeo(Log& log) {
     closeWritten(fp, "timeo");
 }
 
-void A5Checks(Log& log, int maxFractions, bool refuseFracVer2) {
+void A5Checks(Log& log, const StartUp& s) {
     auto refuse = [&log](int code, const char* line) {
         log.write(line);
         log.close();
         endRun(code);
     };
-    if (lnumber > maxFractions) refuse(1, "Error- Increase nsm in osimorp and recompile\n");
-    // Form 2 of the bed-layer fractions reads a bed source that only the
-    // driver with the bed-layer equation fills: here every bed change would
-    // be 0 while the bed-cell rule takes sediment from the bed.
-    if (refuseFracVer2 && FlagFracVer == 2) refuse(1, "Error for F 303 in control\n");
+    if (lnumber > s.maxFractions) refuse(1, "Error- Increase nsm in osimorp and recompile\n");
+    // A bed-layer version whose fractions read the bed source that only the
+    // driver with the bed-layer equation fills: every bed change would be 0
+    // while the bed-cell rule takes sediment from the bed.
+    if (s.refuseBedSourceVersions && bedLayerVersion().refusedByFirstDriver)
+        refuse(1, "Error for F 303 in control\n");
     if (SedSourceNo > 0 && lnumber > 1) {
         log.write("Warning, bed grain size distribution can not be \n");
         log.write("recalculated for sediments flowing into the side block\n\n");
@@ -200,14 +235,14 @@ void A5Checks(Log& log, int maxFractions, bool refuseFracVer2) {
         refuse(1, "Error, Outblocking of elements can not be done for Multi-Block domain\n");
 }
 
-void A6Columns(Log& log) {
-    const bool twin = tscTwin != 0;
+void A6Columns(Log& log, ThinBed thinBed) {
+    const bool warnOnce = thinBed == ThinBed::WarnOnce;
     bool warned = false;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             BedMove[i][j] = 0.0;
             const double t = movableThickness(i, j, false);
-            if (twin) {
+            if (warnOnce) {
                 // A thin movable bed is named once, for its first cell.
                 if (t < 1e-20 && !warned) {
                     thinBedLines(log, i, j, t, false);
@@ -221,14 +256,14 @@ void A6Columns(Log& log) {
             if (FlagReadFracres != 1) splitLayers(i, j, t);
             for (int l = 0; l <= lnumber; ++l) bedlevchange[l][i][j] = 0.0;
             if (bedgrain[0][i][j] < 0.0) {
-                log.printf(twin ? "Error, startup, negative bed layer at i,j=%d %d\n"
-                                : "Error, startup, negative active bed layer at i,j=%d %d\n",
+                log.printf(warnOnce ? "Error, startup, negative bed layer at i,j=%d %d\n"
+                                    : "Error, startup, negative active bed layer at i,j=%d %d\n",
                            i, j);
                 log.close();
                 endRun(-44);
             }
-            // The twin tests the active layer only.
-            if (!twin && BedGrainOriginal[0][i][j] < 0.0) {
+            // Under the warning the active layer alone is tested.
+            if (!warnOnce && BedGrainOriginal[0][i][j] < 0.0) {
                 log.printf("Error, startup, negative inactive bed layer at i,j=%d %d\n", i, j);
                 log.close();
                 endRun(-45);
@@ -238,23 +273,35 @@ void A6Columns(Log& log) {
 
 void A7LineLengths() { gridLineLengths(); }
 
-void A8Banner(Log& log) {
+double A8Banner(Log& log, const StartUp& s) {
+    log.printf("\n ***** In %s **********\n\n", s.name);
     double V = 0.0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k) V += cellVolume(i, j, k);
-    log.write("\n ***** In morphology_tsc **********\n\n");
-    log.printf("Volume of geometry: %e qubic meters\n", V);
+    if (s.volume == GeometryVolume::Cells) {
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 2; k <= znumber; ++k) V += cellVolume(i, j, k);
+        log.printf("Volume of geometry: %e qubic meters\n", V);
+    } else if (FillPart > 1e-10) {
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) {
+                double H = 0.0;  // half the column's depth
+                for (int k = 2; k <= znumber; ++k) H += m_dist_z[i][j][k];
+                V += 2.0 * m_armap[i][j] * H;
+            }
+        log.printf("Volume of geometry: %e qubic meters\n", V);
+    }
     log.printf("Bed concentration flags: %d %d %d %d %d %d\n", BedFlags[0], BedFlags[1], BedFlags[2], BedFlags[3],
                BedFlags[4], BedFlags[5]);
     log.close();
+    return V;
 }
 
-void A9ClearActive() {
+void A9ClearActive(const StartUp& s) {
     if (BedFlags[0] != 2) return;
+    const int m = s.clearBoundaryColumns ? 1 : 0;
     for (int l = 0; l <= lnumber; ++l)
-        for (int i = 2; i <= xnumber; ++i)
-            for (int j = 2; j <= ynumber; ++j) bedgrain[l][i][j] = 0.0;
+        for (int i = 2 - 2 * m; i <= xnumber + m; ++i)
+            for (int j = 2 - 2 * m; j <= ynumber + m; ++j) bedgrain[l][i][j] = 0.0;
 }
 
 void A11Counters() {
@@ -267,11 +314,7 @@ void A11Counters() {
 
 // ---- Time step ------------------------------------------------------------
 
-void T1PrintSwitch() {
-    const bool report = debugging == 'D' || global_iter <= 9 || (global_iter <= 99 && stepMultipleOf(10)) ||
-                        stepMultipleOf(100);
-    FlagPrint = report ? 0 : 1;
-}
+void T1PrintSwitch() { flowpass::passPrintFlag(global_iter, false, 100.0); }
 
 void T5Advance() { stime += TimeStep; }
 
@@ -340,35 +383,38 @@ void T14ClipReference() {
     setMessage(text);
 }
 
-void T15Sweeps() {
-    const bool twin = tscTwin != 0;
+void T11BedLoadCouplings(BedLoadUpward upward) {
+    const bool keep = upward == BedLoadUpward::Always || bedLayerVersion().bedLoadUpward;
+    tscBedLoadCouplings(keep ? 1.0 : 0.0);
+}
+
+void T15Sweeps(BedCells bedCells, bool threadedTimeSource) {
+    const bool equation = bedCells == BedCells::LayerEquation;
     for (int n = 0; n < iter_morph; ++n)
         for (int l = 1; l <= lnumber; ++l) {
             S1Prepare(l);
-            S2TimeSource(l, twin && NoProcessesSolver != 0);
-            if (twin) {
+            S2TimeSource(l, threadedTimeSource && NoProcessesSolver != 0);
+            if (equation) {
                 S2BedSource(l);
                 S2BedLoadCouplings(l);
             }
             const double bedBefore = SedimentScheme == 1 ? largestBedValue(l) : 0.0;
-            if (twin)
+            if (equation)
                 S3SolveWithBed();
             else
                 S3Solve();
             S4Floor(l);
             S5Cap(l, bedBefore);
-            // The twin solves its bed cells with the equation.
-            if (!twin && FlagGradDLL < 1) S6BedCells(l);
+            // The equation has solved the bed cells.
+            if (!equation && FlagGradDLL < 1) S6BedCells(l);
         }
 }
 
-void T16Fractions() {
-    if (FlagFracVer != 0)
+void T16Fractions(void (*fractions)()) {
+    if (bedLayerVersion().fractions == LayerFractions::MovingBottom)
         morphology2_fractions1();
-    else if (tscTwin != 0)
-        morphology2_fractions();
     else
-        morphology_fractions();
+        fractions();
 }
 
 void T17SumFractions() { sumSedimentFractions(); }
@@ -419,9 +465,7 @@ void T23Results() {
 
 void S1Prepare(int l) {
     indexl = l;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k) source[i][j][k] = 0.0;
+    clearSedimentSource();
 }
 
 void S2TimeSource(int l, bool threaded) {
@@ -446,12 +490,7 @@ void S2TimeSource(int l, bool threaded) {
 
 void S3Solve() { solveSedimentFraction(); }
 
-void S4Floor(int l) {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k)
-                if (conc[l][i][j][k] < 1e-30) conc[l][i][j][k] = 0.0;
-}
+void S4Floor(int l) { floorFraction(l); }
 
 double largestBedValue(int l) {
     double m = 0.0;
@@ -519,20 +558,18 @@ namespace {
 
 // One call of a transient driver: the start-up, N time steps, the end.
 void runTransient(const Variant& v) {
-    using namespace tsc;
-    tscTwin = v.twin;
     A1Start(v.stampClock);
     A2MinDepth();
     A3MaxGrain();
     {
         Log log;
         A4EmptyTimeo(log);
-        A5Checks(log, v.maxFractions, v.refuseFracVer2);
-        A6Columns(log);
+        A5Checks(log, v.startUp);
+        A6Columns(log, v.thinBed);
         A7LineLengths();
-        A8Banner(log);
+        A8Banner(log, v.startUp);
     }
-    A9ClearActive();
+    A9ClearActive(v.startUp);
     tscAccountStart();  // A10
     A11Counters();
 
@@ -540,26 +577,26 @@ void runTransient(const Variant& v) {
         T1PrintSwitch();
         tscTimeSeries();      // T2
         tscCyclicFeedback();  // T3
-        tscProbeLine();       // T4
+        tscProbeLine(v.probeClock);  // T4
         T5Advance();
         T6KeepOld();
         if (!T7FlowPass()) return;
         if (v.limitBedKinen) T8LimitBedKinen();
         T9BedSlope();
         if (!T10Coefficients()) return;
-        if (v.twin) T10BedCentre();
-        if (BedLoadVectorFlag > 0) tscBedLoadCouplings();  // T11
+        if (v.bedCells == BedCells::LayerEquation) T10BedCentre();
+        if (BedLoadVectorFlag > 0) T11BedLoadCouplings(v.bedLoadUpward);
         T12TimeTerm();
         T13ReferenceConcentration();
         T14ClipReference();
-        T15Sweeps();
-        T16Fractions();
+        T15Sweeps(v.bedCells, v.threadedTimeSource);
+        T16Fractions(v.fractions);
         T17SumFractions();
         T18BedLevelChange();
         T19BedChange();
         T20SteepCells(v.steepWithQZfunc);
         T21FluxRenewal();
-        tscAccountStep();  // T22
+        tscAccountStep(v.accountHeader);  // T22
         T23Results();
     }
     // The restart state is lost when its files could not be written: the

@@ -90,17 +90,11 @@ double sectionFlux(const PrintConcRecord& r) {
     return sum;
 }
 
-void report() {
+void report(const char* header) {
     const double dIn = SumFlux1 - SumFlux1Prev, dOut = SumFlux2 - SumFlux2Prev, dSusp = SumSusp - SumSuspPrev;
     Log log;
     log.printf("Time: %lf seconds\n", stime);
-    // The twin driver's header spells BedCh. and BedMove with capitals.
-    if (tscTwin != 0)
-        log.printf("%lld Sedim. continuity: In, Out, SuspCh, BedCh., BedMove, ContDef., MoveDef: (m3, incl. water)\n",
-                   global_iter);
-    else
-        log.printf("%lld Sedim. continuity: In, Out, SuspCh, Bedch., Bedmove, ContDef., MoveDef: (m3, incl. water)\n",
-                   global_iter);
+    log.printf("%lld %s\n", global_iter, header);
     log.printf("Dt:   %le %le %le %le %le %le %le\n", dIn, dOut, dSusp, Bmove, DtBed, dOut - dIn + dSusp + Bmove,
                Bmove - DtBed);
     log.printf("Sum: %le %le %le %le %le %le %le\n", SumFlux1, SumFlux2, SumSusp, Sumfluxbed, SumBed,
@@ -135,7 +129,7 @@ void tscAccountStart() {
     SumSuspPrev = SuspInit;
 }
 
-void tscAccountStep() {
+void tscAccountStep(const char* header) {
     double in = 0.0, out = 0.0, suspended = 0.0;
     for (int l = 1; l <= lnumber; ++l) {
         endFluxes(l);
@@ -164,7 +158,7 @@ void tscAccountStep() {
 
     for (int r = 0; r < PrintConcNo; ++r) PrintConc[r].flux = sectionFlux(PrintConc[r]);
 
-    if (FlagPrint == 0 || global_iter == tscSteps - 1) report();
+    if (FlagPrint == 0 || global_iter == tscSteps - 1) report(header);
     SumSuspPrev = SumSusp;
 }
 

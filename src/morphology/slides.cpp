@@ -11,6 +11,7 @@
 #include "grid/state.h"
 #include "output/state.h"
 #include "morphology/slides.h"
+#include "sediment/bed_formulas.h"
 
 namespace slides {
 
@@ -124,50 +125,16 @@ void sandSlides() {
 
 }  // namespace slides
 
-namespace {
-
-// Direction of the flow (u, v), clockwise from the x axis: cosine and sine.
-void flowDirection(double u, double v, double& cosPhi, double& sinPhi) {
-    const bool u0 = std::fabs(u) <= 1e-6, v0 = std::fabs(v) <= 1e-6;
-    if (u0 && v0) {
-        cosPhi = 1.0;
-        sinPhi = 0.0;
-        return;
-    }
-    double phi;
-    if (!u0 && u > 0 && v0) phi = 0.0;
-    else if (!u0 && u > 0 && v < 0) phi = std::atan(std::fabs(v / u));
-    else if (u0 && v < 0) phi = 1.5707963;
-    else if (u < 0 && !v0 && v < 0) phi = 1.5707963 + std::atan(std::fabs(u / v));
-    else if (u < 0 && v0) phi = 3.1415926;
-    else if (u < 0 && v > 0) phi = 3.1415926 + std::atan(std::fabs(v / u));
-    else if (u0 && v > 0) phi = 4.7123889;
-    else phi = 4.7123889 + std::atan(std::fabs(u / v));
-    cosPhi = std::cos(phi);
-    sinPhi = std::sin(phi);
-}
-
-// Critical angle (radians) of a bed with the tilt t along the flow.
-double criticalAngle(double t) {
-    const double m = QZmidphi * kDegree;
-    if (t <= -m) return (QZmidphi - QZdelta) * kDegree;
-    if (t >= m) return (QZmidphi + QZdelta) * kDegree;
-    return m + (QZdelta / QZmidphi) * t;
-}
-
-}  // namespace
-
 void computeSlide1Vrem() {
     constexpr double twoDegrees = 2.0 * kDegree;
     for (int sweep = 0; sweep < IterAvalanche; ++sweep) {
         bool rotated = false;
         for (int j = 2; j <= ynumber; ++j)
             for (int i = 2; i <= xnumber; ++i) {
-                const double nx = m_vec_z[i][j][1][0], ny = m_vec_z[i][j][1][1], nz = m_vec_z[i][j][1][2];
-                const double ax = std::atan(nx / (nz + 1e-20)), ay = std::atan(ny / (nz + 1e-20));
-                double cosPhi, sinPhi;
-                flowDirection(xvel[i][j][2], yvel[i][j][2], cosPhi, sinPhi);
-                const double critical = criticalAngle(cosPhi * ax - sinPhi * ay);
+                const double nz = m_vec_z[i][j][1][2];
+                // The repose angle along the near-bed flow is the critical one.
+                const bedconc::SlopeFlow f{m_vec_z[i][j][1][0], m_vec_z[i][j][1][1], nz, xvel[i][j][2], yvel[i][j][2]};
+                const double critical = bedconc::slopeAngles(f, QZmidphi, QZdelta, bedconc::DeadBand::SignOfU).phi;
                 // The cell turns to 2 degrees below its critical angle, never
                 // beyond flat: a gentler cell is not steepened and a flat one
                 // never turns.

@@ -3,7 +3,9 @@
 // explicit bed source of each size and the bed-load couplings of the bed
 // layer, and the choice of the solver.
 #include <algorithm>
+#include <iterator>
 
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "grid/geometry.h"
@@ -50,58 +52,43 @@ double deficitTimesCoefficient(const BedCellState& x) {
     return std::min(x.b * x.t * x.C * x.s, (x.b * x.c0 - x.c2) * x.s);
 }
 
-struct BedSourceForm {
-    int fracVer;  // F 303
-    double (*rate)(const BedCellState&);
-};
-constexpr BedSourceForm kBedSourceForms[] = {
-    {0, pickUpBounded},
-    {1, pickUpPerFallVelocity},
-    {2, deficitTimesCoefficient},
-};
+// The rate of each form of the bed-layer version's row (F 303), in the order
+// of BedSourceForm; the last adds none.
+constexpr double (*kBedSourceRates[])(const BedCellState&) = {pickUpBounded, pickUpPerFallVelocity,
+                                                              deficitTimesCoefficient, nullptr};
+static_assert(std::size(kBedSourceRates) == static_cast<std::size_t>(BedSourceForm::None) + 1);
 
-// The bed cell's centre coefficient of the layer equation, by F 303: the
-// sum of its plan couplings plus `settling` times A w. Other versions keep
-// the value of coeffe_setup2.
-struct CentreRow {
-    int fracVer;
-    double settling;
-};
-constexpr CentreRow kCentreRows[] = {{1, 1.0}, {2, 0.0}};
-
-// The solver of the twin by F 303: the column with its bed cell, or the
-// bed layer alone (every version above 0).
-struct BedSolver {
-    int fracVerFrom;
-    void (*solve)();
-};
-constexpr BedSolver kBedSolvers[] = {{1, solve2Dbed_gauseid}, {0, sole2_gauseid}};
+// The solver of each way of the row, in the order of BedSolve: the column
+// with its bed cell, or the bed layer alone.
+constexpr void (*kBedSolvers[])() = {sole2_gauseid, solve2Dbed_gauseid};
+static_assert(std::size(kBedSolvers) == static_cast<std::size_t>(BedSolve::BedLayerAlone) + 1);
 
 double timeTerm(int i, int j) { return geometry::cellVolume(i, j, 2) / TimeStep; }
 
 }  // namespace
 
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B) {
-    for (const BedSourceForm& f : kBedSourceForms)
-        if (f.fracVer == fracVer) {
-            B = f.rate(x);
-            return true;
-        }
-    return false;
+    const auto rate = kBedSourceRates[static_cast<int>(bedLayerVersion(fracVer).bedSource)];
+    if (rate == nullptr) return false;
+    B = rate(x);
+    return true;
 }
 
+// The bed cell's centre coefficient of the layer equation where the
+// bed-layer version has one: the sum of its plan couplings plus the
+// version's settling factor times A w. Other versions keep the value of
+// coeffe_setup2.
 void T10BedCentre() {
-    for (const CentreRow& row : kCentreRows) {
-        if (row.fracVer != FlagFracVer) continue;
-        for (int l = 1; l <= lnumber; ++l)
-            for (int i = 2; i <= xnumber; ++i)
-                for (int j = 2; j <= ynumber; ++j) {
-                    // A blocked bed cell keeps the solid value of coeffe_setup2.
-                    if (OBlok[i][j][2] == 0) continue;
-                    ap[l][i][j][2] = ae[i][j][2] + aw[i][j][2] + as[i][j][2] + an[i][j][2] +
-                                     row.settling * m_armap[i][j] * fallvelo[l];
-                }
-    }
+    const BedLayerVersionRow& version = bedLayerVersion();
+    if (!version.ownCentre) return;
+    for (int l = 1; l <= lnumber; ++l)
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) {
+                // A blocked bed cell keeps the solid value of coeffe_setup2.
+                if (OBlok[i][j][2] == 0) continue;
+                ap[l][i][j][2] = ae[i][j][2] + aw[i][j][2] + as[i][j][2] + an[i][j][2] +
+                                 version.centreSettling * m_armap[i][j] * fallvelo[l];
+            }
 }
 
 void S2BedSource(int l) {
@@ -137,12 +124,6 @@ void S2BedLoadCouplings(int l) {
         }
 }
 
-void S3SolveWithBed() {
-    for (const BedSolver& s : kBedSolvers)
-        if (FlagFracVer >= s.fracVerFrom) {
-            s.solve();
-            return;
-        }
-}
+void S3SolveWithBed() { kBedSolvers[static_cast<int>(bedLayerVersion().solve)](); }
 
 }  // namespace tsc

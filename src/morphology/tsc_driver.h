@@ -1,12 +1,68 @@
 // The steps of the transient morphology drivers, each named by its label:
 // A1..A11 start-up, T1..T23 one time step, S1..S6 the sweep of one size
 // fraction, E1..E7 the end. morphology_tsc runs them in order; its twin with
-// the bed-layer equation runs the same steps where it does the same.
+// the bed-layer equation runs the same steps, and each difference is a named
+// field of the driver's row (Variant) that the step is given. The
+// quasi-steady driver shares the start-up steps A5, A8 and A9 with a row of
+// its own.
 #pragma once
+
+#include "morphology/tsc_steps.h"
 
 class Log;
 
 namespace tsc {
+
+// ---- What the drivers do differently --------------------------------------
+// The geometry volume of the banner (A8).
+enum class GeometryVolume {
+    Cells,             // the sum of the cell volumes, always logged
+    ColumnsForFilling, // the sum of the column volumes, formed and logged for the filling of F 23 only
+};
+
+// The start-up that the three drivers share.
+struct StartUp {
+    const char* name;              // A8: the banner "***** In <name> *****"
+    int maxFractions;              // A5: more size fractions are refused
+    bool refuseBedSourceVersions;  // A5: the bed-layer versions (F 303) that need a bed source are refused
+    GeometryVolume volume;         // A8
+    bool clearBoundaryColumns;     // A9: the active layer cleared over the boundary columns too
+};
+
+// A movable bed thinner than 1e-20 m at the start (A6).
+enum class ThinBed {
+    Error,     // ends the run (unless F 302 disables the test); both layers are tested for a sign
+    WarnOnce,  // a warning for the first cell; the active (bed) layer alone is tested for a sign
+};
+
+// How the bed cells of a sweep are found.
+enum class BedCells {
+    Rule,           // S6 after the solve (unless FlagGradDLL)
+    LayerEquation,  // T10 centre, S2 bed source and bed-load couplings, solved with the bed (S3), no S6
+};
+
+// The bed cell's coupling upward in its bed-load centre coefficient (T11).
+enum class BedLoadUpward {
+    Always,
+    ByBedLayerVersion,  // as the bed-layer version (F 303) says
+};
+
+struct Variant {
+    StartUp startUp;                  // A5, A8, A9
+    bool stampClock;                  // A1: the wall-clock stamp for the flow solver's timing lines
+    ThinBed thinBed;                  // A6
+    ProbeClock probeClock;            // T4
+    bool limitBedKinen;               // T8 exists
+    BedCells bedCells;                // T10, T15
+    bool threadedTimeSource;          // T15: S2 on the team of F 206, each thread its own planes i
+    BedLoadUpward bedLoadUpward;      // T11
+    void (*fractions)();              // T16: the layer fractions where the bed-layer version leaves them to the driver
+    bool steepWithQZfunc;             // T20 consults QZfunc
+    const char* accountHeader;        // T22: the report's header after the step number
+};
+extern const Variant kFirstDriver;     // morphology_tsc
+extern const Variant kBedLayerDriver;  // morphology2_tsc
+extern const StartUp kQuasiSteadyStartUp;  // morphology
 
 // ---- Start-up -------------------------------------------------------------
 // A1: stime 0, the continuity account reset, the wall-clock stamp.
@@ -17,26 +73,26 @@ void A2MinDepth();
 void A3MaxGrain();
 // A4: with probe records, `timeo` emptied (the log is open).
 void A4EmptyTimeo(Log& log);
-// A5: the fraction count (at most maxFractions), the side-block warning and
-// the blocked boxes of a multi-block grid; with `refuseFracVer2` form 2 of
-// the layer fractions (F 303 2) is refused.
-void A5Checks(Log& log, int maxFractions, bool refuseFracVer2);
+// A5: the fraction count, the bed-layer version, the side-block warning and
+// the blocked boxes of a multi-block grid, as the start-up row says.
+void A5Checks(Log& log, const StartUp& s);
 // A6: per bed column, i outer and j inner, the movable thickness tested, the
 // layer thicknesses set (unless they came from `fracres`) and their signs
-// tested; BedMove and bedlevchange cleared. The twin (tscTwin) warns once of
-// a thin bed and tests the active layer only.
-void A6Columns(Log& log);
+// tested; BedMove and bedlevchange cleared.
+void A6Columns(Log& log, ThinBed thinBed);
 // A7: the horizontal grid-line lengths.
 void A7LineLengths();
-// A8: the banner, the grid volume and the bed-concentration flags.
-void A8Banner(Log& log);
+// A8: the banner, the grid volume and the bed-concentration flags; the log
+// is closed. Returns the volume (0 where the row forms none).
+double A8Banner(Log& log, const StartUp& s);
 // A9: BedFlags[0] 2 clears the active layer.
-void A9ClearActive();
+void A9ClearActive(const StartUp& s);
 // A11: the step count N from iterGlobalMax, Iter 1, the counters and the cap
 // of S5 at 0.
 void A11Counters();
 
 // ---- Time step ------------------------------------------------------------
+// T1: FlagPrint by the step counter, as the flow drivers set it per pass.
 void T1PrintSwitch();
 void T5Advance();
 void T6KeepOld();
@@ -50,14 +106,18 @@ bool T10Coefficients();
 void T12TimeTerm();
 void T13ReferenceConcentration();
 void T14ClipReference();
-// The twin, after T10: the bed-cell centre coefficient of the layer
-// equation (F 303 1 and 2) in the open bed cells.
+// After T10 with the layer equation: the bed-cell centre coefficient of
+// the bed-layer version (F 303 1 and 2) in the open bed cells.
 void T10BedCentre();
-// T15: iter_morph sweeps of S1..S6 over the fractions; the twin (tscTwin)
-// adds the bed source and the bed-load couplings after S2, solves the bed
-// cells with the equation and has no S6.
-void T15Sweeps();
-void T16Fractions();
+// T11: the bed-load couplings, the coupling upward as the row says.
+void T11BedLoadCouplings(BedLoadUpward upward);
+// T15: iter_morph sweeps of S1..S6 over the fractions; with the layer
+// equation the bed source and the bed-load couplings follow S2, the bed
+// cells are solved with the equation and there is no S6.
+void T15Sweeps(BedCells bedCells, bool threadedTimeSource);
+// T16: the moving-bottom fractions where the bed-layer version asks for
+// them, otherwise the driver's `fractions`.
+void T16Fractions(void (*fractions)());
 void T17SumFractions();
 void T18BedLevelChange();
 void T19BedChange();
@@ -72,14 +132,15 @@ void S1Prepare(int l);
 // S2: the transient term; with `threaded` on the team of F 206, each
 // thread its own planes i.
 void S2TimeSource(int l, bool threaded);
-// The twin: the bed source of fraction l into its open bed cells, stored in
-// BedSource (none with F 303 3 and above).
+// With the layer equation: the bed source of fraction l into its open bed
+// cells, stored in BedSource (none with F 303 3 and above).
 void S2BedSource(int l);
-// The twin: the bed-load couplings of fraction l as the couplings of the
-// bed cells (BedLoadVectorFlag above 0).
+// With the layer equation: the bed-load couplings of fraction l as the
+// couplings of the bed cells (BedLoadVectorFlag above 0).
 void S2BedLoadCouplings(int l);
 void S3Solve();
-// The twin's solve: with the water column (F 303 0) or the bed layer alone.
+// The solve with the layer equation: with the water column (F 303 0) or the
+// bed layer alone, as the bed-layer version says.
 void S3SolveWithBed();
 void S4Floor(int l);
 // S5: the cap on the concentrations (SedimentScheme 1). bedBefore: the

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "flow3d/state.h"
 #include "control/log.h"
 #include "flow3d/flow3d.h"
@@ -39,7 +40,8 @@ void sprintflow() {
     // run ends with -3 once they are.
     const char* surfaceFailed = nullptr;
     outputOpenFailed = nullptr;
-    if ((FlagTFS > 0 || FlagTSC > 0) && Iter == iterGlobalMax) surfaceFailed = outputWriters.surfaceFiles();
+    if ((FlagTFS > 0 || runMode().flow.surfaceFilesAtLastPass) && Iter == iterGlobalMax)
+        surfaceFailed = outputWriters.surfaceFiles();
 
     bool goOn = true;
     if (FlagInterpolVal >= 0 && FlagInterpolVal < kInterpolValCount)

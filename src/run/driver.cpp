@@ -1,5 +1,6 @@
 // Entry point and run driver.
 #include <cstdio>
+#include <iterator>
 
 #include "control/control.h"
 #include "control/engine.h"
@@ -9,6 +10,7 @@
 #include "control/grid_sizes.h"
 #include "control/log.h"
 #include "control/record_scan.h"
+#include "control/run_modes.h"
 #include "sediment/state.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
@@ -28,6 +30,14 @@ void readGridFiles() {
     metric();
     smetric();
     FlagFieldRefit = 1;
+}
+
+// The task of run letter S: the driver of the run mode (F 37), in the order
+// of MorphologyDriver.
+void (*morphologyDriver(MorphologyDriver driver))() {
+    void (*const drivers[])() = {runTasks.morphology, runTasks.morphology_tsc, runTasks.morphology2_tsc};
+    static_assert(std::size(drivers) == static_cast<std::size_t>(MorphologyDriver::TransientBedLayer) + 1);
+    return drivers[static_cast<int>(driver)];
 }
 
 }  // namespace
@@ -202,12 +212,7 @@ bool runStringLoop() {
             case 'S':
                 gFlagSedim = 1;
                 FlagSedimDial = 0;
-                if (FlagTSC == 0)
-                    runTasks.morphology();
-                else if (FlagTSC == 1)
-                    runTasks.morphology_tsc();
-                else if (FlagTSC == 2)
-                    runTasks.morphology2_tsc();
+                morphologyDriver(runMode().driver)();
                 if (conc.isNull()) return false;
                 gFlagSedim = 0;
                 if (FlagErrorBreak == 1) return false;

@@ -1,5 +1,6 @@
 #include "control/engine.h"
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/constants.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ int sialloc() {
     a.make(temp_old, FlagTemp == 1 && transient, X + 2, Y + 2, Z + 2);
     a.make(comp_old, NoComponents > 0 && transient, C, X + 2, Y + 2, Z + 2);
     a.make(conc, true, L + 2, X + 3, Y + 3, Z + 3);
-    a.make(conc_old, FlagTSC > 0, L + 2, X + 3, Y + 3, Z + 3);
+    a.make(conc_old, runMode().sediment.oldConcentration, L + 2, X + 3, Y + 3, Z + 3);
     a.make(ae, true, X + 2, Y + 2, Z + 2);
     a.make(aw, true, X + 2, Y + 2, Z + 2);
     a.make(an, true, X + 2, Y + 2, Z + 2);

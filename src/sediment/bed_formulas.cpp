@@ -63,9 +63,10 @@ double slopeFactorForm(int form, const SlopeFlow& f, double tanUp, double tanDow
     return std::max(factor, minDamp);
 }
 
-Direction flowDirection(double u, double v) {
+Direction flowDirection(double u, double v, DeadBand band) {
     constexpr double kZero = 1e-6;
-    const bool uPos = u > kZero, uNeg = u < -kZero, vPos = v > kZero, vNeg = v < -kZero;
+    const bool vPos = v > kZero, vNeg = v < -kZero;
+    const bool uPos = u > kZero, uNeg = u < -kZero || (band == DeadBand::SignOfU && u < 0.0 && vPos);
     double alpha = 0.0;
     if (uPos)
         alpha = vNeg ? std::atan(std::fabs(v / u)) : vPos ? 4.7123889 + std::atan(std::fabs(u / v)) : 0.0;
@@ -76,10 +77,10 @@ Direction flowDirection(double u, double v) {
     return {std::cos(alpha), std::sin(alpha)};
 }
 
-SlopeAngles slopeAngles(const SlopeFlow& f, double midphi, double delta) {
+SlopeAngles slopeAngles(const SlopeFlow& f, double midphi, double delta, DeadBand band) {
     const double ax = std::atan(f.nx / (f.nz + 1e-20));
     const double ay = std::atan(f.ny / (f.nz + 1e-20));
-    const Direction a = flowDirection(f.u, f.v);
+    const Direction a = flowDirection(f.u, f.v, band);
     const double bs = ax * a.cos - ay * a.sin;
     const double bt = ax * a.sin + ay * a.cos;
     const double m = midphi * kDegree;

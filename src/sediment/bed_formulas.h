@@ -56,12 +56,16 @@ struct SlopeAngles {
     double phi;     // repose angle (rad)
 };
 // Flow direction of the bed-cell velocity (u, v), measured from +x towards
-// -y, as its cosine and sine; a still cell gives (1, 0).
+// -y, as its cosine and sine; a still cell gives (1, 0). A component within
+// 1e-6 of 0 counts as none, except that with `SignOfU` a u just below 0
+// keeps its sign when v points towards +y (the sand slides measure the
+// direction so: it turns continuously from +y towards -x).
 struct Direction {
     double cos, sin;
 };
-Direction flowDirection(double u, double v);
-SlopeAngles slopeAngles(const SlopeFlow& f, double midphi, double delta);
+enum class DeadBand { Still, SignOfU };
+Direction flowDirection(double u, double v, DeadBand band = DeadBand::Still);
+SlopeAngles slopeAngles(const SlopeFlow& f, double midphi, double delta, DeadBand band = DeadBand::Still);
 // The factor of the formula (negative factors become 0.01), without the
 // column range.
 double slopeFormula(const SlopeFlow& f, const SlopeParameters& p);

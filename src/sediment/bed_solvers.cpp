@@ -2,6 +2,7 @@
 // column above it (sole2_gauseid, after the plane correction block2Sedim
 // that includes the bed plane) or as a plan equation of its own
 // (solve2Dbed_gauseid), both for the fraction in `indexl`.
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/kernels.h"
 #include "grid/state.h"
@@ -31,7 +32,7 @@ void block2Sedim() { sedk::sedimentBlockCorrection(2); }
 
 void sole2_gauseid() {
     if (conc.isNull()) return;
-    if (FlagBlockSed == 1 && FlagFracVer == 0) block2Sedim();
+    if (FlagBlockSed == 1 && bedLayerVersion().blockCorrection) block2Sedim();
     sedk::sedimentSweeps(2, NoLoops);
 }
 

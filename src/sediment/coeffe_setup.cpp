@@ -13,6 +13,7 @@
 #include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "equations/kernels.h"
 #include "equations/state.h"
 #include "equations/workspace.h"
@@ -276,7 +277,7 @@ void powerLawBlocks() {
                 for (int j = std::max(b.j1, 0); j <= std::min(b.j2, ynumber + 1); ++j)
                     for (int k = std::max(b.k1, 0); k <= std::min(b.k2, znumber + 1); ++k) ap[l][i][j][k] += 1e30;
     }
-    if (FlagTSC != 0) return;
+    if (!runMode().sediment.holdBlockedColumns) return;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             if (kblok[i][j] != 0) continue;
@@ -300,7 +301,7 @@ void powerLawCentre(Log& log) {
                         log.printf("Cell distances: %lf %lf %lf\n", m_dist_x[i][j][k], m_dist_y[i][j][k],
                                    m_dist_z[i][j][k]);
                         setMessage("Error in coeff. gen.");
-                        if (FlagTSC == 1 || FlagTSC == 2)
+                        if (runMode().sediment.liftVanishingCentre)
                             S += 1e-5;
                         else
                             noteNumericalFailure();
@@ -419,7 +420,7 @@ void coeffe_setup() {
         withEquation(8, coeffe_flow);
         generated = true;
     }
-    if (FlagTSC == 1 && (FlagTSCMinDepth == 4 || FlagTSCMinDepth == 5)) cutDryColumns();
+    if (runMode().sediment.cutDryColumns && dryColumnRule().cutDryColumns) cutDryColumns();
     if (generated) rescaleGeneratorCouplings();
 }
 

@@ -7,6 +7,12 @@ void coeffe_setup2();
 void suspinit();
 void suspsed();  // quasi-steady solution of every fraction on the frozen flow
 void sumSedimentFractions();  // conc[0] = the sum of the fractions, interior cells k 2..znumber
+// The pieces of a sweep of one fraction that the quasi-steady and the
+// transient drivers share: the source of the interior cells cleared before
+// the solve, and after it the concentrations of fraction l below 1e-30
+// (negative ones too) in the interior cells, bed cells included, set to 0.
+void clearSedimentSource();
+void floorFraction(int l);
 double computeBedSlopeCorrectionVrem(int i, int j);  // slope factor of one column
 void concRijn();      // bed reference concentration by van Rijn's method
 void concEngelund();  // bed reference concentration by a transport formula (F 10)
@@ -21,8 +27,9 @@ void sole_tdma();  // line solver, chosen by FlagSedimSolver 1
 void solveSedimentFraction();
 void blockSedim();
 // The bed cell solved too: with the water column (NoLoops sweeps after
-// block2Sedim when FlagBlockSed is 1 and FlagFracVer 0), or the bed layer
-// alone as a plan equation (NoLoops sweep pairs).
+// block2Sedim when FlagBlockSed is 1 and the bed-layer version of F 303 has
+// the block correction), or the bed layer alone as a plan equation (NoLoops
+// sweep pairs).
 void sole2_gauseid();
 void block2Sedim();
 void solve2Dbed_gauseid();

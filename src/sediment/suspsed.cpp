@@ -21,11 +21,7 @@
 
 using quasi::RuleSetup;
 
-namespace {
-
-// Concentrations below 1e-30 (negative ones too) of the interior cells,
-// bed cells included, become 0.
-void flush(int l) {
+void floorFraction(int l) {
     const auto c = conc[l];
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -35,11 +31,13 @@ void flush(int l) {
         }
 }
 
-void clearSource() {
+void clearSedimentSource() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) source[i][j][k] = 0.0;
 }
+
+namespace {
 
 // The outflow plane copied to the inflow plane.
 void cyclicCopy(int l) {
@@ -204,10 +202,10 @@ void suspsed() {
         const bool report = (n > 0 && isMultiple(n, 100.0)) || last || residual / lnumber < conv_morph;
         for (int l = 1; l <= lnumber; ++l) {
             indexl = l;
-            clearSource();
+            clearSedimentSource();
             solveSedimentFraction();
             if (conc.isNull()) return;
-            flush(l);
+            floorFraction(l);
             if (FlagCyclicS > 0 && n > 0 && isMultiple(n, static_cast<double>(FlagCyclicS)))
                 cyclicCopy(l);
             if (FlagCyclicS < 0 && last && cyclic < -FlagCyclicS) {
@@ -216,7 +214,7 @@ void suspsed() {
             }
             quasi::activeShareRule(l);
             if (!restartIteration) quasi::bedCellRules(l, setup);
-            flush(l);
+            floorFraction(l);
         }
         Log log;
         const quasi::Iteration it{n, report, last};

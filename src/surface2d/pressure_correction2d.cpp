@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/constants.h"
 #include "grid/state.h"
 #include "grid/geometry.h"
@@ -139,7 +140,7 @@ void checkDirections(Log& log) {
 // Thin water: with the options 2, 3 and 4 of F 151 a single-block grid
 // corrects only the columns whose target bed (level 0) lies below the bed.
 bool velocityCorrected(int i, int j) {
-    if (MBNo > 0 || (FlagTSCMinDepth != 2 && FlagTSCMinDepth != 3 && FlagTSCMinDepth != 4)) return true;
+    if (MBNo > 0 || !dryColumnRule().holdShallowColumns) return true;
     const double target = (zval[i - 1][j - 1][0] + zval[i][j - 1][0] + zval[i - 1][j][0] + zval[i][j][0]) / 4.0;
     const double bed = (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i - 1][j][1] + zval[i][j][1]) / 4.0;
     return target < bed + 1e-6;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
 #include "grid/state.h"
@@ -382,7 +383,7 @@ double velocityHeadChange(double dz, double D, double speed2) {
 void surface() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    if (FlagTSC == 0 && FlagTFS == 2) stime += TimeStep;
+    if (runMode().flow.surfaceAdvancesTime && FlagTFS == 2) stime += TimeStep;
 
     formLidPressure();
     LidField lid{std::vector<double>(static_cast<size_t>(X + 2) * (Y + 2), 0.0), Y + 2};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
 #include "flow3d/state.h"
@@ -309,7 +310,7 @@ void surface_tfs() {
     const int Y = ynumber, Z = znumber;
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     const double mdT = downstreamMinimumDepth();
-    if (FlagTSC == 0) stime += TimeStep;
+    if (runMode().flow.surfaceAdvancesTime) stime += TimeStep;
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size());
     moveTopCells();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
 #include "flow3d/state.h"
@@ -100,7 +101,7 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    if (FlagTSC == 0 && FlagTFS == 1) stime += TimeStep;
+    if (runMode().flow.surfaceAdvancesTime && FlagTFS == 1) stime += TimeStep;
     moveColumns();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) rep.F1o += flow1[1][j][0];

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/turbulence_models.h"
 #include "control/constants.h"
 #include "grid/state.h"
@@ -16,6 +17,7 @@
 #include "control/log.h"
 #include "equations/solve.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/passes.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
 #include "surface2d/surface2d.h"
@@ -33,22 +35,8 @@ void forPlaneWithGhosts(Fn fn) {
         for (int j = 0; j <= ynumber + 1; ++j) fn(i, j);
 }
 
-void passPrintFlag() {
-    const double it = static_cast<double>(Iter);
-    const bool logged = debugging == 'D' || Iter <= 9 || Iter == iterGlobalMax ||
-                        (Iter <= 99 && isMultiple(it, 10.0)) || isMultiple(it, 100.0);
-    FlagPrint = logged ? 0 : 1;
-}
-
-void keepTimeLevels() {
-    for (int i = 1; i <= xnumber + 1; ++i)
-        for (int j = 1; j <= ynumber + 1; ++j) {
-            xvel_old[i][j][0] = xvel[i][j][0];
-            yvel_old[i][j][0] = yvel[i][j][0];
-            kinen_old[i][j][0] = kinen[i][j][0];
-            epsilon_old[i][j][0] = epsilon[i][j][0];
-        }
-}
+using flowpass::FlowModel;
+using flowpass::InnerEnd;
 
 // The water mass of column (i, j) over the time step.
 double timeTerm(int i, int j) {
@@ -165,7 +153,7 @@ bool momentum() {
         pressure_source2D();
         if (transientRun()) addTimeTerm(old);
         // A steady continuation has no earlier time level: the present value stands for it.
-        if (FlagTSC > 0 && (FlagTSCMinDepth == 1 || FlagTSCMinDepth == 2))
+        if (runMode().flow.thinWaterFriction && dryColumnRule().thinWaterFriction)
             thinWaterFriction(phi, old.isNull() ? phi : old);
         if (FlagTFS == 1 && SourDens > 0.001) surfaceSlopeGravity(eq - 1);
         relax(phi, relaxVelocity);
@@ -221,20 +209,6 @@ void turbulenceEquation(int eq, FieldHandle3& phi, const FieldHandle3& old, doub
     debugDump2D();
 }
 
-void moveGrid() {
-    FlagGridChange = 0;
-    flowSteps.metric();
-    flowSteps.smetric();
-    boundary2D();
-    waterflow2D();
-    for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j)
-            for (int k = 1; k <= znumber; ++k) {
-                Xc[i][j][k] = xval[i][j];
-                Yc[i][j][k] = yval[i][j];
-            }
-}
-
 void statusMessage(const LargestResidual& r) {
     char text[100];
     std::snprintf(text, sizeof text, "%ld ResMax: %8.2e for eq: %d", Iter, r.value, r.equation);
@@ -250,13 +224,8 @@ void diverged() {
     gFlagFlow = 0;
 }
 
-enum class InnerEnd { Next, EndPass, Return };
-
-InnerEnd innerIteration(int n, FieldHandle3& pc, LargestResidual& res) {
-    InnerIteration = n;
-    setProgram(" MB-Flow             ");
-    if (FlagGridChange == 1) moveGrid();
-    if (!(n == 1 && Iter == 1)) boundary2D();
+// The equations of one inner iteration and the divergence test; Return ends the call.
+InnerEnd innerSteps(FieldHandle3& pc, LargestResidual& res) {
     if (!momentum()) return InnerEnd::Return;
     pressureCorrection(pc);
     if (SpecEnergy > 0) specificEnergy2D();
@@ -272,33 +241,7 @@ InnerEnd innerIteration(int n, FieldHandle3& pc, LargestResidual& res) {
         return InnerEnd::Return;
     }
     statusMessage(res);
-    if (transientRun() && res.value < TimeBreakLimit) return InnerEnd::EndPass;
     return InnerEnd::Next;
-}
-
-void passLines(Log& log) {
-    log.printf("Iter: %ld, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter, MaxResidual[1], MaxResidual[2],
-               MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
-    const CellIndex c = DefMaxCell;
-    log.printf("Cont: %8.2e, DefMax: %8.2e, U,V(%d,%d,): %8.2e %8.2e\n", Cont, DefMax, c.i, c.j, xvel[c.i][c.j][0],
-               yvel[c.i][c.j][0]);
-}
-
-void continuityFailure(Log& log) {
-    double in = 0.0, out = 0.0, low = 0.0, high = 0.0;
-    for (int j = 2; j <= ynumber; ++j) {
-        in += flow1[1][j][0];
-        out += flow1[xnumber][j][0];
-    }
-    for (int i = 2; i <= xnumber; ++i) {
-        low += flow2[i][1][0];
-        high += flow2[i][ynumber][0];
-    }
-    log.printf("Error in continuity: Fluxes: %lf %lf %lf %lf\n", in, out, low, high);
-    setMessage("Error in continuity  ");
-    gFlagFlow = 0;
-    noteNumericalFailure();
-    log.close();
 }
 
 }  // namespace
@@ -320,34 +263,33 @@ void WaterSolve2D() {
     if (turbulenceModel().plane.turbulence == PlaneTurbulence::None) MaxResidual[5] = MaxResidual[6] = 0.0;
     Cont = DefMax = 0.0;
     DefMaxCell = CellIndex{1, 1, 0};
-    const bool ownRun = FlagTSC == 0;
+    const bool ownRun = runMode().flow.ownPasses;
     if (TimePrintNo > 0 && ownRun) flowSteps.timeoStart();
     if (ownRun) {
         Iter = 1;
         if (transientRun()) stime = 0.0;
-    } else if (FlagTSC < 0) {
-        Iter = 1;
     }
 
     LargestResidual res;
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
-        if (ownRun) passPrintFlag();
-        if (transientRun()) keepTimeLevels();
+        if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
+        if (transientRun()) flowpass::keepTimeLevels(FlowModel::Plane);
         if (TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime)) timeoLine2D();
 
         // A pass without inner iterations forms no residual: it neither
         // converges nor moves the surface.
         bool formed = false;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const InnerEnd end = innerIteration(n, pc, res);
+            const flowpass::GridSteps steps{nullptr, boundary2D, waterflow2D};
+            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pc, res); });
             if (end == InnerEnd::Return) return;
             formed = true;
             if (end == InnerEnd::EndPass) break;
         }
 
         Log log;
-        if (FlagPrint == 0) passLines(log);
+        if (FlagPrint == 0) flowpass::passLines(log, FlowModel::Plane);
         std::snprintf(mc_v2, sizeof mc_v2, "zvel[2][2][0]: %8.2e", zvel[2][2][0]);
         statusMessage(res);
         if (FlagTFS > 0 && isMultiple(static_cast<double>(PrintResIter), 100.0)) {
@@ -364,7 +306,7 @@ void WaterSolve2D() {
             return;
         }
         if (FlagTFS != 1 && std::fabs(Cont) / NormResidual[4] > 1e-6) {
-            continuityFailure(log);
+            flowpass::continuityFailure(log, FlowModel::Plane);
             return;
         }
         log.close();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "control/state.h"
+#include "control/run_modes.h"
 #include "control/turbulence_models.h"
 #include "grid/state.h"
 #include "equations/state.h"
@@ -76,7 +77,7 @@ Side sideOf(int dir, const Cell& c, Use use) {
 // k-direction walls; the sediment-reduced kappa enters those profiles only.
 double roughR(const Cell& c, const Side& s) {
     if (s.dir == 2 && WallChoiseForm != 0 && s.y <= s.ks) {
-        const bool reduced = s.bed && FlagTSC != 0 && WallChoiseSed == 0;
+        const bool reduced = s.bed && runMode().reducedBedKappa && WallChoiseSed == 0;
         const double kappa = reduced ? wallface::reducedKappa(c.i, c.j, c.k) : Xkappa;
         return walllaw::roughBedLaw(walllaw::point(s.y, s.ks, kappa, c.ustar, wviscosity), WallChoiseForm,
                                     Bedformheight[c.i][c.j]);
@@ -164,10 +165,11 @@ void epsilonTerms(int istart, int iend, const Constants& k0) {
     const WallPin pin = turbulenceModel().walls.second;
     if (pin == WallPin::None) return;
     const bool omega = pin == WallPin::Omega;
+    const bool reducedBed = runMode().reducedBedKappa;
     forWallCells(istart, iend, [&](int i, int j, int k) {
         const double kstar = std::max(kinen[i][j][k], 1e-9);
         const double q = omega ? std::sqrt(kstar) / k0.c14 : k0.c34 * std::pow(kstar, 1.5);
-        const double kappaBed = k == 2 && FlagTSC != 0 ? wallface::reducedKappa(i, j, k) : Xkappa;
+        const double kappaBed = k == 2 && reducedBed ? wallface::reducedKappa(i, j, k) : Xkappa;
         forWalls(i, j, k, [&](int dir, int) {
             const double kappa = dir == 2 ? kappaBed : Xkappa;
             wap[i][j][k] += 1e30;

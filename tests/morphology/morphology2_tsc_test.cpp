@@ -87,9 +87,6 @@ TEST_F(TscDriver, TwinStartUp) {
         if (c.thinWarnings > 0 && c.exitCode == kNoExit) {
             EXPECT_EQ(bedgrain[0][5][3], 0.0);
         }
-        if (c.exitCode == kNoExit) {
-            EXPECT_EQ(tscTwin, 1);
-        }
     }
 }
 
@@ -162,7 +159,6 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             fresh();
             BedLoadVectorFlag = bedLoad;  // the bed-load couplings are allocated
             channel(1, 0, true);
-            tscTwin = 1;
             FlagFracVer = version;
             ASSERT_TRUE(tsc::T10Coefficients());
             const double setup = ap[1][I][J][2], setupBlocked = ap[1][BI][BJ][2];
@@ -170,7 +166,7 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             ASSERT_GT(setupBlocked, 1e20);
             const double sum = ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2];
             tsc::T10BedCentre();
-            if (bedLoad > 0) tscBedLoadCouplings();
+            if (bedLoad > 0) tsc::T11BedLoadCouplings(tsc::kBedLayerDriver.bedLoadUpward);
             // What the neighbours draw from the bed cell through their bed-load couplings.
             const double sumB =
                 bedLoad > 0 ? aeb[1][I + 1][J] + awb[1][I - 1][J] + asb[1][I][J + 1] + anb[1][I][J - 1] : 0.0;
@@ -197,7 +193,6 @@ TEST_F(TscDriver, BlockedBedCellPassesNothingOn) {
         SCOPED_TRACE(version);
         fresh();
         channel(1, 0, true);
-        tscTwin = 1;
         FlagFracVer = version;
         NoLoops = 50;
         ASSERT_TRUE(tsc::T10Coefficients());
@@ -264,7 +259,6 @@ TEST_F(TscDriver, BedSourceStoredAndAddedInOpenCells) {
         SCOPED_TRACE(version);
         fresh();
         channel(1, 0, true);
-        tscTwin = 1;
         FlagFracVer = version;
         ASSERT_TRUE(tsc::T10Coefficients());
         tsc::T10BedCentre();

@@ -122,6 +122,31 @@ TEST_F(QuasiMorphology, WaterVolumeEmptySharesAndTheSideBlockWarning) {
     }
 }
 
+// The start-up it shares with the transient drivers, by its own row: the
+// geometry volume is formed column by column and logged for the filling of
+// F 23 only, and BedFlags[0] 2 clears the active layer of the boundary
+// columns too.
+TEST_F(QuasiMorphology, StartUpOfItsOwnRow) {
+    basinWithSediment(0.001, 0.01);
+    FillPart = 1e-9;  // logs the volume, scales nothing
+    BedFlags[0] = 2;
+    for (int l = 0; l <= lnumber; ++l) bedgrain[l][0][0] = bedgrain[l][xnumber + 1][ynumber + 1] = 0.3;
+    double W = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k) W += 2.0 * m_armap[i][j] * m_dist_z[i][j][k];
+    std::filesystem::remove("boogie");
+    morphology();
+    const std::string log = SedimentTest::log();
+    const std::string banner = "\n ***** In morphology **********\n\nVolume of geometry: ";
+    ASSERT_NE(log.find(banner), std::string::npos) << log;
+    EXPECT_NEAR(std::atof(log.c_str() + log.find(banner) + banner.size()), W, 1e-6 * W);
+    for (int l = 0; l <= lnumber; ++l) {
+        EXPECT_EQ(bedgrain[l][0][0], 0.0);
+        EXPECT_EQ(bedgrain[l][xnumber + 1][ynumber + 1], 0.0);
+    }
+}
+
 TEST_F(QuasiMorphology, RefusedInputsAndAnUnopenableLog) {
     basinWithSediment(0.001, 0.01);
     lnumber = 20;

@@ -13,6 +13,7 @@
 #include "morphology/state.h"
 #include "morphology/tsc_steps.h"
 #include "sediment/section_cases.h"
+#include "morphology/tsc_driver.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 
@@ -80,7 +81,7 @@ protected:
         global_iter = n;
         stime = time;
         FlagPrint = print;
-        tscAccountStep();
+        tscAccountStep(tsc::kFirstDriver.accountHeader);
     }
 };
 

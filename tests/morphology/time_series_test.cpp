@@ -238,7 +238,7 @@ TEST_F(TscProbe, LinesAndWindows) {
     PrintIterTime = 1;
     for (const auto& c : cases) {
         stime = c.stime;
-        tscProbeLine();
+        tscProbeLine(ProbeClock::Step);
     }
     const std::vector<std::string> lines = readLines("timeo");
     ASSERT_EQ(lines.size(), std::size(cases));
@@ -249,7 +249,7 @@ TEST_F(TscProbe, EveryPrintIterTimeSteps) {
     PrintIterTime = 10;
     for (global_iter = 0; global_iter < 25; ++global_iter) {
         stime = static_cast<double>(global_iter);
-        tscProbeLine();
+        tscProbeLine(ProbeClock::Step);
     }
     const std::vector<std::string> lines = readLines("timeo");
     ASSERT_EQ(lines.size(), 3u);
@@ -260,12 +260,12 @@ TEST_F(TscProbe, EveryPrintIterTimeSteps) {
 
 TEST_F(TscProbe, NoRecordsNoFileAndAnUnopenableFileEndsTheRun) {
     TimePrintNo = 0;
-    tscProbeLine();
+    tscProbeLine(ProbeClock::Step);
     EXPECT_FALSE(std::filesystem::exists("timeo"));
 
     TimePrintNo = 2;
     std::filesystem::create_directory("timeo");
-    EXPECT_EQ(exitCodeOf([] { tscProbeLine(); }), -3);
+    EXPECT_EQ(exitCodeOf([] { tscProbeLine(ProbeClock::Step); }), -3);
     EXPECT_NE(log().find("cannot open file 'timeo' \n"), std::string::npos);
 }
 

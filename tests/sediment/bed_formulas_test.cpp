@@ -248,6 +248,24 @@ TEST(BedFormulas, FlowDirectionTable) {
     EXPECT_EQ(along.sin, 0.0);
     EXPECT_EQ(still.cos, 1.0);
     EXPECT_EQ(still.sin, 0.0);
+    // The sand slides' form keeps the sign of a u just below 0 when v points
+    // towards +y: the direction follows the velocity there, where the plain
+    // form points along +y. Everywhere else the two agree bit for bit.
+    const double band[] = {-1.0, -2e-6, -1e-6, -5e-7, -1e-9, 0.0, 1e-9, 5e-7, 1e-6, 2e-6, 1.0};
+    for (double u : band)
+        for (double v : band) {
+            const Direction plain = flowDirection(u, v), slides = flowDirection(u, v, DeadBand::SignOfU);
+            if (u < 0.0 && u >= -1e-6 && v > 1e-6) {
+                const double n = std::hypot(u, v);
+                EXPECT_NEAR(plain.cos, 0.0, 1e-7) << u << " " << v;
+                EXPECT_NEAR(-plain.sin, 1.0, 1e-7) << u << " " << v;
+                EXPECT_NEAR(slides.cos, u / n, 1e-7) << u << " " << v;
+                EXPECT_NEAR(-slides.sin, v / n, 1e-7) << u << " " << v;
+            } else {
+                EXPECT_EQ(slides.cos, plain.cos) << u << " " << v;
+                EXPECT_EQ(slides.sin, plain.sin) << u << " " << v;
+            }
+        }
     // So on a still bed cell the streamwise slope is the slope in x and the
     // transverse one that in y.
     const SlopeFlow bed = bedWithFlow(std::tan(4 * kDeg), std::tan(6 * kDeg), 0.0, 0.0);

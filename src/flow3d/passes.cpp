@@ -1,0 +1,147 @@
+#include "flow3d/passes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "control/constants.h"
+#include "control/log.h"
+#include "control/state.h"
+#include "equations/state.h"
+#include "flow3d/regions.h"
+#include "flow3d/state.h"
+#include "grid/state.h"
+
+namespace flowpass {
+
+void passPrintFlag(long long n, bool last, double interval) {
+    const double x = static_cast<double>(n);
+    const bool logged =
+        debugging == 'D' || n <= 9 || last || (n <= 99 && isMultiple(x, 10.0)) || isMultiple(x, interval);
+    FlagPrint = logged ? 0 : 1;
+}
+
+namespace {
+
+// Each to = from over i 1..xnumber+1, j 1..ynumber+1, k k1..k2, where both
+// exist; one plane kernel for all pairs.
+struct LevelCopy {
+    FieldArray<double, 3>* to;
+    const FieldArray<double, 3>* from;
+};
+void copyLevels(int k1, int k2, std::initializer_list<LevelCopy> pairs) {
+    LevelCopy todo[5];
+    int n = 0;
+    for (const LevelCopy& c : pairs)
+        if (!c.to->isNull() && !c.from->isNull() && n < 5) todo[n++] = c;
+    if (n == 0) return;
+    const int Y = ynumber;
+    flowpar::planeKernel(1, xnumber + 1, [&todo, n, Y, k1, k2](int i) {
+        for (int c = 0; c < n; ++c) {
+            FieldArray<double, 3>& to = *todo[c].to;
+            const FieldArray<double, 3>& from = *todo[c].from;
+            for (int j = 1; j <= Y + 1; ++j)
+                for (int k = k1; k <= k2; ++k) to[i][j][k] = from[i][j][k];
+        }
+    });
+}
+
+void olderLevels(int k1, int k2) {
+    if (FlagTimeOrder != 0)
+        copyLevels(k1, k2, {{&xvel_old2, &xvel_old}, {&yvel_old2, &yvel_old}, {&zvel_old2, &zvel_old}});
+    if (FlagTimeOrder > 1) copyLevels(k1, k2, {{&kinen_old2, &kinen_old}, {&epsilon_old2, &epsilon_old}});
+}
+
+void oldLevels(int k1, int k2) {
+    copyLevels(k1, k2,
+               {{&xvel_old, &xvel},
+                {&yvel_old, &yvel},
+                {&zvel_old, &zvel},
+                {&kinen_old, &kinen},
+                {&epsilon_old, &epsilon}});
+}
+
+}  // namespace
+
+void keepTimeLevels(FlowModel model) {
+    if (model == FlowModel::Plane) {
+        copyLevels(0, 0, {{&xvel_old, &xvel}, {&yvel_old, &yvel}, {&kinen_old, &kinen}, {&epsilon_old, &epsilon}});
+        return;
+    }
+    const int k2 = znumber + 1;
+    if (Iter > 1) {
+        olderLevels(0, k2);
+        oldLevels(0, k2);
+    } else {
+        oldLevels(0, k2);
+        if (Iter == 1) olderLevels(0, k2);
+    }
+    if (FlagTemp == 1 && !temp_old.isNull() && !temp.isNull())
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 2; k <= znumber; ++k) temp_old[i][j][k] = temp[i][j][k];
+}
+
+void moveGrid(const GridSteps& steps) {
+    FlagGridChange = 0;
+    flowSteps.metric();
+    flowSteps.smetric();
+    if (steps.startup) steps.startup();
+    steps.boundary();
+    steps.waterflow();
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j)
+            for (int k = 1; k <= znumber; ++k) {
+                Xc[i][j][k] = xval[i][j];
+                Yc[i][j][k] = yval[i][j];
+            }
+}
+
+void passLines(Log& log, FlowModel model) {
+    log.printf("Iter: %ld, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter, MaxResidual[1], MaxResidual[2],
+               MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+    const CellIndex c = DefMaxCell;
+    if (model == FlowModel::Plane) {
+        log.printf("Cont: %8.2e, DefMax: %8.2e, U,V(%d,%d,): %8.2e %8.2e\n", Cont, DefMax, c.i, c.j,
+                   xvel[c.i][c.j][0], yvel[c.i][c.j][0]);
+        return;
+    }
+    log.printf("Cont: %8.2e, DefMax: %8.2e, U,V,W(%d,%d,%d): %8.2e %8.2e %8.2e\n", Cont, DefMax, c.i, c.j, c.k,
+               xvel[c.i][c.j][c.k], yvel[c.i][c.j][c.k], zvel[c.i][c.j][c.k]);
+    if (FlagTemp == 1) log.printf("Temp. residual: %lf\n", MaxResidual[7]);
+    if (debugging == 'P' || (debugging == 'D' && NoProcessesSolver > 0))
+        for (int d = 1; d <= 33; ++d) log.printf("OpenMP %d = %.16g\n", d, otime[d] - otime[0]);
+}
+
+void continuityFailure(Log& log, FlowModel model) {
+    double in = 0.0, out = 0.0;
+    if (model == FlowModel::Plane) {
+        double low = 0.0, high = 0.0;
+        for (int j = 2; j <= ynumber; ++j) {
+            in += flow1[1][j][0];
+            out += flow1[xnumber][j][0];
+        }
+        for (int i = 2; i <= xnumber; ++i) {
+            low += flow2[i][1][0];
+            high += flow2[i][ynumber][0];
+        }
+        log.printf("Error in continuity: Fluxes: %lf %lf %lf %lf\n", in, out, low, high);
+    } else {
+        double top = 0.0;
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k) {
+                in += flow1[1][j][k];
+                out += flow1[xnumber][j][k];
+            }
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) top += flow3[i][j][znumber];
+        log.write("Error in continuity-ssimple\n");
+        log.printf("Fluxes: %lf %lf %lf\n", in, out, top);
+    }
+    setMessage("Error in continuity  ");
+    gFlagFlow = 0;
+    noteNumericalFailure();
+    log.close();
+}
+
+}  // namespace flowpass

@@ -114,6 +114,23 @@ public:
         if constexpr (R > 3) o += l * stride_[3];
         return o;
     }
+
+    // The elements a[i][...] as an array of rank R-1: a handle on the same
+    // block (a size class of `conc`, a component of `comp`). Null when this
+    // array is null.
+    FieldArray<T, R - 1> slice(std::int64_t i) const
+        requires(R > 1)
+    {
+        FieldArray<T, R - 1> s;
+        if (isNull()) return s;
+        QUIRD_INDEX_CHECK(i, ext_[0]);
+        s.data_ = data() + i * stride_[0];
+        for (int d = 0; d < R - 1; ++d) {
+            s.ext_[d] = ext_[d + 1];
+            s.stride_[d] = stride_[d + 1];
+        }
+        return s;
+    }
 };
 
 // Byte count of a FieldArray as the allocator reports it: the data block plus

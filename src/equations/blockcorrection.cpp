@@ -1,7 +1,8 @@
 // Block correction: one uniform correction per plane of cells normal to a
 // grid direction, chosen so that the summed equations of every plane hold,
 // the planes coupled to their neighbours and solved by one TDMA along the
-// direction.
+// direction (blockCorrection, on a stencil view); and the flow's entries on
+// the workspace, BlockCorrection and BlockCorrectionOpenMP.
 #include <omp.h>
 
 #include <algorithm>
@@ -17,176 +18,191 @@ namespace {
 using eqk::Grid3;
 using eqk::Neighbours;
 
-// Sums of one plane over its counted cells.
+// Sums of one plane over its counted cells: B the centre minus the couplings
+// within the plane, A and C the couplings to the planes before and after it,
+// R the summed residual.
 struct PlaneSums {
     double B = 0.0, A = 0.0, C = 0.0, R = 0.0;
 };
 
-// Whether the cell counts in the plane sums: not for Equation 6, nor for a
-// fixed-value cell (a centre coefficient of 1e15 or more, or not a number).
-inline bool counted(double wapP) { return Equation != 6 && wapP < kFixedValueLimit; }
+inline bool fixedValue(double centre) { return !(centre < kFixedValueLimit); }
 
-// Under the transient free surface the top cells are pinned (p' = 0): a
-// vertical coupling to a fixed-value cell is a fixed value, not a cell that
-// moves with the plane, and a fixed-value cell takes no plane correction.
-inline bool pinnedCells() { return FlagTFS == 1; }
-inline bool fixedValue(double wapP) { return !(wapP < kFixedValueLimit); }
+// A correction: the view, the field, the first level and the plan.
+struct Correction {
+    const StencilView& v;
+    Grid3<double> g;
+    int k1;
+    const PlaneCorrection& plan;
+};
 
-// Signed cell residual with plain or joint-aware neighbours.
-template <bool P13>
-inline double cellResidual(std::int64_t o, const double* fc, const Neighbours& nb, int k) {
-    const eqk::Coef7 c = eqk::coef7(o);
-    if constexpr (P13)
-        return eqk::residual13(c, eqk::coef2nd(o), wap.data() + o, fc, nb, k);
-    else
-        return eqk::residual7(c, wap.data() + o, fc, nb, k);
-}
-
-// One step of the plane recursion: P(p), Q(p) from the sums and P(p-1), Q(p-1).
-inline void recurse(const PlaneSums& s, double pPrev, double qPrev, double& p, double& q) {
+// One step of the plane recursion: P(p), Q(p) from the sums and P(p-1),
+// Q(p-1); a value Q below `flush` in magnitude becomes 0.
+inline void recurse(const PlaneSums& s, double pPrev, double qPrev, double& p, double& q, double flush) {
     double den = s.B - s.A * pPrev;
-    if (std::fabs(den / (s.B + 1e-20)) < 1e-10) den = 1e30;
+    if (std::fabs(den / (s.B + 1e-20)) < 1e-10) den = 1e30;  // a plane without equations
     p = s.C / den;
-    q = (s.A * qPrev + s.R) / den;
+    const double v = (s.A * qPrev + s.R) / den;
+    q = std::fabs(v) < flush ? 0.0 : v;
 }
 
-enum class Dir { I, J, K };
-
-template <Dir D>
-int planeCount() {
-    return D == Dir::I ? xnumber : D == Dir::J ? ynumber : znumber;
+template <Axis D>
+int lastPlane() {
+    return D == Axis::I ? xnumber : D == Axis::J ? ynumber : znumber;
+}
+template <Axis D>
+int firstPlane(const Correction& c) {
+    return D == Axis::K ? c.k1 : 2;
 }
 
 // A box of interior cells, i1..i2, j1..j2, k1..k2.
-struct Cells {
+struct Box {
     int i1, i2, j1, j2, k1, k2;
 };
 
-// The cells of the planes p1..p2 normal to `Dir`.
-template <Dir D>
-Cells planesOf(int p1, int p2) {
-    Cells c{2, xnumber, 2, ynumber, 2, znumber};
-    if constexpr (D == Dir::I) c.i1 = p1, c.i2 = p2;
-    if constexpr (D == Dir::J) c.j1 = p1, c.j2 = p2;
-    if constexpr (D == Dir::K) c.k1 = p1, c.k2 = p2;
-    return c;
+// The cells of the planes p1..p2 normal to D.
+template <Axis D>
+Box planesOf(const Correction& c, int p1, int p2) {
+    Box b{2, xnumber, 2, ynumber, c.k1, znumber};
+    if constexpr (D == Axis::I) b.i1 = p1, b.i2 = p2;
+    if constexpr (D == Axis::J) b.j1 = p1, b.j2 = p2;
+    if constexpr (D == Axis::K) b.k1 = p1, b.k2 = p2;
+    return b;
 }
 
-// Sums of the planes normal to `Dir` over the cells of `box`, formed in one
-// sweep in storage order; each plane receives its cells in its own loop order
+// The in-plane part B of cell k of column (i, j) and its residual, in the
+// order of the terms of T.
+template <PlaneTerms T, Axis D, bool P13>
+inline void addCell(const Correction& c, const eqk::Column& col, const double* x, const Neighbours& nb, int i, int j,
+                    int k, PlaneSums& s) {
+    const double ctr = col.centre[k];
+    double b = ctr;
+    if constexpr (T == PlaneTerms::Flow) {
+        const bool pinned = c.plan.pinnedFixedCells;
+        const bool topMoves = k != znumber && !(pinned && fixedValue(col.centre[k + 1]));
+        const bool bottomMoves = k != c.k1 && !(pinned && fixedValue(col.centre[k - 1]));
+        if constexpr (D == Axis::I) {
+            if (j != ynumber) b -= col.an[k];
+            if (j != 2) b -= col.as[k];
+            if (topMoves) b -= col.top[k];
+            if (bottomMoves) b -= col.bottom[k];
+        } else if constexpr (D == Axis::J) {
+            if (i != xnumber) b -= col.aw[k];
+            if (i != 2) b -= col.ae[k];
+            if (topMoves) b -= col.top[k];
+            if (bottomMoves) b -= col.bottom[k];
+        } else {
+            if (j != ynumber) b -= col.an[k];
+            if (j != 2) b -= col.as[k];
+            if (i != xnumber) b -= col.aw[k];
+            if (i != 2) b -= col.ae[k];
+        }
+        s.R += P13 ? eqk::residual13(col, x, nb, k) : eqk::residual7(col, x, nb, k);
+    } else {
+        static_assert(!P13, "the sediment's plane sums are 7-point");
+        if constexpr (D != Axis::I) {
+            if (i != 2) b -= col.ae[k];
+            if (i != xnumber) b -= col.aw[k];
+        }
+        if constexpr (D != Axis::J) {
+            if (j != 2) b -= col.as[k];
+            if (j != ynumber) b -= col.an[k];
+        }
+        if constexpr (D != Axis::K) {
+            if (k != c.k1) b -= col.bottom[k];
+            if (k != znumber) b -= col.top[k];
+        }
+        s.R += col.src[k] + col.ae[k] * nb.w[k] + col.aw[k] * nb.e[k] + col.as[k] * nb.s[k] + col.an[k] * nb.n[k] +
+               col.bottom[k] * x[k - 1] + col.top[k] * x[k + 1] - ctr * x[k];
+    }
+    s.B += b;
+    s.A += D == Axis::I ? col.ae[k] : D == Axis::J ? col.as[k] : col.bottom[k];
+    s.C += D == Axis::I ? col.aw[k] : D == Axis::J ? col.an[k] : col.top[k];
+}
+
+// Sums of the planes normal to D over the cells of `box`, formed in one sweep
+// in storage order; each plane receives its cells in its own loop order
 // (i-plane: j, k; j-plane: i, k; k-plane: i, j). A box that holds whole
 // planes gives each of them the same sums, to the bit, whatever the other
 // planes of the grid.
-template <Dir D, bool MB, bool P13>
-void planeSums(const Grid3<double>& g, const Cells& box, PlaneSums* sums) {
+template <PlaneTerms T, Axis D, bool MB, bool P13>
+void planeSums(const Correction& c, const Box& box, PlaneSums* sums) {
+    const bool counts = c.plan.countsCells, open = c.plan.openCellsOnly;
     for (int i = box.i1; i <= box.i2; ++i)
         for (int j = box.j1; j <= box.j2; ++j) {
-            const std::int64_t o = eqk::coefOffset(i, j);
-            const eqk::Coef7 c = eqk::coef7(o);
-            const double* wp = wap.data() + o;
-            const double* fc = g.row(i, j);
-            const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
+            const eqk::Column col = eqk::column(c.v, i, j);
+            const double* x = c.g.row(i, j);
+            const int* flags = open ? &OBlok[i][j][0] : nullptr;
+            const Neighbours nb = eqk::neighboursOf<MB>(c.g, i, j);
             for (int k = box.k1; k <= box.k2; ++k) {
-                if (!counted(wp[k])) continue;
-                double b = wp[k];
-                PlaneSums& s = sums[D == Dir::I ? i : D == Dir::J ? j : k];
-                const bool pinned = pinnedCells();
-                const bool topMoves = k != znumber && !(pinned && fixedValue(wp[k + 1]));
-                const bool bottomMoves = k != 2 && !(pinned && fixedValue(wp[k - 1]));
-                if constexpr (D == Dir::I) {
-                    if (j != ynumber) b -= c.an[k];
-                    if (j != 2) b -= c.as[k];
-                    if (topMoves) b -= c.wat[k];
-                    if (bottomMoves) b -= c.wab[k];
-                    s.A += c.ae[k];
-                    s.C += c.aw[k];
-                } else if constexpr (D == Dir::J) {
-                    if (i != xnumber) b -= c.aw[k];
-                    if (i != 2) b -= c.ae[k];
-                    if (topMoves) b -= c.wat[k];
-                    if (bottomMoves) b -= c.wab[k];
-                    s.A += c.as[k];
-                    s.C += c.an[k];
-                } else {
-                    if (j != ynumber) b -= c.an[k];
-                    if (j != 2) b -= c.as[k];
-                    if (i != xnumber) b -= c.aw[k];
-                    if (i != 2) b -= c.ae[k];
-                    s.A += c.wab[k];
-                    s.C += c.wat[k];
-                }
-                s.B += b;
-                s.R += cellResidual<P13>(o, fc, nb, k);
+                if (!counts || fixedValue(col.centre[k]) || (open && flags[k] != 1)) continue;
+                addCell<T, D, P13>(c, col, x, nb, i, j, k, sums[D == Axis::I ? i : D == Axis::J ? j : k]);
             }
         }
 }
 
-// The plane recursion for planes 2..n and the back-substitution into d.
-void solvePlanes(const PlaneSums* sums, int n, double* Pp, double* Qp, double* d) {
-    Pp[1] = 0.0;
-    Qp[1] = 0.0;
-    for (int p = 2; p <= n; ++p) recurse(sums[p], Pp[p - 1], Qp[p - 1], Pp[p], Qp[p]);
+// The plane recursion for the planes p0..n and the back-substitution into d.
+void solvePlanes(const PlaneSums* sums, int p0, int n, double* Pp, double* Qp, double* d, double flush) {
+    Pp[p0 - 1] = 0.0;
+    Qp[p0 - 1] = 0.0;
+    for (int p = p0; p <= n; ++p) recurse(sums[p], Pp[p - 1], Qp[p - 1], Pp[p], Qp[p], flush);
     double dp = 0.0;
-    for (int p = n; p >= 2; --p) {
+    for (int p = n; p >= p0; --p) {
         dp = dp * Pp[p] + Qp[p];
         d[p] = dp;
     }
 }
 
-// Adds the plane corrections d to every interior cell of the i-planes i1..i2.
-template <Dir D>
-void addCorrections(const Grid3<double>& g, int i1, int i2, const double* d) {
-    const bool pinned = pinnedCells();
+// Adds the plane corrections d to the cells of the i-planes i1..i2, levels
+// k1..znumber, that take one.
+template <Axis D>
+void addCorrections(const Correction& c, int i1, int i2, const double* d) {
+    const bool pinned = c.plan.pinnedFixedCells, open = c.plan.openCellsOnly;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            double* fc = g.row(i, j);
-            if (pinned) {
-                const double* wp = wap.data() + eqk::coefOffset(i, j);
-                for (int k = 2; k <= znumber; ++k)
-                    if (!fixedValue(wp[k])) fc[k] += D == Dir::K ? d[k] : d[D == Dir::I ? i : j];
+            double* x = c.g.row(i, j);
+            if (pinned || open) {
+                const double* ctr = c.v.centre + c.v.offset(i, j);
+                const int* flags = open ? &OBlok[i][j][0] : nullptr;
+                for (int k = c.k1; k <= znumber; ++k)
+                    if (!(pinned && fixedValue(ctr[k])) && !(open && flags[k] == 0))
+                        x[k] += D == Axis::K ? d[k] : d[D == Axis::I ? i : j];
                 continue;
             }
-            if constexpr (D == Dir::K) {
-                for (int k = 2; k <= znumber; ++k) fc[k] += d[k];
+            if constexpr (D == Axis::K) {
+                for (int k = c.k1; k <= znumber; ++k) x[k] += d[k];
             } else {
-                const double dp = d[D == Dir::I ? i : j];
-                for (int k = 2; k <= znumber; ++k) fc[k] += dp;
+                const double dp = d[D == Axis::I ? i : j];
+                for (int k = c.k1; k <= znumber; ++k) x[k] += dp;
             }
         }
 }
 
-// The passes of a call, in their order: three on the 13-point stencil and on
-// multi-block grids; on the 7-point stencil of a single block as
-// blockcorr[Equation] chooses.
-struct Passes {
-    Dir dirs[3];
-    int count;
-};
-Passes passesOfCall(bool p13) {
-    if (MBNo != 0 || p13) return {{Dir::I, Dir::J, Dir::K}, 3};
-    if (blockcorr[Equation] == 7) return {{Dir::I}, 1};
-    if (blockcorr[Equation] == 6) return {{Dir::J, Dir::I}, 2};
-    return {{Dir::K, Dir::J, Dir::I}, 3};
-}
-
-// Calls run.operator()<D, MB, P13>() for each pass D of the call, MB (a
-// multi-block grid) and P13 (the 13-point stencil) as compile-time flags.
+// Calls run.operator()<T, D, MB, P13>() for each pass D of the plan, with
+// its terms T, joints MB and stencil P13 as compile-time flags.
 template <typename Run>
-void forEachPass(bool p13, Run&& run) {
-    const Passes ps = passesOfCall(p13);
-    auto each = [&](auto mb, auto p) {
-        for (int n = 0; n < ps.count; ++n) {
-            if (ps.dirs[n] == Dir::I) run.template operator()<Dir::I, decltype(mb)::value, decltype(p)::value>();
-            if (ps.dirs[n] == Dir::J) run.template operator()<Dir::J, decltype(mb)::value, decltype(p)::value>();
-            if (ps.dirs[n] == Dir::K) run.template operator()<Dir::K, decltype(mb)::value, decltype(p)::value>();
+void forEachPass(const PlaneCorrection& p, Run&& run) {
+    auto each = [&]<PlaneTerms T, bool MB, bool P13>() {
+        for (int n = 0; n < p.passCount; ++n) {
+            if (p.passes[n] == Axis::I) run.template operator()<T, Axis::I, MB, P13>();
+            if (p.passes[n] == Axis::J) run.template operator()<T, Axis::J, MB, P13>();
+            if (p.passes[n] == Axis::K) run.template operator()<T, Axis::K, MB, P13>();
         }
     };
-    using T = std::true_type;
-    using F = std::false_type;
-    if (MBNo != 0)
-        p13 ? each(T{}, T{}) : each(T{}, F{});
+    constexpr auto Flow = PlaneTerms::Flow;
+    constexpr auto Sediment = PlaneTerms::Sediment;
+    if (p.terms == Sediment)
+        p.acrossJoints ? each.template operator()<Sediment, true, false>()
+                       : each.template operator()<Sediment, false, false>();
+    else if (p.acrossJoints)
+        p.thirteenPoint ? each.template operator()<Flow, true, true>() : each.template operator()<Flow, true, false>();
     else
-        p13 ? each(F{}, T{}) : each(F{}, F{});
+        p.thirteenPoint ? each.template operator()<Flow, false, true>() : each.template operator()<Flow, false, false>();
+}
+
+// The flush of the plane values of pass D.
+template <Axis D>
+double flushOf(const PlaneCorrection& p) {
+    return D == Axis::K ? 0.0 : p.flushAcross;
 }
 
 // The contiguous share t of T of the indices lo..hi (empty when first > last).
@@ -196,38 +212,29 @@ void share(int lo, int hi, int t, int T, int& first, int& last) {
     last = first + base + (t < extra ? 1 : 0) - 1;
 }
 
-}  // namespace
-
-void BlockCorrection() {
-    const bool p13 = eqk::enterLineSolver("BlockCorrection");
-    const Grid3<double> g = eqk::grid(f);
-    forEachPass(p13, [&]<Dir D, bool MB, bool P13>() {
-        const int n = planeCount<D>();
-        if (n < 2) return;
+void serial(const Correction& c) {
+    forEachPass(c.plan, [&]<PlaneTerms T, Axis D, bool MB, bool P13>() {
+        const int p0 = firstPlane<D>(c), n = lastPlane<D>();
+        if (n < p0) return;
         std::vector<PlaneSums> sums(static_cast<std::size_t>(n) + 2);
         std::vector<double> d(static_cast<std::size_t>(n) + 2, 0.0);
-        planeSums<D, MB, P13>(g, planesOf<D>(2, n), sums.data());
-        solvePlanes(sums.data(), n, pt.data(), qt.data(), d.data());
-        addCorrections<D>(g, 2, xnumber, d.data());
+        planeSums<T, D, MB, P13>(c, planesOf<D>(c, p0, n), sums.data());
+        solvePlanes(sums.data(), p0, n, pt.data(), qt.data(), d.data(), flushOf<D>(c.plan));
+        addCorrections<D>(c, 2, xnumber, d.data());
     });
 }
 
-// The same passes, the same sums and the same corrections as
-// BlockCorrection, by a team of NoProcessesSolver threads. Every plane's sums
-// are formed whole by one thread, its cells in the serial order, the planes
-// dealt to the threads in contiguous shares; every thread then runs the plane
-// recursion itself, in its own vectors, and adds the corrections to its
-// i-slab. The result is thus that of BlockCorrection to the bit, for every
-// team size. (Independent corrections per band of j-rows, each band counting
-// its couplings to the next band as in-plane couplings, make the difference
-// between the bands grow from call to call where the equation has no
-// diagonal of its own, as p' has.)
-void BlockCorrectionOpenMP() {
-    const bool p13 = stencilOf(Equation) == Stencil::Thirteen;
-    if (!eqk::checkWorkspace("BlockCorrectionOpenMP", p13)) return;
-    if (MBNo != 0 && !eqk::checkJointTables("BlockCorrectionOpenMP")) return;
-    const Grid3<double> g = eqk::grid(f);
-    const int team = std::max(NoProcessesSolver, 1);
+// The same passes, the same sums and the same corrections by a team of
+// `threads` threads. Every plane's sums are formed whole by one thread, its
+// cells in the serial order, the planes dealt to the threads in contiguous
+// shares; every thread then runs the plane recursion itself, in its own
+// vectors, and adds the corrections to its i-slab. The result is thus that
+// of the serial correction to the bit, for every team size. (Independent
+// corrections per band of j-rows, each band counting its couplings to the
+// next band as in-plane couplings, make the difference between the bands
+// grow from call to call where the equation has no diagonal of its own, as
+// p' has.)
+void threaded(const Correction& c, int team) {
     // Plane sums, shared; recursion values and corrections per thread; all
     // sized from the grid.
     const std::size_t size = static_cast<std::size_t>(std::max({xnumber, ynumber, znumber})) + 2;
@@ -241,20 +248,93 @@ void BlockCorrectionOpenMP() {
         int i1, i2;
         share(2, xnumber, t, T, i1, i2);
         bool first = true;
-        forEachPass(p13, [&]<Dir D, bool MB, bool P13>() {
-            const int n = planeCount<D>();
-            if (n < 2) return;
-            if (!first) par::barrier();  // the previous pass's corrections are in f
+        forEachPass(c.plan, [&]<PlaneTerms Tm, Axis D, bool MB, bool P13>() {
+            const int p0 = firstPlane<D>(c), n = lastPlane<D>();
+            if (n < p0) return;
+            if (!first) par::barrier();  // the previous pass's corrections are in the field
             first = false;
             int p1, p2;
-            share(2, n, t, T, p1, p2);
+            share(p0, n, t, T, p1, p2);
             if (p1 <= p2) {
                 std::fill(sums.begin() + p1, sums.begin() + p2 + 1, PlaneSums{});
-                planeSums<D, MB, P13>(g, planesOf<D>(p1, p2), sums.data());
+                planeSums<Tm, D, MB, P13>(c, planesOf<D>(c, p1, p2), sums.data());
             }
             par::barrier();
-            solvePlanes(sums.data(), n, Pp, Qp, d);
-            if (i1 <= i2) addCorrections<D>(g, i1, i2, d);
+            solvePlanes(sums.data(), p0, n, Pp, Qp, d, flushOf<D>(c.plan));
+            if (i1 <= i2) addCorrections<D>(c, i1, i2, d);
         });
     });
+}
+
+void correct(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, const PlaneCorrection& plan) {
+    const Correction c{v, eqk::grid(field), firstLevel, plan};
+    if (plan.threads > 0)
+        threaded(c, plan.threads);
+    else
+        serial(c);
+}
+
+// The flow's correction of `Equation` on the workspace: three passes on the
+// 13-point stencil and on multi-block grids; on the 7-point stencil of a
+// single block as blockcorr[Equation] chooses. Epsilon (6) counts no cell;
+// under the transient free surface (FlagTFS 1) the top cells are pinned
+// (p' = 0): a vertical coupling to a fixed-value cell is a fixed value, not a
+// cell that moves with the plane, and a fixed-value cell takes no plane
+// correction.
+PlaneCorrection flowCorrection(bool p13) {
+    PlaneCorrection p;
+    p.terms = PlaneTerms::Flow;
+    p.thirteenPoint = p13;
+    p.acrossJoints = MBNo != 0;
+    if (MBNo != 0 || p13) {
+        p.passes[0] = Axis::I, p.passes[1] = Axis::J, p.passes[2] = Axis::K;
+        p.passCount = 3;
+    } else if (blockcorr[Equation] == 7) {
+        p.passes[0] = Axis::I;
+        p.passCount = 1;
+    } else if (blockcorr[Equation] == 6) {
+        p.passes[0] = Axis::J, p.passes[1] = Axis::I;
+        p.passCount = 2;
+    }
+    p.countsCells = Equation != 6;
+    p.pinnedFixedCells = FlagTFS == 1;
+    return p;
+}
+
+}  // namespace
+
+void blockCorrection(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, const PlaneCorrection& plan) {
+    if (plan.terms == PlaneTerms::Sediment && plan.thirteenPoint) {
+        faultf(-8, "Error - the sediment's plane correction is 7-point\n");
+        return;
+    }
+    if (!checkStencil(v, false, plan.thirteenPoint, "the block correction") ||
+        !eqk::checkField(field, "the solved field", "the block correction") ||
+        !eqk::checkLineVectors("the block correction"))
+        return;
+    if (plan.acrossJoints && !eqk::checkJointTables("the block correction")) return;
+    if ((plan.openCellsOnly || plan.pinnedFixedCells) && OBlok.isNull()) {
+        faultf(-8, "Error - cell flags missing in the block correction\n");
+        return;
+    }
+    if (firstLevel < 2) {
+        faultf(-8, "Error - first level %d below the interior cells in the block correction\n", firstLevel);
+        return;
+    }
+    if (xnumber < 2 || ynumber < 2) return;
+    correct(v, field, firstLevel, plan);
+}
+
+void BlockCorrection() {
+    const bool p13 = eqk::enterLineSolver("BlockCorrection");
+    correct(workspaceStencil(p13), f, 2, flowCorrection(p13));
+}
+
+void BlockCorrectionOpenMP() {
+    const bool p13 = stencilOf(Equation) == Stencil::Thirteen;
+    if (!eqk::checkWorkspace("BlockCorrectionOpenMP", p13)) return;
+    if (MBNo != 0 && !eqk::checkJointTables("BlockCorrectionOpenMP")) return;
+    PlaneCorrection plan = flowCorrection(p13);
+    plan.threads = std::max(NoProcessesSolver, 1);
+    correct(workspaceStencil(p13), f, 2, plan);
 }

@@ -43,7 +43,7 @@ struct Central {
 
 }  // namespace
 
-void coeffe_central() { sevenpoint::wholeGrid<Central>("coeffe_central"); }
+void coeffe_central() { sevenpoint::wholeGrid<Central>(Equation, "coeffe_central"); }
 
 void coeffe_centralOpenMP(int i_first, int i_last) {
     sevenpoint::perThread<Central>(i_first, i_last, "coeffe_centralOpenMP");

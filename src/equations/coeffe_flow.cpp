@@ -89,6 +89,8 @@ struct PowerLaw {
 
 }  // namespace
 
-void coeffe_flow() { sevenpoint::wholeGrid<PowerLaw>("coeffe_flow"); }
+void coeffe_flow(int equation) { sevenpoint::wholeGrid<PowerLaw>(equation, "coeffe_flow"); }
+
+void coeffe_flow() { coeffe_flow(Equation); }
 
 void coeffe_flowOpenMP(int i_first, int i_last) { sevenpoint::perThread<PowerLaw>(i_first, i_last, "coeffe_flowOpenMP"); }

@@ -64,7 +64,7 @@ struct Quick {
 void coeffe_quick() {
     if (!eqk::checkWorkspace("coeffe_quick", true)) return;
     if (xnumber < 2) return;
-    secondorder::wholeGrid<Quick>(secondorder::params(), nullptr);
+    secondorder::wholeGrid<Quick>(secondorder::params(Equation), nullptr);
 }
 
 // A team that finds the workspace unfit leaves together, before any thread
@@ -72,5 +72,5 @@ void coeffe_quick() {
 void coeffe_quickOpenMP(int i_first, int i_last) {
     if (eqk::checkWorkspace("coeffe_quickOpenMP", true)) eqk::requireTeam("coeffe_quickOpenMP");
     if (par::faulted()) return;
-    secondorder::perThread<Quick>(i_first, i_last, secondorder::params(), nullptr);
+    secondorder::perThread<Quick>(i_first, i_last, secondorder::params(Equation), nullptr);
 }

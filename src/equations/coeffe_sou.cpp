@@ -155,13 +155,15 @@ void multiBlockFaces(const Params& p) {
 
 }  // namespace
 
-void coeffe_SOU() {
+void coeffe_SOU(int equation) {
     { Log log; }  // ends the run with -3 when `boogie` cannot be opened
-    if (!eqk::checkWorkspace("coeffe_SOU", true)) return;
+    if (!eqk::checkWorkspace(equation, "coeffe_SOU", true)) return;
     if (xnumber < 2) return;
     if (MBNo != 0 && !eqk::checkJointTables("coeffe_SOU")) return;
-    secondorder::wholeGrid<Sou>(secondorder::params(), multiBlockFaces);
+    secondorder::wholeGrid<Sou>(secondorder::params(equation), multiBlockFaces);
 }
+
+void coeffe_SOU() { coeffe_SOU(Equation); }
 
 // On a multi-block grid the thread numbered 0 computes every horizontal face.
 // A team that finds the workspace unfit leaves together, before any thread
@@ -173,5 +175,5 @@ void coeffe_SOUOpenMP(int i_first, int i_last) {
         if (MBNo != 0) eqk::checkJointTables("coeffe_SOUOpenMP");
     }
     if (par::faulted()) return;
-    secondorder::perThread<Sou>(i_first, i_last, secondorder::params(), multiBlockFaces);
+    secondorder::perThread<Sou>(i_first, i_last, secondorder::params(Equation), multiBlockFaces);
 }

@@ -1,6 +1,7 @@
-// Symmetric point Gauss-Seidel: WaterGaussSeidel on the 7-point stencil
-// (GaussIter sweep pairs; serial, threaded modes 0, 1 and 31, or across block
-// joints) and WaterGaussSOU on the 13-point stencil.
+// Point Gauss-Seidel: the sweeps of a stencil view (pointSweeps) and the
+// flow's entries on the workspace, WaterGaussSeidel on the 7-point stencil
+// (GaussIter sweep pairs; serial, threaded modes 0, 1 and 31, or across
+// block joints) and WaterGaussSOU on the 13-point stencil.
 #include <omp.h>
 
 #include <cstring>
@@ -16,59 +17,79 @@ using eqk::Grid3;
 using eqk::Neighbours;
 
 // ---------------------------------------------------------------------------
-// Cell updates, one column (i, j) at a time, k ascending (forward) or
-// descending (backward). The neighbour rows come from f, a copy of f, a halo
-// plane or across a block joint.
+// Cell updates (see PointUpdate), each written as its owner has always
+// written it: the order of the terms is part of the result.
 // ---------------------------------------------------------------------------
-
-// 7 points: the seven terms in this order, times iAp.
-struct Stencil7 {
-    static constexpr int depth = 1;  // i-planes on either side that a cell reads
-
-    template <bool Forward, bool Flush>
-    static void column(int i, int j, double* fc, const Neighbours& nb) {
-        const std::int64_t o = eqk::coefOffset(i, j);
-        const eqk::Coef7 c = eqk::coef7(o);
-        const double* iap = iAp.data() + o;
-        const int zn = znumber;
-        for (int n = 0; n < zn - 1; ++n) {
-            const int k = Forward ? 2 + n : zn - n;
-            const double v = (c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] +
-                              c.wat[k] * fc[k + 1] + c.wab[k] * fc[k - 1] + c.src[k]) *
-                             iap[k];
-            fc[k] = Flush ? eqk::flushed(v) : v;
-        }
+template <PointUpdate U, bool P13>
+inline double updated(const eqk::Column& c, const Neighbours& nb, const double* x, int k) {
+    if constexpr (U == PointUpdate::Inverse) {
+        static_assert(!P13, "the product with the inverse centre is a 7-point update");
+        return (c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.top[k] * x[k + 1] +
+                c.bottom[k] * x[k - 1] + c.src[k]) *
+               c.inv[k];
+    } else if constexpr (U == PointUpdate::Divide && P13) {
+        return (c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.top[k] * x[k + 1] +
+                c.bottom[k] * x[k - 1] + c.aee[k] * nb.ww[k] + c.aww[k] * nb.ee[k] + c.ass[k] * nb.ss[k] +
+                c.ann[k] * nb.nn[k] + c.bottom2[k] * x[k - 2] + c.top2[k] * x[k + 2] + c.src[k]) /
+               c.centre[k];
+    } else if constexpr (U == PointUpdate::Divide) {
+        return (c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.top[k] * x[k + 1] +
+                c.bottom[k] * x[k - 1] + c.src[k]) /
+               c.centre[k];
+    } else if constexpr (U == PointUpdate::Sediment) {
+        double s = c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.as[k] * nb.s[k] + c.an[k] * nb.n[k] +
+                   c.bottom[k] * x[k - 1] + c.top[k] * x[k + 1];
+        if constexpr (P13)
+            s += c.aee[k] * nb.ww[k] + c.aww[k] * nb.ee[k] + c.ass[k] * nb.ss[k] + c.ann[k] * nb.nn[k] +
+                 c.bottom2[k] * x[k - 2] + c.top2[k] * x[k + 2];
+        return (s + c.src[k]) / c.centre[k];
+    } else {
+        static_assert(!P13, "the plan update has the four plan neighbours only");
+        const double s = c.aw[k] * nb.e[k] + c.ae[k] * nb.w[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.src[k];
+        return s / c.centre[k];
     }
+}
+
+// The compile-time part of a sweep: the update, its stencil, whether a cell
+// with centre 0 keeps its value.
+template <PointUpdate U, bool P13, bool Keep>
+struct Rule {
+    static constexpr PointUpdate update = U;
+    static constexpr bool p13 = P13;
+    static constexpr bool keep = Keep;
+    static constexpr int depth = P13 ? 2 : 1;  // i-planes on either side that a cell reads
 };
 
-// 13 points: the thirteen terms in this order, divided by wap; never flushed.
-struct Stencil13 {
-    static constexpr int depth = 2;
-
-    template <bool Forward, bool Flush>
-    static void column(int i, int j, double* fc, const Neighbours& nb) {
-        static_assert(!Flush, "the 13-point sweep stores values unchanged");
-        const std::int64_t o = eqk::coefOffset(i, j);
-        const eqk::Coef7 c = eqk::coef7(o);
-        const eqk::Coef2nd d = eqk::coef2nd(o);
-        const double* wp = wap.data() + o;
-        const int zn = znumber;
-        for (int n = 0; n < zn - 1; ++n) {
-            const int k = Forward ? 2 + n : zn - n;
-            fc[k] = (c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.an[k] * nb.n[k] + c.as[k] * nb.s[k] +
-                     c.wat[k] * fc[k + 1] + c.wab[k] * fc[k - 1] + d.aee[k] * nb.ww[k] + d.aww[k] * nb.ee[k] +
-                     d.ass[k] * nb.ss[k] + d.ann[k] * nb.nn[k] + d.abb[k] * fc[k - 2] + d.att[k] * fc[k + 2] +
-                     c.src[k]) /
-                    wp[k];
-        }
-    }
+// The run-time part: the view, the field and the levels k1..k2.
+struct Sweep {
+    const StencilView& v;
+    Grid3<double> g;
+    int k1, k2;
 };
 
-// One i-plane; near[S::depth + d] is the base of the plane from which the
-// i+d neighbours come (d = -depth..depth; near[depth] is plane i of f).
-template <typename S, bool Forward, bool Flush>
-void plane(const Grid3<double>& g, int i, const double* const* near) {
-    constexpr int D = S::depth;
+// One column (i, j), levels ascending (Forward) or descending, each new
+// value stored at once; with Flush a magnitude below `flush` becomes +0.
+template <class R, bool Forward, bool Flush>
+inline void column(const Sweep& s, int i, int j, const Neighbours& nb, double flush) {
+    const eqk::Column c = eqk::column(s.v, i, j);
+    double* x = s.g.row(i, j);
+    const int last = s.k2 - s.k1;
+    for (int n = 0; n <= last; ++n) {
+        const int k = Forward ? s.k1 + n : s.k2 - n;
+        if constexpr (R::keep)
+            if (c.centre[k] == 0.0) continue;
+        const double v = updated<R::update, R::p13>(c, nb, x, k);
+        x[k] = Flush && std::fabs(v) < flush ? 0.0 : v;
+    }
+}
+
+// One i-plane, the rows in the sweep's order; near[R::depth + d] is the base
+// of the plane from which the i+d neighbours come (d = -depth..depth;
+// near[depth] is plane i of the field).
+template <class R, bool Forward, bool Flush>
+void plane(const Sweep& s, int i, const double* const* near, double flush) {
+    constexpr int D = R::depth;
+    const Grid3<double>& g = s.g;
     for (int n = 0; n < ynumber - 1; ++n) {
         const int j = Forward ? 2 + n : ynumber - n;
         Neighbours nb;
@@ -82,38 +103,118 @@ void plane(const Grid3<double>& g, int i, const double* const* near) {
             nb.ss = g.row(i, j - 2);
             nb.nn = g.row(i, j + 2);
         }
-        S::template column<Forward, Flush>(i, j, g.row(i, j), nb);
+        column<R, Forward, Flush>(s, i, j, nb, flush);
     }
 }
 
-// A sweep over the planes of f itself.
-template <typename S, bool Forward, bool Flush>
-void sweep(const Grid3<double>& g) {
-    constexpr int D = S::depth;
+// A sweep over the planes of the field itself.
+template <class R, bool Forward, bool Flush>
+void sweep(const Sweep& s, double flush) {
+    constexpr int D = R::depth;
     const double* near[2 * D + 1];
     for (int n = 0; n < xnumber - 1; ++n) {
         const int i = Forward ? 2 + n : xnumber - n;
-        for (int d = -D; d <= D; ++d) near[D + d] = g.row(i + d, 0);
-        plane<S, Forward, Flush>(g, i, near);
+        for (int d = -D; d <= D; ++d) near[D + d] = s.g.row(i + d, 0);
+        plane<R, Forward, Flush>(s, i, near, flush);
     }
+}
+
+template <class R, bool Forward>
+void sweep(const Sweep& s, double flush) {
+    if (flush > 0.0)
+        sweep<R, Forward, true>(s, flush);
+    else
+        sweep<R, Forward, false>(s, 0.0);
 }
 
 // A sweep of the multi-block grid: neighbours across block joints through
 // the joint tables. `only` restricts it to the columns that pass the test.
-template <typename S, bool Forward>
-void jointSweep(const Grid3<double>& g, eqk::JointRule rule, bool (*only)(int i, int j) = nullptr) {
+template <class R, bool Forward>
+void jointSweep(const Sweep& s, JointRule rule, double flush, bool (*only)(int i, int j) = nullptr) {
     for (int m = 0; m < xnumber - 1; ++m) {
         const int i = Forward ? 2 + m : xnumber - m;
         for (int n = 0; n < ynumber - 1; ++n) {
             const int j = Forward ? 2 + n : ynumber - n;
             if (only && !only(i, j)) continue;
-            S::template column<Forward, false>(i, j, g.row(i, j), eqk::jointNeighbours(g, i, j, rule));
+            const Neighbours nb = eqk::jointNeighbours(s.g, i, j, rule);
+            if (flush > 0.0)
+                column<R, Forward, true>(s, i, j, nb, flush);
+            else
+                column<R, Forward, false>(s, i, j, nb, 0.0);
         }
     }
 }
 
-// The columns next to a block joint: joint cells, the cells after them, and
-// the host cells and the cells next to them.
+// The neighbours of column (i, j): plain or across the joints.
+Neighbours neighboursOf(const Sweep& s, const PointSweep& p, int i, int j) {
+    return p.acrossJoints ? eqk::jointNeighbours(s.g, i, j, p.jointRule) : eqk::plainNeighbours(s.g, i, j);
+}
+
+// The plane-halves order: in plane i the columns j ascending (levels
+// ascending) and then j descending (levels descending).
+template <class R>
+void planeHalves(const Sweep& s, const PointSweep& p, int i) {
+    for (int j = 2; j <= ynumber; ++j) {
+        const Neighbours nb = neighboursOf(s, p, i, j);
+        if (p.flushForward > 0.0)
+            column<R, true, true>(s, i, j, nb, p.flushForward);
+        else
+            column<R, true, false>(s, i, j, nb, 0.0);
+    }
+    for (int j = ynumber; j >= 2; --j) {
+        const Neighbours nb = neighboursOf(s, p, i, j);
+        if (p.flushBackward > 0.0)
+            column<R, false, true>(s, i, j, nb, p.flushBackward);
+        else
+            column<R, false, false>(s, i, j, nb, 0.0);
+    }
+}
+
+// One sweep pair of the plan with the compile-time part R.
+template <class R>
+void sweepPair(const Sweep& s, const PointSweep& p) {
+    if (p.order == SweepOrder::PlaneHalves) {
+        for (int i = 2; i <= xnumber; ++i) planeHalves<R>(s, p, i);
+        for (int i = xnumber; i >= 2; --i) planeHalves<R>(s, p, i);
+    } else if (p.acrossJoints) {
+        jointSweep<R, true>(s, p.jointRule, p.flushForward);
+        jointSweep<R, false>(s, p.jointRule, p.flushBackward);
+    } else {
+        sweep<R, true>(s, p.flushForward);
+        sweep<R, false>(s, p.flushBackward);
+    }
+}
+
+// Calls run.operator()<R>() with the compile-time part of the plan.
+template <class Run>
+void withRule(const PointSweep& p, Run&& run) {
+    switch (p.update) {
+    case PointUpdate::Inverse: return run.template operator()<Rule<PointUpdate::Inverse, false, false>>();
+    case PointUpdate::Divide:
+        if (p.thirteenPoint) return run.template operator()<Rule<PointUpdate::Divide, true, false>>();
+        return run.template operator()<Rule<PointUpdate::Divide, false, false>>();
+    case PointUpdate::Sediment:
+        if (p.keepUncoupled)
+            return p.thirteenPoint ? run.template operator()<Rule<PointUpdate::Sediment, true, true>>()
+                                   : run.template operator()<Rule<PointUpdate::Sediment, false, true>>();
+        return p.thirteenPoint ? run.template operator()<Rule<PointUpdate::Sediment, true, false>>()
+                               : run.template operator()<Rule<PointUpdate::Sediment, false, false>>();
+    case PointUpdate::Plan:
+        if (p.keepUncoupled) return run.template operator()<Rule<PointUpdate::Plan, false, true>>();
+        return run.template operator()<Rule<PointUpdate::Plan, false, false>>();
+    }
+}
+
+// The levels of a plan: firstLevel..znumber, the first level alone for the
+// plan update.
+Sweep sweepOf(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, const PointSweep& p) {
+    return {v, eqk::grid(field), firstLevel, p.update == PointUpdate::Plan ? firstLevel : znumber};
+}
+
+// ---------------------------------------------------------------------------
+// The flow's columns next to a block joint: joint cells, the cells after
+// them, and the host cells and the cells next to them.
+// ---------------------------------------------------------------------------
 bool jointColumn(int i, int j) {
     return Pi1MultiBlock[i][j][0] != 0 || Pi1MultiBlock[i - 1][j][0] != 0 ||
            ((j == 2 || j == 3) && Pj1MultiBlock[i][0] != 0) ||
@@ -121,15 +222,17 @@ bool jointColumn(int i, int j) {
 }
 
 // ---------------------------------------------------------------------------
-// Threaded half-sweeps. Thread t owns the i-planes of its chunk. The planes
-// next to the chunk are read from halo copies that every thread takes before
-// any thread writes (a barrier separates copying and sweeping), so a chunk
-// border sees the values from before the half-sweep, whatever the timing. In
-// mode 31 every i-neighbour comes from the copy fnn of the whole field.
+// The flow's threaded half-sweeps. Thread t owns the i-planes of its chunk.
+// The planes next to the chunk are read from halo copies that every thread
+// takes before any thread writes (a barrier separates copying and
+// sweeping), so a chunk border sees the values from before the half-sweep,
+// whatever the timing. In mode 31 every i-neighbour comes from the copy fnn
+// of the whole field.
 // ---------------------------------------------------------------------------
-template <typename S, bool Forward, bool Flush, bool FromCopy>
-void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) {
-    constexpr int D = S::depth;
+template <class R, bool Forward, bool Flush, bool FromCopy>
+void halfSweep(const Sweep& s, const Grid3<double>& copy, double* halo) {
+    constexpr int D = R::depth;
+    const Grid3<double>& g = s.g;
     const int n = xnumber - 1;
     par::region(NoProcessesSolver, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
@@ -166,22 +269,25 @@ void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) 
                 else
                     near[D + d] = m < lo || m > hi ? haloPlane(m) : g.row(m, 0);
             }
-            plane<S, Forward, Flush>(g, i, near);
+            plane<R, Forward, Flush>(s, i, near, eqk::kFlushBelow);
         }
     });
 }
 
-template <typename S>
+template <class R>
 double* haloFor(const Grid3<double>& g) {
     std::vector<double>& scratch = gaussSeidelHalo;
-    scratch.resize(static_cast<std::size_t>(2 * S::depth) * static_cast<std::size_t>(NoProcessesSolver) *
+    scratch.resize(static_cast<std::size_t>(2 * R::depth) * static_cast<std::size_t>(NoProcessesSolver) *
                    static_cast<std::size_t>(g.sx));
     return scratch.data();
 }
 
+using Flow7 = Rule<PointUpdate::Inverse, false, false>;
+using Flow13 = Rule<PointUpdate::Divide, true, false>;
+
 // GaussIter pairs of threaded half-sweeps, 7 points; the backward half-sweep
 // flushes.
-void threaded7(const Grid3<double>& g) {
+void threaded7(const Sweep& s) {
     if (FlagRapSolver == 31) {
         if (!eqk::checkField(fnn, "fnn", "WaterGaussSeidel")) return;
         if (fnn.extent(1) != f.extent(1) || fnn.extent(2) != f.extent(2)) {
@@ -190,42 +296,54 @@ void threaded7(const Grid3<double>& g) {
         }
         const Grid3<double> copy = eqk::grid(fnn);
         for (int it = 1; it <= GaussIter; ++it) {
-            halfSweep<Stencil7, true, false, true>(g, copy, nullptr);
-            halfSweep<Stencil7, false, true, true>(g, copy, nullptr);
+            halfSweep<Flow7, true, false, true>(s, copy, nullptr);
+            halfSweep<Flow7, false, true, true>(s, copy, nullptr);
         }
         return;
     }
-    double* halo = haloFor<Stencil7>(g);
+    double* halo = haloFor<Flow7>(s.g);
     for (int it = 1; it <= GaussIter; ++it) {
-        halfSweep<Stencil7, true, false, false>(g, g, halo);
-        halfSweep<Stencil7, false, true, false>(g, g, halo);
+        halfSweep<Flow7, true, false, false>(s, s.g, halo);
+        halfSweep<Flow7, false, true, false>(s, s.g, halo);
     }
 }
 
 }  // namespace
 
+void pointSweeps(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, const PointSweep& p) {
+    const bool p13 = p.thirteenPoint && p.update != PointUpdate::Inverse && p.update != PointUpdate::Plan;
+    if (!checkStencil(v, p.update == PointUpdate::Inverse, p13, "the point sweeps") ||
+        !eqk::checkField(field, "the solved field", "the point sweeps"))
+        return;
+    if (p.acrossJoints && !eqk::checkJointTables("the point sweeps")) return;
+    if (firstLevel < 2) {
+        faultf(-8, "Error - first level %d below the interior cells in the point sweeps\n", firstLevel);
+        return;
+    }
+    if (xnumber < 2 || ynumber < 2) return;
+    PointSweep plan = p;
+    plan.thirteenPoint = p13;
+    const Sweep s = sweepOf(v, field, firstLevel, plan);
+    withRule(plan, [&]<class R>() { sweepPair<R>(s, plan); });
+}
+
 void WaterGaussSeidel() {
     if (!eqk::checkWorkspace("WaterGaussSeidel", false)) return;
     if (xnumber < 2 || ynumber < 2 || znumber < 2) return;
-    const Grid3<double> g = eqk::grid(f);
+    const StencilView v = workspaceStencil(false);
+    PointSweep plan;
+    plan.update = PointUpdate::Inverse;
+    const Sweep s = sweepOf(v, f, 2, plan);
     if (MBNo != 0) {
         if (!eqk::checkJointTables("WaterGaussSeidel")) return;
-        for (int it = 1; it <= GaussIter; ++it) {
-            jointSweep<Stencil7, true>(g, eqk::JointRule::OwnFirst);
-            jointSweep<Stencil7, false>(g, eqk::JointRule::OwnFirst);
-        }
+        plan.acrossJoints = true;
+        plan.jointRule = JointRule::OwnFirst;
+        for (int it = 1; it <= GaussIter; ++it) sweepPair<Flow7>(s, plan);
     } else if (NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1 || FlagRapSolver == 31)) {
-        threaded7(g);
+        threaded7(s);
     } else {
-        for (int it = 1; it <= GaussIter; ++it) {
-            if (FlagUnderflow != 0) {
-                sweep<Stencil7, true, true>(g);
-                sweep<Stencil7, false, true>(g);
-            } else {
-                sweep<Stencil7, true, false>(g);
-                sweep<Stencil7, false, false>(g);
-            }
-        }
+        plan.flushForward = plan.flushBackward = FlagUnderflow != 0 ? eqk::kFlushBelow : 0.0;
+        for (int it = 1; it <= GaussIter; ++it) sweepPair<Flow7>(s, plan);
     }
 }
 
@@ -236,26 +354,27 @@ void WaterGaussSOU() {
     if (!eqk::checkWorkspace("WaterGaussSOU", true)) return;
     if (xnumber < 2 || ynumber < 2 || znumber < 2) return;
     const int pairs = GaussIter == 1 ? 1 : GaussIter - 1;
-    const Grid3<double> g = eqk::grid(f);
+    const StencilView v = workspaceStencil(true);
+    PointSweep plan;
+    plan.update = PointUpdate::Divide;
+    plan.thirteenPoint = true;
+    const Sweep s = sweepOf(v, f, 2, plan);
     if (MBNo == 0 && NoProcessesSolver == 0) {
-        for (int it = 1; it <= pairs; ++it) {
-            sweep<Stencil13, true, false>(g);
-            sweep<Stencil13, false, false>(g);
-        }
+        for (int it = 1; it <= pairs; ++it) sweepPair<Flow13>(s, plan);
     } else if (MBNo == 0 && NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1)) {
-        double* halo = haloFor<Stencil13>(g);
+        double* halo = haloFor<Flow13>(s.g);
         for (int it = 1; it <= pairs; ++it) {
-            halfSweep<Stencil13, true, false, false>(g, g, halo);
-            halfSweep<Stencil13, false, false, false>(g, g, halo);
+            halfSweep<Flow13, true, false, false>(s, s.g, halo);
+            halfSweep<Flow13, false, false, false>(s, s.g, halo);
         }
     } else {
         // Across block joints (on a grid without joints the serial sweep):
         // forward, forward again over the columns next to a joint, backward.
         if (!eqk::checkJointTables("WaterGaussSOU")) return;
         for (int it = 1; it <= pairs; ++it) {
-            jointSweep<Stencil13, true>(g, eqk::JointRule::PreviousFirst);
-            jointSweep<Stencil13, true>(g, eqk::JointRule::PreviousFirst, jointColumn);
-            jointSweep<Stencil13, false>(g, eqk::JointRule::PreviousFirst);
+            jointSweep<Flow13, true>(s, JointRule::PreviousFirst, 0.0);
+            jointSweep<Flow13, true>(s, JointRule::PreviousFirst, 0.0, jointColumn);
+            jointSweep<Flow13, false>(s, JointRule::PreviousFirst, 0.0);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "equations/solvers.h"
 #include "equations/workspace.h"
 #include "grid/state.h"
 
@@ -20,11 +21,15 @@ namespace eqk {
 // main thread (regionFault) and returns false, and the caller leaves the
 // region with its team (par::faulted).
 // ---------------------------------------------------------------------------
-bool checkEquation(const char* who);
+bool checkEquation(int equation, const char* who);
+bool checkEquation(const char* who);  // of `Equation`
 bool checkField(const FieldArray<double, 3>& field, const char* name, const char* who);
-// f and the 7-point workspace (and the second-neighbour arrays when asked)
-// exist and cover the grid; the coefficient arrays share one shape.
-bool checkWorkspace(const char* who, bool secondNeighbours);
+// The 7-point workspace (and the second-neighbour arrays when asked) exists
+// and covers the grid; the coefficient arrays share one shape.
+bool checkCoefficients(const char* who, bool secondNeighbours);
+// The equation, f and the coefficients (checkCoefficients).
+bool checkWorkspace(int equation, const char* who, bool secondNeighbours);
+bool checkWorkspace(const char* who, bool secondNeighbours);  // of `Equation`
 bool checkLineVectors(const char* who);
 bool checkJointTables(const char* who);
 // Entry of the line TDMA and the block correction (main thread): opens and
@@ -51,24 +56,18 @@ inline Grid3<T> grid(const FieldArray<T, 3>& a) {
     return {a.data(), a.extent(1) * a.extent(2), a.extent(2)};
 }
 
-// Pointers to the rows of the 7-point workspace at one column (i, j).
-struct Coef7 {
-    const double *ae, *aw, *an, *as, *wat, *wab, *src;
+// Pointers to the coefficient rows of a stencil view at one column (i, j),
+// indexed by k; the second-neighbour rows are null on the 7-point stencil.
+struct Column {
+    const double *ae, *aw, *as, *an, *bottom, *top, *centre, *src, *inv;
+    const double *aee, *aww, *ass, *ann, *bottom2, *top2;
 };
-// Every coefficient array of the workspace has the extents of `ae`, so one
-// offset serves them all.
-inline std::int64_t coefOffset(std::int64_t i, std::int64_t j) {
-    return i * ae.extent(1) * ae.extent(2) + j * ae.extent(2);
-}
-inline Coef7 coef7(std::int64_t o) {
-    return {ae.data() + o,  aw.data() + o,  an.data() + o,    as.data() + o,
-            wat.data() + o, wab.data() + o, source.data() + o};
-}
-struct Coef2nd {
-    const double *aee, *aww, *ass, *ann, *abb, *att;
-};
-inline Coef2nd coef2nd(std::int64_t o) {
-    return {aee.data() + o, aww.data() + o, ass.data() + o, ann.data() + o, abb.data() + o, att.data() + o};
+inline Column column(const StencilView& v, std::int64_t i, std::int64_t j) {
+    const std::int64_t o = v.offset(i, j);
+    auto at = [o](const double* a) { return a ? a + o : nullptr; };
+    return {v.ae + o,     v.aw + o,      v.as + o,   v.an + o,   v.bottom + o, v.top + o,
+            v.centre + o, v.source + o,  at(v.inverseCentre),    at(v.aee),    at(v.aww),
+            at(v.ass),    at(v.ann),     at(v.bottom2),          at(v.top2)};
 }
 
 // Distance-weighted face viscosity: each cell weighted by the other's distance.
@@ -88,8 +87,10 @@ inline double powerLawWeight(double F, double D) {
     return w > 0.0 ? w : 0.0;
 }
 
-// A flushed value: +0.0 when its magnitude is below 1e-30 (a NaN stays).
-inline double flushed(double x) { return std::fabs(x) < 1e-30 ? 0.0 : x; }
+// The flow's flush: a stored value whose magnitude is below this becomes +0.
+constexpr double kFlushBelow = 1e-30;
+// A flushed value: +0.0 when its magnitude is below kFlushBelow (a NaN stays).
+inline double flushed(double x) { return std::fabs(x) < kFlushBelow ? 0.0 : x; }
 
 // Sets the coefficient arrays `arrays` to 0 for i = i1..i2, j 1..ynumber,
 // k 1..znumber.
@@ -119,12 +120,6 @@ inline Neighbours plainNeighbours(const Grid3<double>& g, int i, int j) {
     return {g.row(i - 1, j), g.row(i + 1, j), g.row(i, j - 1), g.row(i, j + 1),
             g.row(i - 2, j), g.row(i + 2, j), g.row(i, j - 2), g.row(i, j + 2)};
 }
-
-// Which joint record wins for the i-1 and i-2 neighbours when both the cell
-// and the cell before it are joint cells: the cell's own record (line TDMA,
-// block correction, 7-point residual and Gauss-Seidel) or the record of the
-// cell before it (13-point residual and Gauss-Seidel).
-enum class JointRule { OwnFirst, PreviousFirst };
 
 // Neighbours across block joints: a joint cell reaches its host cell (and
 // the next host cell inward) for i-1 (i-2), the cell after a joint cell
@@ -215,19 +210,18 @@ void iLineRuns(const Grid3<double>& g, std::int64_t lk, double* p, double* q, in
     }
 }
 
-// Signed residual of cell k of a column: neighbour terms + source - wap f(P),
-// the first neighbours in the order ae, aw, as, an, wab, wat, then (13-point)
-// aee, aww, ass, ann, abb, att.
-inline double residual7(const Coef7& c, const double* wapRow, const double* fc, const Neighbours& nb, int k) {
+// Signed residual of cell k of a column in the flow's order: neighbour
+// terms + source - centre x(P), the first neighbours in the order ae, aw,
+// as, an, bottom, top, then (13-point) aee, aww, ass, ann, bottom2, top2.
+inline double residual7(const Column& c, const double* x, const Neighbours& nb, int k) {
     return c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.as[k] * nb.s[k] + c.an[k] * nb.n[k] +
-           c.wab[k] * fc[k - 1] + c.wat[k] * fc[k + 1] + c.src[k] - wapRow[k] * fc[k];
+           c.bottom[k] * x[k - 1] + c.top[k] * x[k + 1] + c.src[k] - c.centre[k] * x[k];
 }
-inline double residual13(const Coef7& c, const Coef2nd& d, const double* wapRow, const double* fc,
-                         const Neighbours& nb, int k) {
+inline double residual13(const Column& c, const double* x, const Neighbours& nb, int k) {
     return c.ae[k] * nb.w[k] + c.aw[k] * nb.e[k] + c.as[k] * nb.s[k] + c.an[k] * nb.n[k] +
-           c.wab[k] * fc[k - 1] + c.wat[k] * fc[k + 1] + d.aee[k] * nb.ww[k] + d.aww[k] * nb.ee[k] +
-           d.ass[k] * nb.ss[k] + d.ann[k] * nb.nn[k] + d.abb[k] * fc[k - 2] + d.att[k] * fc[k + 2] +
-           c.src[k] - wapRow[k] * fc[k];
+           c.bottom[k] * x[k - 1] + c.top[k] * x[k + 1] + c.aee[k] * nb.ww[k] + c.aww[k] * nb.ee[k] +
+           c.ass[k] * nb.ss[k] + c.ann[k] * nb.nn[k] + c.bottom2[k] * x[k - 2] + c.top2[k] * x[k + 2] +
+           c.src[k] - c.centre[k] * x[k];
 }
 
 // ---------------------------------------------------------------------------

@@ -41,41 +41,37 @@ void logCell(FILE* log, Loop loop, int i, int j, int k, double r) {
 }
 
 // Sum over the i-planes from..to of the chosen loop, logging every cell above `limit`.
-double planeSum(Loop loop, int from, int to, double limit, FILE* log) {
+double planeSum(const StencilView& v, Loop loop, int from, int to, double limit, FILE* log) {
     const Grid3<double> g = eqk::grid(f);
     double sum = 0.0;
     for (int i = from; i <= to; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            const std::int64_t o = eqk::coefOffset(i, j);
-            const double* wp = wap.data() + o;
+            const eqk::Column c = eqk::column(v, i, j);
             const double* fc = g.row(i, j);
             if (loop == Loop::Pressure) {
-                const double* src = source.data() + o;
                 for (int k = 2; k <= znumber; ++k) {
-                    const double r = std::fabs(src[k]);
+                    const double r = std::fabs(c.src[k]);
                     if (r > limit) logCell(log, loop, i, j, k, r);
                     sum += r;
                 }
                 continue;
             }
-            const eqk::Coef7 c = eqk::coef7(o);
             const bool joint = loop == Loop::Joint7 || loop == Loop::Joint13;
             const bool p13 = loop == Loop::Plain13 || loop == Loop::Joint13;
             const Neighbours nb =
-                joint ? eqk::jointNeighbours(g, i, j, p13 ? eqk::JointRule::PreviousFirst : eqk::JointRule::OwnFirst)
+                joint ? eqk::jointNeighbours(g, i, j, p13 ? JointRule::PreviousFirst : JointRule::OwnFirst)
                       : eqk::plainNeighbours(g, i, j);
             if (p13) {
-                const eqk::Coef2nd d = eqk::coef2nd(o);
                 for (int k = 2; k <= znumber; ++k) {
-                    if (!(wp[k] < kFixedValueLimit)) continue;
-                    const double r = std::fabs(eqk::residual13(c, d, wp, fc, nb, k));
+                    if (!(c.centre[k] < kFixedValueLimit)) continue;
+                    const double r = std::fabs(eqk::residual13(c, fc, nb, k));
                     if (r > limit) logCell(log, loop, i, j, k, r);
                     sum += r;
                 }
             } else {
                 for (int k = 2; k <= znumber; ++k) {
-                    if (!(wp[k] < kFixedValueLimit)) continue;
-                    const double r = std::fabs(eqk::residual7(c, wp, fc, nb, k));
+                    if (!(c.centre[k] < kFixedValueLimit)) continue;
+                    const double r = std::fabs(eqk::residual7(c, fc, nb, k));
                     if (r > limit) logCell(log, loop, i, j, k, r);
                     sum += r;
                 }
@@ -90,15 +86,16 @@ double planeSum(Loop loop, int from, int to, double limit, FILE* log) {
 // result is the same bit for bit for every thread count.
 double planeSums(Loop loop, double limit, FILE* log, bool threaded) {
     const int n = xnumber - 1;
+    const StencilView v = workspaceStencil(loop == Loop::Plain13 || loop == Loop::Joint13);
     residualPlanes.assign(static_cast<std::size_t>(n), 0.0);
     double* slot = residualPlanes.data();
     if (threaded) {
-        par::region(NoProcessesSolver, [=] {
+        par::region(NoProcessesSolver, [=, &v] {
             const eqk::Chunk ch = eqk::chunkOf(omp_get_thread_num(), omp_get_num_threads(), n);
-            for (int s = ch.s; s < ch.e; ++s) slot[s] = planeSum(loop, s + 2, s + 2, limit, log);
+            for (int s = ch.s; s < ch.e; ++s) slot[s] = planeSum(v, loop, s + 2, s + 2, limit, log);
         });
     } else {
-        for (int s = 0; s < n; ++s) slot[s] = planeSum(loop, s + 2, s + 2, limit, log);
+        for (int s = 0; s < n; ++s) slot[s] = planeSum(v, loop, s + 2, s + 2, limit, log);
     }
     double total = 0.0;
     for (int s = 0; s < n; ++s) total += slot[s];

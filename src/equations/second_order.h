@@ -27,7 +27,9 @@ using eqk::Grid3;
 struct Params {
     double dm, turbMultHor, turbMultVert, invSchmidt;
 };
-inline Params params() { return {diffusionMultiplier(), TurbMultHor, TurbMultVert, invSchmidt[0]}; }
+inline Params params(int equation) {
+    return {diffusionMultiplier(equation), TurbMultHor, TurbMultVert, invSchmidt[0]};
+}
 
 // The six couplings that a face writes, as rows indexed by k: at the high
 // cell H its couplings to L, to LL (the cell behind L) and to HH (the cell

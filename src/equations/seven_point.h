@@ -28,8 +28,8 @@ struct Params {
     double s;   // stress weight (power law only)
     double turbMultHor, turbMultVert, schmidt, artDiff;
 };
-inline Params params() {
-    return {diffusionMultiplier(), Equation <= 3 ? StressDiff : 0.0, TurbMultHor, TurbMultVert, Schmidt, ArtDiff};
+inline Params params(int equation) {
+    return {diffusionMultiplier(equation), equation <= 3 ? StressDiff : 0.0, TurbMultHor, TurbMultVert, Schmidt, ArtDiff};
 }
 
 // The face pairs of one column of horizontal faces, k = 2..zn. The arrays do
@@ -146,9 +146,9 @@ inline void highIWalls(int from, int to) {
 // a generator of its own) clears the second-neighbour couplings, so that
 // those solvers never read the couplings of an earlier equation.
 template <typename S>
-void wholeGrid(const char* who) {
-    if (!eqk::checkEquation(who)) return;
-    const Params p = params();
+void wholeGrid(int equation, const char* who) {
+    if (!eqk::checkEquation(equation, who)) return;
+    const Params p = params(equation);
     if (xnumber < 2) return;
     if constexpr (S::clearsSecondNeighbours) eqk::clearSecondNeighbours(1, xnumber);
     iFaces<S>(2, xnumber - 1, p);
@@ -172,7 +172,7 @@ template <typename S>
 void perThread(int i_first, int i_last, const char* who) {
     if (eqk::checkEquation(who)) eqk::requireTeam(who);
     if (par::faulted()) return;
-    const Params p = params();
+    const Params p = params(Equation);
     const int t = omp_get_thread_num();
     if constexpr (S::clearsSecondNeighbours) eqk::clearSecondNeighbours(i_first, i_last);
     iFaces<S>(i_first, std::min(i_last + 1, xnumber) - 1, p);

@@ -43,16 +43,20 @@ SolvePlan gridSolve(int equation, CorrectionAt at, Threads threads) {
             break;
         }
     }
+    chooseSweep(p, stencilOf(equation));
+    p.sweeps = sweeps[equation];
+    return p;
+}
+
+void chooseSweep(SolvePlan& p, Stencil stencil) {
     const bool point = lcray == 'Y';
     p.inverseCentre = point;
-    if (stencilOf(equation) == Stencil::Thirteen)
+    if (stencil == Stencil::Thirteen)
         p.sweep = WaterGaussSOU;
     else if (point)
         p.sweep = WaterGaussSeidel;
     else
         p.sweep = WaterTDMA;
-    p.sweeps = sweeps[equation];
-    return p;
 }
 
 namespace {

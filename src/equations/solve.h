@@ -114,6 +114,12 @@ struct SolvePlan {
 // Whether a block correction may open a thread team of its own.
 enum class Threads { Team, MainThread };
 
+// The 3-D sweep of an equation on `stencil` as K 10 chooses it: WaterGaussSOU
+// on the 13-point stencil, else WaterGaussSeidel when lcray is 'Y', else
+// WaterTDMA; iAp = 1/wap when lcray is 'Y'. Sets the plan's sweep and
+// inverseCentre.
+void chooseSweep(SolvePlan& plan, Stencil stencil);
+
 // The 3-D plan of `equation` as the control tables choose it; the owner adds
 // the pins, the start, the floor and the stamps.
 // - residual: Residual;
@@ -122,9 +128,8 @@ enum class Threads { Team, MainThread };
 //   `at` when `threads` allows a team and NoProcessesSolver > 0; 5, 6, 7 for
 //   the pressure correction (4) only, BlockCorrection before its first sweep;
 //   any other value none;
-// - sweeps[equation] calls of WaterGaussSOU for the 13-point stencil, else of
-//   WaterGaussSeidel when lcray is 'Y', else of WaterTDMA;
-// - iAp = 1/wap when lcray is 'Y'.
+// - sweeps[equation] calls of the sweep that chooseSweep gives for
+//   stencilOf(equation).
 SolvePlan gridSolve(int equation, CorrectionAt at, Threads threads);
 
 // Solves the equation in the workspace for `field`: f = field, then the

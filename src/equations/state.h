@@ -13,14 +13,14 @@ using RegionBody = void (*)(void*);
 
 #define QUIRD_EQUATIONS_STATE(V, A, I, F)                                                                      \
     /* Equation and residuals. Writers: Equation the equation steps (equation_steps.cpp, momentumStep, */            \
-    /* pressureCorrectionStep), coeffe_setup (coeffe_setup.cpp: set and restored round the generators); Components (components.cpp); MaxResidual Residual, Residual2D, WaterSolve2D (zeroes unsolved slots); */           \
+    /* pressureCorrectionStep); Components (components.cpp); MaxResidual Residual, Residual2D, WaterSolve2D (zeroes unsolved slots); */           \
     /* NormResidual startup (sinit_openings.cpp). */                                                                 \
     V(int, Equation, 0)                                      /* 1 u, 2 v, 3 w, 4 p', 5 k, 6 eps, 8 T, 8+c comp */ \
     A(double, MaxResidual, [kEquationTable])                 /* normalised residual of the last Residual */    \
     A(double, NormResidual, [kEquationTable])                /* residual normaliser per equation */            \
     /* The field being solved. Writers: sialloc (f = fStorage); the handle f the equation steps */                   \
     /* (equation_steps.cpp, momentum.cpp, pressure_correction.cpp, porbed, gammacalc.cpp, sources.cpp, */            \
-    /* solvers2d.cpp, surface.cpp, waterflow2d.cpp, watersolve2d.cpp) through solveWorkspace (solve.cpp), restored by Components (components.cpp); fnn WaterGaussSeidel. */                      \
+    /* solvers2d.cpp, surface.cpp, waterflow2d.cpp, watersolve2d.cpp) and the sediment and component solves through solveWorkspace (solve.cpp); fnn WaterGaussSeidel. */                      \
     F(double, 3, fStorage) F(double, 3, fnn)                                                                   \
     V(FieldHandle3, f, FieldHandle3{})                       /* handle of the field being solved */            \
     /* 7-point coefficients and source. Writers: the routines that assemble an equation: the coeffe_* generators */  \
@@ -35,10 +35,10 @@ using RegionBody = void (*)(void*);
     /* scaleHorizontalCoefficients (momentum_sources.cpp); coeffe_setup, coeffe_setup2. */                                                        \
     F(double, 3, aee) F(double, 3, ann) F(double, 3, aww) F(double, 3, ass) F(double, 3, att) F(double, 3, abb) \
     /* Line-solver vectors and plane sums. Writers: WaterTDMA, BlockCorrection, BlockCorrectionOpenMP, */            \
-    /* BlockCorrection2D; pt, qt also the sediment solvers (blockSedim, block2Sedim and their sweeps, sole_tdma). */                                                                                         \
+    /* BlockCorrection2D; pt, qt also tdmaLines and blockCorrection (tdma.cpp, blockcorrection.cpp) for every owner. */                                                                                         \
     F(double, 1, pt) F(double, 1, qt) F(double, 2, psc)                                                        \
     F(double, 3, k_diff)                                     /* (no writer yet) */                             \
-    /* Level slabs of the line TDMA's i- and j-lines, sized from the grid. Writer: WaterTDMA. */               \
+    /* Level slabs of the line TDMA's i- and j-lines, sized from the grid. Writers: WaterTDMA, tdmaLines (tdma.cpp). */               \
     V(std::vector<double>, tdmaSlab, {})                                                                      \
     /* Halo planes of the threaded Gauss-Seidel sweeps. Writer: WaterGaussSeidel, WaterGaussSOU. */           \
     V(std::vector<double>, gaussSeidelHalo, {})                                                               \

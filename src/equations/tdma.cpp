@@ -1,6 +1,8 @@
-// Line TDMA: one pass of alternating line solves, i-lines, then j-lines,
-// then k-lines, each line by the Thomas algorithm into pt and qt and a
-// back-substitution into f. Off-line couplings are taken from the current f.
+// Line TDMA: the lines of one direction through a stencil view's cells
+// (tdmaLines), each line by the Thomas algorithm into pt and qt and a
+// back-substitution into the field, off-line couplings taken from the field
+// as it stands; and the flow's pass on the workspace, WaterTDMA: i-lines,
+// then j-lines, then k-lines.
 //
 // The arrays are k-fastest, so an i- or j-line strides across memory. On the
 // 7-point stencil the i- and j-lines therefore run on slabs of up to 32
@@ -22,101 +24,144 @@
 
 namespace {
 
-using eqk::Coef2nd;
-using eqk::Coef7;
 using eqk::Grid3;
 using eqk::Neighbours;
 
+// The compile-time part of a line solve: joints, stencil, pivot rule and the
+// order of a j-line's terms across it.
+template <bool MB_, bool P13_, Pivot Pv_, bool HorizontalFirst_>
+struct Rule {
+    static constexpr bool MB = MB_, P13 = P13_, horizontalFirst = HorizontalFirst_;
+    static constexpr Pivot pivot = Pv_;
+};
+
 // The six second-neighbour terms, added after the line's own off-line terms.
 template <bool P13>
-inline double secondTerms(double r, std::int64_t o, const Neighbours& nb, const double* fc, int k) {
+inline double secondTerms(double r, const eqk::Column& c, const Neighbours& nb, const double* fc, int k) {
     if constexpr (P13) {
-        const Coef2nd d = eqk::coef2nd(o);
-        r += d.aee[k] * nb.ww[k];
-        r += d.aww[k] * nb.ee[k];
-        r += d.ass[k] * nb.ss[k];
-        r += d.ann[k] * nb.nn[k];
-        r += d.abb[k] * fc[k - 2];
-        r += d.att[k] * fc[k + 2];
+        r += c.aee[k] * nb.ww[k];
+        r += c.aww[k] * nb.ee[k];
+        r += c.ass[k] * nb.ss[k];
+        r += c.ann[k] * nb.nn[k];
+        r += c.bottom2[k] * fc[k - 2];
+        r += c.top2[k] * fc[k + 2];
     } else {
-        (void)o, (void)nb, (void)fc, (void)k;
+        (void)c, (void)nb, (void)fc, (void)k;
     }
     return r;
 }
 
-// One step of the forward elimination at line position m.
-inline void eliminate(double* p, double* q, int m, double wapP, double aLo, double aHi, double r) {
-    const double den = wapP - aLo * p[m - 1] + 1e-20;
-    p[m] = aHi / den;
-    q[m] = (r + aLo * q[m - 1]) / den;
+// One step of the forward elimination at line position m: centre cP, aLo
+// and aHi the couplings to the lower and upper neighbour along the line, r
+// the terms across it plus the source, `current` the cell's value.
+template <Pivot Pv>
+inline void eliminate(double* p, double* q, int m, double cP, double aLo, double aHi, double r, double current) {
+    if constexpr (Pv == Pivot::Shifted) {
+        (void)current;
+        const double den = cP - aLo * p[m - 1] + 1e-20;
+        p[m] = aHi / den;
+        q[m] = (r + aLo * q[m - 1]) / den;
+    } else {
+        const double d = cP - p[m - 1] * aLo;
+        if (std::fabs(d) < 1e-30) {  // no coupling onward, the cell's value as the constant
+            p[m] = 0.0;
+            q[m] = current;
+            return;
+        }
+        p[m] = aHi / d;
+        q[m] = (aLo * q[m - 1] + r) / d;
+    }
 }
 
-template <bool MB, bool P13>
-void iLine(const Grid3<double>& g, double* p, double* q, int j, int k) {
-    eqk::iLineRuns<MB>(g, k, p, q, j, [&](int i) {
-        const std::int64_t o = eqk::coefOffset(i, j);
-        const Coef7 c = eqk::coef7(o);
-        const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
-        const double* fc = g.row(i, j);
-        double r = c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.wat[k] * fc[k + 1] + c.wab[k] * fc[k - 1] + c.src[k];
-        r = secondTerms<P13>(r, o, nb, fc, k);
-        eliminate(p, q, i, wap.data()[o + k], c.ae[k], c.aw[k], r);
+// The terms across a j-line with the source: the k-neighbours before the
+// i-neighbours, or after them.
+template <bool HorizontalFirst>
+inline double acrossJ(double top, double bottom, double aw, double ae, double up, double down, double east,
+                      double west, double src) {
+    if constexpr (HorizontalFirst)
+        return aw * east + ae * west + top * up + bottom * down + src;
+    else
+        return top * up + bottom * down + aw * east + ae * west + src;
+}
+
+// A line solve: the view, the field (with its i- and j-extents), the first
+// level and the line vectors.
+struct Lines {
+    const StencilView& v;
+    Grid3<double> g;
+    std::int64_t nx, ny;
+    int k1;
+    double *p, *q;
+};
+
+template <class R>
+void iLine(const Lines& L, int j, int k) {
+    eqk::iLineRuns<R::MB>(L.g, k, L.p, L.q, j, [&](int i) {
+        const eqk::Column c = eqk::column(L.v, i, j);
+        const Neighbours nb = eqk::neighboursOf<R::MB>(L.g, i, j);
+        const double* fc = L.g.row(i, j);
+        double r = c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.top[k] * fc[k + 1] + c.bottom[k] * fc[k - 1] + c.src[k];
+        r = secondTerms<R::P13>(r, c, nb, fc, k);
+        eliminate<R::pivot>(L.p, L.q, i, c.centre[k], c.ae[k], c.aw[k], r, fc[k]);
     });
 }
 
-template <bool MB, bool P13>
-void jLine(const Grid3<double>& g, double* p, double* q, int i, int k) {
-    const Neighbours first = eqk::neighboursOf<MB>(g, i, 2);
-    const Neighbours last = eqk::neighboursOf<MB>(g, i, ynumber);
+template <class R>
+void jLine(const Lines& L, int i, int k) {
+    const Neighbours first = eqk::neighboursOf<R::MB>(L.g, i, 2);
+    const Neighbours last = eqk::neighboursOf<R::MB>(L.g, i, ynumber);
+    double* p = L.p;
+    double* q = L.q;
     p[1] = 0.0;
     q[1] = first.s[k];
     for (int j = 2; j <= ynumber; ++j) {
-        const std::int64_t o = eqk::coefOffset(i, j);
-        const Coef7 c = eqk::coef7(o);
-        const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
-        const double* fc = g.row(i, j);
-        double r = c.wat[k] * fc[k + 1] + c.wab[k] * fc[k - 1] + c.aw[k] * nb.e[k] + c.ae[k] * nb.w[k] + c.src[k];
-        r = secondTerms<P13>(r, o, nb, fc, k);
-        eliminate(p, q, j, wap.data()[o + k], c.as[k], c.an[k], r);
+        const eqk::Column c = eqk::column(L.v, i, j);
+        const Neighbours nb = eqk::neighboursOf<R::MB>(L.g, i, j);
+        const double* fc = L.g.row(i, j);
+        double r = acrossJ<R::horizontalFirst>(c.top[k], c.bottom[k], c.aw[k], c.ae[k], fc[k + 1], fc[k - 1],
+                                               nb.e[k], nb.w[k], c.src[k]);
+        r = secondTerms<R::P13>(r, c, nb, fc, k);
+        eliminate<R::pivot>(p, q, j, c.centre[k], c.as[k], c.an[k], r, fc[k]);
     }
     double high = last.n[k];
     for (int j = ynumber; j >= 2; --j) {
-        double* fc = g.row(i, j);
+        double* fc = L.g.row(i, j);
         fc[k] = p[j] * high + q[j];
         high = fc[k];
     }
 }
 
-template <bool MB, bool P13>
-void kLine(const Grid3<double>& g, double* p, double* q, int i, int j) {
-    const std::int64_t o = eqk::coefOffset(i, j);
-    const Coef7 c = eqk::coef7(o);
-    const double* wp = wap.data() + o;
-    const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
-    double* fc = g.row(i, j);
-    p[1] = 0.0;
-    q[1] = fc[1];
-    for (int k = 2; k <= znumber; ++k) {
+// The k-line of column (i, j): levels k1..znumber between the level below
+// and the level above the surface.
+template <class R>
+void kLine(const Lines& L, int i, int j) {
+    const eqk::Column c = eqk::column(L.v, i, j);
+    const Neighbours nb = eqk::neighboursOf<R::MB>(L.g, i, j);
+    double* fc = L.g.row(i, j);
+    double* p = L.p;
+    double* q = L.q;
+    p[L.k1 - 1] = 0.0;
+    q[L.k1 - 1] = fc[L.k1 - 1];
+    for (int k = L.k1; k <= znumber; ++k) {
         double r = c.an[k] * nb.n[k] + c.as[k] * nb.s[k] + c.aw[k] * nb.e[k] + c.ae[k] * nb.w[k] + c.src[k];
-        r = secondTerms<P13>(r, o, nb, fc, k);
-        eliminate(p, q, k, wp[k], c.wab[k], c.wat[k], r);
+        r = secondTerms<R::P13>(r, c, nb, fc, k);
+        eliminate<R::pivot>(p, q, k, c.centre[k], c.bottom[k], c.top[k], r, fc[k]);
     }
-    for (int k = znumber; k >= 2; --k) fc[k] = p[k] * fc[k + 1] + q[k];
+    for (int k = znumber; k >= L.k1; --k) fc[k] = p[k] * fc[k + 1] + q[k];
 }
 
 // ---------------------------------------------------------------------------
-// Slabs. Levels k0..k1 of the 7-point workspace and levels k0-1..k1+1 of f,
-// each level a plane of f's i- and j-extents with strides sI, sJ (1 along the
-// line direction). Coefficient level k lies at (k - k0) * sK, f level k at
-// (k - k0 + 1) * sK, so `g` addresses f like the field itself with the level
-// offset in place of k, and the joint lookups of kernels.h work unchanged.
+// Slabs. Levels k0..k1 of the 7-point coefficients and levels k0-1..k1+1 of
+// the field, each level a plane of the field's i- and j-extents with strides
+// sI, sJ (1 along the line direction). Coefficient level k lies at
+// (k - k0) * sK, field level k at (k - k0 + 1) * sK, so `g` addresses the
+// field like the field itself with the level offset in place of k, and the
+// joint lookups of kernels.h work unchanged.
 // ---------------------------------------------------------------------------
 constexpr int kSlabLevels = 32;
 
-enum class Along { I, J };
-
 struct Slab {
-    const double *ae, *aw, *an, *as, *wat, *wab, *src, *wap;
+    const double *ae, *aw, *an, *as, *top, *bottom, *src, *centre;
     Grid3<double> g;
     std::int64_t sK;
     int k0;
@@ -144,31 +189,32 @@ void copyLevels(const Grid3<double>& a, double* block, std::int64_t sI, std::int
         }
 }
 
-template <bool MB>
+template <class R>
 void iLineSlab(const Slab& s, double* p, double* q, int j, int k) {
     const std::int64_t lk = s.level(k), up = lk + s.sK, down = lk - s.sK;
-    eqk::iLineRuns<MB>(s.g, lk, p, q, j, [&](int i) {
+    eqk::iLineRuns<R::MB>(s.g, lk, p, q, j, [&](int i) {
         const std::int64_t o = s.coef(i, j, k);
-        const Neighbours nb = eqk::neighboursOf<MB>(s.g, i, j);
+        const Neighbours nb = eqk::neighboursOf<R::MB>(s.g, i, j);
         const double* fc = s.g.row(i, j);
-        const double r = s.an[o] * nb.n[lk] + s.as[o] * nb.s[lk] + s.wat[o] * fc[up] + s.wab[o] * fc[down] + s.src[o];
-        eliminate(p, q, i, s.wap[o], s.ae[o], s.aw[o], r);
+        const double r = s.an[o] * nb.n[lk] + s.as[o] * nb.s[lk] + s.top[o] * fc[up] + s.bottom[o] * fc[down] + s.src[o];
+        eliminate<R::pivot>(p, q, i, s.centre[o], s.ae[o], s.aw[o], r, fc[lk]);
     });
 }
 
-template <bool MB>
+template <class R>
 void jLineSlab(const Slab& s, double* p, double* q, int i, int k) {
     const std::int64_t lk = s.level(k), up = lk + s.sK, down = lk - s.sK;
-    const Neighbours first = eqk::neighboursOf<MB>(s.g, i, 2);
-    const Neighbours last = eqk::neighboursOf<MB>(s.g, i, ynumber);
+    const Neighbours first = eqk::neighboursOf<R::MB>(s.g, i, 2);
+    const Neighbours last = eqk::neighboursOf<R::MB>(s.g, i, ynumber);
     p[1] = 0.0;
     q[1] = first.s[lk];
     for (int j = 2; j <= ynumber; ++j) {
         const std::int64_t o = s.coef(i, j, k);
-        const Neighbours nb = eqk::neighboursOf<MB>(s.g, i, j);
+        const Neighbours nb = eqk::neighboursOf<R::MB>(s.g, i, j);
         const double* fc = s.g.row(i, j);
-        const double r = s.wat[o] * fc[up] + s.wab[o] * fc[down] + s.aw[o] * nb.e[lk] + s.ae[o] * nb.w[lk] + s.src[o];
-        eliminate(p, q, j, s.wap[o], s.as[o], s.an[o], r);
+        const double r = acrossJ<R::horizontalFirst>(s.top[o], s.bottom[o], s.aw[o], s.ae[o], fc[up], fc[down],
+                                                     nb.e[lk], nb.w[lk], s.src[o]);
+        eliminate<R::pivot>(p, q, j, s.centre[o], s.as[o], s.an[o], r, fc[lk]);
     }
     double high = last.n[lk];
     for (int j = ynumber; j >= 2; --j) {
@@ -178,93 +224,113 @@ void jLineSlab(const Slab& s, double* p, double* q, int i, int k) {
     }
 }
 
-// The i-lines (Along::I) or j-lines (Along::J) of levels 2..znumber, slab by
+// A view's coefficient block as a rank-3 grid (read only).
+Grid3<double> blockOf(const StencilView& v, const double* a) {
+    return {const_cast<double*>(a), v.nj * v.nk, v.nk};
+}
+
+// The i-lines (Axis::I) or j-lines (Axis::J) of levels k1..znumber, slab by
 // slab, in the order of the walk on the arrays.
-template <bool MB, Along A>
-void slabPass() {
-    if (xnumber < 2 || ynumber < 2 || znumber < 2) return;
-    const Grid3<double> field = eqk::grid(f);
-    const std::int64_t nx = f.extent(0), ny = f.extent(1), plane = nx * ny;
-    const int levels = std::min(kSlabLevels, znumber - 1);
+template <class R, Axis A>
+void slabPass(const Lines& L) {
+    const std::int64_t nx = L.nx, ny = L.ny, plane = nx * ny;
+    const int levels = std::min(kSlabLevels, znumber - L.k1 + 1);
     std::vector<double>& buffer = tdmaSlab;
     buffer.resize(static_cast<std::size_t>(plane) * static_cast<std::size_t>(9 * levels + 2));
     double* base = buffer.data();
     const std::int64_t sK = plane, block = levels * plane;
-    const std::int64_t sI = A == Along::I ? 1 : ny, sJ = A == Along::I ? nx : 1;
-    FieldArray<double, 3>* arrays[8] = {&ae, &aw, &an, &as, &wat, &wab, &source, &wap};
+    const std::int64_t sI = A == Axis::I ? 1 : ny, sJ = A == Axis::I ? nx : 1;
+    const StencilView& v = L.v;
+    const double* arrays[8] = {v.ae, v.aw, v.an, v.as, v.top, v.bottom, v.source, v.centre};
     double* blocks[9];
     for (int n = 0; n < 9; ++n) blocks[n] = base + n * block;
     Slab s{blocks[0], blocks[1], blocks[2], blocks[3], blocks[4], blocks[5], blocks[6], blocks[7],
-           Grid3<double>{blocks[8], sI, sJ}, sK, 2};
-    double* p = pt.data();
-    double* q = qt.data();
-    for (int k0 = 2; k0 <= znumber; k0 += levels) {
+           Grid3<double>{blocks[8], sI, sJ}, sK, L.k1};
+    for (int k0 = L.k1; k0 <= znumber; k0 += levels) {
         const int k1 = std::min(k0 + levels - 1, znumber);
         s.k0 = k0;
         for (int n = 0; n < 8; ++n)
-            copyLevels<false>(eqk::grid(*arrays[n]), blocks[n], sI, sJ, sK, k0, k1, 0, 2, xnumber, 2, ynumber);
-        copyLevels<false>(field, blocks[8], sI, sJ, sK, k0 - 1, k1 + 1, 0, 0, int(nx) - 1, 0, int(ny) - 1);
+            copyLevels<false>(blockOf(v, arrays[n]), blocks[n], sI, sJ, sK, k0, k1, 0, 2, xnumber, 2, ynumber);
+        copyLevels<false>(L.g, blocks[8], sI, sJ, sK, k0 - 1, k1 + 1, 0, 0, int(nx) - 1, 0, int(ny) - 1);
         for (int k = k0; k <= k1; ++k) {
-            if constexpr (A == Along::I)
-                eqk::thereAndBack(ynumber, [&](int j) { iLineSlab<MB>(s, p, q, j, k); });
+            if constexpr (A == Axis::I)
+                eqk::thereAndBack(ynumber, [&](int j) { iLineSlab<R>(s, L.p, L.q, j, k); });
             else
-                eqk::thereAndBack(xnumber, [&](int i) { jLineSlab<MB>(s, p, q, i, k); });
+                eqk::thereAndBack(xnumber, [&](int i) { jLineSlab<R>(s, L.p, L.q, i, k); });
         }
-        copyLevels<true>(field, blocks[8], sI, sJ, sK, k0, k1, 1, 2, xnumber, 2, ynumber);
+        copyLevels<true>(L.g, blocks[8], sI, sJ, sK, k0, k1, 1, 2, xnumber, 2, ynumber);
     }
 }
 
-// ---------------------------------------------------------------------------
-// The walks on the arrays themselves.
-// ---------------------------------------------------------------------------
-template <bool MB, bool P13>
-void iLines() {
-    if constexpr (!P13) {
-        slabPass<MB, Along::I>();
-    } else {
-        const Grid3<double> g = eqk::grid(f);
-        for (int k = 2; k <= znumber; ++k)
-            eqk::thereAndBack(ynumber, [&](int j) { iLine<MB, P13>(g, pt.data(), qt.data(), j, k); });
-    }
-}
-
-template <bool MB, bool P13>
-void jLines() {
-    if constexpr (!P13) {
-        slabPass<MB, Along::J>();
-    } else {
-        const Grid3<double> g = eqk::grid(f);
-        for (int k = 2; k <= znumber; ++k)
-            eqk::thereAndBack(xnumber, [&](int i) { jLine<MB, P13>(g, pt.data(), qt.data(), i, k); });
-    }
-}
-
-template <bool MB, bool P13>
-void kLines() {
-    const Grid3<double> g = eqk::grid(f);
-    for (int i = 2; i <= xnumber; ++i)
-        eqk::thereAndBack(ynumber, [&](int j) { kLine<MB, P13>(g, pt.data(), qt.data(), i, j); });
-}
-
-template <bool MB, bool P13>
-void linesAlong(int axis) {
-    if (axis == 0) iLines<MB, P13>();
-    if (axis == 1) jLines<MB, P13>();
-    if (axis == 2) kLines<MB, P13>();
-}
-
-void pass(int first, int last) {
-    const bool p13 = eqk::enterLineSolver("WaterTDMA");
-    for (int axis = first; axis <= last; ++axis) {
-        if (MBNo != 0)
-            p13 ? linesAlong<true, true>(axis) : linesAlong<true, false>(axis);
+// The lines along one axis: on the 7-point stencil the i- and j-lines on
+// slabs, else on the arrays themselves.
+template <class R>
+void linesAlong(const Lines& L, Axis axis) {
+    if (xnumber < 2 || ynumber < 2 || znumber < L.k1) return;
+    if (axis == Axis::I) {
+        if constexpr (!R::P13)
+            slabPass<R, Axis::I>(L);
         else
-            p13 ? linesAlong<false, true>(axis) : linesAlong<false, false>(axis);
+            for (int k = L.k1; k <= znumber; ++k) eqk::thereAndBack(ynumber, [&](int j) { iLine<R>(L, j, k); });
+    } else if (axis == Axis::J) {
+        if constexpr (!R::P13)
+            slabPass<R, Axis::J>(L);
+        else
+            for (int k = L.k1; k <= znumber; ++k) eqk::thereAndBack(xnumber, [&](int i) { jLine<R>(L, i, k); });
+    } else {
+        for (int i = 2; i <= xnumber; ++i) eqk::thereAndBack(ynumber, [&](int j) { kLine<R>(L, i, j); });
     }
+}
+
+// Calls linesAlong with the compile-time part of the plan.
+void lines(const Lines& L, Axis axis, const LineSweep& p) {
+    auto run = [&]<bool MB, bool P13>() {
+        if (p.pivot == Pivot::Shifted)
+            p.jLinesHorizontalFirst ? linesAlong<Rule<MB, P13, Pivot::Shifted, true>>(L, axis)
+                                    : linesAlong<Rule<MB, P13, Pivot::Shifted, false>>(L, axis);
+        else
+            p.jLinesHorizontalFirst ? linesAlong<Rule<MB, P13, Pivot::HoldVanishing, true>>(L, axis)
+                                    : linesAlong<Rule<MB, P13, Pivot::HoldVanishing, false>>(L, axis);
+    };
+    if (p.acrossJoints)
+        p.thirteenPoint ? run.template operator()<true, true>() : run.template operator()<true, false>();
+    else
+        p.thirteenPoint ? run.template operator()<false, true>() : run.template operator()<false, false>();
+}
+
+Lines linesOf(const StencilView& v, FieldArray<double, 3>& field, int firstLevel) {
+    return {v, eqk::grid(field), field.extent(0), field.extent(1), firstLevel, pt.data(), qt.data()};
 }
 
 }  // namespace
 
-void WaterTDMA() { pass(0, 2); }
+void tdmaLines(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, Axis axis, const LineSweep& p) {
+    if (!checkStencil(v, false, p.thirteenPoint, "the line TDMA") ||
+        !eqk::checkField(field, "the solved field", "the line TDMA") || !eqk::checkLineVectors("the line TDMA"))
+        return;
+    if (p.acrossJoints && !eqk::checkJointTables("the line TDMA")) return;
+    if (firstLevel < 2) {
+        faultf(-8, "Error - first level %d below the interior cells in the line TDMA\n", firstLevel);
+        return;
+    }
+    lines(linesOf(v, field, firstLevel), axis, p);
+}
 
-void WaterTDMAAlong(int axis) { pass(axis, axis); }
+namespace {
+
+void pass(Axis first, Axis last) {
+    const bool p13 = eqk::enterLineSolver("WaterTDMA");
+    const StencilView v = workspaceStencil(p13);
+    LineSweep plan;
+    plan.thirteenPoint = p13;
+    plan.acrossJoints = MBNo != 0;
+    const Lines L = linesOf(v, f, 2);
+    for (int axis = static_cast<int>(first); axis <= static_cast<int>(last); ++axis)
+        lines(L, static_cast<Axis>(axis), plan);
+}
+
+}  // namespace
+
+void WaterTDMA() { pass(Axis::I, Axis::K); }
+
+void WaterTDMAAlong(int axis) { pass(static_cast<Axis>(axis), static_cast<Axis>(axis)); }

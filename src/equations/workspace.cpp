@@ -11,10 +11,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-double diffusionMultiplier() {
+double diffusionMultiplier(int equation) {
     const TurbulenceModelRow::Diffusion& model = turbulenceModel().diffusion;
-    if (Equation == 5) return model.first;
-    if (Equation > 3) return model.others;
+    if (equation == 5) return model.first;
+    if (equation > 3) return model.others;
     if (FlagStress1DLL >= 1 && FlagStress1DLL <= 20) return 0.0;
     return 1.0;
 }
@@ -43,11 +43,13 @@ __attribute__((format(printf, 1, 2))) bool inconsistency(const char* fmt, ...) {
 }
 }  // namespace
 
-bool checkEquation(const char* who) {
-    if (Equation < 0 || Equation >= kEquationTable)
-        return inconsistency("Error - unexpected equation number %d in %s\n", Equation, who);
+bool checkEquation(int equation, const char* who) {
+    if (equation < 0 || equation >= kEquationTable)
+        return inconsistency("Error - unexpected equation number %d in %s\n", equation, who);
     return true;
 }
+
+bool checkEquation(const char* who) { return checkEquation(Equation, who); }
 
 namespace {
 bool hasExtents(const FieldArrayBase& a, std::int64_t e0, std::int64_t e1, std::int64_t e2) {
@@ -65,8 +67,7 @@ bool checkField(const FieldArray<double, 3>& field, const char* name, const char
     return true;
 }
 
-bool checkWorkspace(const char* who, bool secondNeighbours) {
-    if (!checkEquation(who) || !checkField(f, "f", who)) return false;
+bool checkCoefficients(const char* who, bool secondNeighbours) {
     if (!hasExtents(ae, xnumber + 2, ynumber + 2, znumber + 2))
         return inconsistency("Error - equation workspace does not cover the grid in %s\n", who);
     const FieldArrayBase* first[] = {&aw, &an, &as, &wat, &wab, &wap, &source, &iAp};
@@ -80,6 +81,12 @@ bool checkWorkspace(const char* who, bool secondNeighbours) {
     }
     return true;
 }
+
+bool checkWorkspace(int equation, const char* who, bool secondNeighbours) {
+    return checkEquation(equation, who) && checkField(f, "f", who) && checkCoefficients(who, secondNeighbours);
+}
+
+bool checkWorkspace(const char* who, bool secondNeighbours) { return checkWorkspace(Equation, who, secondNeighbours); }
 
 bool checkLineVectors(const char* who) {
     const std::int64_t need = std::max({xnumber, ynumber, znumber}) + 2;
@@ -112,3 +119,58 @@ bool requireTeam(const char* who) {
 }
 
 }  // namespace eqk
+
+StencilView stencilView(const StencilArrays& a) {
+    StencilView v;
+    v.ae = a.ae.data();
+    v.aw = a.aw.data();
+    v.as = a.as.data();
+    v.an = a.an.data();
+    v.bottom = a.bottom.data();
+    v.top = a.top.data();
+    v.centre = a.centre.data();
+    v.source = a.source.data();
+    v.inverseCentre = a.inverseCentre.data();
+    v.aee = a.aee.data();
+    v.aww = a.aww.data();
+    v.ass = a.ass.data();
+    v.ann = a.ann.data();
+    v.bottom2 = a.bottom2.data();
+    v.top2 = a.top2.data();
+    v.ni = a.ae.extent(0);
+    v.nj = a.ae.extent(1);
+    v.nk = a.ae.extent(2);
+    // A view whose arrays differ in shape serves no solver (checkStencil).
+    const FieldArray<double, 3>* all[] = {&a.aw,            &a.as,  &a.an,  &a.bottom, &a.top,   &a.centre,
+                                          &a.source,        &a.aee, &a.aww, &a.ass,    &a.ann,   &a.bottom2,
+                                          &a.top2,          &a.inverseCentre};
+    for (const FieldArray<double, 3>* b : all)
+        if (!b->isNull() && (b->extent(0) != v.ni || b->extent(1) != v.nj || b->extent(2) != v.nk)) v.ni = -1;
+    return v;
+}
+
+StencilView workspaceStencil(bool thirteenPoint) {
+    StencilArrays a;
+    a.ae = ae, a.aw = aw, a.as = as, a.an = an;
+    a.bottom = wab, a.top = wat, a.centre = wap, a.source = source, a.inverseCentre = iAp;
+    if (thirteenPoint) {
+        a.aee = aee;
+        a.aww = aww;
+        a.ass = ass;
+        a.ann = ann;
+        a.bottom2 = abb;
+        a.top2 = att;
+    }
+    return stencilView(a);
+}
+
+bool checkStencil(const StencilView& v, bool inverse, bool thirteenPoint, const char* who) {
+    if (v.ni < 0) return eqk::inconsistency("Error - equation coefficients of unequal shapes in %s\n", who);
+    if (!v.ae || v.ni < xnumber + 2 || v.nj < ynumber + 2 || v.nk < znumber + 2)
+        return eqk::inconsistency("Error - equation workspace does not cover the grid in %s\n", who);
+    if (!v.aw || !v.as || !v.an || !v.bottom || !v.top || !v.centre || !v.source || (inverse && !v.inverseCentre))
+        return eqk::inconsistency("Error - equation workspace incomplete in %s\n", who);
+    if (thirteenPoint && (!v.aee || !v.aww || !v.ass || !v.ann || !v.bottom2 || !v.top2))
+        return eqk::inconsistency("Error - second-neighbour coefficients missing in %s\n", who);
+    return true;
+}

@@ -31,6 +31,10 @@ constexpr double kFixedValueLimit = 1e15;
 // coefficients of the whole grid, equal bit for bit to those of the
 // whole-grid variant.
 // ---------------------------------------------------------------------------
+// The whole-grid generators of power law and second-order upwind also for
+// an equation given as argument (the others: `Equation`).
+void coeffe_flow(int equation);
+void coeffe_SOU(int equation);
 void coeffe_flow();                                  // power law
 void coeffe_flowOpenMP(int i_first, int i_last);
 void coeffe_central();                               // central differences
@@ -56,11 +60,11 @@ void Residual();               // MaxResidual[Equation]
 // ---------------------------------------------------------------------------
 // Shared pieces.
 // ---------------------------------------------------------------------------
-// Factor on every diffusion conductance: for Equation 5 and every other
-// Equation above 3 the diffusion traits of the turbulence model's row, for
+// Factor on every diffusion conductance of `equation`: for 5 and every other
+// equation above 3 the diffusion traits of the turbulence model's row, for
 // the momentum equations 0 under the first algebraic stress model
 // (FlagStress1DLL 1..20), else 1.
-double diffusionMultiplier();
+double diffusionMultiplier(int equation);
 // Block p of `blocks` blocks of interior i-planes, as the flow solver deals
 // them to the threads of its regions: i_first = p s + 2, i_last = (p+1) s + 1
 // with s = (xnumber-1)/blocks, the last block ending at xnumber.

@@ -392,7 +392,7 @@ void T15Sweeps(BedCells bedCells, bool threadedTimeSource) {
     const bool equation = bedCells == BedCells::LayerEquation;
     for (int n = 0; n < iter_morph; ++n)
         for (int l = 1; l <= lnumber; ++l) {
-            S1Prepare(l);
+            S1Prepare();
             S2TimeSource(l, threadedTimeSource && NoProcessesSolver != 0);
             if (equation) {
                 S2BedSource(l);
@@ -400,9 +400,9 @@ void T15Sweeps(BedCells bedCells, bool threadedTimeSource) {
             }
             const double bedBefore = SedimentScheme == 1 ? largestBedValue(l) : 0.0;
             if (equation)
-                S3SolveWithBed();
+                S3SolveWithBed(l);
             else
-                S3Solve();
+                S3Solve(l);
             S4Floor(l);
             S5Cap(l, bedBefore);
             // The equation has solved the bed cells.
@@ -463,10 +463,7 @@ void T23Results() {
 
 // ---- Sweep of fraction l --------------------------------------------------
 
-void S1Prepare(int l) {
-    indexl = l;
-    clearSedimentSource();
-}
+void S1Prepare() { clearSedimentSource(); }
 
 void S2TimeSource(int l, bool threaded) {
     // One body per plane i serves both forms, so that every cell gets the
@@ -488,7 +485,7 @@ void S2TimeSource(int l, bool threaded) {
     });
 }
 
-void S3Solve() { solveSedimentFraction(); }
+void S3Solve(int l) { solveSedimentFraction(l); }
 
 void S4Floor(int l) { floorFraction(l); }
 

@@ -60,7 +60,7 @@ static_assert(std::size(kBedSourceRates) == static_cast<std::size_t>(BedSourceFo
 
 // The solver of each way of the row, in the order of BedSolve: the column
 // with its bed cell, or the bed layer alone.
-constexpr void (*kBedSolvers[])() = {sole2_gauseid, solve2Dbed_gauseid};
+constexpr void (*kBedSolvers[])(int l) = {sole2_gauseid, solve2Dbed_gauseid};
 static_assert(std::size(kBedSolvers) == static_cast<std::size_t>(BedSolve::BedLayerAlone) + 1);
 
 double timeTerm(int i, int j) { return geometry::cellVolume(i, j, 2) / TimeStep; }
@@ -124,6 +124,6 @@ void S2BedLoadCouplings(int l) {
         }
 }
 
-void S3SolveWithBed() { kBedSolvers[static_cast<int>(bedLayerVersion().solve)](); }
+void S3SolveWithBed(int l) { kBedSolvers[static_cast<int>(bedLayerVersion().solve)](l); }
 
 }  // namespace tsc

@@ -128,7 +128,7 @@ void T21FluxRenewal();
 void T23Results();
 
 // ---- Sweep of fraction l --------------------------------------------------
-void S1Prepare(int l);
+void S1Prepare();
 // S2: the transient term; with `threaded` on the team of F 206, each
 // thread its own planes i.
 void S2TimeSource(int l, bool threaded);
@@ -138,10 +138,10 @@ void S2BedSource(int l);
 // With the layer equation: the bed-load couplings of fraction l as the
 // couplings of the bed cells (BedLoadVectorFlag above 0).
 void S2BedLoadCouplings(int l);
-void S3Solve();
+void S3Solve(int l);
 // The solve with the layer equation: with the water column (F 303 0) or the
 // bed layer alone, as the bed-layer version says.
-void S3SolveWithBed();
+void S3SolveWithBed(int l);
 void S4Floor(int l);
 // S5: the cap on the concentrations (SedimentScheme 1). bedBefore: the
 // largest bed-cell value of the fraction before the solve.

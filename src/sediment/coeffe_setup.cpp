@@ -25,15 +25,6 @@
 
 namespace {
 
-// Runs `body` with Equation set to `eq`, and restores it.
-template <typename Body>
-void withEquation(int eq, Body body) {
-    const int saved = Equation;
-    Equation = eq;
-    body();
-    Equation = saved;
-}
-
 // ---------------------------------------------------------------------------
 // Centripetal flux (F 158): a transverse velocity on the interior j-faces
 // i 2..xnumber, j 2..ynumber-1, k 2..znumber, added to flow2 once per flux
@@ -405,7 +396,7 @@ void coeffe_setup() {
     // The diffusivity of the flow as the u equation has it: a flow pass
     // leaves the Prandtl factor of its last equation in gama and diff, the
     // restart reader none.
-    if (Flag2Dim == 0) withEquation(1, GammaCalc);
+    if (Flag2Dim == 0) GammaCalc(1);
     if (FlagSentripental == 1) addCentripetalFlux();
     iFaceCouplings();
     jFaceCouplings();
@@ -414,10 +405,10 @@ void coeffe_setup() {
     // flow equations replaces the couplings, with the multiplier of a scalar.
     bool generated = false;
     if (SedimentScheme == 1) {
-        withEquation(8, coeffe_SOU);
+        coeffe_SOU(8);
         generated = true;
     } else if (MBNo > 0) {
-        withEquation(8, coeffe_flow);
+        coeffe_flow(8);
         generated = true;
     }
     if (runMode().sediment.cutDryColumns && dryColumnRule().cutDryColumns) cutDryColumns();

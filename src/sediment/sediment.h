@@ -19,17 +19,23 @@ void concEngelund();  // bed reference concentration by a transport formula (F 1
 // The bed reference concentration by the routine of the present F 10 row;
 // none under F 111 (a routine of its own gives it).
 void bedReferenceConcentration();
-void sole_gauseid();
-void sole_tdma();  // line solver, chosen by FlagSedimSolver 1
-// The solver of fraction indexl for the quasi-steady and the transient
-// drivers: the point solver under the second-order scheme (SedimentScheme
-// 1), otherwise the row of FlagSedimSolver (0 point, 1 line solver).
-void solveSedimentFraction();
-void blockSedim();
-// The bed cell solved too: with the water column (NoLoops sweeps after
+// The solvers of the equation of size class l (coeffe_setup, coeffe_setup2)
+// into conc[l].
+// The point solver: the plane correction, one sweep pair over the suspended
+// cells (levels 3..znumber).
+void sole_gauseid(int l);
+void sole_tdma(int l);  // line solver, chosen by FlagSedimSolver 1
+// The solver of class l for the quasi-steady and the transient drivers: the
+// point solver under the second-order scheme (SedimentScheme 1), otherwise
+// the row of FlagSedimSolver (0 point, 1 line solver).
+void solveSedimentFraction(int l);
+// The plane correction of the suspended cells (none under the second-order
+// scheme).
+void blockSedim(int l);
+// The bed cell solved too: with the water column (NoLoops sweep pairs after
 // block2Sedim when FlagBlockSed is 1 and the bed-layer version of F 303 has
 // the block correction), or the bed layer alone as a plan equation (NoLoops
 // sweep pairs).
-void sole2_gauseid();
-void block2Sedim();
-void solve2Dbed_gauseid();
+void sole2_gauseid(int l);
+void block2Sedim(int l);
+void solve2Dbed_gauseid(int l);

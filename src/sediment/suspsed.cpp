@@ -201,9 +201,8 @@ void suspsed() {
         const bool last = n == iter_morph - 1;
         const bool report = (n > 0 && isMultiple(n, 100.0)) || last || residual / lnumber < conv_morph;
         for (int l = 1; l <= lnumber; ++l) {
-            indexl = l;
             clearSedimentSource();
-            solveSedimentFraction();
+            solveSedimentFraction(l);
             if (conc.isNull()) return;
             floorFraction(l);
             if (FlagCyclicS > 0 && n > 0 && isMultiple(n, static_cast<double>(FlagCyclicS)))

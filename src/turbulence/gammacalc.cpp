@@ -31,18 +31,18 @@ void setDiffusivity() {
 // The second algebraic stress model supplies the viscosity from the second
 // outer iteration on: for momentum always, for k and epsilon as F 207's
 // fourth value says.
-bool stressModelViscosity() {
+bool stressModelViscosity(int equation) {
     if (Iter <= 1 || !(FlagStress1DLL > 0 || FlagReynoldsStress > 9)) return false;
-    if (Equation >= 1 && Equation <= 3) return true;
-    if (Equation == 5) return FlagASMvisc == 1 || FlagASMvisc == 3;
-    if (Equation == 6) return FlagASMvisc == 2 || FlagASMvisc == 3;
+    if (equation >= 1 && equation <= 3) return true;
+    if (equation == 5) return FlagASMvisc == 1 || FlagASMvisc == 3;
+    if (equation == 6) return FlagASMvisc == 2 || FlagASMvisc == 3;
     return false;
 }
 
 // gama += C k^2 / (epsilon + 1e-20) on the interior columns up to the level
 // above the top cell, then the model's Prandtl factor for this equation.
-void kEpsilonViscosity(const TurbulenceModelRow::Viscosity& m) {
-    const double factor = (Equation == 6 ? m.epsilonFactor : 1.0) * (Equation >= 5 ? m.turbulenceFactor : 1.0);
+void kEpsilonViscosity(const TurbulenceModelRow::Viscosity& m, int equation) {
+    const double factor = (equation == 6 ? m.epsilonFactor : 1.0) * (equation >= 5 ? m.turbulenceFactor : 1.0);
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber + 1; ++k) {
@@ -214,11 +214,13 @@ double manningEddyViscosity(double d, double ks, double speed) {
     return 110.0 * d * (0.03846 * std::pow(ks, 0.166667)) * speed * 3.132 * std::pow(d, -0.16667);
 }
 
-void GammaCalc() {
+void GammaCalc() { GammaCalc(Equation); }
+
+void GammaCalc(int equation) {
     const TurbulenceModelRow::Viscosity& model = turbulenceModel().viscosity;
 
-    if (stressModelViscosity()) {
-        const double factor = Equation == 6 ? model.epsilonFactor : 1.0;
+    if (stressModelViscosity(equation)) {
+        const double factor = equation == 6 ? model.epsilonFactor : 1.0;
         allCells([factor](int i, int j, int k) {
             gama[i][j][k] = gamaV[i][j][k] = Rstress[kStressViscositySlot][i][j][k];
             gama[i][j][k] *= factor;
@@ -230,7 +232,7 @@ void GammaCalc() {
 
     const double base = ArtEddyVisc + kMolecularViscosity;
     allCells([base](int i, int j, int k) { gama[i][j][k] = base; });
-    if (model.cmuRho != 0.0) kEpsilonViscosity(model);
+    if (model.cmuRho != 0.0) kEpsilonViscosity(model, equation);
     if (FlagGammaDamp == 1) nearBedDamping();
     if (const Term term = ownTerm(model.term)) term();
     if (FlagDragDLL > 0 && FlagInitPoros > 0 && TurbCoeffVeg > 0.0001) vegetationViscosity();

@@ -16,10 +16,12 @@ constexpr int kStressSourceSlot = 10;
 constexpr int kStressComponentSlot = 13;
 
 // Effective viscosity gama (kg/(m s), molecular 0.001 and ArtEddyVisc
-// included) of every cell for the equation now in the workspace (`Equation`,
-// set by the caller), its copy gamaV for the k-faces, and the scalar
-// diffusivity diff (m2/s). Depends only on the present fields, not on
-// earlier calls.
+// included) of every cell for `equation` (the Prandtl factors of k and
+// epsilon, the stress model's choice), its copy gamaV for the k-faces, and
+// the scalar diffusivity diff (m2/s). Depends only on the present fields,
+// not on earlier calls.
+void GammaCalc(int equation);
+// For the equation now in the workspace (`Equation`, set by the caller).
 void GammaCalc();
 
 // Depth-scaled viscosity of a rough bed from Manning's formula, kg/(m s):

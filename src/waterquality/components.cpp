@@ -35,17 +35,6 @@ bool secondOrder() { return sou[8] == 1 && !aee.isNull(); }
 
 double cellMass(int i, int j, int k) { return geometry::cellVolume(i, j, k) * kWaterDensity; }
 
-// Component c as a field of the equation workspace (the handle shares comp's block).
-FieldArray<double, 3> componentField(int c) {
-    FieldArray<double, 3> field;
-    field.data_ = comp.data() + comp.offset(c);
-    for (int d = 0; d < 3; ++d) {
-        field.ext_[d] = comp.ext_[d + 1];
-        field.stride_[d] = comp.stride_[d + 1];
-    }
-    return field;
-}
-
 // The centre coefficient of an interior cell: the sum of its couplings, plus
 // M/TimeStep of the current step in a time-dependent run. A steady cell
 // without couplings keeps its value (a fixed-value cell), so that no solver
@@ -176,7 +165,6 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active)
     char text[100];
     std::snprintf(text, sizeof text, "Loop0 %d %d %d", pass, inner, c);
     setMessage(text);
-    Equation = 8 + c;
     if (transientRun()) {
         const double dt = TimeStep;
         forInterior([&](int i, int j, int k) { source[i][j][k] = cellMass(i, j, k) / dt * comp_old[c][i][j][k]; });
@@ -199,13 +187,10 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active)
     }
 
     SolvePlan plan;
-    plan.inverseCentre = lcray == 'Y';
-    plan.sweep = secondOrder() ? Routine(WaterGaussSOU) : lcray == 'Y' ? Routine(WaterGaussSeidel) : Routine(WaterTDMA);
+    chooseSweep(plan, secondOrder() ? Stencil::Thirteen : Stencil::Seven);
     plan.sweeps = 2;
-    const FieldHandle3 previous = f;
-    FieldArray<double, 3> field = componentField(c);
+    FieldArray<double, 3> field = comp.slice(c);
     solveWorkspace(field, plan);
-    f = previous;
 
     for (int n = 0; n < BorderSourceNo; ++n)
         if (active[n] && BorderSource[n].component == c) forBoxInterior(BorderSource[n], centreAt);

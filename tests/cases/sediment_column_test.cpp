@@ -36,7 +36,6 @@ struct Profile {
 Profile rouseProfile(int layers, double Z) {
     lnumber = 1;
     SedimentTest::stillColumn(layers + 1, kDepth);
-    indexl = 1;
     fallvelo[1] = Z * 0.4 * kUstar;
     SedimentTest::setDiffusivity([](int i, int j, int k) {
         if (i != 2 || j != 2 || k < 2 || k > znumber) return 0.0;
@@ -75,7 +74,6 @@ TEST_F(SedimentTest, EquilibriumProfileFollowsRouse) {
 // ---------------------------------------------------------------------------
 TEST_F(SedimentTest, PlugFlowCarriesTheInflowConcentration) {
     straightChannel(0.5);
-    indexl = 1;
     fallvelo[1] = 0.0;
     coeffe_setup();
     coeffe_setup2();
@@ -110,13 +108,12 @@ void bedLayerCentre() {
 TEST_F(SedimentTest, PlugFlowCarriesTheInflowIntoTheBedCells) {
     struct Case {
         const char* name;
-        void (*solver)();
+        void (*solver)(int l);
         bool column;  // the water column solved too
     };
     for (const Case c : {Case{"sole2_gauseid", sole2_gauseid, true}, Case{"solve2Dbed_gauseid", solve2Dbed_gauseid, false}}) {
         SCOPED_TRACE(c.name);
         straightChannel(0.5);
-        indexl = 1;
         fallvelo[1] = 0.0;
         coeffe_setup();
         coeffe_setup2();

@@ -139,7 +139,7 @@ TEST_P(DiffusionMultiplier, FollowsModelEquationAndStressModule) {
     TurbulenceModel = GetParam().model;
     Equation = GetParam().equation;
     FlagStress1DLL = GetParam().stress;
-    EXPECT_EQ(diffusionMultiplier(), GetParam().dm);
+    EXPECT_EQ(diffusionMultiplier(Equation), GetParam().dm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DiffusionMultiplier,
@@ -215,7 +215,7 @@ TEST_P(PowerLawLink, DiffusesAsTheSameFaceInsideOneBlock) {
                 coeffe_flow();
             else
                 runPerThread(coeffe_flowOpenMP);
-            const double expected = 0.5 * c.turbMultHor * diffusionMultiplier() * (c.gama + c.artDiff / c.schmidt);
+            const double expected = 0.5 * c.turbMultHor * diffusionMultiplier(Equation) * (c.gama + c.artDiff / c.schmidt);
             for (int i = 2; i <= 5; ++i)
                 for (int k = 2; k <= znumber; ++k) {
                     const int j = leftSide ? ynumber : 2, inward = leftSide ? ynumber - 1 : 3;

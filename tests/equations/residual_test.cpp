@@ -179,7 +179,7 @@ TEST_F(EquationTest, RefusesAnEquationNumberOutsideTheTables) {
     Equation = kEquationTable;
     EXPECT_EQ(exitCodeOf(Residual), -8);
     EXPECT_EQ(exitCodeOf(WaterTDMA), -8);
-    EXPECT_EQ(exitCodeOf(coeffe_flow), -8);
+    EXPECT_EQ(exitCodeOf([] { coeffe_flow(); }), -8);
     EXPECT_EQ(readLines("boogie").back(), "Error - unexpected equation number 20 in coeffe_flow");
 }
 

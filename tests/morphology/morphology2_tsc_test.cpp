@@ -200,9 +200,9 @@ TEST_F(TscDriver, BlockedBedCellPassesNothingOn) {
         tsc::T12TimeTerm();
         inflow(1e-3);
         tsc::T6KeepOld();
-        tsc::S1Prepare(1);
+        tsc::S1Prepare();
         tsc::S2TimeSource(1, false);
-        tsc::S3SolveWithBed();
+        tsc::S3SolveWithBed(1);
         EXPECT_LT(std::fabs(conc[1][4][3][2]), 1e-20);
         EXPECT_LT(std::fabs(conc[1][5][3][2]), 1e-20);
         EXPECT_GT(conc[1][3][3][2], 0.0);  // sediment reaches the open cells

@@ -87,6 +87,13 @@ TEST_F(Allocator, ExtentsAndLayout) {
     EXPECT_EQ(&zval[1][0][0] - &zval[0][7][5], 1);
     WallI[3][2][1] = -1;
     EXPECT_EQ(WallI.data()[WallI.offset(3, 2, 1)], -1);
+    // A slice is a handle on the same block: class 2 of conc, addressed as rank 3.
+    const FieldArray<double, 3> c2 = conc.slice(2);
+    EXPECT_EQ(c2.extent(0), conc.extent(1));
+    EXPECT_EQ(c2.extent(2), conc.extent(3));
+    EXPECT_EQ(&c2[3][4][5], &conc[2][3][4][5]);
+    EXPECT_EQ(c2.size(), conc.size() / conc.extent(0));
+    EXPECT_TRUE((FieldArray<double, 4>{}.slice(0).isNull()));
 }
 
 struct OptionCase {

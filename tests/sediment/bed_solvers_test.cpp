@@ -20,7 +20,6 @@ namespace {
 // sediment equation.
 void settlingChannel() {
     SedimentTest::straightChannel(0.2);
-    indexl = 1;
     fallvelo[1] = 0.005;
     SedimentTest::setDiffusivity([](int, int, int) { return 0.001; });
     coeffe_setup();
@@ -41,7 +40,6 @@ void fillConc(double v) {
 // solves the upwind chain in one pass.
 TEST_F(SedimentTest, BedLayerFollowsTheUpwindChainToEquilibrium) {
     straightChannel(0.0);
-    indexl = 1;
     const double F = 0.04, A = 0.5, w = 0.01, e = 0.2, T = 0.02, cold = 0.05, cin = 0.9;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -50,7 +48,7 @@ TEST_F(SedimentTest, BedLayerFollowsTheUpwindChainToEquilibrium) {
             source[i][j][2] = T * cold + A * w * e;
         }
     for (int j = 2; j <= ynumber; ++j) conc[1][1][j][2] = cin;
-    solve2Dbed_gauseid();
+    solve2Dbed_gauseid(1);
     const double cstar = (T * cold + A * w * e) / (A * w + T), r = F / (F + A * w + T);
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
@@ -62,7 +60,6 @@ TEST_F(SedimentTest, BedLayerFollowsTheUpwindChainToEquilibrium) {
 // directions of the plan.
 TEST_F(SedimentTest, BedLayerDiffusionReachesTheLinearField) {
     straightChannel(0.0);
-    indexl = 1;
     NoLoops = 5;
     auto exact = [](int i, int j) { return 0.1 * i + 0.03 * j; };
     for (int i = 1; i <= xnumber + 1; ++i)
@@ -86,7 +83,6 @@ TEST_F(SedimentTest, BedLayerDiffusionReachesTheLinearField) {
 TEST_F(SedimentTest, BedPlaneCorrectionSolvesOneColumnInOneCall) {
     lnumber = 1;
     stillColumn(11);
-    indexl = 1;
     conc[1][2][2][1] = 2.0;
     for (int k = 2; k <= znumber; ++k) {
         ab[1][2][2][k] = 0.3 + 0.01 * k;
@@ -95,7 +91,7 @@ TEST_F(SedimentTest, BedPlaneCorrectionSolvesOneColumnInOneCall) {
         source[2][2][k] = 1e-3 * k;
     }
     EXPECT_GT(std::fabs(residual(2, 2, 2)), 0.5);
-    block2Sedim();
+    block2Sedim(1);
     for (int k = 2; k <= znumber; ++k) EXPECT_NEAR(residual(2, 2, k), 0.0, 1e-15) << k;
 }
 
@@ -118,7 +114,7 @@ TEST_F(SedimentTest, BedPlaneCorrectionBalancesEveryPlaneWithItsBedCells) {
     };
     double scale = 0.0, before = 0.0;
     for (int i = 2; i <= xnumber; ++i) before = std::max(before, std::fabs(planeSum(i, &scale)));
-    block2Sedim();
+    block2Sedim(1);
     double after = 0.0;
     for (int i = 2; i <= xnumber; ++i) after = std::max(after, std::fabs(planeSum(i, &scale)));
     std::printf("largest plane sum %.3e before, %.3e after (sources up to %.1e)\n", before, after, scale);
@@ -146,12 +142,9 @@ TEST_F(SedimentTest, BedSolverRunsItsPlaneCorrectionOnlyWhenAsked) {
         FlagFracVer = c.fracVer;
         NoLoops = c.loops;
         for (int j = 2; j <= ynumber; ++j) conc[1][1][j][2] = 0.1;
-        if (c.nullField) {
-            conc.setNull();
-            indexl = 0;  // not even checked
-        }
+        if (c.nullField) conc.setNull();
         for (int m = 0; m < pt.extent(0); ++m) pt[m] = -7.0;
-        sole2_gauseid();
+        sole2_gauseid(c.nullField ? 0 : 1);  // without a field class 0 is not even checked
         EXPECT_EQ(pt[3] != -7.0, c.runs);
         if (!c.nullField && c.loops == 0) {
             EXPECT_EQ(conc[1][2][2][2] != 0.0, c.runs);  // the correction alone
@@ -185,13 +178,12 @@ TEST_P(BedSolverVariant, RepeatsTheSweepsNoLoopsTimesFromTheBedCell) {
         MBNo = v.mbno;  // joint tables without joints
         FlagTFS = 1;
         NoLoops = loops;
-        indexl = 1;
         fillConc(1.0);
         at[1][5][3][2] = ab[1][5][3][3] = 1.0;
         ap[1][5][3][2] = ap[1][5][3][3] = 1.0;
         source[5][3][2] = source[5][3][3] = 1.0;
         conc[1][5][3][2] = conc[1][5][3][3] = 7.0;
-        sole2_gauseid();
+        sole2_gauseid(1);
         // Zeroed before every repetition, the counters end as after one.
         const bool zeroed = loops > 0 && v.zeroesBlocks;
         const double B = zeroed ? v.perRepetition : 7.0 + v.perRepetition * loops;
@@ -222,12 +214,11 @@ TEST_F(SedimentTest, BedSolverTakesTheLevelsBelowTheBedCellAsBoundary) {
         SCOPED_TRACE(std::to_string(c.scheme) + " k " + std::to_string(c.k));
         SedimentScheme = c.scheme;
         straightChannel(0.0);
-        indexl = 1;
         FlagBlockSed = 0;
         for (int k = 0; k <= znumber + 1; ++k) conc[1][3][3][k] = 10.0 + k;
         ap[1][3][3][2] = 1.0;
         (*c.coupling)[1][3][3][2] = 1.0;
-        sole2_gauseid();
+        sole2_gauseid(1);
         EXPECT_EQ(conc[1][3][3][2], 10.0 + c.k);
         EXPECT_EQ(conc[1][3][3][c.k], 10.0 + c.k);
     }
@@ -246,7 +237,6 @@ TEST_F(SedimentTest, BedLayerSolverMakesNoLoopsSweepPairs) {
             straightChannel(0.0);
             MBNo = mbno;
             NoLoops = loops;
-            indexl = 1;
             fillConc(1.0);
             OBlok[3][3][2] = 0;
             aw[3][3][2] = ae[4][3][2] = 1.0;
@@ -254,7 +244,7 @@ TEST_F(SedimentTest, BedLayerSolverMakesNoLoopsSweepPairs) {
             source[3][3][2] = source[4][3][2] = 1.0;
             conc[1][3][3][2] = conc[1][4][3][2] = 7.0;
             at[1][3][3][2] = ab[1][3][3][2] = 1.0;  // vertical couplings are not part of the layer
-            solve2Dbed_gauseid();
+            solve2Dbed_gauseid(1);
             EXPECT_EQ(conc[1][4][3][2], 7.0 + 2 * loops);
             EXPECT_EQ(conc[1][3][3][2], loops == 0 ? 7.0 : 8.0 + 2 * loops);
             EXPECT_EQ(conc[1][3][3][3], 1.0);
@@ -264,15 +254,13 @@ TEST_F(SedimentTest, BedLayerSolverMakesNoLoopsSweepPairs) {
 // Both sweeps flush values below 1e-100; a null field returns at once.
 TEST_F(SedimentTest, BedLayerSolverFlushesTinyValuesAndSkipsANullField) {
     straightChannel(0.0);
-    indexl = 1;
     ap[1][3][3][2] = 1.0;
     source[3][3][2] = 1e-150;
     conc[1][3][3][2] = 1.0;
-    solve2Dbed_gauseid();  // the backward sweep comes last
+    solve2Dbed_gauseid(1);  // the backward sweep comes last
     EXPECT_EQ(conc[1][3][3][2], 0.0);
     conc.setNull();
-    indexl = 0;  // not even checked
-    solve2Dbed_gauseid();
+    solve2Dbed_gauseid(0);  // class 0: not even checked
 }
 
 // On a multi-block grid the layer takes the plain grid neighbours, not the
@@ -287,14 +275,13 @@ TEST_F(SedimentTest, BedLayerSolverIgnoresTheBlockJoints) {
         twoBlocks();
         ASSERT_NE(Pi1MultiBlock[11][3][0], 0);
         ASSERT_NE(Pj1MultiBlock[3][0], 0);
-        indexl = 1;
         for (int i = 0; i <= xnumber + 2; ++i)
             for (int j = 0; j <= ynumber + 2; ++j)
                 for (int k = 0; k <= znumber + 2; ++k) conc[1][i][j][k] = 100.0 * i + 10.0 * j + k;
         (*c.coupling)[c.i][c.j][2] = 1.0;
         ap[1][c.i][c.j][2] = 1.0;
         const double plain = conc[1][c.pi][c.pj][2];
-        solve2Dbed_gauseid();
+        solve2Dbed_gauseid(1);
         EXPECT_EQ(conc[1][c.i][c.j][2], plain) << c.i << " " << c.j;
     }
 }
@@ -315,9 +302,8 @@ TEST_F(SedimentTest, BedLayerSolverZeroesTheSolidBoxesAtTheBedCell) {
         OutBlock[3].k1 = 0;
         OutBlock[3].k2 = 1;
         NoLoops = loops;
-        indexl = 1;
         fillConc(1.0);
-        solve2Dbed_gauseid();  // every ap 0: the sweeps keep every value
+        solve2Dbed_gauseid(1);  // every ap 0: the sweeps keep every value
         EXPECT_EQ(conc[1][4][3][2], 0.0);
         EXPECT_EQ(conc[1][5][3][2], 0.0);
         EXPECT_EQ(conc[1][5][3][3], 1.0);

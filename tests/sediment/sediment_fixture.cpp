@@ -224,11 +224,11 @@ double SedimentTest::residual(int i, int j, int k) {
            at[1][i][j][k] * c[i][j][k + 1] - ap[1][i][j][k] * c[i][j][k];
 }
 
-int SedimentTest::solveUntilSteady(void (*solver)(), double tol, int n) {
+int SedimentTest::solveUntilSteady(void (*solver)(int l), double tol, int n) {
     std::vector<double> before(conc.size());
     for (int it = 1; it <= n; ++it) {
         std::copy(conc.data(), conc.data() + conc.size(), before.begin());
-        solver();
+        solver(1);
         double change = 0.0;
         for (std::size_t m = 0; m < before.size(); ++m) change = std::max(change, std::fabs(conc.data()[m] - before[m]));
         if (change < tol) return it;

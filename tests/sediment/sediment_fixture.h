@@ -63,9 +63,9 @@ public:
     // Residual of cell (i, j, k) of the equation of fraction 1 with the plain
     // neighbours: source + neighbour terms - ap c.
     static double residual(int i, int j, int k);
-    // Calls solver until no value of conc changes by more than tol; returns
+    // Calls solver(1) until no value of conc changes by more than tol; returns
     // the number of calls, n + 1 when n calls were not enough.
-    static int solveUntilSteady(void (*solver)(), double tol, int n);
+    static int solveUntilSteady(void (*solver)(int l), double tol, int n);
 };
 
 }  // namespace sedtest

@@ -1,6 +1,7 @@
 // The sediment point solver and its plane correction: the plane
 // correction's properties, the sweep variants and the block joints (the
 // Rouse profile and plug flow are physics cases, in tests/cases).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -37,14 +38,13 @@ double summedResidual() {
 TEST_F(SedimentTest, BlockCorrectionSolvesOneColumnInOneCall) {
     lnumber = 1;
     stillColumn(21);
-    indexl = 1;
     fallvelo[1] = 0.01;
     setDiffusivity([](int, int, int k) { return 0.001 * (1 + k % 3); });
     coeffe_setup2();
     conc[1][2][2][2] = 1.0;
     for (int k = 3; k <= znumber; ++k) source[2][2][k] = 1e-4 * k;
     EXPECT_GT(summedResidual(), 1e-3);
-    blockSedim();
+    blockSedim(1);
     for (int k = 3; k <= znumber; ++k) EXPECT_NEAR(residual(2, 2, k), 0.0, 1e-16) << k;
 }
 
@@ -52,7 +52,6 @@ TEST_F(SedimentTest, BlockCorrectionSolvesOneColumnInOneCall) {
 // summed residual, and so does every call of the solver after it.
 TEST_F(SedimentTest, BlockCorrectionLowersTheChannelResidual) {
     straightChannel(0.2);
-    indexl = 1;
     fallvelo[1] = 0.005;
     uniformTurbulence(0.002, 0.001);
     coeffe_setup();
@@ -60,11 +59,11 @@ TEST_F(SedimentTest, BlockCorrectionLowersTheChannelResidual) {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) conc[1][i][j][2] = 0.01 * (1 + (i + j) % 3);
     double last = summedResidual();
-    blockSedim();
+    blockSedim(1);
     EXPECT_LT(summedResidual(), last);
     last = summedResidual();
     for (int call = 1; call <= 4; ++call) {
-        sole_gauseid();
+        sole_gauseid(1);
         const double now = summedResidual();
         std::printf("call %d: summed residual %.3e\n", call, now);
         EXPECT_LT(now, last) << call;
@@ -77,7 +76,6 @@ TEST_F(SedimentTest, BlockCorrectionLowersTheChannelResidual) {
 // keep their values.
 TEST_F(SedimentTest, BlockCorrectionSkipsFixedAndBlockedCells) {
     channelWithBlocks(0.2);
-    indexl = 1;
     fallvelo[1] = 0.005;
     setDiffusivity([](int, int, int) { return 0.001; });
     coeffe_setup2();
@@ -92,7 +90,7 @@ TEST_F(SedimentTest, BlockCorrectionSkipsFixedAndBlockedCells) {
             for (int k = 3; k <= znumber; ++k) conc[1][i][j][k] = OBlok[i][j][k] ? 0.01 * k : 0.7;
         }
     const double fixedBefore = conc[1][6][3][4];
-    blockSedim();
+    blockSedim(1);
     EXPECT_EQ(pt[6], 0.0);  // the last pass, over i-planes: plane 6 has no equation
     EXPECT_EQ(qt[6], 0.0);
     EXPECT_NE(conc[1][6][3][4], fixedBefore);  // the fixed cell moved with its j- and k-planes
@@ -121,7 +119,6 @@ protected:
         SedimentScheme = GetParam().scheme;
         channelWithBlocks(0.0);
         MBNo = GetParam().mbno;  // joint tables without joints
-        indexl = 1;
         for (int k = 3; k <= 4; ++k) OBlok[5][3][k] = 0;
     }
 };
@@ -132,7 +129,7 @@ TEST_P(SedimentSweepVariant, CountsUpdatesAndFlushes) {
     at[1][5][3][3] = ab[1][5][3][4] = 1.0;
     ap[1][5][3][3] = ap[1][5][3][4] = 1.0;
     source[5][3][3] = source[5][3][4] = 1.0;
-    sole_gauseid();
+    sole_gauseid(1);
     EXPECT_EQ(conc[1][5][3][3], GetParam().countA);
     EXPECT_EQ(conc[1][5][3][4], GetParam().countB);
 
@@ -140,7 +137,7 @@ TEST_P(SedimentSweepVariant, CountsUpdatesAndFlushes) {
     source[5][3][3] = 1e-150;
     source[5][3][4] = 0.0;
     conc[1][5][3][3] = conc[1][5][3][4] = 1.0;
-    sole_gauseid();
+    sole_gauseid(1);
     EXPECT_EQ(conc[1][5][3][4], 0.0);  // every forward (ascending) sweep flushes
     EXPECT_EQ(conc[1][5][3][3], GetParam().backwardFlushes ? 0.0 : 1e-150);
 }
@@ -149,7 +146,7 @@ TEST_P(SedimentSweepVariant, SolidBoxesAndBlockedColumns) {
     build();
     FlagTFS = 1;
     for (std::size_t m = 0; m < static_cast<std::size_t>(conc.size()); ++m) conc.data()[m] = 1.0;
-    sole_gauseid();  // every ap 0: the sweeps keep every value
+    sole_gauseid(1);  // every ap 0: the sweeps keep every value
     const bool z = GetParam().zeroesBlocks;
     for (int k = kBox[4]; k <= kBox[5]; ++k)  // the box reaches the bed cell
         EXPECT_EQ(conc[1][kBox[1]][kBox[2]][k], z ? 0.0 : 1.0) << k;
@@ -159,7 +156,7 @@ TEST_P(SedimentSweepVariant, SolidBoxesAndBlockedColumns) {
     if (z) {  // without F 36 the columns stay
         FlagTFS = 0;
         conc[1][kBlockedI][kBlockedJ][4] = 1.0;
-        sole_gauseid();
+        sole_gauseid(1);
         EXPECT_EQ(conc[1][kBlockedI][kBlockedJ][4], 1.0);
     }
 }
@@ -177,20 +174,67 @@ TEST_F(SedimentTest, NoPlaneCorrectionWithTheSecondOrderSchemeNorWithoutAField) 
     for (int scheme : {0, 1}) {
         SedimentScheme = scheme;
         straightChannel(0.2);
-        indexl = 1;
         fallvelo[1] = 0.005;
         setDiffusivity([](int, int, int) { return 0.001; });
         coeffe_setup2();
         for (int m = 0; m < pt.extent(0); ++m) pt[m] = qt[m] = -7.0;
-        sole_gauseid();
+        sole_gauseid(1);
         EXPECT_EQ(pt[3] == -7.0, scheme == 1) << scheme;
     }
     for (int m = 0; m < pt.extent(0); ++m) pt[m] = -7.0;
     SedimentScheme = 0;
     conc.setNull();
-    indexl = 0;  // not even checked
-    sole_gauseid();
+    sole_gauseid(0);  // class 0: not even checked
     EXPECT_EQ(pt[3], -7.0);
+}
+
+// Every solver works on the size class it is given, on that class's own
+// coefficients, and on no other class: class 2, a copy of class 1, comes
+// out with the bits that class 1 got, after class 1's coefficients and
+// values were spoilt, which stay as they were.
+TEST_F(SedimentTest, SolversWorkOnTheClassTheyAreGiven) {
+    struct Case {
+        const char* name;
+        void (*solver)(int l);
+        int scheme;
+    };
+    const Case cases[] = {{"point", sole_gauseid, 0},          {"point_13", sole_gauseid, 1},
+                          {"line", sole_tdma, 0},              {"bed_cell_included", sole2_gauseid, 0},
+                          {"bed_layer", solve2Dbed_gauseid, 0}, {"plane_correction", blockSedim, 0}};
+    auto classOf = [](const auto& a, int l) {
+        const std::int64_t n = a.size() / a.extent(0);
+        return std::vector<double>(a.data() + l * n, a.data() + (l + 1) * n);
+    };
+    auto setClass = [](auto& a, int l, const std::vector<double>& v) {
+        std::copy(v.begin(), v.end(), a.data() + l * (a.size() / a.extent(0)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lnumber = 2;
+        SedimentScheme = c.scheme;
+        channelWithBlocks(0.2);
+        NoLoops = 2;
+        fallvelo[1] = 0.004;
+        uniformTurbulence(0.002, 0.001);
+        coeffe_setup();
+        coeffe_setup2();
+        for (int i = 0; i <= xnumber + 2; ++i)
+            for (int j = 0; j <= ynumber + 2; ++j)
+                for (int k = 0; k <= znumber + 2; ++k) conc[1][i][j][k] = 0.01 * ((i * 7 + j * 3 + k) % 11);
+        std::vector<FieldArray<double, 4>*> coefficients{&at, &ab, &ap};
+        if (c.scheme == 1) coefficients.insert(coefficients.end(), {&catt, &cabb});
+        for (auto* a : coefficients) setClass(*a, 2, classOf(*a, 1));
+        setClass(conc, 2, classOf(conc, 1));
+        c.solver(1);
+        const std::vector<double> solved = classOf(conc, 1);
+        for (auto* a : coefficients)
+            for (std::int64_t n = a->offset(1); n < a->offset(2); ++n) a->data()[n] *= 3.0;
+        for (std::int64_t n = conc.offset(1); n < conc.offset(2); ++n) conc.data()[n] += 1.0;
+        const std::vector<double> spoilt = classOf(conc, 1);
+        c.solver(2);
+        EXPECT_TRUE(classOf(conc, 2) == solved);
+        EXPECT_TRUE(classOf(conc, 1) == spoilt);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +266,6 @@ TEST_P(SedimentJointProbe, ReachesThePartnerCell) {
     const Probe& p = GetParam();
     SedimentScheme = p.scheme;
     twoBlocks();
-    indexl = 1;
     for (int i = 0; i <= xnumber + 2; ++i)
         for (int j = 0; j <= ynumber + 2; ++j)
             for (int k = 0; k <= znumber + 2; ++k) conc[1][i][j][k] = 100.0 * i + 10.0 * j + k;
@@ -234,7 +277,7 @@ TEST_P(SedimentJointProbe, ReachesThePartnerCell) {
     source[p.i][p.j][k] = 0.0;
     (*named(p.coupling))[p.i][p.j][k] = 1.0;
     const double partner = conc[1][p.pi][p.pj][k];
-    sole_gauseid();
+    sole_gauseid(1);
     EXPECT_EQ(conc[1][p.i][p.j][k], partner);
 }
 
@@ -261,14 +304,13 @@ TEST_F(SedimentTest, BlockCorrectionReadsAcrossTheJoint) {
     };
     for (const Case c : {Case{11, 3, &ae, 4, 2}, Case{3, 2, &as, 11, 2}}) {
         twoBlocks();
-        indexl = 1;
         forInterior([](int i, int j, int k) { ap[1][i][j][k] = 1.0; });
         const int k = 3;
         (*c.coupling)[c.i][c.j][k] = 1.0;
         conc[1][c.pi][c.pj][k] = 1.0;  // its equation holds: source 1
         source[c.pi][c.pj][k] = 1.0;
         // Read through the plain neighbour, every equation would hold already.
-        blockSedim();
+        blockSedim(1);
         EXPECT_NE(conc[1][c.i][c.j][k], 0.0) << c.i;
     }
 }
@@ -338,7 +380,7 @@ void buildEquation(std::pair<int, int> (*cell)(int, int), bool twoBlocks, int kF
 struct JointSolver {
     const char* name;
     friend void PrintTo(const JointSolver& s, std::ostream* os) { *os << s.name; }
-    void (*solver)();
+    void (*solver)(int l);
     int kFirst;
 };
 
@@ -350,7 +392,6 @@ TEST_P(SedimentJointDiffusion, GivesTheOneBlockAnswer) {
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 0; j <= ynumber + 1; ++j)
             for (int k = 0; k <= znumber + 1; ++k) OBlok[i][j][k] = 1;
-    indexl = 1;
     joint::buildEquation(joint::oneBlockCell, false, kFirst);
     EXPECT_LT(solveUntilSteady(GetParam().solver, 1e-15, 500), 500);
     std::vector<double> oneBlock;
@@ -361,7 +402,6 @@ TEST_P(SedimentJointDiffusion, GivesTheOneBlockAnswer) {
     twoBlocks();
     ASSERT_EQ(xnumber, 13);
     for (int j = 2; j <= ynumber; ++j) ASSERT_EQ(Pi1MultiBlock[11][j][0], j + 1);  // the layout assumed
-    indexl = 1;
     joint::buildEquation(joint::twoBlockCell, true, kFirst);
     EXPECT_LT(solveUntilSteady(GetParam().solver, 1e-15, 500), 500);
     std::size_t n = 0;

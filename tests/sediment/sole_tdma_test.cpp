@@ -53,10 +53,10 @@ void restore(const std::vector<double>& v) { std::copy(v.begin(), v.end(), conc.
 
 // Calls `solver` until no value changes by more than 1e-15 times the largest
 // value; returns the number of calls (n + 1 when it did not settle).
-int settle(void (*solver)(), int n) {
+int settle(void (*solver)(int l), int n) {
     for (int it = 1; it <= n; ++it) {
         const std::vector<double> before = snapshot();
-        solver();
+        solver(1);
         double change = 0.0, largest = 1e-300;
         for (std::size_t m = 0; m < before.size(); ++m) {
             change = std::max(change, std::fabs(conc.data()[m] - before[m]));
@@ -152,7 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FixedPointCase{"settling_channel",
                                      [] {
                                          SedimentTest::straightChannel(0.3);
-                                         indexl = 1;
                                          fallvelo[1] = 0.004;
                                          SedimentTest::uniformTurbulence(0.002, 0.001);
                                          coeffe_setup();
@@ -166,14 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedPointCase{"channel_diffusion",
                                      [] {
                                          SedimentTest::straightChannel(0.0);
-                                         indexl = 1;
                                          pattern(0.2);
                                          diffusionEquation();
                                      }},
                       FixedPointCase{"two_blocks_diffusion",
                                      [] {
                                          SedimentTest::twoBlocks();
-                                         indexl = 1;
                                          pattern(0.2);
                                          diffusionEquation();
                                      }}),
@@ -198,7 +195,6 @@ TEST_F(SedimentTest, OneCallSolvesAProblemAlongOneDirection) {
             twoBlocks();
         else
             straightChannel(0.0);
-        indexl = 1;
         pattern(0.5);
         forInterior([&](int i, int j, int k) {
             if (k < 3) return;
@@ -220,7 +216,7 @@ TEST_F(SedimentTest, OneCallSolvesAProblemAlongOneDirection) {
             source[i][j][k] = 0.1 * (m % 4);
         });
         EXPECT_GT(relativeResidual(), 1e-2);
-        sole_tdma();
+        sole_tdma(1);
         EXPECT_LT(relativeResidual(), 1e-14);
     }
 }
@@ -238,7 +234,6 @@ TEST_F(SedimentTest, LineSolverZeroesBlockedCellsBeforeEverySweep) {
         channelWithBlocks(0.0);
         MBNo = mbno;  // joint tables without joints
         FlagTFS = 1;
-        indexl = 1;
         for (std::int64_t m = 0; m < conc.size(); ++m) conc.data()[m] = 1.0;
         auto ownValue = [](int i, int j, int k) {
             ap[1][i][j][k] = 1.0;
@@ -250,7 +245,7 @@ TEST_F(SedimentTest, LineSolverZeroesBlockedCellsBeforeEverySweep) {
         const int ri = kBox[0] - 1, rj = kBox[2], rk = 3;  // the reader: its column comes before the box's
         ap[1][ri][rj][rk] = 1.0;
         aw[ri][rj][rk] = 1.0;
-        sole_tdma();
+        sole_tdma(1);
         EXPECT_EQ(conc[1][ri][rj][rk], 0.0);
         for (int i = kBox[0]; i <= kBox[1]; ++i) {
             EXPECT_EQ(conc[1][i][kBox[2]][2], 0.0) << i;
@@ -274,14 +269,13 @@ TEST_F(SedimentTest, LineSolverWithoutLevelsOrFieldAndItsStatusText) {
     OutBlock[1] = OutBlockRecord{};
     OutBlock[1].i1 = OutBlock[1].i2 = OutBlock[1].j1 = OutBlock[1].j2 = 2;
     OutBlock[1].k1 = OutBlock[1].k2 = 2;
-    indexl = 1;
     pattern(1.0);
     forInterior([](int i, int j, int k) {
         ap[1][i][j][k] = 2.0;
         ab[1][i][j][k] = at[1][i][j][k] = 1.0;
     });
     const std::vector<double> before = snapshot();
-    sole_tdma();
+    sole_tdma(1);
     const double* now = conc.data();
     for (std::size_t m = 0; m < before.size(); ++m)
         if (now + m != &conc[1][2][2][2]) {
@@ -296,7 +290,7 @@ TEST_F(SedimentTest, LineSolverWithoutLevelsOrFieldAndItsStatusText) {
     for (const Status st : {Status{'N', " TDMA sediment solver "}, Status{'E', "earlier"}}) {
         debugging = st.debugging;
         std::strcpy(mc_program, "earlier");
-        sole_tdma();
+        sole_tdma(1);
         EXPECT_STREQ(mc_program, st.program);
     }
 
@@ -304,8 +298,7 @@ TEST_F(SedimentTest, LineSolverWithoutLevelsOrFieldAndItsStatusText) {
     debugging = 'N';
     std::strcpy(mc_program, "earlier");
     conc.setNull();
-    indexl = 0;  // not even checked
-    sole_tdma();
+    sole_tdma(0);  // class 0: not even checked
     EXPECT_EQ(pt[2], -7.0);
     EXPECT_STREQ(mc_program, "earlier");
 }

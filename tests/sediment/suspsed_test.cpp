@@ -117,7 +117,6 @@ TEST_F(QuasiSteady, StopsOneReportIterationLateWithoutContinuityLines) {
     EXPECT_GT(last, 1);
     EXPECT_LT(last, iter_morph - 1);
     EXPECT_EQ(log.find("continuity"), std::string::npos);
-    EXPECT_EQ(indexl, lnumber);
 }
 
 TEST_F(QuasiSteady, NoOuterIterationsSolveNothing) {

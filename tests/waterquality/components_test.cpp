@@ -225,7 +225,6 @@ TEST_F(Components, PassesAndInnerIterations) {
     channel(4, 3, 3, 1.0, 1.0, 0.5, 0.0, 1.0);
     componentsOnFlow();
     EXPECT_STREQ(mc_message, "Loop0 2 1 1");
-    EXPECT_EQ(Equation, 9);
     EXPECT_EQ(stime, 0.0);
 
     // TransInnerIter 0 or no components: the time advances, nothing is solved.

@@ -224,11 +224,50 @@ void serial(const Correction& c) {
     });
 }
 
+// The part of every cell of the i-planes i1..i2 in the sums of its k-plane:
+// what the serial sums add for it (planeSums), +0 for a cell that does not
+// count, which leaves a sum as it is. Stored as B, A, C, R plane by plane,
+// each k-plane's cells in the serial order (i, then j).
+template <PlaneTerms T, bool MB, bool P13>
+void kContributions(const Correction& c, int i1, int i2, double* out) {
+    const bool counts = c.plan.countsCells, open = c.plan.openCellsOnly;
+    const std::int64_t rows = ynumber - 1, plane = 4 * std::int64_t(xnumber - 1) * rows;
+    for (int i = i1; i <= i2; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            const eqk::Column col = eqk::column(c.v, i, j);
+            const double* x = c.g.row(i, j);
+            const int* flags = open ? &OBlok[i][j][0] : nullptr;
+            const Neighbours nb = eqk::neighboursOf<MB>(c.g, i, j);
+            double* cell = out + 4 * ((i - 2) * rows + (j - 2));
+            for (int k = c.k1; k <= znumber; ++k, cell += plane) {
+                PlaneSums part;
+                if (counts && !fixedValue(col.centre[k]) && !(open && flags[k] != 1))
+                    addCell<T, Axis::K, P13>(c, col, x, nb, i, j, k, part);
+                cell[0] = part.B, cell[1] = part.A, cell[2] = part.C, cell[3] = part.R;
+            }
+        }
+}
+
+// The sums of a k-plane from the parts of its cells, added in their order.
+inline PlaneSums kPlaneSums(const double* part, std::int64_t cells) {
+    PlaneSums s;
+    for (std::int64_t n = 0; n < cells; ++n, part += 4) {
+        s.B += part[0];
+        s.A += part[1];
+        s.C += part[2];
+        s.R += part[3];
+    }
+    return s;
+}
+
 // The same passes, the same sums and the same corrections by a team of
-// `threads` threads. Every plane's sums are formed whole by one thread, its
-// cells in the serial order, the planes dealt to the threads in contiguous
-// shares; every thread then runs the plane recursion itself, in its own
-// vectors, and adds the corrections to its i-slab. The result is thus that
+// `threads` threads. The sums of an i- or j-plane are formed whole by one
+// thread, its cells in the serial order, the planes dealt to the threads in
+// contiguous shares. The k-planes are few: every thread first forms the
+// parts of the cells of its i-slab, then the thread of a k-plane adds its
+// cells' parts in the serial order. Every thread then runs the plane
+// recursion itself, in its own vectors, and adds the corrections to its
+// i-slab. The result is thus that
 // of the serial correction to the bit, for every team size. (Independent
 // corrections per band of j-rows, each band counting its couplings to the
 // next band as in-plane couplings, make the difference between the bands
@@ -240,6 +279,11 @@ void threaded(const Correction& c, int team) {
     const std::size_t size = static_cast<std::size_t>(std::max({xnumber, ynumber, znumber})) + 2;
     std::vector<PlaneSums> sums(size);
     std::vector<double> scratch(3 * size * static_cast<std::size_t>(team));
+    // The parts of the cells in their k-plane sums, plane after plane.
+    const std::int64_t planeCells = std::int64_t(xnumber - 1) * (ynumber - 1);
+    std::vector<double>& store = planeParts;
+    store.resize(static_cast<std::size_t>(4 * planeCells * std::max(znumber - c.k1 + 1, 0)));
+    double* parts = store.data();
     par::region(team, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
         double* Pp = scratch.data() + 3 * size * static_cast<std::size_t>(t);
@@ -255,7 +299,11 @@ void threaded(const Correction& c, int team) {
             first = false;
             int p1, p2;
             share(p0, n, t, T, p1, p2);
-            if (p1 <= p2) {
+            if constexpr (D == Axis::K) {
+                if (i1 <= i2) kContributions<Tm, MB, P13>(c, i1, i2, parts);
+                par::barrier();
+                for (int p = p1; p <= p2; ++p) sums[p] = kPlaneSums(parts + 4 * (p - p0) * planeCells, planeCells);
+            } else if (p1 <= p2) {
                 std::fill(sums.begin() + p1, sums.begin() + p2 + 1, PlaneSums{});
                 planeSums<Tm, D, MB, P13>(c, planesOf<D>(c, p1, p2), sums.data());
             }

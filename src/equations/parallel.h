@@ -12,6 +12,7 @@
 // constructs.
 #pragma once
 
+#include <atomic>
 #include <type_traits>
 
 #include "control/log.h"
@@ -68,6 +69,33 @@ inline void barrier() {
     release(2);
 #pragma omp barrier
     acquire(2);
+}
+
+// The progress of one thread of a pipeline: the count of the steps it has
+// finished, published after each step (release) and read by the thread
+// that waits for it (acquire), so that everything the step wrote is seen by
+// the reader. On a cache line of its own.
+struct alignas(64) Progress {
+    std::atomic<long> done{0};
+    void publish(long n) {
+        done.store(n, std::memory_order_release);
+        done.notify_all();
+    }
+};
+
+// Waits until `p` has finished at least `steps` steps: a short spin, then
+// asleep until the count moves (a team may share the cores with other work,
+// and a waiting thread then leaves the core to the thread it waits for).
+inline void waitFor(const Progress& p, long steps) {
+    for (int spin = 0; spin < 4000; ++spin) {
+        if (p.done.load(std::memory_order_acquire) >= steps) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (long seen = p.done.load(std::memory_order_acquire); seen < steps;
+         seen = p.done.load(std::memory_order_acquire))
+        p.done.wait(seen, std::memory_order_acquire);
 }
 
 // Whether a fault of the region is recorded, the same answer on every

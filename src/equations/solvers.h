@@ -104,10 +104,23 @@ struct PointSweep {
     // this becomes +0 (0: none).
     double flushForward = 0.0, flushBackward = 0.0;
     bool keepUncoupled = false;      // a cell whose centre is exactly 0 keeps its value
+    // 0: on this thread; otherwise a team of this many threads (a region of
+    // its own) in a pipeline that keeps the serial order of every update,
+    // so that the result is the serial one to the bit for every team size.
+    // A pipeline serves the symmetric order without joints; the other
+    // sweeps stay on this thread.
+    int threads = 0;
 };
 
 // One forward and one backward sweep over the interior columns, levels
 // firstLevel..znumber (the first level alone for PointUpdate::Plan).
+//
+// The pipeline: thread t of the team owns a contiguous share of the rows j
+// of every i-plane and sweeps its rows plane after plane; it starts on a
+// plane once the thread before it in the sweep's order (the lower rows
+// forward, the higher rows backward) has finished that plane. Every cell
+// then reads the values that the serial sweep reads: the updated ones of
+// the planes, rows and levels before it, the others as they stood.
 void pointSweeps(const StencilView& v, FieldArray<double, 3>& field, int firstLevel, const PointSweep& plan);
 
 // ---------------------------------------------------------------------------

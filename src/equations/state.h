@@ -42,6 +42,9 @@ using RegionBody = void (*)(void*);
     V(std::vector<double>, tdmaSlab, {})                                                                      \
     /* Halo planes of the threaded Gauss-Seidel sweeps. Writer: WaterGaussSeidel, WaterGaussSOU. */           \
     V(std::vector<double>, gaussSeidelHalo, {})                                                               \
+    /* The parts of the cells in the k-plane sums of a threaded block correction. Writer: blockCorrection */   \
+    /* (blockcorrection.cpp). */                                                                              \
+    V(std::vector<double>, planeParts, {})                                                                    \
     /* Sums of the residual per interior i-plane. Writer: Residual. */                                        \
     V(std::vector<double>, residualPlanes, {})                                                                \
     /* The body of the parallel region being opened and its context. Writer: par::region. */                  \

@@ -36,6 +36,10 @@ constexpr double kSedimentFlush = 1e-100;
 
 bool secondOrder() { return SedimentScheme == 1; }
 
+// The team of the point sweeps and the plane correction: the threads of
+// F 206 (none: this thread). Every team gives the serial result to the bit.
+int team() { return NoProcessesSolver > 0 ? NoProcessesSolver : 0; }
+
 // The equation of size class l: its view and its field.
 struct ClassEquation {
     StencilView v;
@@ -111,6 +115,7 @@ PlaneCorrection planeCorrection() {
     p.acrossJoints = MBNo > 0;
     p.openCellsOnly = true;
     p.flushAcross = kSedimentFlush;
+    p.threads = team();
     return p;
 }
 
@@ -125,6 +130,7 @@ PointSweep pointSweep(bool thirteenPoint) {
     p.thirteenPoint = thirteenPoint;
     p.keepUncoupled = true;
     p.flushForward = kSedimentFlush;
+    p.threads = team();
     if (MBNo > 0) {
         p.acrossJoints = true;
         p.jointRule = thirteenPoint ? JointRule::PreviousFirst : JointRule::OwnFirst;
@@ -233,6 +239,7 @@ void solve2Dbed_gauseid(int l) {
     bed.update = PointUpdate::Plan;
     bed.keepUncoupled = true;
     bed.flushForward = bed.flushBackward = kSedimentFlush;
+    bed.threads = team();
     auto sweep = [&] { pointSweeps(e.v, e.c, 2, bed); };
     SolvePlan plan;
     plan.sweep = sweep;

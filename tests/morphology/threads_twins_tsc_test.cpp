@@ -1,13 +1,18 @@
-// The transient term of the morphology driver with the bed-layer equation
-// on the thread team of F 206 against its serial form: the same bits of
-// `source` for every team, also with more threads than planes.
+// The transient morphology drivers on the thread team of F 206 against
+// their serial form: the transient term of the driver with the bed-layer
+// equation (the same bits of `source` for every team, also with more
+// threads than planes) and whole runs of both drivers (their restart files).
+#include <omp.h>
+
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/state.h"
 #include "equations/state.h"
 #include "grid/state.h"
 #include "morphology/tsc_driver.h"
+#include "morphology/tsc_fixture.h"
 #include "sediment/state.h"
 #include "support/bits.h"
 #include "support/grids.h"
@@ -54,6 +59,62 @@ TEST_F(TscThreads, TransientTermTheSameOnEveryTeam) {
     for (int team : {1, 3, 8}) {  // 8 threads over 5 planes
         SCOPED_TRACE(team);
         EXPECT_EQ(run(team), serial);
+    }
+}
+
+}  // namespace
+
+// Both transient drivers (the second with the bed layer as a plan equation
+// and with the bed cell in the water column) over a frozen flow, on the
+// channel with the solid box and the blocked column, two size classes: the
+// restart files, conres.new and fracres.new, come out the same, byte for
+// byte, on every team of F 206 and on the serial paths. The flow solver is
+// the fixture's double (the flow passes of a step are not part of this
+// twin).
+namespace {
+
+class TscDriverThreads : public tsctest::TscDriver {};
+
+TEST_F(TscDriverThreads, RestartFilesTheSameOnEveryTeam) {
+    struct Case {
+        const char* name;
+        int driver, fracVer, scheme;
+    };
+    const Case cases[] = {{"first_driver", 1, 0, 0},
+                          {"first_driver_second_order", 1, 0, 1},
+                          {"first_driver_layer_version_1", 1, 1, 0},
+                          {"second_driver_bed_cell_in_the_column", 2, 0, 0},
+                          {"second_driver_bed_layer_alone", 2, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string serial;
+        for (int team : {0, 1, 2, 3, 8}) {
+            SCOPED_TRACE(team);
+            fresh();
+            // The geometry on one thread: its loops are plain OpenMP, whose
+            // ordering the thread sanitizer cannot see.
+            const int threads = omp_get_max_threads();
+            omp_set_num_threads(1);
+            channel(2, c.scheme, true);
+            omp_set_num_threads(threads);
+            FlagTSC = c.driver;
+            FlagFracVer = c.fracVer;
+            FlagBlockSed = 1;
+            NoLoops = 3;
+            iterGlobalMax = 3;
+            iter_morph = 4;
+            referenceConcentration(0.003);
+            inflow(0.004);
+            NoProcessesSolver = team;
+            ASSERT_EQ(c.driver == 1 ? run() : run2(), kNoExit);
+            const std::string files = readFile("conres.new") + readFile("fracres.new");
+            ASSERT_GT(files.size(), 1000u);
+            ASSERT_EQ(files.find("nan"), std::string::npos);
+            if (team == 0)
+                serial = files;
+            else
+                EXPECT_TRUE(files == serial);
+        }
     }
 }
 

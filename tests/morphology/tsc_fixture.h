@@ -18,6 +18,7 @@
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
+#include "morphology/state.h"
 #include "sediment/sediment.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"

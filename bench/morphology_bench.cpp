@@ -8,7 +8,8 @@
 //
 // The solver table: one call of the point solver of a size class (the plane
 // correction and a sweep pair, as the transient driver calls it
-// `iter_morph` times per class and step) and of the plane correction alone,
+// `iter_morph` times per class and step), of the plane correction alone and
+// of a sweep pair alone (the bed-inclusive solver without its correction),
 // on a random diagonally dominant sediment equation of the flume's grid, ms
 // per call (the best of five batches).
 //
@@ -85,6 +86,8 @@ void prepareEquation(const Flume& g) {
     znumber = g.cz + 1;
     lnumber = 2;
     sialloc();
+    NoLoops = 1;  // the bed-inclusive solver: one sweep pair, no correction
+    FlagBlockSed = 0;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> coef(0.1, 1.0), value(0.0, 1.0);
     for (std::int64_t n = 0; n < conc.size(); ++n) conc.data()[n] = value(rng);
@@ -118,7 +121,7 @@ void solverTable(const Options& o, const Flume& g) {
     prepareEquation(g);
     std::printf("\n## Sediment solvers, %d x %d x %d cells, load average %s\n\n", g.cx, g.cy, g.cz,
                 loadAverage().c_str());
-    std::printf("| threads | point solver (ms per call) | plane correction (ms per call) |\n|---:|---:|---:|\n");
+    std::printf("| threads | point solver (ms per call) | plane correction | sweep pair |\n|---:|---:|---:|---:|\n");
     std::vector<int> teams{0};
     teams.insert(teams.end(), o.threads.begin(), o.threads.end());
     for (int team : teams) {
@@ -126,7 +129,8 @@ void solverTable(const Options& o, const Flume& g) {
         omp_set_num_threads(std::max(team, 1));
         const double point = msPerCall(sole_gauseid, o.repeat);
         const double correction = msPerCall(blockSedim, o.repeat);
-        std::printf("| %d%s | %.3f | %.3f |\n", team, team == 0 ? " (serial)" : "", point, correction);
+        const double sweeps = msPerCall(sole2_gauseid, o.repeat);
+        std::printf("| %d%s | %.3f | %.3f | %.3f |\n", team, team == 0 ? " (serial)" : "", point, correction, sweeps);
         std::fflush(stdout);
     }
 }

@@ -185,32 +185,13 @@ void sweepPair(const Sweep& s, const PointSweep& p) {
     }
 }
 
-// The rows first..last of a share: the contiguous share t of T of the rows
-// 2..ynumber (the first ynumber-1 - (ynumber-1)/T*T shares one row longer).
-void rowsOf(int t, int T, int& first, int& last) {
-    const int n = ynumber - 1, base = n / T, extra = n % T;
-    first = 2 + t * base + std::min(t, extra);
-    last = first + base + (t < extra ? 1 : 0) - 1;
-}
-
-// One sweep pair in the pipeline of `team` threads (see pointSweeps). A
-// thread counts the planes it has finished over both halves; a thread waits
-// for the count of the thread before it in the half's order.
+// One sweep pair in the pipeline of `team` threads (see pointSweeps and
+// par::pipeline): the forward half, then the backward half.
 template <class R>
 void pipelined(const Sweep& s, const PointSweep& p, int team) {
-    const int active = std::min(team, ynumber - 1);  // threads with rows
-    std::vector<par::Progress> progress(static_cast<std::size_t>(active));
-    const int planes = xnumber - 1;
     const double flushF = p.flushForward, flushB = p.flushBackward;
-    par::region(team, [&] {
-        const int t = omp_get_thread_num();
-        if (t >= active) return;
-        int j0, j1;
-        rowsOf(t, active, j0, j1);
-        long done = 0;
-        for (int n = 0; n < planes; ++n) {
-            const int i = 2 + n;
-            if (t > 0) par::waitFor(progress[t - 1], n + 1);
+    par::pipeline(team, 2, [&](int i, int j0, int j1, bool forward) {
+        if (forward) {
             for (int j = j0; j <= j1; ++j) {
                 const Neighbours nb = eqk::plainNeighbours(s.g, i, j);
                 if (flushF > 0.0)
@@ -218,11 +199,7 @@ void pipelined(const Sweep& s, const PointSweep& p, int team) {
                 else
                     column<R, true, false>(s, i, j, nb, 0.0);
             }
-            progress[t].publish(++done);
-        }
-        for (int n = 0; n < planes; ++n) {
-            const int i = xnumber - n;
-            if (t < active - 1) par::waitFor(progress[t + 1], planes + n + 1);
+        } else {
             for (int j = j1; j >= j0; --j) {
                 const Neighbours nb = eqk::plainNeighbours(s.g, i, j);
                 if (flushB > 0.0)
@@ -230,7 +207,6 @@ void pipelined(const Sweep& s, const PointSweep& p, int team) {
                 else
                     column<R, false, false>(s, i, j, nb, 0.0);
             }
-            progress[t].publish(++done);
         }
     });
 }

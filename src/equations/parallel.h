@@ -12,7 +12,11 @@
 // constructs.
 #pragma once
 
+#include <omp.h>
+
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <type_traits>
 
 #include "control/log.h"
@@ -87,7 +91,7 @@ struct alignas(64) Progress {
 // asleep until the count moves (a team may share the cores with other work,
 // and a waiting thread then leaves the core to the thread it waits for).
 inline void waitFor(const Progress& p, long steps) {
-    for (int spin = 0; spin < 4000; ++spin) {
+    for (int spin = 0; spin < 500; ++spin) {
         if (p.done.load(std::memory_order_acquire) >= steps) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -96,6 +100,72 @@ inline void waitFor(const Progress& p, long steps) {
     for (long seen = p.done.load(std::memory_order_acquire); seen < steps;
          seen = p.done.load(std::memory_order_acquire))
         p.done.wait(seen, std::memory_order_acquire);
+}
+
+// body(i) for every interior i-plane 2..xnumber: on this thread when `team`
+// is 0, else the planes dealt in contiguous chunks to a team of `team`
+// threads (a region of its own). For loops whose planes are independent:
+// every cell gets the same arithmetic whatever the team.
+template <typename Body>
+void forPlanes(int team, Body&& body) {
+    const int n = xnumber - 1;
+    if (team <= 0) {
+        for (int p = 0; p < n; ++p) body(2 + p);
+        return;
+    }
+    region(team, [&] {
+        const int T = omp_get_num_threads(), t = omp_get_thread_num();
+        const int per = (n + T - 1) / T, first = std::min(t * per, n), last = std::min(first + per, n);
+        for (int p = first; p < last; ++p) body(2 + p);
+    });
+}
+
+// The rows first..last of thread t of `active` threads in a pipeline: a
+// contiguous share of the rows 2..ynumber (the first (ynumber-1) % active
+// shares one row longer).
+inline void pipelineRows(int t, int active, int& first, int& last) {
+    const int n = ynumber - 1, base = n / active, extra = n % active;
+    first = 2 + t * base + std::min(t, extra);
+    last = first + base + (t < extra ? 1 : 0) - 1;
+}
+
+// A pipeline of `team` threads (a region of its own) over the i-planes
+// 2..xnumber, the rows 2..ynumber of every plane dealt to the threads in
+// contiguous shares (min(team, ynumber-1) threads have rows). The halves
+// 0..halves-1 run in turn: an even half walks the planes ascending, a thread
+// starting on a plane once the thread of the rows below it has finished
+// that plane; an odd half walks them descending, a thread waiting for the
+// thread of the rows above. body(i, j0, j1, forward) updates the rows
+// j0..j1 of plane i in the half's order (ascending when forward). A cell
+// whose update reads the cells of its own column, of its own rows in the
+// planes before and after it and of the rows next to its share in its own
+// plane (any number of rows away) then reads what the serial walk (planes,
+// then rows, in the half's order) gives it: the new values of the planes
+// and rows before it, the values of the half before of those after it. The
+// result is that of the serial walk to the bit, for every team.
+template <typename Body>
+void pipeline(int team, int halves, Body&& body) {
+    const int active = std::min(team, ynumber - 1);
+    const int planes = xnumber - 1;
+    if (active < 1 || planes < 1) return;
+    std::vector<Progress> progress(static_cast<std::size_t>(active));
+    region(team, [&] {
+        const int t = omp_get_thread_num();
+        if (t >= active) return;
+        int j0, j1;
+        pipelineRows(t, active, j0, j1);
+        long done = 0;
+        for (int h = 0; h < halves; ++h) {
+            const bool forward = h % 2 == 0;
+            const int before = forward ? t - 1 : t + 1;  // the thread this one follows
+            const bool follows = before >= 0 && before < active;
+            for (int n = 0; n < planes; ++n) {
+                if (follows) waitFor(progress[before], long(h) * planes + n + 1);
+                body(forward ? 2 + n : xnumber - n, j0, j1, forward);
+                progress[t].publish(++done);
+            }
+        }
+    });
 }
 
 // Whether a fault of the region is recorded, the same answer on every

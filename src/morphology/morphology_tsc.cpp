@@ -53,7 +53,6 @@ const Variant kFirstDriver{
     .probeClock = ProbeClock::Step,
     .limitBedKinen = true,
     .bedCells = BedCells::Rule,
-    .threadedTimeSource = false,
     .bedLoadUpward = BedLoadUpward::Always,
     .fractions = morphology_fractions,
     .steepWithQZfunc = true,
@@ -72,7 +71,6 @@ const Variant kBedLayerDriver{
     .probeClock = ProbeClock::FlowPass,
     .limitBedKinen = false,
     .bedCells = BedCells::LayerEquation,
-    .threadedTimeSource = true,
     .bedLoadUpward = BedLoadUpward::ByBedLayerVersion,
     .fractions = morphology2_fractions,
     .steepWithQZfunc = false,
@@ -136,19 +134,28 @@ double largestEquilibrium(int l) {
     return m;
 }
 
+// The bed cells in the order i, then j, each reading the new values of the
+// cells before it: on the team of F 206 in a pipeline that keeps that order.
 void bedCellsSingleBlock(int l) {
     const bool bedLoad = BedLoadVectorFlag > 0;
     auto c = conc[l];
+    auto cell = [&](int i, int j) {
+        if (OBlok[i][j][2] == 0) return;
+        const bedcell::Balance b = bedLoad ? bedcell::bedLoad(l, i, j) : bedcell::single(l, i, j);
+        const double ain = b.S + source[i][j][2];
+        const double aout = b.R + cellVolume(i, j, 2) / TimeStep;
+        const double E = m_armap[i][j] * bedgrain[l][i][j] * bedgrain[0][i][j] * ConvCoef / TimeStep;
+        const double ceq = c[i][j][0] * bedgrain[l][i][j];
+        c[i][j][2] = bedCellValue(ain, aout, ap[l][i][j][2], E, ceq);
+    };
+    if (NoProcessesSolver > 0) {
+        par::pipeline(NoProcessesSolver, 1, [&](int i, int j0, int j1, bool) {
+            for (int j = j0; j <= j1; ++j) cell(i, j);
+        });
+        return;
+    }
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
-            const bedcell::Balance b = bedLoad ? bedcell::bedLoad(l, i, j) : bedcell::single(l, i, j);
-            const double ain = b.S + source[i][j][2];
-            const double aout = b.R + cellVolume(i, j, 2) / TimeStep;
-            const double E = m_armap[i][j] * bedgrain[l][i][j] * bedgrain[0][i][j] * ConvCoef / TimeStep;
-            const double ceq = c[i][j][0] * bedgrain[l][i][j];
-            c[i][j][2] = bedCellValue(ain, aout, ap[l][i][j][2], E, ceq);
-        }
+        for (int j = 2; j <= ynumber; ++j) cell(i, j);
 }
 
 // Across block joints: the workspace couplings, no supply limit.
@@ -388,12 +395,12 @@ void T11BedLoadCouplings(BedLoadUpward upward) {
     tscBedLoadCouplings(keep ? 1.0 : 0.0);
 }
 
-void T15Sweeps(BedCells bedCells, bool threadedTimeSource) {
+void T15Sweeps(BedCells bedCells) {
     const bool equation = bedCells == BedCells::LayerEquation;
     for (int n = 0; n < iter_morph; ++n)
         for (int l = 1; l <= lnumber; ++l) {
             S1Prepare();
-            S2TimeSource(l, threadedTimeSource && NoProcessesSolver != 0);
+            S2TimeSource(l);
             if (equation) {
                 S2BedSource(l);
                 S2BedLoadCouplings(l);
@@ -465,23 +472,14 @@ void T23Results() {
 
 void S1Prepare() { clearSedimentSource(); }
 
-void S2TimeSource(int l, bool threaded) {
-    // One body per plane i serves both forms, so that every cell gets the
-    // same arithmetic whatever the team; each plane is one thread's.
+void S2TimeSource(int l) {
+    // One body per plane i serves the serial path and the team of F 206, so
+    // that every cell gets the same arithmetic whatever the team.
     const int Y = ynumber, Z = znumber;
     const double dt = TimeStep;
-    auto plane = [l, Y, Z, dt](int i) {
+    par::forPlanes(NoProcessesSolver, [l, Y, Z, dt](int i) {
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) source[i][j][k] += cellVolume(i, j, k) / dt * conc_old[l][i][j][k];
-    };
-    const int n = xnumber - 1;
-    if (!threaded) {
-        for (int p = 0; p < n; ++p) plane(2 + p);
-        return;
-    }
-    par::region(std::max(NoProcessesSolver, 1), [&plane, n] {
-        const eqk::Chunk c = eqk::chunkOf(omp_get_thread_num(), omp_get_num_threads(), n);
-        for (int p = c.s; p < c.e; ++p) plane(2 + p);
     });
 }
 
@@ -586,7 +584,7 @@ void runTransient(const Variant& v) {
         T12TimeTerm();
         T13ReferenceConcentration();
         T14ClipReference();
-        T15Sweeps(v.bedCells, v.threadedTimeSource);
+        T15Sweeps(v.bedCells);
         T16Fractions(v.fractions);
         T17SumFractions();
         T18BedLevelChange();

@@ -54,7 +54,6 @@ struct Variant {
     ProbeClock probeClock;            // T4
     bool limitBedKinen;               // T8 exists
     BedCells bedCells;                // T10, T15
-    bool threadedTimeSource;          // T15: S2 on the team of F 206, each thread its own planes i
     BedLoadUpward bedLoadUpward;      // T11
     void (*fractions)();              // T16: the layer fractions where the bed-layer version leaves them to the driver
     bool steepWithQZfunc;             // T20 consults QZfunc
@@ -114,7 +113,7 @@ void T11BedLoadCouplings(BedLoadUpward upward);
 // T15: iter_morph sweeps of S1..S6 over the fractions; with the layer
 // equation the bed source and the bed-load couplings follow S2, the bed
 // cells are solved with the equation and there is no S6.
-void T15Sweeps(BedCells bedCells, bool threadedTimeSource);
+void T15Sweeps(BedCells bedCells);
 // T16: the moving-bottom fractions where the bed-layer version asks for
 // them, otherwise the driver's `fractions`.
 void T16Fractions(void (*fractions)());
@@ -129,9 +128,8 @@ void T23Results();
 
 // ---- Sweep of fraction l --------------------------------------------------
 void S1Prepare();
-// S2: the transient term; with `threaded` on the team of F 206, each
-// thread its own planes i.
-void S2TimeSource(int l, bool threaded);
+// S2: the transient term; on the team of F 206 each thread its own planes i.
+void S2TimeSource(int l);
 // With the layer equation: the bed source of fraction l into its open bed
 // cells, stored in BedSource (none with F 303 3 and above).
 void S2BedSource(int l);

@@ -12,6 +12,7 @@
 #include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
+#include "equations/parallel.h"
 #include "equations/state.h"
 #include "grid/state.h"
 #include "sediment/bed_balance.h"
@@ -21,20 +22,25 @@
 
 using quasi::RuleSetup;
 
+// On the team of F 206 the planes are dealt to the threads.
 void floorFraction(int l) {
     const auto c = conc[l];
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
+    const int Y = ynumber, Z = znumber;
+    par::forPlanes(NoProcessesSolver, [c, Y, Z](int i) {
+        for (int j = 2; j <= Y; ++j) {
             double* col = &c[i][j][0];
-            for (int k = 2; k <= znumber; ++k)
+            for (int k = 2; k <= Z; ++k)
                 if (col[k] < 1e-30) col[k] = 0.0;
         }
+    });
 }
 
 void clearSedimentSource() {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k) source[i][j][k] = 0.0;
+    const int Y = ynumber, Z = znumber;
+    par::forPlanes(NoProcessesSolver, [Y, Z](int i) {
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k) source[i][j][k] = 0.0;
+    });
 }
 
 namespace {

@@ -201,7 +201,7 @@ TEST_F(TscDriver, BlockedBedCellPassesNothingOn) {
         inflow(1e-3);
         tsc::T6KeepOld();
         tsc::S1Prepare();
-        tsc::S2TimeSource(1, false);
+        tsc::S2TimeSource(1);
         tsc::S3SolveWithBed(1);
         EXPECT_LT(std::fabs(conc[1][4][3][2]), 1e-20);
         EXPECT_LT(std::fabs(conc[1][5][3][2]), 1e-20);

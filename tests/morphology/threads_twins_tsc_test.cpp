@@ -45,7 +45,7 @@ TEST_F(TscThreads, TransientTermTheSameOnEveryTeam) {
     auto run = [&](int team) {
         NoProcessesSolver = team;
         std::copy(start.begin(), start.end(), source.data());
-        tsc::S2TimeSource(2, team != 0);
+        tsc::S2TimeSource(2);
         return bitsOf({&source});
     };
     const std::vector<unsigned char> serial = run(0);

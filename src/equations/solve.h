@@ -8,6 +8,9 @@
 // What differs between the owners (block correction once or before every
 // sweep, p' started from zero, the depth-averaged plane, the floor, the
 // wall-clock stamps) is a field of the plan, not a copy of the sequence.
+// The flow's steps work on the workspace; a size class of the sediment
+// gives the plan its steps as callables of the solvers of
+// equations/solvers.h on its own stencil view and field.
 #pragma once
 
 #include <optional>

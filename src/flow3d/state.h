@@ -65,11 +65,7 @@ FlowSteps defaultFlowSteps();
     F(double, 3, flow1) F(double, 3, flow2) F(double, 3, flow3) /* fluxes through the i, j, k faces (m3/s) */  \
     F(double, 3, invFlow) F(double, 3, invAPC) F(double, 3, invAP)                                             \
     F(double, 4, MBFlow)                                     /* fluxes across block joints */                  \
-    /* Eddy viscosity and stresses. Writers: GammaCalc (gama, gamaV), GammaCalc2D, rebuild3D (rebuild2d.cpp), */     \
-    /* readres (result_file.cpp), the algebraic stress models (stress_models.cpp: ReynoldsStress, */                 \
-    /* computeStressVrem), production (sources.cpp: Stress). */                                                      \
-    F(double, 3, gama) F(double, 3, gamaV)                   /* horizontal and vertical eddy viscosity */      \
-    F(double, 3, Stress) F(double, 4, Rstress)                                                                 \
+    /* Column arrays that the allocator creates and no routine uses (no writer). */                          \
     F(double, 2, Froude) F(double, 2, Idh) F(double, 2, Jdh)                                                   \
     /* Bed shear stress of the bed cells (N/m2; -2 not yet computed). Writers: bedShear (WaterSolve), */             \
     /* bedShearFromModel2D and rebuildColumn (WaterSolve2D), initial and initial_tunnel (from the backwater */       \

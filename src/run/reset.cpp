@@ -13,6 +13,7 @@
 #include "morphology/state.h"
 #include "output/state.h"
 #include "sediment/state.h"
+#include "turbulence/state.h"
 #include "waterquality/state.h"
 
 namespace {
@@ -28,6 +29,7 @@ void resetEngine() {
     QUIRD_RESET_STATE(QUIRD_CONTROL_STATE)
     QUIRD_RESET_STATE(QUIRD_GRID_STATE)
     QUIRD_RESET_STATE(QUIRD_EQUATIONS_STATE)
+    QUIRD_RESET_STATE(QUIRD_TURBULENCE_STATE)
     QUIRD_RESET_STATE(QUIRD_FLOW3D_STATE)
     QUIRD_RESET_STATE(QUIRD_OUTPUT_STATE)
     QUIRD_RESET_STATE(QUIRD_SEDIMENT_STATE)

@@ -2,6 +2,7 @@
 
 #include "control/engine.h"
 #include "equations/parallel.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 

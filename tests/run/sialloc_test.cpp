@@ -13,6 +13,7 @@
 #include "output/state.h"
 #include "sediment/state.h"
 #include "support/testing.h"
+#include "turbulence/state.h"
 
 using namespace quird_test;
 

@@ -1,3 +1,4 @@
+#include "turbulence/state.h"
 #include "waterquality/wq_fixture.h"
 
 #include <filesystem>

@@ -27,12 +27,12 @@
     F(double, 2, dx1) F(double, 2, dx2) F(double, 2, dy1) F(double, 2, dy2) /* grid derivatives */             \
     F(double, 3, dz1) F(double, 3, dz2) F(double, 3, dz3)                                                      \
     /* Wall flags, blocked cells, roughness. Writers: startup (sinit*.cpp); kblok setBlockedColumns; Xks also */     \
-    /* extra_source (porous_bed.cpp); Xks, D90a, D50a also concRijn (conc_rijn.cpp). */                                             \
+    /* extra_source (porous_bed.cpp); Xks, D90a also concRijn (conc_rijn.cpp). */                                                   \
     F(int, 3, WallI) F(int, 3, WallJ) F(int, 3, WallK) F(int, 3, Wall) /* wall flags of the cell faces */      \
     F(int, 3, OBlok)                                         /* blocked cells */                               \
     F(int, 2, kblok)                                         /* 0 in the G 2 rectangle */                      \
     F(int, 2, twoD)                                          /* depth-averaged columns */                      \
-    F(double, 2, Xks) F(double, 2, D90a) F(double, 2, D50a)  /* bed roughness and grain sizes of the bed cells */ \
+    F(double, 2, Xks) F(double, 2, D90a)                     /* bed roughness and d90 of the bed cells */      \
     V(bool, wallRoughnessDerived, false)                     /* the wall roughness came from the Manning number */ \
     /* Joint tables of a multi-block grid. Writers: MultiBlockInit (multiblock.cpp), kread (afterPasses: */          \
     /* MutBlock). */                                                                                                 \

@@ -1,4 +1,4 @@
-// State owned by morphology: bed movement and bed forms. Declarations only,
+// State owned by morphology: bed movement and the state of its drivers. Declarations only,
 // in the entries of control/state_lists.h; each group's comment line names
 // its writers.
 #pragma once
@@ -17,8 +17,8 @@
     F(double, 4, conc_old)                                                                                     \
     F(double, 3, aeb) F(double, 3, awb) F(double, 3, anb) F(double, 3, asb)                                    \
     F(double, 3, BedSource)                                                                                    \
-    /* Bed movement and bed forms. Writers: concRijn (conc_rijn.cpp: Bedformheight). */                       \
-    F(double, 2, BedChangeTotal) F(double, 2, Bedformheight)                                                   \
+    /* Total bed movement (no writer). */                                                                      \
+    F(double, 2, BedChangeTotal)                                                                               \
     /* Step count of a transient morphology call: the step being taken (0..tscSteps-1), the number of steps and the feed-backs made. Writers: morphology_tsc (morphology_tsc.cpp); tscCyclicFeedback (time_series.cpp: tscCyclicCount). */ \
     V(long long, global_iter, 0) V(long long, tscSteps, 0) V(long long, tscCyclicCount, 0)                      \
     /* Cap of the concentrations of a transient call with the second-order scheme: the largest inflow, bed-cell */ \

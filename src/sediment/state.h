@@ -28,6 +28,9 @@
     F(double, 3, bedgrain) F(double, 3, bedlevchange) F(double, 3, BedGrainOriginal)                           \
     F(double, 3, BedGrainTop)                                                                                  \
     F(int, 2, intBedSediment)                                                                                  \
-    F(double, 2, mass) F(double, 2, bedslope_correction)
+    F(double, 2, mass) F(double, 2, bedslope_correction)                                                       \
+    /* The bed forms of the van Rijn concentration and the scratch of its roughness smoothing (F 167). */        \
+    /* Writers: concRijn (conc_rijn.cpp). */                                                                         \
+    F(double, 2, Bedformheight) F(double, 2, D50a)
 
 QUIRD_DECLARE_STATE(QUIRD_SEDIMENT_STATE)

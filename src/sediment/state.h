@@ -4,8 +4,6 @@
 // comment line names its writers.
 #pragma once
 
-#include <vector>
-
 #include "control/state.h"
 
 #define QUIRD_SEDIMENT_STATE(V, A, I, F)                                                                       \
@@ -15,8 +13,6 @@
     F(double, 4, conc)                                                                                         \
     /* Per-fraction coefficients of the sediment equations. Writers: coeffe_setup2 (coeffe_setup.cpp: at, ab, ap, catt, cabb); morphology_tsc (morphology_tsc.cpp: ap); tscBedLoadCouplings (bedload_vector.cpp: ap of the bed cells); T10BedCentre (tsc_bed_layer.cpp: ap). */\
     F(double, 4, at) F(double, 4, ab) F(double, 4, ap) F(double, 4, catt) F(double, 4, cabb)                   \
-    /* The centripetal flux's copy of the flow2 it left (interior j-faces). Writer: coeffe_setup. */           \
-    V(std::vector<double>, centripetalFlow2, {})                                                               \
     /* The size fraction being solved. Writers: the callers of the sediment solvers: morphology_tsc (morphology_tsc.cpp), suspsed. */                        \
     V(int, indexl, 0)                                                                                          \
     /* Sediment leaving the domain (kg/s) and trap efficiency (%), per fraction. Writers: sedimentBalance (sediment_balance.cpp). */                      \

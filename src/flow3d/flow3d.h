@@ -12,7 +12,7 @@ void WaterSolve();
 void deriveSolverConstants();
 
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring
-// nodes (output/state.h), from the plan nodes.
+// nodes, from the plan nodes.
 void gridLineLengths();
 
 // Face mass fluxes flow1, flow2, flow3 (kg/s) of every face of the domain by

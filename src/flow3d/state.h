@@ -69,6 +69,9 @@ FlowSteps defaultFlowSteps();
     F(double, 4, MBFlow)                                     /* fluxes across block joints */                  \
     /* Column arrays that the allocator creates and no routine uses (no writer). */                          \
     F(double, 2, Froude) F(double, 2, Idh) F(double, 2, Jdh)                                                   \
+    /* Horizontal lengths of the grid lines between neighbouring nodes. Writer: gridLineLengths (watersolve.cpp), */ \
+    /* called by WaterSolve, bedchange and morphology_tsc. */                                                        \
+    F(double, 2, LineI) F(double, 2, LineJ)                                                                    \
     /* The copy of the flow2 that the centripetal flux left (interior j-faces). Writer: addCentripetalFlux */     \
     /* (centripetal.cpp). */                                                                                         \
     V(std::vector<double>, centripetalFlow2, {})                                                               \

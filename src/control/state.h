@@ -533,10 +533,11 @@ struct GridSizes {
     V(int, PrintRes, 0)                                      /* P 10 */                                        \
     /* W data sets. Writers: readDataSetW (readers_kpw.cpp), readDataSetW5, kread (setDefaults of osiio1.cpp), */    \
     /* setRecordDefaults, writeControlMin (initnumber, initarray), quirdMain (the default box grid); ISkjotMB */     \
-    /* setBlockSeams. */                                                                                             \
+    /* setBlockSeams; ManArray betweenPasses of kread (osiio1.cpp: W 1) and readDataSetW5. */                        \
     V(double, ManningInit, 50.0) V(double, discharge, 0.0) V(double, level, 0.0) /* W 1 */                     \
     V(int, initnumber, 0)                                    /* W 2 */                                         \
     A(int, initarray, [3000])                                /* W 2: cross-sections 1..initnumber */           \
+    F(double, 1, ManArray)                                   /* W 1, W 5: Manning number per cross-section */  \
     V(int, MBNo, 0)                                          /* W 3: joined grid blocks */                     \
     A(int, MBSkjot, [10]) A(int, MBStart, [10])              /* W 3: per block 1..MBNo */                      \
     F(int, 1, ISkjotMB)                                      /* W 3: the block seam of each node line */       \

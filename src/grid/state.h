@@ -38,12 +38,11 @@
     /* MutBlock). */                                                                                                 \
     F(int, 3, Pi1MultiBlock) F(int, 2, Pj1MultiBlock) F(int, 2, Pj2MultiBlock)                                 \
     F(int, 2, MutBlock)                                                                                        \
-    /* Backwater profile of the initial state. Writers: initial, initial_tunnel (initial_shared.cpp); ManArray */    \
-    /* kread (betweenPasses); diff GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres */    \
-    /* (result_file.cpp). */                                                                                         \
+    /* Backwater profile of the initial state. Writers: initial, initial_tunnel (initial_shared.cpp); diff */        \
+    /* GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres (result_file.cpp). */            \
     F(double, 1, avvelocity) F(double, 1, radius) F(double, 1, grade) /* per cross-section */                  \
     F(double, 3, diff)                                       /* diffusivity; writers GammaCalc(2D), rebuild3D, readres */\
-    F(double, 1, xdistance) F(double, 1, ManArray)                                                             \
+    F(double, 1, xdistance)                                                                                    \
     V(bool, bedChangesReplayed, false)                       /* `loggfil.pre` replayed once per process */     \
     /* Porous bed and vegetation. Writers: extra_source (porous_bed.cpp; also Xks at its first call), */             \
     /* extra_sourceDLL (vegetation.cpp). */                                                                          \

@@ -15,6 +15,11 @@
     F(double, 3, zval)                                       /* node levels, bed at k = 1 (target bed at 0) */ \
     F(double, 3, Xc) F(double, 3, Yc)                        /* `xcyc` cell centres */                         \
     F(double, 3, Surfaces)                                   /* bed and erodible levels per column; also bed_logg, surface, surface_tfs, bedchange */ \
+    /* Bed-level change of a step per size class (m; 0 the total), which bedchange applies. Writers: bed_logg */     \
+    /* (bedmoves.cpp: the replayed changes of `loggfil.pre`); morphology_fractions, morphology2_fractions, */        \
+    /* morphology2_fractions1 (bed_fractions.cpp); morphology (morphology_quasi.cpp); morphology_tsc */              \
+    /* (morphology_tsc.cpp). */                                                                                      \
+    F(double, 3, bedlevchange)                                                                                 \
     /* Sources of the elliptic plan-grid generator. Writer: elliptic. */                                       \
     F(double, 2, P) F(double, 2, Q)                                                                            \
     /* Cell geometry. Writers: metric (osimetric.cpp, geometry.h), smetric (smetric.cpp). */                         \

@@ -18,10 +18,10 @@
     /* Sediment leaving the domain (kg/s) and trap efficiency (%), per fraction. Writers: sedimentBalance (sediment_balance.cpp). */                      \
     A(double, outflow, [51]) A(double, trapped, [51])                                                          \
     /* Bed composition. Writers: readDataSetB, nbedchange, bed_logg, kread; bedslope_corr (bedslope_correction); */ \
-    /* morphology_fractions, morphology2_fractions, morphology2_fractions1 (bed_fractions.cpp: bedgrain, bedlevchange, BedGrainOriginal). */ \
+    /* morphology_fractions, morphology2_fractions, morphology2_fractions1 (bed_fractions.cpp: bedgrain, BedGrainOriginal). */ \
     /* suspinit (bedgrain), readConRes (bedgrain, BedGrainOriginal); morphology_tsc (morphology_tsc.cpp); suspsed, bedComposition (suspsed.cpp, */ \
-    /* bed_composition.cpp: bedgrain); morphology (morphology_quasi.cpp: bedgrain, bedlevchange, BedGrainOriginal). */ \
-    F(double, 3, bedgrain) F(double, 3, bedlevchange) F(double, 3, BedGrainOriginal)                           \
+    /* bed_composition.cpp: bedgrain); morphology (morphology_quasi.cpp: bedgrain, BedGrainOriginal). */ \
+    F(double, 3, bedgrain) F(double, 3, BedGrainOriginal)                                                      \
     F(double, 3, BedGrainTop)                                                                                  \
     F(int, 2, intBedSediment)                                                                                  \
     F(double, 2, mass) F(double, 2, bedslope_correction)                                                       \

@@ -20,6 +20,8 @@
     /* morphology2_fractions1 (bed_fractions.cpp); morphology (morphology_quasi.cpp); morphology_tsc */              \
     /* (morphology_tsc.cpp). */                                                                                      \
     F(double, 3, bedlevchange)                                                                                 \
+    /* The residual normaliser of each equation, from the inflow. Writer: startup (sinit_openings.cpp). */          \
+    A(double, NormResidual, [kEquationTable])                                                                  \
     /* Sources of the elliptic plan-grid generator. Writer: elliptic. */                                       \
     F(double, 2, P) F(double, 2, Q)                                                                            \
     /* Cell geometry. Writers: metric (osimetric.cpp, geometry.h), smetric (smetric.cpp). */                         \

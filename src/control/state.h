@@ -401,10 +401,8 @@ struct GridReadChoices {
     double lowestValue = 0.0;   // its value
 };
 
-// Dispatch tables that tests replace (control.h, kread.h).
-struct RunTasks;
+// The dispatch table that tests replace (kread.h).
 struct DataSetReaders;
-RunTasks defaultRunTasks();
 DataSetReaders defaultDataSetReaders();
 
 // ---------------------------------------------------------------------------
@@ -454,8 +452,7 @@ struct GridSizes {
     V(ExitHandler, gExitHandler, nullptr)                    /* null: endRun calls std::exit */                \
     /* Blocks of the field arrays. Writers: createFieldArray, releaseAllFieldArrays (fieldarray.cpp). */             \
     V(std::vector<void*>*, fieldArrayBlocks, nullptr)                                                          \
-    /* Dispatch tables. Writers: tests only (the defaults at start). */                                        \
-    V(RunTasks, runTasks, defaultRunTasks())                 /* the task routines of the run letters */        \
+    /* Dispatch table. Writers: tests only (the default at start). */                                          \
     V(DataSetReaders, dataSetReaders, defaultDataSetReaders()) /* the readers the scanner hands data sets */   \
     /* F data sets. Writers: readDataSetF and its row functions (readers_f.cpp), setParameterDefaults; */            \
     /* roughnessDefaults of startup (XksWall from the Manning number, XksJ1 and XksJ2 from XksWall); the wall */     \

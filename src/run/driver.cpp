@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/readers.h"
@@ -19,6 +18,9 @@
 #include "sediment/sediment.h"
 #include "surface2d/surface2d.h"
 #include "waterquality/waterquality.h"
+#include "run/driver.h"
+#include "run/engine.h"
+#include "run/state.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "output/state.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "sediment/state.h"
 #include "turbulence/state.h"
 #include "waterquality/state.h"
@@ -24,6 +26,7 @@ void forEachFieldArray(void (*visit)(const char*, FieldArrayBase&, void*), void*
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_SEDIMENT_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_MORPHOLOGY_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_WATERQUALITY_STATE)
+    QUIRD_VISIT_FIELD_ARRAYS(QUIRD_RUN_STATE)
 }
 
 void SetArraysZero() {

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "control/control.h"
 #include "control/log.h"
 #include "control/state.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "sediment/state.h"
 #include "support/testing.h"
 

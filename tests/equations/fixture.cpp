@@ -5,6 +5,7 @@
 #include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "run/engine.h"
 
 #include <cmath>
 #include <omp.h>

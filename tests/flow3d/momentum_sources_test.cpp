@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
@@ -15,6 +14,7 @@
 #include "sediment/state.h"
 #include "control/kread.h"
 #include "control/readers.h"
+#include "run/engine.h"
 #include "run/reset.h"
 #include "flow3d/momentum_sources.h"
 #include "grid/grid.h"

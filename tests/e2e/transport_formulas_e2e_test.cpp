@@ -1,7 +1,7 @@
 // The bed reference concentration of every formula of F 10 in runs of the
 // real `quird`, against values worked by hand from the published forms of the
 // formulas. The flow is read from a `result` written here (run letter R): a
-// uniform stream of 1 m/s, 1 m deep, whose bed shear is 300 times the bed
+// uniform stream of 0.9 m/s, 0.8 m deep, whose bed shear is 300 times the bed
 // cell's k; the surface is level (the start-up discharge of W 1 is too small
 // to tilt it), so that the depths and layers of every column are known.
 // Run string R I S: the sediment start (`suspinit`) logs the bed cells under
@@ -22,8 +22,8 @@ namespace {
 constexpr int X = 8, Y = 5, Z = 5;       // grid lines: 7 cells along, 4 across, 4 layers
 constexpr double kDy = 0.5;              // cell width (m); cells are 1 m long
 constexpr double kPercent[Z] = {0, 10, 30, 60, 100};  // G 3
-constexpr double kLevel = 1.0;           // water level (m)
-constexpr double kU = 1.0;               // flow speed along x (m/s)
+constexpr double kLevel = 0.8;           // water level (m)
+constexpr double kU = 0.9;               // flow speed along x (m/s)
 constexpr double kSqcmyRho = 300.0;      // bed shear per unit k (1000 sqrt(0.09))
 // The sediment: one size of 0.3 mm falling at 0.04 m/s, density 2.65, the
 // Shields number 0.047 of the flat bed; Manning-Strickler 40.
@@ -76,8 +76,8 @@ std::string control(char letter, const std::string& more) {
     return std::string("T transport formula\nF 1 D\nF 2 RIS\nF 10 ") + letter +
            "\n"
            "G 1 8 5 5 1\nG 3 0 10 30 60 100\n"
-           "G 7 0 1 2 5 2 5 0 0 2.0 1 0 0\nG 7 1 -1 2 5 2 5 0 0 2.0 1 0 0\n"
-           "W 1 40 0.002 1.0\nW 2 2 1 8\nK 1 2 20\nK 2 0 1\n"
+           "G 7 0 1 2 5 2 5 0 0 1.44 1 0 0\nG 7 1 -1 2 5 2 5 0 0 1.44 1 0 0\n"
+           "W 1 40 0.002 0.8\nW 2 2 1 8\nK 1 2 20\nK 2 0 1\n"
            "S 1 0.0003 0.04\nN 0 1 1.0\nI 1 0.0\nB 0 0 0 0 0\n"
            "F 33 10\nF 68 2\nF 106 0.05\n" +
            more;
@@ -238,7 +238,8 @@ const FormulaRow kFormulas[] = {
 
 // Every formula in the sediment start and both transient drivers, on a flat
 // bed under a bed shear of 2 N/m2 (Shields number 0.41, shear Reynolds
-// number 13, D_gr 7.6: each formula within its range).
+// number 13, D_gr 7.6: each formula within its range). Depth and speed
+// differ from 1, so that a rate that loses either shows.
 TEST(TransportFormulaRuns, EveryLetterAgainstItsHandValue) {
     const Column col{depthOfRow(kJ, 0.0), 2.0};
     for (const FormulaRow& f : kFormulas) {

@@ -275,6 +275,9 @@ void Components() {
     Equation = 1;
     startup();
     if (FlagInitialized == 0) {
+        // The start-up flow has had no solver call: its face fluxes take the
+        // relaxation factors that such a call derives.
+        deriveSolverConstants();
         boundary();
         waterflow();
     }

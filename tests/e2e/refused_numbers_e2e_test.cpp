@@ -1,7 +1,7 @@
 // Input that the run must not compute on, refused by whole runs of quird in
 // copies of the examples: a number that is not finite in `control`, a grid
-// file, `bedrough`, `timei`, `geodata` or a restart file, and restart files
-// of another grid. Each ends with its reader's exit status and its refusal
+// file, `timei`, `geodata`, another input file or a restart file, and
+// restart files of another grid. Each ends with its reader's exit status and its refusal
 // as the last line of `boogie`.
 #include <filesystem>
 #include <string>
@@ -87,8 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"koordina_level", "flume", "", "koordina",
                 replaced(exampleFile("flume", "koordina"), "\n3 3 ", "\n3 3 2.0 1.0 -inf\n3 9 "), -1,
                 "Error in reading koordina file: -inf is not a finite number"},
+        Refusal{"koomin_nan", "flume", "", "koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 nan\n", -1,
+                "Error in reading koomin file: nan is not a finite number"},
+        Refusal{"koosurf_inf", "flume", "F 7 X\n", "koosurf", "1 1 0 0 0.02 0.5\n2 2 1 0.5 0.02 inf\n", -1,
+                "Error in file 'koosurf': inf is not a finite number"},
         Refusal{"bedrough_inf", "flume", "", "bedrough", "B 3 3 0.05\nB 4 3 inf\n", -1,
                 "Error in file 'bedrough': inf is not a finite number"},
+        Refusal{"innflow_nan", "flume", "", "innflow", "D 3 3 1.0 0.0 0.0 0.01 nan\n", -1,
+                "Error in file 'innflow': nan is not a finite number"},
+        Refusal{"loggfil_pre_inf", "sediment", "", "loggfil.pre", "T 10.0\n\na 3 3 -inf 0.3 0.7\n", -1,
+                " Error in loggfil.pre: -inf is not a finite number"},
+        Refusal{"porosity_nan", "flume", "F 7 P\nF 2 WM\n", "porosity", "P 3 3 -1 -0.5 -0.2 0 0.4 0.5 nan 1\n", -3,
+                "Error in porosity file: nan is not a finite number"},
+        Refusal{"vegdata_inf", "flume", "F 115 1\nF 2 WM\n", "vegdata", "V 3 3 0 0.1 0.2 0.3 inf 1 1 1\n", -4,
+                "Error in vegdata file: inf is not a finite number"},
         Refusal{"timei_nan", "transient", "", "timei", "I 0 1.0 1.0 -1 -1 0.0001 nan\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\n",
                 1, "Error in timei file: nan is not a finite number", {"conres.new"}},
         Refusal{"geodata_inf", "flume", "", "geodata", "E 0 0 0\nE 20 inf 0\nE 20 2 0\n", -1,

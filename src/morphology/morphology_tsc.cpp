@@ -193,10 +193,6 @@ void rescaleBoundaryVelocities(int k1, int k2) {
 
 void A1Start(bool stampClock) {
     stime = 0.0;
-    // The flux renewal (T21) takes the flow solver's relaxation factors: a
-    // frozen flow (F 68 2) restarted from `result` renews its fluxes before
-    // any flow pass has derived them.
-    deriveSolverConstants();
     tscAccountReset();
     if (stampClock) otime[0] = omp_get_wtime();
 }

@@ -401,6 +401,13 @@ struct GridReadChoices {
     double lowestValue = 0.0;   // its value
 };
 
+// What the input being read does with a number that converts but is not
+// finite (record_scan.h, NonFiniteRefusal).
+struct NonFiniteRule {
+    int code = 1;                                    // exit code; 0: the number counts as one that does not convert
+    char lead[160] = "Input error in control: ";     // the refusal line before the number
+};
+
 // The dispatch table that tests replace (kread.h).
 struct DataSetReaders;
 DataSetReaders defaultDataSetReaders();
@@ -448,6 +455,8 @@ struct GridSizes {
     /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve clears it. */  \
     V(int, FlagFieldRefit, 0)                                /* the flow field's boundary is not fitted to the grid */ \
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
+    /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \
+    V(NonFiniteRule, nonFiniteRule, {})                                                                       \
     /* The way out of the process. Writer: setExitHandler. */                                                  \
     V(ExitHandler, gExitHandler, nullptr)                    /* null: endRun calls std::exit */                \
     /* Blocks of the field arrays. Writers: createFieldArray, releaseAllFieldArrays (fieldarray.cpp). */             \

@@ -7,8 +7,10 @@
 // The driver: outer passes (time steps) of inner SIMPLE/SIMPLEC iterations
 // until convergence, the last outer iteration or a numerical failure.
 void WaterSolve();
-// The constants of a call of WaterSolve or WaterSolve2D, derived at its start:
-// Xkappa 0.4 and the relaxation factors of K 3 (relaxationFactorsOfK3).
+// The constants of the solvers: Xkappa 0.4 and the relaxation factors of K 3
+// (relaxationFactorsOfK3). Derived by the run's start-up, before the first
+// letter, since any letter may form face fluxes or wall laws first, and again
+// at the start of WaterSolve and WaterSolve2D.
 void deriveSolverConstants();
 
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring

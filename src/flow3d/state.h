@@ -84,7 +84,7 @@ FlowSteps defaultFlowSteps();
     V(double, stime, 0.0)                                    /* simulated time (s) */                          \
     /* The inner iteration of the outer pass, from 1. Writers: innerIteration (passes.h) of WaterSolve(2D). */                                \
     V(int, InnerIteration, 0)                                                                                  \
-    /* Constants of a call of the solver. Writer: deriveSolverConstants (at the start of WaterSolve(2D)). */    \
+    /* Constants of the solvers. Writer: deriveSolverConstants (at the start-up of a run and again at the start of WaterSolve(2D)). */    \
     V(double, Xkappa, 0.4)                                   /* von Karman constant of the wall laws */        \
     V(double, relaxVelocity, 0.0) V(double, relaxPressure, 0.0) /* under-relaxation from K 3 */                \
     V(double, relaxK, 0.0) V(double, relaxEpsilon, 0.0)                                                        \

@@ -65,7 +65,8 @@ extern const Variant kBedLayerDriver;  // morphology2_tsc
 extern const StartUp kQuasiSteadyStartUp;  // morphology
 
 // ---- Start-up -------------------------------------------------------------
-// A1: stime 0, the continuity account reset, the wall-clock stamp.
+// A1: stime 0, the flow solver's constants, the continuity account reset,
+// the wall-clock stamp.
 void A1Start(bool stampClock);
 // A2: a negative TSCMinDepth replaced by its default.
 void A2MinDepth();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "control/cfile.h"
+#include "control/record_scan.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
@@ -101,18 +103,18 @@ void diffusivityFromTurbulence(const CellRecord& r) {
 
 // Reads the value fields of a cell record of type `type` whose indices are
 // in `r` and stores them; false when the fields cannot all be read (the cell
-// keeps its values).
+// keeps its values). A value that is not finite ends the run (-7).
 bool readCellValues(FILE* fp, int type, CellRecord& r) {
+    const NonFiniteRefusal refusal(-7, "Error in reading result file, cell %d %d %d: ", r.i, r.j, r.k);
     switch (type) {
     case 'A':
-        if (std::fscanf(fp, "%lf%lf%lf%lf%lf%lf", &r.u, &r.v, &r.w, &r.p, &r.kin, &r.eps) != 6) return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.p, &r.kin, &r.eps}) != 6) return false;
         storeVelocities(r);
         Pres[r.i][r.j][r.k] = r.p;
         diffusivityFromTurbulence(r);
         return true;
     case 'B':
-        if (std::fscanf(fp, "%lf%lf%lf%lf%lf%lf%lf%lf", &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3) != 8)
-            return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3}) != 8) return false;
         storeVelocities(r);
         storeFluxes(r);
         diffusivityFromTurbulence(r);
@@ -120,10 +122,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
     case 'D':
     case 'E':
     case 'F': {
-        const char* format = type == 'D'   ? "%lf%lf%lf%lf%lf%lf%lf%lf%lf"
-                             : type == 'E' ? "%le%le%le%le%le%le%le%le%le"
-                                           : "%lf %lf %lf %lf %lf %lf %lf %lf %lf";
-        if (std::fscanf(fp, format, &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3, &r.p) != 9) return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3, &r.p}) != 9) return false;
         if (type == 'D') {
             if (r.kin < 1e-20) r.kin = 0.0;
             if (r.eps < 1e-20) r.eps = 0.0;
@@ -135,9 +134,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
         return true;
     }
     case 'G':
-        if (std::fscanf(fp, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.visc,
-                        &r.f1, &r.f2, &r.f3, &r.p) != 10)
-            return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.visc, &r.f1, &r.f2, &r.f3, &r.p}) != 10) return false;
         storeVelocities(r);
         storeFluxes(r);
         Pres[r.i][r.j][r.k] = r.p;
@@ -150,8 +147,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
     }
 }
 
-[[noreturn]] void refuseGrid(FILE* fp, Log& log) {
-    std::fclose(fp);
+[[noreturn]] void refuseGrid(Log& log) {
     setMessage(" Error in reading result file");
     log.write(" Error in reading result file");
     log.close();
@@ -179,14 +175,15 @@ int readRecord(FILE* fp, int c, Log& log) {
     case 'C': {
         int X, Y, Z;
         if (std::fscanf(fp, "%d%d%d", &X, &Y, &Z) != 3) return 0;
-        if (X != xnumber || Y != ynumber || Z != znumber) refuseGrid(fp, log);
+        if (X != xnumber || Y != ynumber || Z != znumber) refuseGrid(log);
         return 0;
     }
     case 'S': {
         int i, j;
         if (std::fscanf(fp, "%d%d", &i, &j) != 2 || i < 2 || i > xnumber || j < 1 || j > ynumber) return 0;
+        const NonFiniteRefusal refusal(-7, "Error in reading result file, column %d %d: ", i, j);
         double value;
-        if (std::fscanf(fp, "%lf", &value) == 1) bedshear[i][j] = value;
+        if (readDouble(fp, value)) bedshear[i][j] = value;
         return 0;
     }
     default:
@@ -198,7 +195,8 @@ int readRecord(FILE* fp, int c, Log& log) {
 
 void readres() {
     Log log;
-    FILE* fp = std::fopen("result", "r");
+    File file(std::fopen("result", "r"));
+    FILE* fp = file.get();
     if (!fp) {
         setMessage("cannot open file 'result' ");
         log.write(" cannot open file 'result' ");
@@ -219,7 +217,7 @@ void readres() {
         if (count >= expected && !(c >= 32 && c <= 126) && c != '\n') break;
         --budget;
     }
-    std::fclose(fp);
+    file.reset();
 
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j) bedshear[i][j] = sqcmyrho * kinen[i][j][2];

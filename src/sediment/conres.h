@@ -4,6 +4,21 @@
 // initialisation. Text files, one cell or column per line with its indices.
 #pragma once
 
+#include <algorithm>
+
+#include "waterquality/state.h"
+
+// The headers of the files: the concentration files (two lines, then an
+// empty one) and the bed file.
+inline constexpr const char* kConcHeader1 = "Concentrations in volume fractions.\n";
+inline constexpr const char* kConcHeader2 = " i, j, k, concentration(size):\n\n";
+inline constexpr const char* kBedHeader = "Bed grain fractions(size) + i,j \n \n";
+
+// The number of values of a line of compres: one per component that exists.
+inline int componentValues() {
+    return comp.isNull() ? 0 : static_cast<int>(std::min<long long>(NoComponents, comp.extent(0)));
+}
+
 // Writes conres.new and fracres.new (NoComponents 0) or compres.new (else).
 // 0 when every file was written whole; 1 when one could not be opened or
 // written, with its status text in mc_message. Ends nothing: the caller logs
@@ -15,9 +30,13 @@ int writeConRes();
 // with water-quality components).
 void logConResWritten(int result);
 
-// Reads conres, fracres and compres.pre where they exist. Returns 0 when
-// compres.pre does not exist, 4 when it was read, 88 when fracres names a
-// column outside the grid (the rest of fracres and compres.pre unread).
-// `stored`, when given, receives the number of entries of conres and
-// fracres that were stored.
+// Reads conres, fracres and compres.pre where they exist (compres.pre only
+// in a run with components). Returns 0 when compres.pre was not read, 4 when
+// it was. A file that does not match the grid (its header, a line that is
+// no cell or column of the grid or holds values of another number of size
+// classes or components, a cell or column of the grid on no line) ends the
+// run with -7 and "Error, restart file '<name>' does not match the grid"
+// followed by the first line at fault; so does a value that is not finite,
+// with the file, the cell and the value. `stored`, when given, receives the
+// number of lines of conres and fracres that were stored.
 int readConRes(long* stored = nullptr);

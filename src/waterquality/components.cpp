@@ -5,6 +5,7 @@
 // `timei`, probe lines to `timeo` and numbered result files.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "control/constants.h"
@@ -268,6 +269,10 @@ void componentsOnFlow() {
 }
 
 void Components() {
+    // The sediment's couplings, set up by letter I for a later S, outlive the
+    // components' own in the shared workspace.
+    std::optional<KeptCouplings> sedimentCouplings;
+    if (FlagInitSedim == 1) sedimentCouplings.emplace();
     {
         Log log;
         log.write("Started components\n");

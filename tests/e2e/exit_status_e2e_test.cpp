@@ -135,7 +135,7 @@ protected:
         EngineTest::SetUp();
         writeFile("control",
                   "G 1 4 4 4 1\nG 3 0.0 33.333333 66.666667 100.0\nW 1 50.0 1.0 1.0\nW 2 3 1 2 4\n"
-                  "K 1 5 5\nK 2 0 1\n");
+                  "K 1 5 5\nK 2 0 1\nS 1 0.001 0.1\n");
         tasks = "";
         runTasks = RunTasks{};
         runTasks.WaterSolve = [] { tasks += "W"; };

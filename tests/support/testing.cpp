@@ -70,6 +70,10 @@ TempDir::~TempDir() {
 }
 
 void EngineTest::SetUp() {
+    // A test that starts afresh calls SetUp again: the folder of its first
+    // start goes first, so that the new one is not left for the folder the
+    // process started in.
+    dir_.reset();
     dir_ = std::make_unique<TempDir>();
     resetEngine();
     installExitHandler();

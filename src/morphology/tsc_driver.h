@@ -174,8 +174,8 @@ struct BedCellState {
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B);
 
 // ---- End ------------------------------------------------------------------
-// E1..E7; false when the restart files could not be written (the caller ends
-// the run after the end steps).
-bool EndSteps();
+// E1..E7; the first restart file that could not be written, nullptr when
+// none (the caller ends the run after the end steps).
+const char* EndSteps();
 
 }  // namespace tsc

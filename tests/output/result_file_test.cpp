@@ -109,7 +109,6 @@ TEST_F(ResultFile, NonFiniteValuesAndFailuresKeepTheFileThatIsThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        allocateGrid(2, 2, 2);  // fresh fields
         for (double& r : MaxResidual) r = 0.0;
         FlagErrorBreak = 0;
         FailureMessage[0] = '\0';
@@ -130,6 +129,7 @@ TEST_F(ResultFile, NonFiniteValuesAndFailuresKeepTheFileThatIsThere) {
         if (std::string(c.line).rfind("Error", 0) == 0) {
             EXPECT_STREQ(FailureMessage, c.line);
         }
+        c.plant(0.0);
     }
 }
 

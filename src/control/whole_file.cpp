@@ -98,6 +98,10 @@ void logFileError(const char* name, FileOutcome outcome) {
     if (outcome == FileOutcome::Unwritten) logf("Error, cannot write file '%s'\n", name);
 }
 
+void endWithFileError(const char* name, FileOutcome outcome) {
+    failf(-3, "Error, cannot %s file '%s'\n", outcome == FileOutcome::Unopened ? "open" : "write", name);
+}
+
 void failFile(const char* name, FileOutcome outcome, const char* status) {
     if (outcome == FileOutcome::Unopened) failOpen(name, status);
     failWrite(name, status);

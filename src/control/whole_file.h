@@ -70,3 +70,6 @@ void logFileError(const char* name, FileOutcome outcome);
 // The same line, then the end of the run with -3; the status text `status`
 // (by default "cannot open file '<name>' " or "cannot write file '<name>' ").
 [[noreturn]] void failFile(const char* name, FileOutcome outcome, const char* status = nullptr);
+// The same line as the last line of `boogie` and the end of the run with -3,
+// the status text left as it is (a run that went on after the failure).
+[[noreturn]] void endWithFileError(const char* name, FileOutcome outcome);

@@ -206,5 +206,5 @@ void morphology() {
     end.close();
     gFlagSedim = 0;
     // The restart state is lost: the run ends, as the transient drivers do.
-    if (written.failed) failf(-3, "Error, cannot write file '%s'\n", written.failed);
+    if (written.failed) endWithFileError(written.failed, written.failedAs);
 }

@@ -528,7 +528,7 @@ void S6BedCells(int l) {
 
 // ---- End ------------------------------------------------------------------
 
-const char* EndSteps() {
+RestartFilesWritten EndSteps() {
     std::snprintf(mc_v2, sizeof mc_v2, "Max time %lf sec.", stime);
     setMessage("Sediment calculation finished");
     Log log;
@@ -551,7 +551,7 @@ const char* EndSteps() {
     tscBedFracFile();
     gFlagSedim = 0;
     if (written.failed) setMessage(failure);
-    return written.failed;
+    return written;
 }
 
 namespace {
@@ -601,7 +601,8 @@ void runTransient(const Variant& v) {
     }
     // The restart state is lost when its files could not be written: the
     // run ends after the other end files, its last line naming the first.
-    if (const char* lost = EndSteps()) failf(-3, "Error, cannot write file '%s'\n", lost);
+    const RestartFilesWritten written = EndSteps();
+    if (written.failed) endWithFileError(written.failed, written.failedAs);
 }
 
 }  // namespace

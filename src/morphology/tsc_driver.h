@@ -8,6 +8,7 @@
 #pragma once
 
 #include "morphology/tsc_steps.h"
+#include "sediment/conres.h"
 
 class Log;
 
@@ -174,8 +175,8 @@ struct BedCellState {
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B);
 
 // ---- End ------------------------------------------------------------------
-// E1..E7; the first restart file that could not be written, nullptr when
-// none (the caller ends the run after the end steps).
-const char* EndSteps();
+// E1..E7; what became of the restart files (the caller ends the run after
+// the end steps when one could not be written).
+RestartFilesWritten EndSteps();
 
 }  // namespace tsc

@@ -217,6 +217,7 @@ RestartFilesWritten writeConRes() {
         logFileError(name, o);
         if (!r.failed) {
             r.failed = name;
+            r.failedAs = o;
             setMessage(status);
         }
         return o;

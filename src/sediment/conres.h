@@ -11,6 +11,7 @@ struct RestartFilesWritten {
     FileOutcome sediment = FileOutcome::Written;    // conres.new and fracres.new: the worse of the two
     FileOutcome components = FileOutcome::Written;  // compres.new (Written in a run without components)
     const char* failed = nullptr;                   // the first file that could not be written
+    FileOutcome failedAs = FileOutcome::Written;    // and what became of it
 };
 
 // Writes conres.new and fracres.new and, in a run with water-quality
@@ -20,7 +21,7 @@ struct RestartFilesWritten {
 // write file ..."), the first one's status text is left in mc_message
 // ("cannot open file 'conres.t' ", "... 'fracres.new' ", "... 'compres.t' ").
 // Ends nothing: the caller logs logConResWritten and ends the run with -3
-// after its other end steps when `failed` is set.
+// after its other end steps when `failed` is set (endWithFileError).
 RestartFilesWritten writeConRes();
 
 // The caller's log lines: "Have written conres.t file " or "Could not write

@@ -27,20 +27,24 @@ const char kColumnHeader[] =
     "   i  j  k        u              v              w              k           epsilon        eddy-visc "
     "        f1             f2             f3              p\n";
 
-// k and epsilon below 1e-30 (negative values too) are written as 0; a NaN
-// fails the test and stands as it is.
+// k and epsilon below 1e-30 (negative values too) are written as 0.
 double turbulenceOut(double value) { return value < 1e-30 ? 0.0 : value; }
 
 // The fields of a cell line, in its order.
 const char* const kFieldNames[10] = {"xvel", "yvel", "zvel", "kinen", "epsilon", "gama", "flow1", "flow2", "flow3", "Pres"};
 
-}  // namespace
-
-namespace {
-
-// The cell lines; false at the first non-finite value (nothing more written).
-bool writeCells(WholeFile& out) {
+// The file's text; false at the first non-finite value (nothing more written).
+bool writeText(WholeFile& out) {
     FILE* fp = out.file();
+    for (int e = 1; e <= 6; ++e)
+        if (!out.finite(MaxResidual[e], "residual", e)) return false;
+    if (!out.finite(XksWall, "XksWall")) return false;
+    std::fprintf(fp, kTitleLine, Iter);
+    std::fprintf(fp, kResidualLine, MaxResidual[1], MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5],
+                 MaxResidual[6]);
+    std::fprintf(fp, kRoughnessLine, XksWall);
+    std::fprintf(fp, kSizeLine, xnumber, ynumber, znumber);
+    std::fputs(kColumnHeader, fp);
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 1; j <= ynumber + 1; ++j)
             for (int k = 0; k <= znumber + 1; ++k) {
@@ -63,19 +67,7 @@ bool writeCells(WholeFile& out) {
 bool writeResultFile() {
     const std::string name = outputFileName(kResultSeries);
     WholeFile out(name);
-    if (FILE* fp = out.file()) {
-        std::fprintf(fp, kTitleLine, Iter);
-        const double* r = MaxResidual;
-        if (out.finite(r[1], "residual", 1) && out.finite(r[2], "residual", 2) && out.finite(r[3], "residual", 3) &&
-            out.finite(r[4], "residual", 4) && out.finite(r[5], "residual", 5) && out.finite(r[6], "residual", 6) &&
-            out.finite(XksWall, "XksWall")) {
-            std::fprintf(fp, kResidualLine, r[1], r[2], r[3], r[4], r[5], r[6]);
-            std::fprintf(fp, kRoughnessLine, XksWall);
-            std::fprintf(fp, kSizeLine, xnumber, ynumber, znumber);
-            std::fputs(kColumnHeader, fp);
-            writeCells(out);
-        }
-    }
+    if (out.file()) writeText(out);
     const FileOutcome outcome = out.commit();
     if (!fileDone(outcome))
         failFile(name.c_str(), outcome, outcome == FileOutcome::Unopened ? kResultSeries.openFailText : nullptr);

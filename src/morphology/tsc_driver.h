@@ -8,6 +8,7 @@
 #pragma once
 
 #include "morphology/tsc_steps.h"
+#include "sediment/conres.h"
 
 class Log;
 
@@ -175,8 +176,8 @@ struct BedCellState {
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B);
 
 // ---- End ------------------------------------------------------------------
-// E1..E7; false when the restart files could not be written (the caller ends
-// the run after the end steps).
-bool EndSteps();
+// E1..E7; what became of the restart files (the caller ends the run after
+// the end steps when one could not be written).
+RestartFilesWritten EndSteps();
 
 }  // namespace tsc

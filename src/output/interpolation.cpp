@@ -20,8 +20,7 @@ constexpr double kCellSearchStart = 10000.0;     // m
 constexpr double kSeriesSearchStart = 1000000.0;  // m
 
 [[noreturn]] void cannotOpenInterres() {
-    setMessage("cannot open file 'interres' ");
-    endRun(-3);
+    failOpen("interres");
 }
 
 double planDistance(double x, double y, double xp, double yp) { return std::sqrt((x - xp) * (x - xp) + (y - yp) * (y - yp)); }

@@ -14,6 +14,7 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "output/output.h"
@@ -29,15 +30,18 @@ const char kColumnHeader[] =
     "   i  j  k        u              v              w              k           epsilon        eddy-visc "
     "        f1             f2             f3              p\n";
 
-// k and epsilon below 1e-30 (negative values too) are written as 0; a NaN
-// fails the test and stands as it is.
+// k and epsilon below 1e-30 (negative values too) are written as 0.
 double turbulenceOut(double value) { return value < 1e-30 ? 0.0 : value; }
 
-}  // namespace
+// The fields of a cell line, in its order.
+const char* const kFieldNames[10] = {"xvel", "yvel", "zvel", "kinen", "epsilon", "gama", "flow1", "flow2", "flow3", "Pres"};
 
-bool writeResultFile() {
-    std::string name;
-    FILE* fp = openOutputFile(kResultSeries, name);
+// The file's text; false at the first non-finite value (nothing more written).
+bool writeText(WholeFile& out) {
+    FILE* fp = out.file();
+    for (int e = 1; e <= 6; ++e)
+        if (!out.finite(MaxResidual[e], "residual", e)) return false;
+    if (!out.finite(XksWall, "XksWall")) return false;
     std::fprintf(fp, kTitleLine, Iter);
     std::fprintf(fp, kResidualLine, MaxResidual[1], MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5],
                  MaxResidual[6]);
@@ -46,14 +50,31 @@ bool writeResultFile() {
     std::fputs(kColumnHeader, fp);
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 1; j <= ynumber + 1; ++j)
-            for (int k = 0; k <= znumber + 1; ++k)
+            for (int k = 0; k <= znumber + 1; ++k) {
+                const double values[10] = {xvel[i][j][k],    yvel[i][j][k],  zvel[i][j][k],  kinen[i][j][k],
+                                           epsilon[i][j][k], gama[i][j][k],  flow1[i][j][k], flow2[i][j][k],
+                                           flow3[i][j][k],   Pres[i][j][k]};
+                for (int v = 0; v < 10; ++v)
+                    if (!out.finite(values[v], kFieldNames[v], i, j, k)) return false;
                 std::fprintf(fp,
                              "G %2d %2d %2d %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e "
                              "%14.8e\n",
-                             i, j, k, xvel[i][j][k], yvel[i][j][k], zvel[i][j][k], turbulenceOut(kinen[i][j][k]),
-                             turbulenceOut(epsilon[i][j][k]), gama[i][j][k], flow1[i][j][k], flow2[i][j][k],
-                             flow3[i][j][k], Pres[i][j][k]);
-    closeOutputFile(fp, name, kResultSeries);
+                             i, j, k, values[0], values[1], values[2], turbulenceOut(values[3]),
+                             turbulenceOut(values[4]), values[5], values[6], values[7], values[8], values[9]);
+            }
+    return true;
+}
+
+}  // namespace
+
+bool writeResultFile() {
+    const std::string name = outputFileName(kResultSeries);
+    WholeFile out(name);
+    if (out.file()) writeText(out);
+    const FileOutcome outcome = out.commit();
+    if (!fileDone(outcome))
+        failFile(name.c_str(), outcome, outcome == FileOutcome::Unopened ? kResultSeries.openFailText : nullptr);
+    if (outcome == FileOutcome::Written) setMessage(kResultSeries.doneText);
     return true;
 }
 

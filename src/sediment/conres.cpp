@@ -10,71 +10,95 @@
 #include <cstdio>
 
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "control/state.h"
 #include "sediment/state.h"
 #include "waterquality/state.h"
 
 namespace {
 
-// A written file is whole when no write failed and it closed.
-bool finish(FILE* fp) {
-    const bool written = std::ferror(fp) == 0;
-    return std::fclose(fp) == 0 && written;
+FileOutcome writeCells(const char* name, const char* field, int values, double (*value)(int n, int i, int j, int k)) {
+    WholeFile out(name);
+    auto lines = [&out, field, values, value] {
+        FILE* fp = out.file();
+        std::fputs(kConcHeader1, fp);
+        std::fputs(kConcHeader2, fp);
+        for (int i = 1; i <= xnumber + 1; ++i)
+            for (int j = 1; j <= ynumber + 1; ++j)
+                for (int k = 2; k <= znumber; ++k) {
+                    std::fprintf(fp, "%d %d %d ", i, j, k);
+                    for (int n = 0; n < values; ++n) {
+                        const double v = value(n, i, j, k);
+                        if (!out.finite(v, field, n, i, j, k)) return;
+                        std::fprintf(fp, "%e ", v);
+                    }
+                    std::fputc('\n', fp);
+                }
+    };
+    if (out.file()) lines();
+    return out.commit();
 }
 
-bool writeCells(const char* name, int values, double (*value)(int n, int i, int j, int k)) {
-    FILE* fp = std::fopen(name, "w");
-    if (!fp) return false;
-    std::fputs(kConcHeader1, fp);
-    std::fputs(kConcHeader2, fp);
-    for (int i = 1; i <= xnumber + 1; ++i)
-        for (int j = 1; j <= ynumber + 1; ++j)
-            for (int k = 2; k <= znumber; ++k) {
-                std::fprintf(fp, "%d %d %d ", i, j, k);
-                for (int n = 0; n < values; ++n) std::fprintf(fp, "%e ", value(n, i, j, k));
+FileOutcome writeBed() {
+    WholeFile out("fracres.new");
+    auto lines = [&out] {
+        FILE* fp = out.file();
+        std::fputs(kBedHeader, fp);
+        for (int i = 1; i <= xnumber + 1; ++i)
+            for (int j = 1; j <= ynumber + 1; ++j) {
+                std::fprintf(fp, "%d %d ", i, j);
+                for (const auto* layer : {&bedgrain, &BedGrainOriginal})
+                    for (int l = 0; l <= lnumber; ++l) {
+                        const double v = (*layer)[l][i][j];
+                        if (!out.finite(v, layer == &bedgrain ? "bedgrain" : "BedGrainOriginal", l, i, j)) return;
+                        std::fprintf(fp, "%e ", v);
+                    }
                 std::fputc('\n', fp);
             }
-    return finish(fp);
+    };
+    if (out.file()) lines();
+    return out.commit();
 }
 
-bool writeBed() {
-    FILE* fp = std::fopen("fracres.new", "w");
-    if (!fp) return false;
-    std::fputs(kBedHeader, fp);
-    for (int i = 1; i <= xnumber + 1; ++i)
-        for (int j = 1; j <= ynumber + 1; ++j) {
-            std::fprintf(fp, "%d %d ", i, j);
-            for (int l = 0; l <= lnumber; ++l) std::fprintf(fp, "%e ", bedgrain[l][i][j]);
-            for (int l = 0; l <= lnumber; ++l) std::fprintf(fp, "%e ", BedGrainOriginal[l][i][j]);
-            std::fputc('\n', fp);
-        }
-    return finish(fp);
+// The worse of two outcomes: a failure before a kept file before a written one.
+FileOutcome worse(FileOutcome a, FileOutcome b) {
+    if (!fileDone(a)) return a;
+    if (!fileDone(b)) return b;
+    return a == FileOutcome::Kept ? a : b;
 }
 
 }  // namespace
 
-int writeConRes() {
-    if (NoComponents > 0) {
-        const bool ok = writeCells("compres.new", componentValues(),
-                                   [](int c, int i, int j, int k) { return comp[c][i][j][k]; });
-        if (!ok) setMessage("cannot open file 'compres.t' ");
-        return ok ? 0 : 1;
-    }
-    if (!writeCells("conres.new", lnumber + 1, [](int l, int i, int j, int k) { return conc[l][i][j][k]; })) {
-        setMessage("cannot open file 'conres.t' ");
-        return 1;
-    }
-    if (!writeBed()) {
-        setMessage("cannot open file 'fracres.new' ");
-        return 1;
-    }
-    return 0;
+RestartFilesWritten writeConRes() {
+    RestartFilesWritten r;
+    // Every file is tried; each failure is logged, the first one's status text stays.
+    auto note = [&r](const char* name, FileOutcome o, const char* status) {
+        if (fileDone(o)) return o;
+        logFileError(name, o);
+        if (!r.failed) {
+            r.failed = name;
+            r.failedAs = o;
+            setMessage(status);
+        }
+        return o;
+    };
+    const FileOutcome conres = note("conres.new", writeCells("conres.new", "conc", lnumber + 1,
+                                                             [](int l, int i, int j, int k) { return conc[l][i][j][k]; }),
+                                    "cannot open file 'conres.t' ");
+    const FileOutcome fracres = note("fracres.new", writeBed(), "cannot open file 'fracres.new' ");
+    r.sediment = worse(conres, fracres);
+    if (NoComponents > 0)
+        r.components = note("compres.new", writeCells("compres.new", "comp", componentValues(),
+                                                      [](int c, int i, int j, int k) { return comp[c][i][j][k]; }),
+                            "cannot open file 'compres.t' ");
+    return r;
 }
 
-void logConResWritten(int result) {
-    const char* file = NoComponents > 0 ? "compres.t" : "conres.t";
-    if (result == 0)
-        logf("Have written %s file \n", file);
-    else
-        logf("Could not write %s file \n", file);
+void logConResWritten(const RestartFilesWritten& written) {
+    auto line = [](const char* file, FileOutcome o) {
+        if (o == FileOutcome::Written) logf("Have written %s file \n", file);
+        if (!fileDone(o)) logf("Could not write %s file \n", file);
+    };
+    line("conres.t", written.sediment);
+    if (NoComponents > 0) line("compres.t", written.components);
 }

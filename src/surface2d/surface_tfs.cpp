@@ -88,9 +88,7 @@ FILE* openSurflog(Log& log) {
 }
 
 void requireLogAfterMetric() {
-    if (logOpens()) return;
-    setMessage("cannot open file 'boogie'");
-    endRun(-4);
+    requireLog("cannot open file 'boogie'");
 }
 
 // ---------------------------------------------------------------------------

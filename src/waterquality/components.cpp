@@ -166,7 +166,7 @@ void probeLine() {
 
 void truncateTimeo() {
     FILE* fp = std::fopen("timeo", "w");
-    if (!fp) endRun(-3);
+    if (!fp) failOpen("timeo");
     std::fclose(fp);
 }
 

@@ -2,12 +2,15 @@
 // each error its own code; a run whose solver failed numerically goes on
 // through its letters and then ends with 3, its last log line naming the
 // first failure.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "control/log.h"
 #include "control/state.h"
+#include "flow3d/state.h"
+#include "output/output.h"
 #include "run/driver.h"
 #include "run/state.h"
 #include "sediment/state.h"
@@ -199,6 +202,22 @@ TEST_F(PlantedFailure, FlagRaisedInsideSEndsAfterItWithThree) {
     EXPECT_EQ(tasks, "IS");
     EXPECT_EQ(gFlagSedim, 0);  // the driver left through the flag, not for a missing concentration field
     EXPECT_EQ(lastLine(readFile("boogie")), std::string(kEndLine) + "In cofe2: Error, ap(3,3,3) = 0.000000e+00");
+}
+
+// A non-finite value in the field before M: the result file the run started
+// from stays, and the run ends with 3 naming the field, the cell and the file.
+TEST_F(PlantedFailure, ANonFiniteValueBeforeMKeepsResultAndEndsWithThree) {
+    runTasks.WaterSolve = [] {
+        tasks += "W";
+        Pres[3][2][4] = std::nan("");
+    };
+    runTasks.sprintflow = sprintflow;
+    writeFile("result", "the state the run started from\n");
+    EXPECT_EQ(runWith("WM"), 3);
+    EXPECT_EQ(tasks, "W");
+    EXPECT_EQ(readFile("result"), "the state the run started from\n");
+    EXPECT_EQ(lastLine(readFile("boogie")),
+              std::string(kEndLine) + "Error, Pres(3,2,4) = nan: file 'result' not written");
 }
 
 TEST_F(PlantedFailure, WithoutFailureTheCyclesEndWithZero) {

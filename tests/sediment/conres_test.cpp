@@ -73,7 +73,7 @@ void expectSeven(double got, double want, const char* what, int n, int i, int j,
 TEST_F(RestartFiles, WrittenFilesReadBackUnderTheReadersNames) {
     channel(2);
     fillState();
-    ASSERT_EQ(writeConRes(), 0);
+    ASSERT_EQ(writeConRes().failed, nullptr);
     EXPECT_FALSE(std::filesystem::exists("compres.new"));
     std::filesystem::rename("conres.new", "conres");
     std::filesystem::rename("fracres.new", "fracres");
@@ -103,13 +103,15 @@ TEST_F(RestartFiles, WrittenFilesReadBackUnderTheReadersNames) {
             }
 }
 
-TEST_F(RestartFiles, ComponentsGoToCompresOnly) {
+// With components the sediment state is written too: all three files read
+// back.
+TEST_F(RestartFiles, ComponentsBesideTheSedimentState) {
     channel(1, 2);
     fillState();
-    ASSERT_EQ(writeConRes(), 0);
-    EXPECT_FALSE(std::filesystem::exists("conres.new"));
-    EXPECT_FALSE(std::filesystem::exists("fracres.new"));
+    ASSERT_EQ(writeConRes().failed, nullptr);
     std::filesystem::rename("compres.new", "compres.pre");
+    std::filesystem::rename("conres.new", "conres");
+    std::filesystem::rename("fracres.new", "fracres");
     clearState();
     EXPECT_EQ(readConRes(), 4);
     for (int c = 0; c < 2; ++c)
@@ -117,8 +119,9 @@ TEST_F(RestartFiles, ComponentsGoToCompresOnly) {
             for (int j = 1; j <= ynumber + 1; ++j)
                 for (int k = 2; k <= znumber; ++k) expectSeven(comp[c][i][j][k], pattern(c + 5, i, j, k), "comp", c, i, j, k);
     EXPECT_EQ(comp[0][2][2][1], kUnset);
-    EXPECT_EQ(conc[0][2][2][3], kUnset);
-    EXPECT_EQ(FlagReadFracres, 0);
+    expectSeven(conc[1][2][2][3], pattern(1, 2, 2, 3), "conc", 1, 2, 2, 3);
+    expectSeven(BedGrainOriginal[1][3][4], pattern(1, 3, 4, 1) * 3.0, "original", 1, 3, 4, 0);
+    EXPECT_EQ(FlagReadFracres, 1);
 }
 
 // The value of slot n of cell (i, j, k) in the hand-made files: binary
@@ -322,48 +325,104 @@ TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
     }
 }
 
-// A file that cannot be opened or written whole: result 1 with its status
-// text; the caller's log line.
+// A file that cannot be opened or written whole: every other file is still
+// written, each failure logged, the first one named with its status text;
+// the file stays as it was.
 TEST_F(RestartFiles, WriteFailuresAndTheCallersLine) {
     const struct {
         const char* name;
         int components;
         const char* blocked;  // a directory of this name
         const char* full;     // this name on a full device
+        const char* failed;   // the first file not written
         const char* message;
+        const char* lines;  // the log of writeConRes and logConResWritten
     } rows[] = {
-        {"conres unopened", 0, "conres.new", nullptr, "cannot open file 'conres.t' "},
-        {"conres full", 0, nullptr, "conres.new", "cannot open file 'conres.t' "},
-        {"fracres unopened", 0, "fracres.new", nullptr, "cannot open file 'fracres.new' "},
-        {"fracres full", 0, nullptr, "fracres.new", "cannot open file 'fracres.new' "},
-        {"compres unopened", 2, "compres.new", nullptr, "cannot open file 'compres.t' "},
-        {"compres full", 2, nullptr, "compres.new", "cannot open file 'compres.t' "},
+        {"conres unopened", 2, "conres.new", nullptr, "conres.new", "cannot open file 'conres.t' ",
+         "Error, cannot open file 'conres.new'\nCould not write conres.t file \nHave written compres.t file \n"},
+        {"conres full", 0, nullptr, "conres.new", "conres.new", "cannot open file 'conres.t' ",
+         "Error, cannot write file 'conres.new'\nCould not write conres.t file \n"},
+        {"fracres unopened", 0, "fracres.new", nullptr, "fracres.new", "cannot open file 'fracres.new' ",
+         "Error, cannot open file 'fracres.new'\nCould not write conres.t file \n"},
+        {"fracres full", 2, nullptr, "fracres.new", "fracres.new", "cannot open file 'fracres.new' ",
+         "Error, cannot write file 'fracres.new'\nCould not write conres.t file \nHave written compres.t file \n"},
+        {"compres unopened", 2, "compres.new", nullptr, "compres.new", "cannot open file 'compres.t' ",
+         "Error, cannot open file 'compres.new'\nHave written conres.t file \nCould not write compres.t file \n"},
+        {"compres full", 2, nullptr, "compres.new", "compres.new", "cannot open file 'compres.t' ",
+         "Error, cannot write file 'compres.new'\nHave written conres.t file \nCould not write compres.t file \n"},
+        {"all written", 2, nullptr, nullptr, nullptr, "before",
+         "Have written conres.t file \nHave written compres.t file \n"},
     };
+    const char* files[] = {"conres.new", "fracres.new", "compres.new"};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) std::filesystem::remove_all(f);
+        for (const char* f : files) std::filesystem::remove_all(f);
+        std::filesystem::remove("boogie");
         channel(1, r.components);
         if (r.blocked) std::filesystem::create_directory(r.blocked);
         if (r.full) std::filesystem::create_symlink("/dev/full", r.full);
-        EXPECT_EQ(writeConRes(), 1);
+        std::strcpy(mc_message, "before");
+        const RestartFilesWritten written = writeConRes();
+        EXPECT_STREQ(written.failed, r.failed);
         EXPECT_STREQ(mc_message, r.message);
+        logConResWritten(written);
+        EXPECT_EQ(readFile("boogie"), r.lines);
+        for (const char* f : files) {
+            const bool wanted = std::strcmp(f, "compres.new") != 0 || r.components > 0;
+            const bool failed = (r.blocked && std::strcmp(f, r.blocked) == 0) || (r.full && std::strcmp(f, r.full) == 0);
+            EXPECT_EQ(std::filesystem::is_regular_file(f), wanted && !failed) << f;
+            EXPECT_FALSE(std::filesystem::exists(std::string(f) + ".tmp")) << f;
+        }
     }
-    for (const char* f : {"conres.new", "fracres.new", "compres.new"}) std::filesystem::remove_all(f);
-    std::filesystem::remove("boogie");
+}
+
+// After a numerical failure, or at a non-finite value, the files keep their
+// old content: one line each in the log, a non-finite value is itself a
+// numerical failure that names the field, the cell and the file.
+TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {
     const struct {
-        int components, result;
-        const char* line;
-    } lines[] = {{0, 0, "Have written conres.t file \n"},
-                 {0, 1, "Could not write conres.t file \n"},
-                 {3, 0, "Have written compres.t file \n"},
-                 {3, 1, "Could not write compres.t file \n"}};
-    std::string expected;
-    for (const auto& l : lines) {
-        NoComponents = l.components;
-        logConResWritten(l.result);
-        expected += l.line;
+        const char* name;
+        void (*before)();  // a solver's failure, or a planted value
+        const char* lines;
+        bool conresNew, fracresNew;  // compres.new is kept in every row
+    } rows[] = {
+        {"after a failure", [] { FlagErrorBreak = 1; },
+         "conres.new not written after a numerical failure\nfracres.new not written after a numerical failure\n"
+         "compres.new not written after a numerical failure\n",
+         false, false},
+        {"nan in conc", [] { conc[1][4][3][5] = NAN; },
+         "Error, conc(1,4,3,5) = nan: file 'conres.new' not written\n"
+         "fracres.new not written after a numerical failure\ncompres.new not written after a numerical failure\n",
+         false, false},
+        {"inf in the inactive layer", [] { BedGrainOriginal[0][2][6] = INFINITY; },
+         "Error, BedGrainOriginal(0,2,6) = inf: file 'fracres.new' not written\n"
+         "compres.new not written after a numerical failure\n",
+         true, false},
+        {"nan in comp", [] { comp[1][10][1][2] = NAN; },
+         "Error, comp(1,10,1,2) = nan: file 'compres.new' not written\nHave written conres.t file \n", true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        channel(1, 2);
+        fillState();
+        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
+        std::filesystem::remove("boogie");
+        FlagErrorBreak = 0;
+        FailureMessage[0] = '\0';
+        r.before();
+        const RestartFilesWritten written = writeConRes();
+        EXPECT_EQ(written.failed, nullptr);
+        EXPECT_EQ(FlagErrorBreak, 1);
+        logConResWritten(written);
+        const std::string log = readFile("boogie");
+        EXPECT_EQ(log, r.lines);
+        if (log.rfind("Error, ", 0) == 0) {
+            EXPECT_EQ(std::string(FailureMessage), log.substr(0, log.find('\n')));
+        }
+        EXPECT_EQ(readFile("conres.new") != "old\n", r.conresNew);
+        EXPECT_EQ(readFile("fracres.new") != "old\n", r.fracresNew);
+        EXPECT_EQ(readFile("compres.new"), "old\n");
     }
-    EXPECT_EQ(readFile("boogie"), expected);
 }
 
 }  // namespace

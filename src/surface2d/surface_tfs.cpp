@@ -19,7 +19,6 @@
 #include "control/log.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
-#include "output/state.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 

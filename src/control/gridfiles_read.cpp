@@ -2,6 +2,8 @@
 // X): the plan grid with levels (`koosurf`) and the full node set (`xcyc`).
 #include <cstdio>
 
+#include "control/cfile.h"
+#include "control/record_scan.h"
 #include "control/state.h"
 #include "control/readers.h"
 #include "grid/state.h"
@@ -10,24 +12,24 @@ namespace {
 
 // Reads `koosurf`; true when the file was there.
 bool readKoosurf(Log& log) {
-    FILE* fp = std::fopen("koosurf", "r");
+    File fp(std::fopen("koosurf", "r"));
     if (!fp) {
         log.write("Have not used file 'koosurf'\n");
         return false;
     }
     log.write("Have used file 'koosurf'\n");
+    const NonFiniteRefusal refusal(-1, "Error in file 'koosurf': ");
     const long records = 5L * xnumber * ynumber;
     for (long n = 0; n < records; ++n) {
         int i, j;
         double x, y, bed, surface;
-        if (std::fscanf(fp, "%d%d%lf%lf%lf%lf", &i, &j, &x, &y, &bed, &surface) != 6) break;
+        if (readInts(fp.get(), {&i, &j}) != 2 || readDoubles(fp.get(), {&x, &y, &bed, &surface}) != 4) break;
         if (i < 1 || j < 1 || i > xnumber + 1 || j > ynumber + 1) continue;
         xval[i][j] = x;
         yval[i][j] = y;
         zval[i][j][0] = bed;
         zval[i][j][znumber] = surface;
     }
-    std::fclose(fp);
     return true;
 }
 
@@ -45,8 +47,7 @@ void distributeColumnsFromKoosurf() {
         }
 }
 
-[[noreturn]] void malformedXcyc(Log& log, FILE* fp) {
-    std::fclose(fp);
+[[noreturn]] void malformedXcyc(Log& log) {
     log.write("Error, file 'xcyc' is short or malformed\n");
     log.close();
     endRun(-1);
@@ -59,7 +60,7 @@ void readNodeBlock(Log& log, FILE* fp, Store store) {
         for (int j = 1; j <= ynumber; ++j)
             for (int k = 1; k <= znumber; ++k) {
                 double v;
-                if (std::fscanf(fp, "%lf", &v) != 1) malformedXcyc(log, fp);
+                if (!readDouble(fp, v)) malformedXcyc(log);
                 store(i, j, k, v);
             }
 }
@@ -69,7 +70,8 @@ void readXcyc(Log& log, FILE* fp, bool haveKoosurf) {
     const long header = 3 + 2 + 2 + 6 + 24 + 3 + 4L * (1 + static_cast<long>(ynumber - 1) * (znumber - 1));
     for (long n = 0; n < header; ++n) {
         double skip;
-        if (std::fscanf(fp, "%lf", &skip) != 1) malformedXcyc(log, fp);
+        // Stepped over, not stored: a value that is not finite passes too.
+        if (std::fscanf(fp, "%lf", &skip) != 1) malformedXcyc(log);
     }
     log.write("Reading data from xcyc\n");
     readNodeBlock(log, fp, [](int i, int j, int k, double v) {
@@ -81,7 +83,6 @@ void readXcyc(Log& log, FILE* fp, bool haveKoosurf) {
         if (k == 1) yval[i][j] = v;
     });
     readNodeBlock(log, fp, [](int i, int j, int k, double v) { zval[i][j][k] = v; });
-    std::fclose(fp);
     if (!haveKoosurf)
         for (int i = 1; i <= xnumber; ++i)
             for (int j = 1; j <= ynumber; ++j) zval[i][j][0] = zval[i][j][1];
@@ -92,13 +93,15 @@ void readXcyc(Log& log, FILE* fp, bool haveKoosurf) {
 void ReadXCYC() {
     Log log;
     const bool haveKoosurf = readKoosurf(log);
-    FILE* fp = std::fopen("xcyc", "r");
+    File fp(std::fopen("xcyc", "r"));
     if (!fp) {
         log.write("cannot open file 'xcyc' \n");
         setMessage("have not used file 'xcyc' ");
         if (haveKoosurf) distributeColumnsFromKoosurf();
     } else {
-        readXcyc(log, fp, haveKoosurf);
+        const NonFiniteRefusal refusal(-1, "Error in file 'xcyc': ");
+        readXcyc(log, fp.get(), haveKoosurf);
+        fp.reset();
     }
     log.close();
     setMessage("have read xcyc/koosurf ");

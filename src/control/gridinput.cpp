@@ -16,6 +16,7 @@
 #include "control/state.h"
 #include "control/grid_sizes.h"
 #include "control/readers.h"
+#include "control/record_scan.h"
 #include "grid/state.h"
 
 
@@ -101,10 +102,9 @@ int readKoordina(FILE* fp, NodePlane<char>& given) {
     for (long counter = 1; withinRecordLimit(counter); ++counter) {
         int i, j;
         double x, y, bed, top = level;
-        const int fields = closedConduit ? 6 : 5;
-        const int read = closedConduit ? std::fscanf(fp, "%d%d%lf%lf%lf%lf\n", &i, &j, &x, &y, &bed, &top)
-                                       : std::fscanf(fp, "%d%d%lf%lf%lf\n", &i, &j, &x, &y, &bed);
-        if (read != fields) break;
+        if (readInts(fp, {&i, &j}) != 2) break;
+        const int read = closedConduit ? readDoubles(fp, {&x, &y, &bed, &top}) : readDoubles(fp, {&x, &y, &bed});
+        if (read != (closedConduit ? 4 : 3)) break;
         if (!recordInGrid(i, j)) continue;
         if (!closedConduit && bed > top - 0.01) top = bed + 0.01;
         xval[i][j] = x;
@@ -165,7 +165,11 @@ void readGrid() {
         failf(-4, "Error, cannot open file 'koordina'\n");
     }
     NodePlane<char> given;
-    const int stored = readKoordina(fp.get(), given);
+    int stored;
+    {
+        const NonFiniteRefusal refusal(-1, "Error in reading koordina file: ");
+        stored = readKoordina(fp.get(), given);
+    }
     applyDistributionBoxes();
     refineGrid(given);
     checkNodes(stored, given);
@@ -208,10 +212,11 @@ void readKoomin() {
     NodePlane<double> lowest;
     NodePlane<char> given;
     long records = 0;
+    const NonFiniteRefusal refusal(-1, "Error in reading koomin file: ");
     for (long counter = 1; withinRecordLimit(counter); ++counter) {
         int i, j;
         double x, y, z;
-        if (std::fscanf(fp.get(), "%d%d%lf%lf%lf\n", &i, &j, &x, &y, &z) != 5) break;
+        if (readInts(fp.get(), {&i, &j}) != 2 || readDoubles(fp.get(), {&x, &y, &z}) != 3) break;
         ++records;
         if (!recordInGrid(i, j)) continue;
         lowest(i, j) = z;

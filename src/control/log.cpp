@@ -7,14 +7,13 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include <omp.h>
 
 namespace {
-void copyStatus(char* dst, const char* text) {
-    std::strncpy(dst, text, 99);
-    dst[99] = '\0';
-}
+void copyStatus(char* dst, const char* text) { std::snprintf(dst, 100, "%s", text); }
 }  // namespace
 
 void setMessage(const char* text) { copyStatus(mc_message, text); }
@@ -41,6 +40,7 @@ void endRun(int code) {
 
 namespace {
 constexpr const char* kLogUnopened = "cannot open file 'boogie' ";
+constexpr const char* kLogUnwritten = "cannot write file 'boogie' ";
 
 // Claims the record for the first fault of a region; false when a fault is
 // already recorded.
@@ -59,27 +59,72 @@ void recordFault(int code, const char* fmt, va_list ap) {
     std::vsnprintf(regionFaultState.text, sizeof regionFaultState.text, fmt, ap);
     publishRecord();
 }
+
+// Inside a region the log's fault is recorded, with the status text, for the
+// main thread to end the run.
+void recordLogFault(const char* status) {
+    if (!claimRecord(-3)) return;
+    std::snprintf(regionFaultState.message, sizeof regionFaultState.message, "%s", status);
+    publishRecord();
+}
+
+std::string formatted(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), fmt, ap);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
 }  // namespace
+
+void endUnlogged(const char* status, bool opened, const char* pending) {
+    setMessage(status);
+    if (pending && *pending) {
+        std::fputs(pending, stderr);
+        if (pending[std::strlen(pending) - 1] != '\n') std::fputc('\n', stderr);
+    }
+    std::fputs(opened ? "Error, cannot write file 'boogie'\n" : "Error, cannot open file 'boogie'\n", stderr);
+    std::fflush(stderr);
+    endRun(-3);
+}
 
 Log::Log(Mode mode) {
     fp_ = std::fopen("boogie", mode == Create ? "w" : "a");
     if (fp_) return;
     if (inRegion()) {
-        if (claimRecord(-3)) {
-            std::snprintf(regionFaultState.message, sizeof regionFaultState.message, "%s", kLogUnopened);
-            publishRecord();
-        }
+        recordLogFault(kLogUnopened);
         return;
     }
-    setMessage(kLogUnopened);
-    endRun(-3);
+    endUnlogged(kLogUnopened, false);
 }
 
-Log::~Log() { close(); }
+Log::~Log() noexcept(false) {
+    // While the stack unwinds past an open log (an earlier end of the run),
+    // its close only reports on stderr.
+    if (std::uncaught_exceptions() > 0 && fp_) {
+        const bool failed = std::ferror(fp_) != 0;
+        if ((std::fclose(fp_) != 0) || failed) std::fputs("Error, cannot write file 'boogie'\n", stderr);
+        fp_ = nullptr;
+        return;
+    }
+    close();
+}
 
 void Log::close() {
-    if (fp_) std::fclose(fp_);
+    if (!fp_) return;
+    FILE* fp = fp_;
     fp_ = nullptr;
+    const bool failed = std::ferror(fp) != 0;
+    if (std::fclose(fp) == 0 && !failed) return;
+    if (inRegion()) {
+        recordLogFault(kLogUnwritten);
+        return;
+    }
+    endUnlogged(kLogUnwritten, true);
 }
 
 void Log::printf(const char* fmt, ...) {
@@ -103,8 +148,7 @@ bool logOpens() {
 
 void requireLog(const char* failText) {
     if (logOpens()) return;
-    setMessage(failText);
-    endRun(-3);
+    endUnlogged(failText, false);
 }
 
 void logf(const char* fmt, ...) {
@@ -117,22 +161,35 @@ void logf(const char* fmt, ...) {
 }
 
 void failf(int code, const char* fmt, ...) {
-    {
-        Log log;
-        va_list ap;
-        va_start(ap, fmt);
-        std::vfprintf(log.file(), fmt, ap);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string text = formatted(fmt, ap);
+    va_end(ap);
+    // The line must not be lost with the log: when `boogie` cannot take it,
+    // it goes to stderr ahead of the log's own error.
+    FILE* fp = std::fopen("boogie", "a");
+    if (!fp) endUnlogged(kLogUnopened, false, text.c_str());
+    std::fputs(text.c_str(), fp);
+    const bool failed = std::ferror(fp) != 0;
+    if ((std::fclose(fp) != 0) || failed) endUnlogged(kLogUnwritten, true, text.c_str());
     endRun(code);
 }
 
-void failWrite(const char* name) {
-    char text[64];
-    std::snprintf(text, sizeof text, "cannot write file '%s' ", name);
-    setMessage(text);
-    failf(-3, "Error, cannot write file '%s'\n", name);
+namespace {
+[[noreturn]] void failFileLine(const char* verb, const char* name, const char* status) {
+    char text[100];
+    if (!status) {
+        std::snprintf(text, sizeof text, "cannot %s file '%s' ", verb, name);
+        status = text;
+    }
+    setMessage(status);
+    failf(-3, "Error, cannot %s file '%s'\n", verb, name);
 }
+}  // namespace
+
+void failWrite(const char* name, const char* status) { failFileLine("write", name, status); }
+
+void failOpen(const char* name, const char* status) { failFileLine("open", name, status); }
 
 int closeWritten(FILE* fp, const char* name) {
     const bool failed = std::ferror(fp) != 0;
@@ -178,6 +235,8 @@ void endRegionFault() {
     clearRegionFault();
     static_assert(sizeof message == sizeof mc_message);
     if (message[0] != '\0') std::memcpy(mc_message, message, sizeof mc_message);
+    // A fault without lines is the log's own: its error goes to stderr.
+    if (text[0] == '\0' && message[0] != '\0') endUnlogged(message, std::strcmp(message, kLogUnwritten) == 0);
     if (text[0] == '\0') endRun(code);
     failf(code, "%s", text);
 }

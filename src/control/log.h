@@ -25,14 +25,16 @@ void setExitHandler(ExitHandler handler);  // nullptr restores std::exit
 
 // An open handle on `boogie`. The constructor opens the log for appending
 // (or creates it anew); when that fails it sets mc_message to
-// "cannot open file 'boogie' " and ends the process with -3. Inside a
-// parallel region it records that fault instead (see regionFault), and the
-// handle stays closed: its writes do nothing.
+// "cannot open file 'boogie' ", writes "Error, cannot open file 'boogie'" to
+// stderr and ends the process with -3. Closing a log that could not be
+// written whole (a full disk) ends the process alike ("cannot write file
+// 'boogie' "). Inside a parallel region either fault is recorded instead (see
+// regionFault), and the handle stays closed: its writes do nothing.
 class Log {
 public:
     enum Mode { Append, Create };
     explicit Log(Mode mode = Append);
-    ~Log();
+    ~Log() noexcept(false);  // closes; may end the run as close() does
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
@@ -45,23 +47,35 @@ private:
     FILE* fp_ = nullptr;
 };
 
+// The log cannot take a line: sets mc_message to `status`, writes `pending`
+// (the text that was meant for the log, when given) and "Error, cannot open
+// file 'boogie'" (`opened` false) or "Error, cannot write file 'boogie'" to
+// stderr and ends the process with -3.
+[[noreturn]] void endUnlogged(const char* status, bool opened, const char* pending = nullptr);
+
 // True when `boogie` can be opened for appending.
 bool logOpens();
 
-// Opens the log once to see that it can be opened; otherwise sets mc_message
-// to `failText` and ends the process with -3.
+// Opens the log once to see that it can be opened; otherwise ends the
+// process as endUnlogged does, with `failText` as the status text.
 void requireLog(const char* failText);
 
 // One formatted append to `boogie` (opens and closes the log).
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends the formatted text to `boogie` and ends the process with `code`.
+// When the log cannot take the text, the text goes to stderr and the process
+// ends as endUnlogged does (-3).
 [[noreturn]] void failf(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // A file that cannot be written is an error, the run would go on without it:
-// sets mc_message to "cannot write file '<name>' ", appends
-// "Error, cannot write file '<name>'" to `boogie` and ends the process with -3.
-[[noreturn]] void failWrite(const char* name);
+// sets mc_message to `status` (by default "cannot write file '<name>' "),
+// appends "Error, cannot write file '<name>'" to `boogie` and ends the
+// process with -3.
+[[noreturn]] void failWrite(const char* name, const char* status = nullptr);
+// The same for a file that cannot be opened: "cannot open file '<name>' ",
+// "Error, cannot open file '<name>'".
+[[noreturn]] void failOpen(const char* name, const char* status = nullptr);
 // Closes a written file; one that could not be written whole (or closed)
 // ends the process as failWrite does. Returns the result of fclose (0).
 int closeWritten(FILE* fp, const char* name);

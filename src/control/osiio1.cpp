@@ -88,7 +88,9 @@ const FirstPassLetter* firstPassLetter(int c) {
 // The F 2 and F 7 data sets and the title are text (see TextSpans).
 bool isText(char letter, int number) { return letter == 'T' || (letter == 'F' && (number == 2 || number == 7)); }
 
-TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit) {
+// `refusal`: the exit code of a data set that holds a number that is not
+// finite (0: such a number counts as one that does not convert).
+TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusal) {
     TextSpans spans;
     int number = 0;
     for (long n = 0; n < limit; ++n) {
@@ -102,6 +104,12 @@ TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit) {
             if (letter->letter == 'W' && number == 5) continue;  // needs the arrays: second pass
         }
         auto readDataSet = [&] {
+            char name[16];
+            if (letter->numberFormat)
+                std::snprintf(name, sizeof name, "%c %d", letter->letter, number);
+            else
+                std::snprintf(name, sizeof name, "%c", letter->letter);
+            const NonFiniteRefusal rule(refusal, "Input error for %s in control: ", name);
             if (letter->numbered)
                 (read.*(letter->numbered))(number, fp);
             else
@@ -125,9 +133,16 @@ void secondPass(FILE* fp, const TextSpans& spans) {
             if (std::fscanf(fp, "%d", &number) == 1 && (number == 2 || number == 7)) stepOver(fp, spans);
             break;
         case 'T': stepOver(fp, spans); break;
-        case 'B': dataSetReaders.B(fp); break;
+        case 'B': {
+            const NonFiniteRefusal refusal(1, "Input error for B in control: ");
+            dataSetReaders.B(fp);
+            break;
+        }
         case 'W':
-            if (std::fscanf(fp, "%d", &number) == 1 && number == 5) dataSetReaders.W5(fp);
+            if (std::fscanf(fp, "%d", &number) == 1 && number == 5) {
+                const NonFiniteRefusal refusal(1, "Input error for W 5 in control: ");
+                dataSetReaders.W5(fp);
+            }
             break;
         default: break;
         }
@@ -182,7 +197,7 @@ File openControl() { return File(std::fopen("control", "r")); }
 
 }  // namespace
 
-void scanDataSets(FILE* fp, const DataSetReaders& readers, long limit) { firstPass(fp, readers, limit); }
+void scanDataSets(FILE* fp, const DataSetReaders& readers, long limit) { firstPass(fp, readers, limit, 0); }
 
 void kread() {
     { Log created(Log::Create); }
@@ -197,7 +212,7 @@ void kread() {
     logf(" In kread \n\n");
     setDefaults();
 
-    const TextSpans spans = firstPass(control.get(), dataSetReaders, kControlPassLimit);
+    const TextSpans spans = firstPass(control.get(), dataSetReaders, kControlPassLimit, 1);
     control.reset();
     betweenPasses();
 

@@ -1,19 +1,84 @@
 #include "control/record_scan.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
+#include "control/log.h"
 #include "control/state.h"
 
 namespace {
 
-// Skips white space; true when the next character can begin a number.
+constexpr int kShownCharacters = 40;  // of a refused number in its line
+
+// The length of a word of a number that is not finite at the start of
+// `text` ("nan", "inf", "infinity" in any case, the sign before it
+// included, not followed by a letter, digit or underscore); 0 for any other text.
+std::size_t nonFiniteWord(const char* text) {
+    const std::size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const char* w = text + sign;
+    std::size_t n = 0;
+    if (strncasecmp(w, "infinity", 8) == 0)
+        n = 8;
+    else if (strncasecmp(w, "inf", 3) == 0 || strncasecmp(w, "nan", 3) == 0)
+        n = 3;
+    const unsigned char after = static_cast<unsigned char>(w[n]);
+    if (n == 0 || std::isalnum(after) || after == '_') return 0;
+    return sign + n;
+}
+
+// Refuses the number written as text[0..length) by the rule of the input
+// being read. Returns only under a rule of code 0 (the number does not convert).
+void refuseNonFinite(const char* text, std::size_t length) {
+    if (nonFiniteRule.code == 0) return;
+    const int shown = static_cast<int>(length < kShownCharacters ? length : kShownCharacters);
+    // The lines that open logs of the caller hold come first: this one ends `boogie`.
+    std::fflush(nullptr);
+    failf(nonFiniteRule.code, "%s%.*s is not a finite number\n", nonFiniteRule.lead, shown, text);
+}
+
+// The last `used` characters read from a file opened for reading, at most
+// kShownCharacters of them; the position is kept.
+std::size_t lastRead(FILE* fp, int used, char (&text)[kShownCharacters + 1]) {
+    std::size_t n = 0;
+    if (used > 0 && std::fseek(fp, -static_cast<long>(used), SEEK_CUR) == 0) {
+        n = std::fread(text, 1, static_cast<std::size_t>(used < kShownCharacters ? used : kShownCharacters), fp);
+        std::fseek(fp, static_cast<long>(used) - static_cast<long>(n), SEEK_CUR);
+    }
+    text[n] = '\0';
+    return n;
+}
+
+// A word of a number that is not finite at the current position of a file
+// (the position is kept); refused by the rule. False for any other text.
+bool nonFiniteWordAhead(FILE* fp) {
+    const long start = std::ftell(fp);
+    if (start < 0) return false;
+    char text[16] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, fp);
+    text[n] = '\0';
+    std::fseek(fp, start, SEEK_SET);
+    const std::size_t word = nonFiniteWord(text);
+    if (word == 0) return false;
+    refuseNonFinite(text, word);
+    return true;
+}
+
+// Skips white space; true when the next character can begin a number. A
+// word of a number that is not finite is refused here.
 bool numberAhead(FILE* fp) {
     skipSpace(fp);
     const int c = std::fgetc(fp);
     if (c == EOF) return false;
     std::ungetc(c, fp);
-    return !std::isalpha(c);
+    if (std::isalpha(c)) {
+        nonFiniteWordAhead(fp);
+        return false;
+    }
+    return true;
 }
 
 // Reads the values in a row with `read`; how many converted before the first failure.
@@ -40,7 +105,52 @@ bool readInt(FILE* fp, int& value) { return numberAhead(fp) && std::fscanf(fp, "
 
 bool readLong(FILE* fp, long& value) { return numberAhead(fp) && std::fscanf(fp, "%ld", &value) == 1; }
 
-bool readDouble(FILE* fp, double& value) { return numberAhead(fp) && std::fscanf(fp, "%lf", &value) == 1; }
+bool readDouble(FILE* fp, double& value) {
+    if (!numberAhead(fp)) return false;
+    double v;
+    int used = 0;
+    if (std::fscanf(fp, "%lf%n", &v, &used) != 1) return false;
+    if (!std::isfinite(v)) {  // "-nan", "+inf", 1e400
+        char text[kShownCharacters + 1];
+        refuseNonFinite(text, lastRead(fp, used, text));
+        std::fseek(fp, -static_cast<long>(used), SEEK_CUR);  // code 0: not converted
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool readDouble(const char*& p, double& value) {
+    const char* s = p;
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    if (std::isalpha(static_cast<unsigned char>(*s)) || *s == '+' || *s == '-') {
+        if (const std::size_t word = nonFiniteWord(s)) {
+            refuseNonFinite(s, word);
+            return false;
+        }
+        if (std::isalpha(static_cast<unsigned char>(*s))) return false;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s) return false;
+    if (!std::isfinite(v)) {
+        refuseNonFinite(s, static_cast<std::size_t>(end - s));
+        return false;
+    }
+    value = v;
+    p = end;
+    return true;
+}
+
+NonFiniteRefusal::NonFiniteRefusal(int code, const char* leadFormat, ...) : previous_(nonFiniteRule) {
+    nonFiniteRule.code = code;
+    va_list ap;
+    va_start(ap, leadFormat);
+    std::vsnprintf(nonFiniteRule.lead, sizeof nonFiniteRule.lead, leadFormat, ap);
+    va_end(ap);
+}
+
+NonFiniteRefusal::~NonFiniteRefusal() { nonFiniteRule = previous_; }
 
 bool readChar(FILE* fp, char& value) {
     const int c = std::fgetc(fp);

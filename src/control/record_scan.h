@@ -1,4 +1,5 @@
-// Formatted input of the data-set readers of `control`.
+// Formatted input of the data-set readers of `control` and of the other
+// input files.
 //
 // Each read skips leading blanks and line ends and returns true when its
 // value converted; a value that does not convert leaves the target as it was
@@ -6,11 +7,20 @@
 // missing value in front of the next data set leaves that letter for the
 // scanner (the C conversion of "%lf" would swallow the I or N of a following
 // data set while it looks for "inf" or "nan").
+//
+// A number that converts but is not finite (the words "nan", "inf" and
+// "infinity" in any case, with or without a sign, or a value beyond the range
+// of a double such as 1e400) is refused where it is read, by the rule of the
+// input being read (NonFiniteRefusal): the run ends with the input's exit
+// code and the line "<lead><the number as written> is not a finite number",
+// the last of `boogie`. Values that are finite stay as read (1e-400 is 0).
 #pragma once
 
 #include <cstdio>
 #include <initializer_list>
 #include <span>
+
+#include "control/state.h"
 
 bool readInt(FILE* fp, int& value);        // "%d"
 bool readLong(FILE* fp, long& value);      // "%ld"
@@ -25,6 +35,28 @@ void skipSpace(FILE* fp);                  // " ": blanks and line ends
 
 // The end of a file and a byte 0xFF both end a character scan of an input file.
 inline bool endOfScan(int c) { return c == EOF || c == 0xFF; }
+
+// The same conversion of a number in a text, from `p` (moved behind the
+// number when it converts).
+bool readDouble(const char*& p, double& value);
+
+// The rule for numbers that are not finite while the object lives: the
+// reader of each input names itself (`leadFormat`, printf-style, e.g.
+// "Error in file 'bedrough': ") and its exit code; the earlier rule comes
+// back at the end of the scope. Code 0: such a number counts as one that does
+// not convert (for an input whose reader drops what it cannot read).
+// Outside every scope the rule of `control` holds: code 1 and
+// "Input error in control: ".
+class NonFiniteRefusal {
+public:
+    NonFiniteRefusal(int code, const char* leadFormat, ...) __attribute__((format(printf, 3, 4)));
+    ~NonFiniteRefusal();
+    NonFiniteRefusal(const NonFiniteRefusal&) = delete;
+    NonFiniteRefusal& operator=(const NonFiniteRefusal&) = delete;
+
+private:
+    NonFiniteRule previous_;
+};
 
 // Reads the integers in a row; returns how many converted before the first failure.
 int readInts(FILE* fp, std::initializer_list<int*> values);

@@ -26,6 +26,13 @@ void checkMorphology(bool initialised) {
         failf(1, "Error for F 33 in control: the transient morphology needs a time step above 1e-8 s\n");
 }
 
+// What the sediment letters need: the size classes of G 1 with their grain
+// sizes and fall velocities (the S data sets). Without any S data set every
+// size would be 0 and every fall velocity too.
+void checkSizeClasses() {
+    if (lnumber >= 1 && !sizesGiven) failf(-5, "Error for S data set no. 1\n");
+}
+
 // What letter Q needs: a component, and a time step for boxes with a time window.
 void checkWaterQuality() {
     if (NoComponents < 1) failf(1, "Error for F 50 in control: letter Q needs at least one component\n");
@@ -40,8 +47,14 @@ void checkRunString() {
     // The letters the driver runs: the first ten characters, up to an A.
     for (int n = 0; n < kRunLetters && run[n] != 'A'; ++n) {
         switch (run[n]) {
-        case 'I': initialised = true; break;
-        case 'S': checkMorphology(initialised); break;
+        case 'I':
+            checkSizeClasses();
+            initialised = true;
+            break;
+        case 'S':
+            checkMorphology(initialised);
+            checkSizeClasses();
+            break;
         case 'Q': checkWaterQuality(); break;
         default: break;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "control/cfile.h"
 #include "control/control.h"
 #include "control/state.h"
 #include "control/constants.h"
@@ -248,13 +249,17 @@ int readSeries(FILE* fp) {
 int ReadTimes() {
     TimeInNo = 0;
     TimePrintNo = 0;
-    FILE* fp = std::fopen("timei", "r");
+    File fp(std::fopen("timei", "r"));
     if (!fp) {
         setMessage("have not used 'timei' file ");
         return 0;
     }
-    const int code = readSeries(fp);
-    std::fclose(fp);
+    int code;
+    {
+        const NonFiniteRefusal refusal(1, "Error in timei file: ");
+        code = readSeries(fp.get());
+    }
+    fp.reset();
     if (code == 0) return 0;
 
     Log log;

@@ -174,3 +174,21 @@ bool checkStencil(const StencilView& v, bool inverse, bool thirteenPoint, const 
         return eqk::inconsistency("Error - second-neighbour coefficients missing in %s\n", who);
     return true;
 }
+
+namespace {
+// The arrays that KeptCouplings keeps, in a fixed order.
+FieldArray<double, 3>* const kHorizontalCouplings[] = {&ae, &aw, &an, &as, &aee, &aww, &ass, &ann};
+}  // namespace
+
+KeptCouplings::KeptCouplings() {
+    for (const FieldArray<double, 3>* a : kHorizontalCouplings)
+        kept_.emplace_back(a->data(), a->data() + a->size());  // empty for a null array
+}
+
+KeptCouplings::~KeptCouplings() {
+    std::size_t n = 0;
+    for (FieldArray<double, 3>* a : kHorizontalCouplings) {
+        const std::vector<double>& v = kept_[n++];
+        if (!a->isNull() && static_cast<std::size_t>(a->size()) == v.size()) std::copy(v.begin(), v.end(), a->data());
+    }
+}

@@ -16,6 +16,8 @@
 // `wap` is not below kFixedValueLimit out of their sums.
 #pragma once
 
+#include <vector>
+
 #include "control/state.h"
 #include "equations/state.h"
 
@@ -69,3 +71,18 @@ double diffusionMultiplier(int equation);
 // them to the threads of its regions: i_first = p s + 2, i_last = (p+1) s + 1
 // with s = (xnumber-1)/blocks, the last block ending at xnumber.
 void solverBlock(int p, int blocks, int& i_first, int& i_last);
+
+// The horizontal couplings of the workspace (ae, aw, an, as and, where they
+// exist, aee, aww, ass, ann), kept while another equation uses the workspace
+// and put back bit for bit when the object ends: the sediment's couplings,
+// which its set-up leaves there for the morphology letter.
+class KeptCouplings {
+public:
+    KeptCouplings();
+    ~KeptCouplings();
+    KeptCouplings(const KeptCouplings&) = delete;
+    KeptCouplings& operator=(const KeptCouplings&) = delete;
+
+private:
+    std::vector<std::vector<double>> kept_;
+};

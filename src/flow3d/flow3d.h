@@ -7,12 +7,14 @@
 // The driver: outer passes (time steps) of inner SIMPLE/SIMPLEC iterations
 // until convergence, the last outer iteration or a numerical failure.
 void WaterSolve();
-// The constants of a call of WaterSolve or WaterSolve2D, derived at its start:
-// Xkappa 0.4 and the relaxation factors of K 3 (relaxationFactorsOfK3).
+// The constants of the solvers: Xkappa 0.4 and the relaxation factors of K 3
+// (relaxationFactorsOfK3). Derived by the run's start-up, before the first
+// letter, since any letter may form face fluxes or wall laws first, and again
+// at the start of WaterSolve and WaterSolve2D.
 void deriveSolverConstants();
 
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring
-// nodes (output/state.h), from the plan nodes.
+// nodes, from the plan nodes.
 void gridLineLengths();
 
 // Face mass fluxes flow1, flow2, flow3 (kg/s) of every face of the domain by
@@ -37,6 +39,13 @@ void blockedBoxFaces();
 // the fluxes of waterflow bit for bit.
 void waterflowOpenMP(int first_i, int last_i);
 void waterflowCleanUp();
+// The centripetal flux of F 158, asked for by the sediment couplings: the
+// transverse velocity SentripentalVelo times the water density and the face
+// area, added to flow2 on the interior j-faces i 2..xnumber, j 2..ynumber-1,
+// k 2..znumber once per flux field. A copy keeps the flow2 that the last
+// addition left; a call that finds flow2 unchanged (a flow held over several
+// steps) adds nothing.
+void addCentripetalFlux();
 // The face fluxes of the pressure-correction step: waterflow through the
 // driver's table, or per block on the thread team (F 206, G 50 entry 3).
 void faceFluxes();

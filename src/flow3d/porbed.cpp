@@ -48,6 +48,8 @@ int countPoints(FILE* fp) {
 
 // Reads at most NoGeo points into the arrays.
 void readPoints(FILE* fp, int NoGeo, Points& g, FILE* log) {
+    // A number that is not finite ends the reading like one that does not convert.
+    const NonFiniteRefusal refusal(0, "geodata");
     const long limit = 50L * NoGeo;
     for (long n = 0; n < limit && g.count < NoGeo; ++n) {
         const int c = std::fgetc(fp);

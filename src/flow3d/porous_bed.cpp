@@ -10,6 +10,7 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "control/cfile.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "equations/workspace.h"
@@ -94,11 +95,13 @@ void readZones(FILE* fp, Log& log) {
             const double L[4] = {b, b, b, b}, P[4] = {1.0, 1.0, 1.0, 1.0};
             setZone(i, j, L, P);
         }
-    readRecords(fp, log);
+    {
+        const NonFiniteRefusal refusal(-3, "Error in porosity file: ");
+        readRecords(fp, log);
+    }
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int m = 0; m < 4; ++m) value(i, j, m) = std::fmax(value(i, j, m), MinPorosity);
-    std::fclose(fp);
     log.write("Have read porosity file\n");
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -122,8 +125,8 @@ void zonesFromTargetBed() {
 
 void setUpZones(Log& log) {
     if (FlagInitPoros == 0) {
-        if (FILE* fp = std::fopen("porosity", "r")) {
-            readZones(fp, log);
+        if (File fp{std::fopen("porosity", "r")}) {
+            readZones(fp.get(), log);
             return;
         }
     }

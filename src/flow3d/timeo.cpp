@@ -16,10 +16,7 @@ namespace {
 FILE* openOrEnd(const char* name, const char* mode) {
     FILE* fp = std::fopen(name, mode);
     if (fp) return fp;
-    char text[100];
-    std::snprintf(text, sizeof text, "cannot open file '%s' ", name);
-    setMessage(text);
-    endRun(-3);
+    failOpen(name);
 }
 
 

@@ -9,6 +9,7 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "control/cfile.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "equations/workspace.h"
@@ -46,7 +47,6 @@ void readValues(FILE* fp, int i, int j) {
     for (int m = 0; m < 4; ++m) {
         double& v = value(i, j, m);
         if (readDouble(fp, v) && !(v >= 0.0 && v <= 1000.0)) {
-            std::fclose(fp);
             failf(-4, "Error in vegdata file for line i=%d, j=%d: value %e outside 0..1000\n", i, j, v);
         }
     }
@@ -59,7 +59,6 @@ void readProfiles(FILE* fp, int i, int j) {
     int count = 0;
     while (count < 24 && readDouble(fp, p[count])) ++count;
     if (count != 24) {
-        std::fclose(fp);
         failf(-4, "Error in vegdata file for line i=%d, j=%d: number of floats read is %d\n"
                   "There should be 24 floats on each line\n",
               i, j, count);
@@ -141,14 +140,17 @@ void fillDragFactors() {
 }
 
 void readVegetation() {
-    FILE* fp = std::fopen("vegdata", "r");
+    File fp(std::fopen("vegdata", "r"));
     if (!fp)
         failf(-4, "Error: vegdata file not found. This file has to exist when using the F 115 1 parameter in the "
                   "control file\n");
     FlagTypeVegdata = 0;
     clearColumns();
-    readRecords(fp);
-    std::fclose(fp);
+    {
+        const NonFiniteRefusal refusal(-4, "Error in vegdata file: ");
+        readRecords(fp.get());
+    }
+    fp.reset();
     Log log;  // a log that cannot be opened ends the run (-3): the drag is never dropped
     checkColumns(log);
     fillDragFactors();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control/cfile.h"
 #include "control/state.h"
 #include "control/record_scan.h"
 #include "flow3d/state.h"
@@ -153,12 +154,14 @@ void UpdateGridVerticalBed(int i, int j) { stretchColumnToTarget(i, j, topBelowB
 
 void bed_logg() {
     Log log;
-    FILE* fp = std::fopen("loggfil.pre", "r");
-    if (!fp) {
+    File file(std::fopen("loggfil.pre", "r"));
+    if (!file) {
         setMessage("have not used 'loggfil.pre' ");
         log.write("\nNo loggfile observed\n\n");
         return;
     }
+    FILE* fp = file.get();
+    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
     // Blocks "T <time> ..." of records "a i j change fraction...". Every
     // record is applied once, with the block that holds it; the whole file is
     // read, up to its end or a byte 0xFF.
@@ -170,27 +173,27 @@ void bed_logg() {
         if (end) break;
         if (c == 'T') {
             inBlock = true;
-            if (std::fscanf(fp, " %lf\n\n", &stime) != 1) {
-                // a time that does not convert leaves the previous one
-            }
+            readDouble(fp, stime);  // a time that does not convert leaves the previous one
+            skipSpace(fp);
             log.printf("\nLoggfile, time = %lf \n\n", stime);
             for (int i = 2; i <= xnumber; ++i)
                 for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
         } else if (c == 'a' && inBlock) {
             int i = 0, j = 0;
-            if (std::fscanf(fp, "%d %d", &i, &j) != 2) continue;
+            if (readInts(fp, {&i, &j}) != 2) continue;
             if (i < 2 || i > xnumber || j < 2 || j > ynumber) {
                 log.printf(" Error in loggfil.pre: cell i=%d j=%d is outside the grid\n", i, j);
-                std::fclose(fp);
+                file.reset();
                 log.close();
                 endRun(-1);
             }
-            if (std::fscanf(fp, "%lf", &bedlevchange[0][i][j]) != 1) continue;
-            for (int l = 1; l <= lnumber; ++l)
-                if (std::fscanf(fp, "%lf ", &bedgrain[l][i][j]) != 1) break;
+            if (!readDouble(fp, bedlevchange[0][i][j])) continue;
+            for (int l = 1; l <= lnumber; ++l) {
+                if (!readDouble(fp, bedgrain[l][i][j])) break;
+                skipSpace(fp);
+            }
         }
     }
-    std::fclose(fp);
 }
 
 void nbedchange() {

@@ -37,7 +37,9 @@ void bed_logg();
 // Lowers the bed of every node column by the current cell bed changes,
 // re-stretches the columns and rebuilds the geometry.
 void nbedchange();
-// Writes the current nodes to `koordina.new` (and `koosurf` with the transient free surface).
+// Writes the current nodes to `koordina.new` (and `koosurf` with the
+// transient free surface), each whole or not at all (WholeFile); a file that
+// cannot be written ends the run with -3.
 void writekoor();
 
 // Plan-grid generator: each routine works on the current plan nodes (xval,

@@ -7,18 +7,31 @@
 #include "grid/grid.h"
 #include "grid/koosurf.h"
 
-void writekoor() {
-    FILE* fp = std::fopen("koordina.new", "w");
-    if (!fp) failWrite("koordina.new");
+namespace {
+
+bool writeNodes(WholeFile& out) {
+    FILE* fp = out.file();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
+            if (!out.finite(xval[i][j], "xval", i, j) || !out.finite(yval[i][j], "yval", i, j) ||
+                !out.finite(zval[i][j][1], "zval", i, j, 1) || !out.finite(zval[i][j][znumber], "zval", i, j, znumber))
+                return false;
             if (FlagRoof == 1)
                 std::fprintf(fp, "%d %d %lf %lf %lf\n", i, j, xval[i][j], yval[i][j], zval[i][j][1]);
             else
                 std::fprintf(fp, "%d %d %lf %lf %lf %lf\n", i, j, xval[i][j], yval[i][j], zval[i][j][1],
                              zval[i][j][znumber]);
         }
-    closeWritten(fp, "koordina.new");
+    return true;
+}
+
+}  // namespace
+
+void writekoor() {
+    WholeFile out("koordina.new");
+    if (out.file()) writeNodes(out);
+    const FileOutcome nodes = out.commit();
+    if (!fileDone(nodes)) failWrite("koordina.new");
     if (FlagTFS != 1) return;
-    if (!writeKoosurf()) failWrite("koosurf");
+    if (!fileDone(writeKoosurf())) failWrite("koosurf");
 }

@@ -4,17 +4,25 @@
 #include "control/log.h"
 #include "grid/state.h"
 
-void writeKoosurfRecords(FILE* fp) {
+namespace {
+
+bool writeKoosurfRecords(WholeFile& out) {
+    FILE* fp = out.file();
     for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j)
+        for (int j = 1; j <= ynumber; ++j) {
+            if (!out.finite(xval[i][j], "xval", i, j) || !out.finite(yval[i][j], "yval", i, j) ||
+                !out.finite(zval[i][j][0], "zval", i, j, 0) || !out.finite(zval[i][j][znumber], "zval", i, j, znumber))
+                return false;
             std::fprintf(fp, "%d %d %lf %lf %lf %lf\n", i, j, xval[i][j], yval[i][j], zval[i][j][0],
                          zval[i][j][znumber]);
+        }
+    return true;
 }
 
-bool writeKoosurf() {
-    FILE* fp = std::fopen("koosurf", "w");
-    if (!fp) return false;
-    writeKoosurfRecords(fp);
-    closeWritten(fp, "koosurf");
-    return true;
+}  // namespace
+
+FileOutcome writeKoosurf() {
+    WholeFile out("koosurf");
+    if (out.file()) writeKoosurfRecords(out);
+    return out.commit();
 }

@@ -3,13 +3,11 @@
 // here, so that the reader finds one record layout.
 #pragma once
 
-#include <cstdio>
+#include "control/whole_file.h"
 
-// Writes one record per node, "%d %d %lf %lf %lf %lf\n" with i, j, x, y, the
-// target bed level zval[i][j][0] and the surface node zval[i][j][znumber];
-// i 1..xnumber outer, j 1..ynumber inner.
-void writeKoosurfRecords(FILE* fp);
-
-// Writes `koosurf` anew. False when the file cannot be opened (nothing
-// written); a file that cannot be written whole ends the run (closeWritten).
-bool writeKoosurf();
+// Writes `koosurf` anew, whole or not at all (WholeFile): one record per
+// node, "%d %d %lf %lf %lf %lf\n" with i, j, x, y, the target bed level
+// zval[i][j][0] and the surface node zval[i][j][znumber]; i 1..xnumber
+// outer, j 1..ynumber inner. The caller ends the run on a file it could not
+// write.
+FileOutcome writeKoosurf();

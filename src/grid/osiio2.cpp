@@ -63,8 +63,12 @@ void gridchange() {
     for (int c = std::fgetc(fp); c != EOF; c = std::fgetc(fp)) {
         if (c == 'P') {
             int number = 0;
-            if (std::fscanf(fp, " %d ", &number) == 1 && number == 3) readMonitoringCell(fp);
+            if (std::fscanf(fp, " %d ", &number) == 1 && number == 3) {
+                const NonFiniteRefusal refusal(1, "Input error for P 3 in control: ");
+                readMonitoringCell(fp);
+            }
         } else if (c == 'Z') {
+            const NonFiniteRefusal refusal(1, "Input error for Z in control: ");
             readZ(fp);
         }
     }

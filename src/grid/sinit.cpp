@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "control/cfile.h"
+#include "control/record_scan.h"
 #include "control/state.h"
 #include "control/turbulence_models.h"
 #include "control/constants.h"
@@ -220,24 +222,26 @@ void roughnessDefaults() {
 
 // Step 10.1: roughness of single columns from `bedrough`, records "B i j ks".
 void readBedRoughness(Log& log) {
-    FILE* fp = std::fopen("bedrough", "r");
+    File fp(std::fopen("bedrough", "r"));
     if (!fp) {
         log.write("Did not use file 'bedrough'\n");
         return;
     }
+    const NonFiniteRefusal refusal(-1, "Error in file 'bedrough': ");
     const long limit = static_cast<long>(xnumber) * ynumber * 20;
     int accepted = 0;
     for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp);
+        const int c = std::fgetc(fp.get());
         if (c == EOF) break;
         if (c != 'B') continue;
         int i, j;
-        if (std::fscanf(fp, "%d %d", &i, &j) != 2) continue;
+        if (readInts(fp.get(), {&i, &j}) != 2) continue;
         if (i <= 1 || i > xnumber || j <= 1 || j > ynumber) continue;  // its number is passed over as text
         double ks;
-        if (std::fscanf(fp, "%lf\n", &ks) != 1) continue;
+        if (!readDouble(fp.get(), ks)) continue;
+        skipSpace(fp.get());
         if (!(ks > 0.0)) {  // the wall laws take its logarithm
-            std::fclose(fp);
+            fp.reset();
             log.printf("Error in file 'bedrough': roughness %e at i = %d, j = %d\n", ks, i, j);
             log.close();
             endRun(-1);
@@ -246,7 +250,6 @@ void readBedRoughness(Log& log) {
         ++accepted;
     }
     log.printf("Have read %d roughness points from file 'bedrough'\n", accepted);
-    std::fclose(fp);
 }
 
 // Step 10.2: the cells outside the bed, surface or roof and side walls.

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/state.h"
+#include "control/cfile.h"
 #include "control/constants.h"
+#include "control/record_scan.h"
+#include "control/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
 #include "grid/startup.h"
@@ -255,16 +257,17 @@ void scanInflowProfiles(FILE* fp, int& upstream, int& downstream) {
         if (c == EOF) break;
         if (c != 'D' && c != 'E' && c != 'F') continue;
         int j, k;
-        if (std::fscanf(fp, "%d%d", &j, &k) != 2) continue;
+        if (readInts(fp, {&j, &k}) != 2) continue;
         if (j <= 1 || j > ynumber || k <= 1 || k > znumber) continue;  // the rest is passed over as text
         double u, v, w, kk, eps;
         if (c == 'D') {
-            if (std::fscanf(fp, "%lf %lf %lf %lf %lf\n", &u, &v, &w, &kk, &eps) != 5) continue;
+            if (readDoubles(fp, {&u, &v, &w, &kk, &eps}) != 5) continue;
             kinen[1][j][k] = kk;
             epsilon[1][j][k] = eps;
-        } else if (std::fscanf(fp, "%lf %lf %lf\n", &u, &v, &w) != 3) {
+        } else if (readDoubles(fp, {&u, &v, &w}) != 3) {
             continue;
         }
+        skipSpace(fp);
         const int i = c == 'F' ? xnumber : 1;
         setStartVelocity(Velocity::u, i, j, k, u);
         setStartVelocity(Velocity::v, i, j, k, v);
@@ -331,13 +334,16 @@ void attachedBlockStart() {
 }
 
 void readInflowProfiles(Log& log) {
-    FILE* fp = std::fopen("innflow", "r");
+    File fp(std::fopen("innflow", "r"));
     if (!fp) {
         log.write("File 'innflow' not used      \n");
         return;
     }
     int upstream = 0, downstream = 0;
-    scanInflowProfiles(fp, upstream, downstream);
+    {
+        const NonFiniteRefusal refusal(-1, "Error in file 'innflow': ");
+        scanInflowProfiles(fp.get(), upstream, downstream);
+    }
     log.printf("Have read %d velocity data sets from file 'innflow', upstream cross-section\n", upstream);
     log.printf("Have read %d velocity data sets from file 'innflow', downstream cross-section\n", downstream);
     const int cells = (ynumber - 1) * (znumber - 1);
@@ -349,7 +355,6 @@ void readInflowProfiles(Log& log) {
         log.write("Warning: Too many E data sets in 'innflow' file\n");
     else if (downstream > 0 && downstream < cells)
         log.write("Warning: Fewer E data sets in 'innflow' file than cells in the cross-section\n");
-    std::fclose(fp);
 }
 
 void initialValueBoxes() {

@@ -330,6 +330,8 @@ void checkNodes() {
 }  // namespace
 
 double readGeodata() {
+    // A number that is not finite ends the reading like one that does not convert.
+    const NonFiniteRefusal refusal(0, "geodata");
     File log(std::fopen("boogie.bed", "w"));
     if (!log.fp) {
         tBedInter = 0;

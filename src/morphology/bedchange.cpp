@@ -223,7 +223,6 @@ void bedchange() {
     smetric();
     if (logMissing) {
         // The update is done; a later replay of the log would miss it.
-        setMessage("cannot open file 'loggfil' ");
-        endRun(-3);
+        failOpen("loggfil");
     }
 }

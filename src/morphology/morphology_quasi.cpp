@@ -199,9 +199,12 @@ void morphology() {
     if (debugging != 'E') report(pass, step);
     pass.close();
 
-    logConResWritten(writeConRes());
+    const RestartFilesWritten written = writeConRes();
+    logConResWritten(written);
     Log end;
     end.printf("Total change in bed levels: %e qubic meters\n", totalChange());
     end.close();
     gFlagSedim = 0;
+    // The restart state is lost: the run ends, as the transient drivers do.
+    if (written.failed) endWithFileError(written.failed, written.failedAs);
 }

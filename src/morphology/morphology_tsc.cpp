@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "control/constants.h"
-#include "control/control.h"
 #include "control/log.h"
 #include "control/sediment_formulas.h"
 #include "control/run_modes.h"
@@ -39,6 +38,7 @@
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 #include "surface2d/surface2d.h"
+#include "run/state.h"
 
 namespace tsc {
 
@@ -523,13 +523,13 @@ void S6BedCells(int l) {
 
 // ---- End ------------------------------------------------------------------
 
-bool EndSteps() {
+RestartFilesWritten EndSteps() {
     std::snprintf(mc_v2, sizeof mc_v2, "Max time %lf sec.", stime);
     setMessage("Sediment calculation finished");
     Log log;
     tscEndBedMoves(log);
     std::fflush(log.file());
-    const int written = writeConRes();
+    const RestartFilesWritten written = writeConRes();
     char failure[sizeof mc_message];
     std::memcpy(failure, mc_message, sizeof failure);
     logConResWritten(written);
@@ -545,8 +545,8 @@ bool EndSteps() {
     }
     tscBedFracFile();
     gFlagSedim = 0;
-    if (written != 0) setMessage(failure);
-    return written == 0;
+    if (written.failed) setMessage(failure);
+    return written;
 }
 
 namespace {
@@ -595,8 +595,9 @@ void runTransient(const Variant& v) {
         T23Results();
     }
     // The restart state is lost when its files could not be written: the
-    // run ends after the other end files.
-    if (!EndSteps()) endRun(-3);
+    // run ends after the other end files, its last line naming the first.
+    const RestartFilesWritten written = EndSteps();
+    if (written.failed) endWithFileError(written.failed, written.failedAs);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -177,16 +178,20 @@ void tscEndTotalChange(Log& log) {
 }
 
 void tscBedFracFile() {
-    FILE* fp = std::fopen("bedfrac.new", "w");
-    if (!fp) {
-        setMessage("cannot open file 'bedfrac.new' ");
-        endRun(-3);
-    }
+    WholeFile out("bedfrac.new");
     const int jm = ynumber / 2 + 1;
-    for (int i = 2; i <= xnumber; ++i) {
-        std::fprintf(fp, "%d %lf", i, xval[i][jm]);
-        for (int l = 0; l <= lnumber; ++l) std::fprintf(fp, " %lf", BedGrainOriginal[l][i][jm]);
-        std::fprintf(fp, "\n");
-    }
-    closeWritten(fp, "bedfrac.new");
+    auto lines = [&out, jm] {
+        FILE* fp = out.file();
+        for (int i = 2; i <= xnumber; ++i) {
+            if (!out.finite(xval[i][jm], "xval", i, jm)) return;
+            for (int l = 0; l <= lnumber; ++l)
+                if (!out.finite(BedGrainOriginal[l][i][jm], "BedGrainOriginal", l, i, jm)) return;
+            std::fprintf(fp, "%d %lf", i, xval[i][jm]);
+            for (int l = 0; l <= lnumber; ++l) std::fprintf(fp, " %lf", BedGrainOriginal[l][i][jm]);
+            std::fprintf(fp, "\n");
+        }
+    };
+    if (out.file()) lines();
+    const FileOutcome outcome = out.commit();
+    if (!fileDone(outcome)) failFile("bedfrac.new", outcome);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "morphology/tsc_steps.h"
+#include "sediment/conres.h"
 
 class Log;
 
@@ -64,7 +65,8 @@ extern const Variant kBedLayerDriver;  // morphology2_tsc
 extern const StartUp kQuasiSteadyStartUp;  // morphology
 
 // ---- Start-up -------------------------------------------------------------
-// A1: stime 0, the continuity account reset, the wall-clock stamp.
+// A1: stime 0, the flow solver's constants, the continuity account reset,
+// the wall-clock stamp.
 void A1Start(bool stampClock);
 // A2: a negative TSCMinDepth replaced by its default.
 void A2MinDepth();
@@ -172,8 +174,8 @@ struct BedCellState {
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B);
 
 // ---- End ------------------------------------------------------------------
-// E1..E7; false when the restart files could not be written (the caller ends
-// the run after the end steps).
-bool EndSteps();
+// E1..E7; what became of the restart files (the caller ends the run after
+// the end steps when one could not be written).
+RestartFilesWritten EndSteps();
 
 }  // namespace tsc

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/state.h"
+#include "control/log.h"
 #include "grid/state.h"
 #include "grid/koosurf.h"
 #include "output/output.h"
@@ -32,7 +33,9 @@ const char* writeSpillmid() {
 }  // namespace
 
 const char* writeEndSurfaces() {
-    const char* failed = writeKoosurf() ? nullptr : "koosurf";
+    const FileOutcome koosurf = writeKoosurf();
+    if (koosurf == FileOutcome::Unwritten) failWrite("koosurf");
+    const char* failed = koosurf == FileOutcome::Unopened ? "koosurf" : nullptr;
     if (FlagTFS == 1) {
         const char* spill = writeSpillmid();
         if (!failed) failed = spill;

@@ -14,16 +14,9 @@
 
 namespace {
 
-[[noreturn]] void cannotOpen(const char* name) {
-    char text[100];
-    std::snprintf(text, sizeof text, "cannot open file '%s' ", name);
-    setMessage(text);
-    endRun(-3);
-}
-
 FILE* openReport(const char* name) {
     FILE* fp = std::fopen(name, "w");
-    if (!fp) cannotOpen(name);
+    if (!fp) failOpen(name);
     return fp;
 }
 

@@ -140,10 +140,7 @@ bool writeForceReport() {
     }
 
     FILE* fp = std::fopen("sumforce", "w");
-    if (!fp) {
-        setMessage("cannot open file 'sumforce' ");
-        endRun(-3);
-    }
+    if (!fp) failOpen("sumforce");
     std::fprintf(fp, "Area of the bed: %lf m2\n", areaBed);
     std::fprintf(fp, "Area of the upstream cross-section: %lf m2\n", areaUp);
     std::fprintf(fp, "Forces in Newton, assuming orthogonal grid and flow in x-direction\n");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/record_scan.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -19,8 +20,7 @@ constexpr double kCellSearchStart = 10000.0;     // m
 constexpr double kSeriesSearchStart = 1000000.0;  // m
 
 [[noreturn]] void cannotOpenInterres() {
-    setMessage("cannot open file 'interres' ");
-    endRun(-3);
+    failOpen("interres");
 }
 
 double planDistance(double x, double y, double xp, double yp) { return std::sqrt((x - xp) * (x - xp) + (y - yp) * (y - yp)); }
@@ -135,14 +135,15 @@ void writeProfile(FILE* fp, int mode, double xp, double yp, const Located& loc) 
 }  // namespace
 
 void readInterpolPoints(FILE* fp, bool timedOnly) {
+    // A number that is not finite makes its record one that cannot be read.
+    const NonFiniteRefusal refusal(0, "interpol");
     for (int reads = 0; reads < kMaxCharReads && nInterpol < kInterpolPoints - 1; ++reads) {
         const long place = std::ftell(fp);
         const int c = std::fgetc(fp);
         if (c == EOF || c == 0xFF) break;
         if (c != 'T' && (c != 'M' || timedOnly)) continue;
         double t = -1.0, x = 0.0, y = 0.0;
-        const bool read =
-            c == 'T' ? std::fscanf(fp, "%lf %lf %lf", &t, &x, &y) == 3 : std::fscanf(fp, "%lf %lf", &x, &y) == 2;
+        const bool read = c == 'T' ? readDoubles(fp, {&t, &x, &y}) == 3 : readDoubles(fp, {&x, &y}) == 2;
         if (!read) {
             logf("Error in 'interpol' file: record %c at byte %ld cannot be read, dropped\n", c, place);
             if (timedOnly) setMessage("Error reading interpol file");

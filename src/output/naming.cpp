@@ -72,10 +72,7 @@ namespace {
 
 FILE* openForWriting(const OutputSeries& series, const std::string& name) {
     FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-        setMessage(series.openFailText);
-        endRun(-3);
-    }
+    if (!fp) failOpen(name.c_str(), series.openFailText);
     return fp;
 }
 

@@ -14,7 +14,7 @@ void readres();
 // The table of the writers (OutputWriters, outputWriters) is in output/state.h.
 
 // The writers of the table.
-bool writeResultFile();        // `result` or its series
+bool writeResultFile();        // `result` or its series, whole or not at all (WholeFile)
 bool writeInterpolation();     // interres at the points of interpol (F 48 1 to 4)
 bool writeHabitat();           // habitat
 bool writeTecplotCells();      // tecplot

@@ -1,16 +1,20 @@
 // The flow result file `result`: its writer (a step of sprintflow) and the
 // restart reader of run letter R.
+#include "turbulence/state.h"
 #include "output/result_file.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "control/cfile.h"
+#include "control/record_scan.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "output/output.h"
@@ -26,15 +30,18 @@ const char kColumnHeader[] =
     "   i  j  k        u              v              w              k           epsilon        eddy-visc "
     "        f1             f2             f3              p\n";
 
-// k and epsilon below 1e-30 (negative values too) are written as 0; a NaN
-// fails the test and stands as it is.
+// k and epsilon below 1e-30 (negative values too) are written as 0.
 double turbulenceOut(double value) { return value < 1e-30 ? 0.0 : value; }
 
-}  // namespace
+// The fields of a cell line, in its order.
+const char* const kFieldNames[10] = {"xvel", "yvel", "zvel", "kinen", "epsilon", "gama", "flow1", "flow2", "flow3", "Pres"};
 
-bool writeResultFile() {
-    std::string name;
-    FILE* fp = openOutputFile(kResultSeries, name);
+// The file's text; false at the first non-finite value (nothing more written).
+bool writeText(WholeFile& out) {
+    FILE* fp = out.file();
+    for (int e = 1; e <= 6; ++e)
+        if (!out.finite(MaxResidual[e], "residual", e)) return false;
+    if (!out.finite(XksWall, "XksWall")) return false;
     std::fprintf(fp, kTitleLine, Iter);
     std::fprintf(fp, kResidualLine, MaxResidual[1], MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5],
                  MaxResidual[6]);
@@ -43,14 +50,31 @@ bool writeResultFile() {
     std::fputs(kColumnHeader, fp);
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 1; j <= ynumber + 1; ++j)
-            for (int k = 0; k <= znumber + 1; ++k)
+            for (int k = 0; k <= znumber + 1; ++k) {
+                const double values[10] = {xvel[i][j][k],    yvel[i][j][k],  zvel[i][j][k],  kinen[i][j][k],
+                                           epsilon[i][j][k], gama[i][j][k],  flow1[i][j][k], flow2[i][j][k],
+                                           flow3[i][j][k],   Pres[i][j][k]};
+                for (int v = 0; v < 10; ++v)
+                    if (!out.finite(values[v], kFieldNames[v], i, j, k)) return false;
                 std::fprintf(fp,
                              "G %2d %2d %2d %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e %14.8e "
                              "%14.8e\n",
-                             i, j, k, xvel[i][j][k], yvel[i][j][k], zvel[i][j][k], turbulenceOut(kinen[i][j][k]),
-                             turbulenceOut(epsilon[i][j][k]), gama[i][j][k], flow1[i][j][k], flow2[i][j][k],
-                             flow3[i][j][k], Pres[i][j][k]);
-    closeOutputFile(fp, name, kResultSeries);
+                             i, j, k, values[0], values[1], values[2], turbulenceOut(values[3]),
+                             turbulenceOut(values[4]), values[5], values[6], values[7], values[8], values[9]);
+            }
+    return true;
+}
+
+}  // namespace
+
+bool writeResultFile() {
+    const std::string name = outputFileName(kResultSeries);
+    WholeFile out(name);
+    if (out.file()) writeText(out);
+    const FileOutcome outcome = out.commit();
+    if (!fileDone(outcome))
+        failFile(name.c_str(), outcome, outcome == FileOutcome::Unopened ? kResultSeries.openFailText : nullptr);
+    if (outcome == FileOutcome::Written) setMessage(kResultSeries.doneText);
     return true;
 }
 
@@ -100,18 +124,18 @@ void diffusivityFromTurbulence(const CellRecord& r) {
 
 // Reads the value fields of a cell record of type `type` whose indices are
 // in `r` and stores them; false when the fields cannot all be read (the cell
-// keeps its values).
+// keeps its values). A value that is not finite ends the run (-7).
 bool readCellValues(FILE* fp, int type, CellRecord& r) {
+    const NonFiniteRefusal refusal(-7, "Error in reading result file, cell %d %d %d: ", r.i, r.j, r.k);
     switch (type) {
     case 'A':
-        if (std::fscanf(fp, "%lf%lf%lf%lf%lf%lf", &r.u, &r.v, &r.w, &r.p, &r.kin, &r.eps) != 6) return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.p, &r.kin, &r.eps}) != 6) return false;
         storeVelocities(r);
         Pres[r.i][r.j][r.k] = r.p;
         diffusivityFromTurbulence(r);
         return true;
     case 'B':
-        if (std::fscanf(fp, "%lf%lf%lf%lf%lf%lf%lf%lf", &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3) != 8)
-            return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3}) != 8) return false;
         storeVelocities(r);
         storeFluxes(r);
         diffusivityFromTurbulence(r);
@@ -119,10 +143,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
     case 'D':
     case 'E':
     case 'F': {
-        const char* format = type == 'D'   ? "%lf%lf%lf%lf%lf%lf%lf%lf%lf"
-                             : type == 'E' ? "%le%le%le%le%le%le%le%le%le"
-                                           : "%lf %lf %lf %lf %lf %lf %lf %lf %lf";
-        if (std::fscanf(fp, format, &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3, &r.p) != 9) return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3, &r.p}) != 9) return false;
         if (type == 'D') {
             if (r.kin < 1e-20) r.kin = 0.0;
             if (r.eps < 1e-20) r.eps = 0.0;
@@ -134,9 +155,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
         return true;
     }
     case 'G':
-        if (std::fscanf(fp, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.u, &r.v, &r.w, &r.kin, &r.eps, &r.visc,
-                        &r.f1, &r.f2, &r.f3, &r.p) != 10)
-            return false;
+        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.visc, &r.f1, &r.f2, &r.f3, &r.p}) != 10) return false;
         storeVelocities(r);
         storeFluxes(r);
         Pres[r.i][r.j][r.k] = r.p;
@@ -149,8 +168,7 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
     }
 }
 
-[[noreturn]] void refuseGrid(FILE* fp, Log& log) {
-    std::fclose(fp);
+[[noreturn]] void refuseGrid(Log& log) {
     setMessage(" Error in reading result file");
     log.write(" Error in reading result file");
     log.close();
@@ -178,14 +196,15 @@ int readRecord(FILE* fp, int c, Log& log) {
     case 'C': {
         int X, Y, Z;
         if (std::fscanf(fp, "%d%d%d", &X, &Y, &Z) != 3) return 0;
-        if (X != xnumber || Y != ynumber || Z != znumber) refuseGrid(fp, log);
+        if (X != xnumber || Y != ynumber || Z != znumber) refuseGrid(log);
         return 0;
     }
     case 'S': {
         int i, j;
         if (std::fscanf(fp, "%d%d", &i, &j) != 2 || i < 2 || i > xnumber || j < 1 || j > ynumber) return 0;
+        const NonFiniteRefusal refusal(-7, "Error in reading result file, column %d %d: ", i, j);
         double value;
-        if (std::fscanf(fp, "%lf", &value) == 1) bedshear[i][j] = value;
+        if (readDouble(fp, value)) bedshear[i][j] = value;
         return 0;
     }
     default:
@@ -197,7 +216,8 @@ int readRecord(FILE* fp, int c, Log& log) {
 
 void readres() {
     Log log;
-    FILE* fp = std::fopen("result", "r");
+    File file(std::fopen("result", "r"));
+    FILE* fp = file.get();
     if (!fp) {
         setMessage("cannot open file 'result' ");
         log.write(" cannot open file 'result' ");
@@ -218,7 +238,7 @@ void readres() {
         if (count >= expected && !(c >= 32 && c <= 126) && c != '\n') break;
         --budget;
     }
-    std::fclose(fp);
+    file.reset();
 
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j) bedshear[i][j] = sqcmyrho * kinen[i][j][2];

@@ -44,7 +44,7 @@ std::string outputFileName(const OutputSeries& series, bool (*exists)(const char
 
 // Opens the file of this call for writing and returns it with its name. A
 // file that cannot be opened sets the series' status text and ends the run
-// with -3, without a log line.
+// with -3 ("Error, cannot open file '<name>'").
 FILE* openOutputFile(const OutputSeries& series, std::string& name);
 // The same for the fixed name whatever P 10 holds.
 FILE* openFixedOutputFile(const OutputSeries& series, std::string& name);

@@ -9,11 +9,16 @@
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "grid/koosurf.h"
+#include "control/whole_file.h"
 #include "output/output.h"
 
 namespace {
 
-void writeHeader(FILE* fp) {
+bool writeHeader(WholeFile& out) {
+    FILE* fp = out.file();
+    for (int e = 1; e <= 6; ++e)
+        if (!out.finite(relax[e], "relax", e)) return false;
+    if (!out.finite(XksWall, "XksWall")) return false;
     std::fprintf(fp, " %3d %3d %3d\n", xnumber, ynumber, znumber);
     std::fprintf(fp, " %6ld %6ld\n", iterGlobalMax, IterSurface);
     std::fprintf(fp, " %2d %2d\n", FlagWall, FlagRoof);
@@ -28,14 +33,21 @@ void writeHeader(FILE* fp) {
     std::fprintf(fp, "   2\n");
     std::fprintf(fp, "   0\n");
     std::fprintf(fp, " %7.4lf %8.6lf %8.6lf %8.6lf\n", 0.0, XksWall, XksWall, XksWall);
+    return true;
 }
+
+// No reader takes the profile's k and epsilon (ReadXCYC passes over them):
+// where the formulas have no value (still water at the inflow, a bed cell
+// whose centre lies at 0.3 of the depth) the file holds 0.
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // A log-law boundary layer at the inflow node line i = 1 from the Manning
 // friction of the first cross-section: the eddy viscosity rises linearly from
 // the first cell centre to 0.3 of the depth, k falls linearly to half its bed
 // value at the surface. The velocities are the flow field's.
-void writeInflowProfile(FILE* fp) {
-    if (ynumber == 1 || znumber == 1) return;
+bool writeInflowProfile(WholeFile& out) {
+    FILE* fp = out.file();
+    if (ynumber == 1 || znumber == 1) return true;
     const double V = avvelocity[1], R = radius[1], M = ManArray[0];
     const double tau = ((kWaterDensity * V) * V) * kGravity * (1.0 / (M * M * std::pow(R, 0.3333)));
     const double nuMax = 0.11 * R * std::sqrt(tau / kWaterDensity) * EddyMult;
@@ -53,53 +65,58 @@ void writeInflowProfile(FILE* fp) {
             const double h = 0.25 * ((z(j, k) - z(j, k - 1)) + (z(j - 1, k) - z(j - 1, k - 1)));
             const double zc = below + h;
             below += 2.0 * h;
-            // Capped at nu_max; a row whose slope is undefined writes what that gives.
+            // Capped at nu_max; a row whose slope is undefined gives no value.
             double nu = nuB + slope * (zc - zb);
             if (nu > nuMax) nu = nuMax;
             const double kt = K0 - 0.5 * K0 * (zc - zb) / (D - zb);
             const double eps = cmy * kt * kt / nu;
-            std::fprintf(fp, " %6.4lf   %6.4lf   %lf   %10.8lf\n", xvel[1][j][k], yvel[1][j][k], kt, eps);
+            if (!out.finite(xvel[1][j][k], "xvel", 1, j, k) || !out.finite(yvel[1][j][k], "yvel", 1, j, k))
+                return false;
+            std::fprintf(fp, " %6.4lf   %6.4lf   %lf   %10.8lf\n", xvel[1][j][k], yvel[1][j][k], finiteOrZero(kt),
+                         finiteOrZero(eps));
         }
     }
+    return true;
 }
 
 // One block of node values, `znumber` per node: a line break after the 8th,
 // 16th and 24th value of a node and one more at its end.
 template <typename Value>
-void writeNodeBlock(FILE* fp, const char* format, Value value) {
+bool writeNodeBlock(WholeFile& out, const char* field, const char* format, Value value) {
+    FILE* fp = out.file();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
             for (int k = 1; k <= znumber; ++k) {
-                std::fprintf(fp, format, value(i, j, k));
+                const double v = value(i, j, k);
+                if (!out.finite(v, field, i, j, k)) return false;
+                std::fprintf(fp, format, v);
                 if (k == 8 || k == 16 || k == 24) std::fprintf(fp, "\n");
             }
             std::fprintf(fp, "\n");
         }
+    return true;
+}
+
+FileOutcome writeXcyc() {
+    WholeFile out("xcyc");
+    if (out.file())
+        (void)(writeHeader(out) && writeInflowProfile(out) &&
+               writeNodeBlock(out, "xval", " %8.4lf", [](int i, int j, int) { return xval[i][j]; }) &&
+               writeNodeBlock(out, "yval", " %8.4lf", [](int i, int j, int) { return yval[i][j]; }) &&
+               writeNodeBlock(out, "zval", " %8.5lf", [](int i, int j, int k) { return zval[i][j][k]; }));
+    return out.commit();
 }
 
 }  // namespace
 
 void writespider() {
-    // xcyc is written even when koosurf cannot be opened; the run ends after it.
-    const bool koosurfWritten = writeKoosurf();
-
-    FILE* fp = std::fopen("xcyc", "w");
-    if (!fp) {
-        setMessage(" cannot open file xcyc");
-        endRun(-3);
-    }
+    // xcyc is written even when koosurf cannot be written; the run ends after it.
+    const FileOutcome koosurf = writeKoosurf();
     setProgram(" In writexcyc             ");
-    writeHeader(fp);
-    writeInflowProfile(fp);
-    writeNodeBlock(fp, " %8.4lf", [](int i, int j, int) { return xval[i][j]; });
-    writeNodeBlock(fp, " %8.4lf", [](int i, int j, int) { return yval[i][j]; });
-    writeNodeBlock(fp, " %8.5lf", [](int i, int j, int k) { return zval[i][j][k]; });
-    closeWritten(fp, "xcyc");
-
-    if (!koosurfWritten) {
-        setMessage(" cannot open file koosurf");
-        endRun(-3);
-    }
+    const FileOutcome xcyc = writeXcyc();
+    const bool unopened[2] = {koosurf == FileOutcome::Unopened, xcyc == FileOutcome::Unopened};
+    if (!fileDone(koosurf)) failFile("koosurf", koosurf, unopened[0] ? " cannot open file koosurf" : nullptr);
+    if (!fileDone(xcyc)) failFile("xcyc", xcyc, unopened[1] ? " cannot open file xcyc" : nullptr);
     setMessage(" Have written griddata ");
     gFlagWriteX = 0;
 }

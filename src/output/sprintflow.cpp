@@ -52,11 +52,6 @@ void sprintflow() {
 
     if (!surfaceFailed) surfaceFailed = outputOpenFailed;
     outputOpenFailed = nullptr;
-    if (surfaceFailed) {
-        char text[100];
-        std::snprintf(text, sizeof text, "cannot open file '%s' ", surfaceFailed);
-        setMessage(text);
-        endRun(-3);
-    }
+    if (surfaceFailed) failOpen(surfaceFailed);
     if (goOn) gFlagWriteR = 0;
 }

@@ -1,9 +1,10 @@
 // Entry point and run driver.
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
+#include "control/cfile.h"
 #include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/readers.h"
@@ -19,6 +20,9 @@
 #include "sediment/sediment.h"
 #include "surface2d/surface2d.h"
 #include "waterquality/waterquality.h"
+#include "run/driver.h"
+#include "run/engine.h"
+#include "run/state.h"
 
 namespace {
 
@@ -52,17 +56,19 @@ RunTasks defaultRunTasks() {
 
 namespace {
 
-// Bounding box of the E points of `geodata`; false when it holds no readable point.
+// Bounding box of the E points of `geodata`; false when it holds no readable
+// point. A coordinate that is not finite ends the run (-1).
 bool geodataExtent(FILE* geo, double& xmin, double& xmax, double& ymin, double& ymax) {
     xmin = ymin = 1e20;
     xmax = ymax = -1e20;
     bool any = false;
+    const NonFiniteRefusal refusal(-1, "Error in file 'geodata': ");
     for (long n = 0; n < 100000000L; ++n) {
         const int c = std::fgetc(geo);
         if (endOfScan(c)) break;
         if (c != 'E') continue;
         double x, y;
-        if (std::fscanf(geo, "%lf %lf", &x, &y) != 2) break;
+        if (readDoubles(geo, {&x, &y}) != 2) break;
         any = true;
         if (x < xmin) xmin = x;
         if (x > xmax) xmax = x;
@@ -85,13 +91,23 @@ void endIfSolverFailed() {
 
 void writeDefaultGrid() {
     double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0, bed = 0.0;
-    FILE* geo = std::fopen("geodata", "r");
+    File geo(std::fopen("geodata", "r"));
     if (geo) {
-        const bool any = geodataExtent(geo, xmin, xmax, ymin, ymax);
-        std::fclose(geo);
+        // The run's log begins here (the reader of `control` begins it again):
+        // a refusal of `geodata` is its one line, not one behind an old run's.
+        { Log fresh(Log::Create); }
+        const bool any = geodataExtent(geo.get(), xmin, xmax, ymin, ymax);
+        geo.reset();
         // Without a readable point there is no extent to span: write no grid,
         // so that the reader of `control` reports the missing `koordina`.
         if (!any) return;
+        // The last grid line of each direction, and with it every one, has a
+        // finite coordinate: no `koordina` holds a number that is not.
+        auto spans = [](double lo, double hi, int n) {
+            return n < 2 || std::isfinite(lo + ((n - 1) * (hi - lo)) / (n - 1));
+        };
+        if (!spans(xmin, xmax, xnumber) || !spans(ymin, ymax, ynumber))
+            failf(-1, "Error in file 'geodata': its points span more than the coordinates of a grid can hold\n");
     } else {
         xdial = 10.0;
         ydial = 5.0;
@@ -159,6 +175,9 @@ bool startupSequence() {
     MultiBlockInit();
     smetric();
     startup();
+    // Every letter may form fluxes, coefficients or wall laws first (Q, I or
+    // S without a W before them), not only the flow solvers.
+    deriveSolverConstants();
     gFlagInit = 1;
     if (transientRun() && ReadTimes() != 0) return false;
     return true;

@@ -443,10 +443,7 @@ void surface() {
 
     FlagGridChange = 1;
     if (FlagPrint != 0) return;
-    if (!logOpens()) {
-        setMessage("cannot open file 'boogie'");
-        endRun(-3);
-    }
+    requireLog("cannot open file 'boogie'");
     Log report;
     report.write(warnings.c_str());
     report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);

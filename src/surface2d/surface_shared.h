@@ -91,7 +91,8 @@ void writeLevelProfiles(FILE* fp);
 FILE* openSurflog(Log& log);
 
 // Before `boogie` is opened again after the geometry update: ends the run
-// with -4 ("cannot open file 'boogie'") when it cannot be opened.
+// with -3 ("cannot open file 'boogie'", the error on stderr) when it cannot
+// be opened.
 void requireLogAfterMetric();
 
 }  // namespace surface_detail

@@ -19,7 +19,6 @@
 #include "control/log.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
-#include "output/state.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
@@ -89,9 +88,7 @@ FILE* openSurflog(Log& log) {
 }
 
 void requireLogAfterMetric() {
-    if (logOpens()) return;
-    setMessage("cannot open file 'boogie'");
-    endRun(-4);
+    requireLog("cannot open file 'boogie'");
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // `timei`, probe lines to `timeo` and numbered result files.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "control/constants.h"
@@ -154,7 +155,7 @@ void probeLine() {
 
 void truncateTimeo() {
     FILE* fp = std::fopen("timeo", "w");
-    if (!fp) endRun(-3);
+    if (!fp) failOpen("timeo");
     std::fclose(fp);
 }
 
@@ -253,6 +254,10 @@ void componentsOnFlow() {
 }
 
 void Components() {
+    // The sediment's couplings, set up by letter I for a later S, outlive the
+    // components' own in the shared workspace.
+    std::optional<KeptCouplings> sedimentCouplings;
+    if (FlagInitSedim == 1) sedimentCouplings.emplace();
     {
         Log log;
         log.write("Started components\n");

@@ -1,7 +1,7 @@
 // The run string against the data sets its letters need, checked once
-// `control` is read: letter S needs an I before it and, with a transient
-// driver, a time step; letter Q needs a component and, for boxes with a time
-// window, a time step.
+// `control` is read: letters I and S need the sizes of the size classes,
+// letter S an I before it and, with a transient driver, a time step; letter
+// Q needs a component and, for boxes with a time window, a time step.
 #include <string>
 
 #include "control/reader_fixture.h"
@@ -15,12 +15,14 @@ const char* kNoStep = "Error for F 33 in control: the transient morphology needs
 const char* kNoComponent = "Error for F 50 in control: letter Q needs at least one component\n";
 const char* kNoStepForWindow =
     "Error for F 33 in control: the time window of a G 18 box needs a time step above 1e-8 s\n";
+const char* kNoSizes = "Error for S data set no. 1\n";
 
 struct RunCheck {
     const char* name;
     friend void PrintTo(const RunCheck& c, std::ostream* os) { *os << c.name; }
     std::string control;    // behind the grid data sets
     const char* refusal;    // the last line of the log; nullptr: the run goes on
+    int code = 1;           // the exit code of the refusal
 };
 
 class RunStringCheck : public ReaderTest, public ::testing::WithParamInterface<RunCheck> {};
@@ -29,29 +31,34 @@ TEST_P(RunStringCheck, RefusesWhatCannotMeanAnything) {
     const RunCheck& c = GetParam();
     ASSERT_EQ(read(c.control), kNoExit) << boogie();
     const std::string before = boogie();
-    EXPECT_EQ(exitCodeOf(checkRunString), c.refusal ? 1 : kNoExit);
+    EXPECT_EQ(exitCodeOf(checkRunString), c.refusal ? c.code : kNoExit);
     EXPECT_EQ(boogie(), before + (c.refusal ? c.refusal : ""));
 }
 
 const std::string kBox = "F 50 1\nG 17 1 1 2 4 2 4 0 1.0\n";
+// The sizes of both size classes of the grid data sets.
+const std::string kSizes = "S 1 0.001 0.1\nS 2 0.0002 0.02\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunStringCheck,
     ::testing::Values(
         RunCheck{"S_without_I", "F 2 WSM\n", kNoI},
         RunCheck{"S_before_I", "F 2 WSIM\n", kNoI},
-        RunCheck{"I_then_S", "F 2 WISM\n", nullptr},
+        RunCheck{"I_then_S", "F 2 WISM\n" + kSizes, nullptr},
         RunCheck{"S_behind_A_never_runs", "F 2 WAS\n", nullptr},
         RunCheck{"S_behind_the_tenth_character_never_runs", "F 2 WWWWWWWWWS\n", nullptr},
         RunCheck{"lower_case_s_is_no_letter", "F 2 Ws\n", nullptr},
-        RunCheck{"transient_driver_without_time_step", "F 2 WIS\nF 37 1\n", kNoStep},
-        RunCheck{"bed_layer_driver_without_time_step", "F 2 WIS\nF 37 2\n", kNoStep},
-        RunCheck{"time_step_of_1e-8_is_steady", "F 2 WIS\nF 37 1\nF 33 1e-8 1\n", kNoStep},
-        RunCheck{"transient_driver_with_F_33", "F 2 WIS\nF 37 1\nF 33 60 1\n", nullptr},
-        RunCheck{"transient_driver_with_F_17", "F 2 WIS\nF 37 2\nF 17 60\n", nullptr},
-        RunCheck{"quasi_steady_driver_needs_no_time_step", "F 2 WIS\nF 37 0\n", nullptr},
+        RunCheck{"transient_driver_without_time_step", "F 2 WIS\nF 37 1\n" + kSizes, kNoStep},
+        RunCheck{"bed_layer_driver_without_time_step", "F 2 WIS\nF 37 2\n" + kSizes, kNoStep},
+        RunCheck{"time_step_of_1e-8_is_steady", "F 2 WIS\nF 37 1\nF 33 1e-8 1\n" + kSizes, kNoStep},
+        RunCheck{"transient_driver_with_F_33", "F 2 WIS\nF 37 1\nF 33 60 1\n" + kSizes, nullptr},
+        RunCheck{"transient_driver_with_F_17", "F 2 WIS\nF 37 2\nF 17 60\n" + kSizes, nullptr},
+        RunCheck{"quasi_steady_driver_needs_no_time_step", "F 2 WIS\nF 37 0\n" + kSizes, nullptr},
         RunCheck{"transient_driver_without_S", "F 2 W\nF 37 1\n", nullptr},
         RunCheck{"S_without_I_named_before_the_time_step", "F 2 WS\nF 37 1\n", kNoI},
+        RunCheck{"I_without_sizes", "F 2 WIM\n", kNoSizes, -5},
+        RunCheck{"I_then_S_without_sizes", "F 2 WIS\n", kNoSizes, -5},
+        RunCheck{"sizes_not_needed_without_I_and_S", "F 2 WM\n", nullptr},
         RunCheck{"Q_without_components", "F 2 WQ\n", kNoComponent},
         RunCheck{"Q_with_a_component", "F 2 WQ\n" + kBox, nullptr},
         RunCheck{"components_without_Q", "F 2 W\nF 50 0\n", nullptr},

@@ -2,13 +2,17 @@
 // each error its own code; a run whose solver failed numerically goes on
 // through its letters and then ends with 3, its last log line naming the
 // first failure.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "control/control.h"
 #include "control/log.h"
 #include "control/state.h"
+#include "flow3d/state.h"
+#include "output/output.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "sediment/state.h"
 #include "support/testing.h"
 
@@ -134,7 +138,7 @@ protected:
         EngineTest::SetUp();
         writeFile("control",
                   "G 1 4 4 4 1\nG 3 0.0 33.333333 66.666667 100.0\nW 1 50.0 1.0 1.0\nW 2 3 1 2 4\n"
-                  "K 1 5 5\nK 2 0 1\n");
+                  "K 1 5 5\nK 2 0 1\nS 1 0.001 0.1\n");
         tasks = "";
         runTasks = RunTasks{};
         runTasks.WaterSolve = [] { tasks += "W"; };
@@ -198,6 +202,22 @@ TEST_F(PlantedFailure, FlagRaisedInsideSEndsAfterItWithThree) {
     EXPECT_EQ(tasks, "IS");
     EXPECT_EQ(gFlagSedim, 0);  // the driver left through the flag, not for a missing concentration field
     EXPECT_EQ(lastLine(readFile("boogie")), std::string(kEndLine) + "In cofe2: Error, ap(3,3,3) = 0.000000e+00");
+}
+
+// A non-finite value in the field before M: the result file the run started
+// from stays, and the run ends with 3 naming the field, the cell and the file.
+TEST_F(PlantedFailure, ANonFiniteValueBeforeMKeepsResultAndEndsWithThree) {
+    runTasks.WaterSolve = [] {
+        tasks += "W";
+        Pres[3][2][4] = std::nan("");
+    };
+    runTasks.sprintflow = sprintflow;
+    writeFile("result", "the state the run started from\n");
+    EXPECT_EQ(runWith("WM"), 3);
+    EXPECT_EQ(tasks, "W");
+    EXPECT_EQ(readFile("result"), "the state the run started from\n");
+    EXPECT_EQ(lastLine(readFile("boogie")),
+              std::string(kEndLine) + "Error, Pres(3,2,4) = nan: file 'result' not written");
 }
 
 TEST_F(PlantedFailure, WithoutFailureTheCyclesEndWithZero) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -47,9 +48,8 @@ TEST(SedimentInitRun, LogLinesInOrderAndTheRunGoesOn) {
 TEST(SedimentInitRun, RestartFilesRead) {
     Case c;
     sedimentFlume(c);
-    c.file("conres", "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n"
-                     "5 3 4 3e-3 1e-3 2e-3\n");
-    c.file("fracres", "Bed grain fractions(size) + i,j \n \n5 3 0.5 0.4 0.6 0.5 0.4 0.6\n");
+    c.file("conres", compresText(21, 5, 6, 3, [](int l, int, int, int) { return l == 0 ? 3e-3 : 1.5e-3; }));
+    c.file("fracres", fracresText(21, 5, 2, [](int, int l, int, int) { return l == 0 ? 0.5 : l == 1 ? 0.3 : 0.7; }));
     EXPECT_EQ(c.run(), kNormalEnd);
     const std::string log = c.boogie();
     expectInOrder(log, {" In suspinit\n\n", "Have read from conres/fracres files \n"});

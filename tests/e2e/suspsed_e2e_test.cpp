@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/grid_files.h"
+#include "support/controls.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -35,13 +36,9 @@ void settlingBasin(Case& c, double w) {
                                      "G 7 1 -1 2 4 2 11 0 0 0.3 1.0 0.0 0.0\nW 1 40.0 0.3 1.0\nW 2 3 1 11 21\n"
                                      "K 1 2000 20\nK 2 0 1\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 0.0795\n") +
                              line);
-    std::string conres = "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n";
-    for (int j = 2; j <= 4; ++j)
-        for (int k = 2; k <= 11; ++k) {
-            std::snprintf(line, sizeof line, "1 %d %d 1e-4 1e-4\n", j, k);
-            conres += line;
-        }
-    c.file("conres", conres);
+    // The restart file holds every cell of the grid; the steady solution
+    // forgets the start values of the cells downstream of the inflow.
+    c.file("conres", compresText(21, 4, 11, 2, [](int, int i, int, int) { return i == 1 ? 1e-4 : 0.0; }));
 }
 
 TEST(QuasiSteadyRun, SettlingBasinTrapEfficiencyInTheBand) {

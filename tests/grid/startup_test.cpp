@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "control/engine.h"
 #include "flow3d/flow3d.h"
 #include "grid/startup.h"
 #include "grid/startup_fixture.h"
 #include "equations/state.h"
+#include "run/engine.h"
 
 using namespace quird_test;
 
@@ -320,14 +320,27 @@ TEST_F(StartUp, BedRoughnessFile) {
     EXPECT_TRUE(contains(log(), "Have read 2 roughness points from file 'bedrough'\n")) << log();
 }
 
+// Zero or below, and a number that is not finite, end the run with -1; the
+// refusal is the last line of the log.
 TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
-    for (const char* ks : {"0.0", "-0.05", "nan"}) {
-        SCOPED_TRACE(ks);
+    const struct {
+        const char* ks;
+        std::string line;
+    } rows[] = {
+        {"0.0", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", 0.0)},
+        {"-0.05", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", -0.05)},
+        {"nan", "Error in file 'bedrough': nan is not a finite number\n"},
+        {"inf", "Error in file 'bedrough': inf is not a finite number\n"},
+        {"1e400", "Error in file 'bedrough': 1e400 is not a finite number\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.ks);
         box();
-        writeFile("bedrough", std::string("B 3 3 0.05\nB 4 3 ") + ks + "\n");
+        writeFile("bedrough", std::string("B 3 3 0.05\nB 4 3 ") + r.ks + "\n");
         EXPECT_EQ(exitCodeOf(startup), -1);
-        const double value = std::strtod(ks, nullptr);
-        EXPECT_TRUE(contains(log(), format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", value))) << log();
+        const std::string text = log();
+        ASSERT_GE(text.size(), r.line.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - r.line.size()), r.line) << text;
     }
 }
 

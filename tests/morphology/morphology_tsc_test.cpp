@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "control/control.h"
-#include "control/engine.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/state.h"
@@ -30,6 +28,8 @@
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 #include "morphology/tsc_fixture.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
 
@@ -249,6 +249,8 @@ TEST_F(TscDriver, LostRestartFilesEndTheRunAfterTheEndSteps) {
     std::filesystem::create_directory("conres.new");  // cannot be opened for writing
     EXPECT_EQ(run(), -3);
     EXPECT_TRUE(contains(log(), "Could not write conres.t file \n")) << log();
+    EXPECT_TRUE(std::filesystem::is_regular_file("fracres.new"));  // tried all the same
+    EXPECT_EQ(quird_test::readLines("boogie").back(), "Error, cannot open file 'conres.new'");
     EXPECT_EQ(calls.sprintflow, 1);
     EXPECT_EQ(calls.writespider, 1);
     EXPECT_EQ(gFlagSedim, 0);

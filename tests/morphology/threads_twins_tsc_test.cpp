@@ -11,6 +11,7 @@
 #include "control/state.h"
 #include "equations/state.h"
 #include "grid/state.h"
+#include "morphology/state.h"
 #include "morphology/tsc_driver.h"
 #include "morphology/tsc_fixture.h"
 #include "sediment/state.h"

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "control/control.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/flow3d.h"
@@ -19,6 +18,7 @@
 #include "grid/state.h"
 #include "morphology/morphology.h"
 #include "morphology/state.h"
+#include "run/state.h"
 #include "sediment/sediment.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"

@@ -184,11 +184,12 @@ TEST_F(Interres, ReadingThePointList) {
 
     resetEngine();
     small();
-    writeFile("interpol", std::string("M 1.0 x\nM 2.0 2.0\n\xff M 1.0 1.0\n"));
+    // A number that is not finite reads as one that does not convert.
+    writeFile("interpol", std::string("M 1.0 x\nM nan 1.0\nM 1.0 1e400\nM 2.0 2.0\n\xff M 1.0 1.0\n"));
     EXPECT_EQ(call(1, 0.0), "M 2.000000 2.000000 0.330000\n");
-    EXPECT_NE(readFile("boogie").find("Error in 'interpol' file: record M at byte 0 cannot be read, dropped"),
-              std::string::npos)
-        << readFile("boogie");
+    for (const char* line : {"record M at byte 0 cannot", "record M at byte 8 cannot", "record M at byte 18 cannot"})
+        EXPECT_NE(readFile("boogie").find(std::string("Error in 'interpol' file: ") + line), std::string::npos)
+            << readFile("boogie");
 
     resetEngine();
     small();

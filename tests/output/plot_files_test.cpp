@@ -10,6 +10,7 @@
 #include "output_fixture.h"
 #include "control/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "grid/grid.h"
@@ -282,8 +283,8 @@ TEST_F(PlotFiles, StatusTextsAndFilesThatCannotBeOpened) {
         fs::create_directory(c.file);  // a name that cannot be opened for writing
         EXPECT_EQ(exitCodeOf([&] { write(c.interpolVal); }), -3) << c.file;
         EXPECT_STREQ(mc_message, c.failed);
+        EXPECT_EQ(readLines("boogie").back(), "Error, cannot open file '" + std::string(c.file) + "'");
     }
-    EXPECT_FALSE(fs::exists("boogie"));
 }
 
 }  // namespace

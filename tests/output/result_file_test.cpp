@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "turbulence/state.h"
 #include "run/reset.h"
 #include "control/state.h"
 #include "grid/state.h"
@@ -35,11 +36,10 @@ TEST_F(ResultFile, GoldenTextOfASmallGrid) {
     const double residuals[] = {0.5, 0.25, 1e-3, 12.5, 2.0, 3.0};
     for (int e = 1; e <= 6; ++e) MaxResidual[e] = residuals[e - 1];
     XksWall = 0.05;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     xvel[2][2][2] = 1.25, yvel[2][2][2] = -0.5, zvel[2][2][2] = 1e-3;
     kinen[2][2][2] = 0.0123456789, epsilon[2][2][2] = -2e-5, gama[2][2][2] = 0.15;
     flow1[2][2][2] = 1234.5678901, flow2[2][2][2] = 3e-31, flow3[2][2][2] = -7.5, Pres[2][2][2] = 9810.0;
-    kinen[1][1][0] = 1e-31, epsilon[1][1][0] = nan;
+    kinen[1][1][0] = 1e-31, epsilon[1][1][0] = -1e-31;
     kinen[3][3][3] = 1e-30, epsilon[3][3][3] = -1.0, gama[3][3][3] = 2.5;
     sprintflow();
 
@@ -61,9 +61,6 @@ TEST_F(ResultFile, GoldenTextOfASmallGrid) {
                 if (i == 2 && j == 2 && k == 2)
                     want = "G  2  2  2 1.25000000e+00 -5.00000000e-01 1.00000000e-03 1.23456789e-02 0.00000000e+00 "
                            "1.50000000e-01 1.23456789e+03 3.00000000e-31 -7.50000000e+00 9.81000000e+03";
-                if (i == 1 && j == 1 && k == 0)
-                    want = "G  1  1  0 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00            nan "
-                           "0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00";
                 if (i == 3 && j == 3 && k == 3)
                     want = "G  3  3  3 0.00000000e+00 0.00000000e+00 0.00000000e+00 1.00000000e-30 0.00000000e+00 "
                            "2.50000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00";
@@ -73,12 +70,68 @@ TEST_F(ResultFile, GoldenTextOfASmallGrid) {
     EXPECT_FALSE(fs::exists("boogie"));
 }
 
-TEST_F(ResultFile, AFileThatCannotBeOpenedEndsWithMinus3WithoutALogLine) {
+TEST_F(ResultFile, AFileThatCannotBeOpenedEndsWithMinus3) {
     fs::create_directory("result");
     EXPECT_EQ(exitCodeOf(sprintflow), -3);
     EXPECT_STREQ(mc_message, "cannot open file 'result' ");
-    EXPECT_FALSE(fs::exists("boogie"));
+    EXPECT_EQ(readFile("boogie"), "Error, cannot open file 'result'\n");
     EXPECT_EQ(gFlagWriteR, 1);
+}
+
+// A non-finite value keeps the file that is there and is a numerical failure
+// naming the field, the cell and the file; after a failure no result file is
+// written, the periodic ones neither. The writers that follow go on.
+TEST_F(ResultFile, NonFiniteValuesAndFailuresKeepTheFileThatIsThere) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        void (*plant)(double);
+        double value;
+        int printRes;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"Pres", [](double v) { Pres[3][2][1] = v; }, NAN, 0, "result",
+         "Error, Pres(3,2,1) = nan: file 'result' not written"},
+        {"u in a ghost cell", [](double v) { xvel[1][1][0] = v; }, -inf, 0, "result",
+         "Error, xvel(1,1,0) = -inf: file 'result' not written"},
+        {"k", [](double v) { kinen[2][3][3] = v; }, inf, 0, "result",
+         "Error, kinen(2,3,3) = inf: file 'result' not written"},
+        {"flux", [](double v) { flow3[2][2][2] = v; }, NAN, 0, "result",
+         "Error, flow3(2,2,2) = nan: file 'result' not written"},
+        {"residual", [](double v) { MaxResidual[4] = v; }, inf, 0, "result",
+         "Error, residual(4) = inf: file 'result' not written"},
+        {"periodic", [](double v) { epsilon[2][2][1] = v; }, NAN, 3, "result.00001",
+         "Error, epsilon(2,2,1) = nan: file 'result.00001' not written"},
+        {"after a failure", [](double) { FlagErrorBreak = 1; }, 0.0, 0, "result",
+         "result not written after a numerical failure"},
+        {"periodic after a failure", [](double) { FlagErrorBreak = 1; }, 0.0, 3, "result.00001",
+         "result.00001 not written after a numerical failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (double& r : MaxResidual) r = 0.0;
+        FlagErrorBreak = 0;
+        FailureMessage[0] = '\0';
+        for (const char* f : {"result.00000", "result.00001", "pav3_00000.vtk", "ParaView3.vtk"}) fs::remove(f);
+        PrintRes = c.printRes;
+        FlagInterpolVal = 10;  // the VTK file is still written, for finding the fault
+        outputWriters.byInterpolVal[10][1] = writeResultFile;
+        writeFile("result", "the state the run started from\n");
+        if (c.printRes > 0) writeFile("result.00000", "an earlier result\n");
+        c.plant(c.value);
+        EXPECT_EQ(exitCodeOf(sprintflow), kNoExit);
+        EXPECT_EQ(readFile("result"), "the state the run started from\n");
+        EXPECT_FALSE(fs::exists("result.00001"));
+        EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp"));
+        EXPECT_TRUE(fs::exists(c.printRes > 0 ? "pav3_00000.vtk" : "ParaView3.vtk"));
+        EXPECT_EQ(readLines("boogie").back(), c.line);
+        EXPECT_EQ(FlagErrorBreak, 1);
+        if (std::string(c.line).rfind("Error", 0) == 0) {
+            EXPECT_STREQ(FailureMessage, c.line);
+        }
+        c.plant(0.0);
+    }
 }
 
 TEST_F(ResultFile, AWriteThatFailsEndsWithMinus3) {

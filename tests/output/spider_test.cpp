@@ -169,16 +169,17 @@ TEST_F(GridSurfaceFiles, GeneratedProfileFollowsTheManningFriction) {
     EXPECT_NEAR(kTop, 0.004120 / 2, 0.02 * 0.004120);
 }
 
-// A bottom layer so thick that 0.3 D = zb: the profile has no guard and
-// writes what the formatting renders; the reader still takes the grid.
-TEST_F(GridSurfaceFiles, UnguardedProfileStillReadsBack) {
+// A bottom layer so thick that 0.3 D = zb: the profile's formulas have no
+// value there and the file holds 0 (no reader takes them); the reader still
+// takes the grid.
+TEST_F(GridSurfaceFiles, UndefinedProfileWritesZeroAndReadsBack) {
     allocateGrid(3, 3, 3);
     fillGrid([](int i, int j) { return PlanPoint{1.0 * i, 0.5 * j}; },
              [](int, int, int k) { return k == 1 ? 0.0 : k == 2 ? 0.6 : 1.0; });
     inflowSection();
     writespider();
     const auto lines = readLines("xcyc");
-    EXPECT_NE(lines[12].find("nan"), std::string::npos) << lines[12];
+    EXPECT_EQ(lines[12], " 0.5000   0.0000   0.004120   0.00000000");
     std::vector<double> levels;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) {

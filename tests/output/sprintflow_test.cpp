@@ -122,7 +122,7 @@ TEST_F(Frame, ASurfaceFileThatDoesNotOpenEndsTheRunAfterTheResults) {
     EXPECT_STREQ(mc_message, "cannot open file 'spillmid' ");
     EXPECT_EQ(readLines("result").at(0), "Results from QUIRD - flow, iter = 12");
     EXPECT_EQ(trace, "x");
-    EXPECT_FALSE(std::filesystem::exists("boogie"));
+    EXPECT_EQ(readLines("boogie").back(), "Error, cannot open file 'spillmid'");
 }
 
 }  // namespace

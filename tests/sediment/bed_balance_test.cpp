@@ -29,8 +29,10 @@ struct Snapshot {
 // (start -3) wall, with flow, turbulence and concentrations that are one
 // field seen from either side: cell (i, j) of the south grid is cell
 // (i, ynumber + 2 - j) of the north one, and a flux along j changes sign.
-// Water leaves the main block into the side block over the joint.
-Snapshot balances(bool north) {
+// Water leaves the main block into the side block over the joint (the
+// partners draw on the joined bed cells) or enters it from there (the
+// partners' concentrations supply them).
+Snapshot balances(bool north, bool leaving) {
     SedimentTest::twoBlocks(north ? -3 : 3);
     const int X = xnumber, Y = ynumber, Z = znumber;
     fallvelo[1] = 0.002;
@@ -49,7 +51,8 @@ Snapshot balances(bool north) {
     for (int i = 1; i <= X + 1; ++i)
         for (int j = 1; j <= Y; ++j)  // j-face j lies between cells j and j + 1
             for (int k = 1; k <= Z + 1; ++k)
-                flow2[i][north ? Y + 1 - j : j][k] = (north ? -1.0 : 1.0) * (-3.0 + 0.2 * i + 1.0 * j + 0.1 * k);
+                flow2[i][north ? Y + 1 - j : j][k] =
+                    (north ? -1.0 : 1.0) * (leaving ? -3.0 + 0.2 * i + 1.0 * j + 0.1 * k : 3.0 + 0.2 * i - 1.5 * j + 0.1 * k);
     coeffe_setup();
     coeffe_setup2();
     Snapshot s;
@@ -69,18 +72,22 @@ Snapshot balances(bool north) {
 }
 
 TEST_F(SedimentTest, NorthJointBalanceMirrorsTheSouthJoint) {
-    const Snapshot south = balances(false);
-    SetUp();
-    const Snapshot north = balances(true);
-    ASSERT_EQ(south.S.size(), north.S.size());
-    for (std::size_t n = 0; n < south.S.size(); ++n) {
-        const int i = 2 + int(n) / (ynumber - 1), j = 2 + int(n) % (ynumber - 1);
-        EXPECT_NEAR(north.S[n], south.S[n], 1e-12 * std::fabs(south.S[n])) << i << " " << j;
-        EXPECT_NEAR(north.R[n], south.R[n], 1e-12 * std::fabs(south.R[n])) << i << " " << j;
+    for (const bool leaving : {true, false}) {
+        SCOPED_TRACE(leaving ? "leaving over the joint" : "entering over the joint");
+        SetUp();
+        const Snapshot south = balances(false, leaving);
+        SetUp();
+        const Snapshot north = balances(true, leaving);
+        ASSERT_EQ(south.S.size(), north.S.size());
+        for (std::size_t n = 0; n < south.S.size(); ++n) {
+            const int i = 2 + int(n) / (ynumber - 1), j = 2 + int(n) % (ynumber - 1);
+            EXPECT_NEAR(north.S[n], south.S[n], 1e-12 * std::fabs(south.S[n])) << i << " " << j;
+            EXPECT_NEAR(north.R[n], south.R[n], 1e-12 * std::fabs(south.R[n])) << i << " " << j;
+        }
+        EXPECT_GT(south.outflow, 0.0);
+        EXPECT_NEAR(north.outflow, south.outflow, 1e-12 * south.outflow);
+        EXPECT_NEAR(north.trapped, south.trapped, 1e-9 * std::fabs(south.trapped));
     }
-    EXPECT_GT(south.outflow, 0.0);
-    EXPECT_NEAR(north.outflow, south.outflow, 1e-12 * south.outflow);
-    EXPECT_NEAR(north.trapped, south.trapped, 1e-9 * std::fabs(south.trapped));
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The sediment restart files on the straight channel (xnumber 9, ynumber 5,
-// znumber 7): written and read back, hand-written files with loose headers,
-// lines in any order, repeated, short and outside the grid, the results of
-// the reader and the failures of the writer.
+// znumber 7): written and read back, hand-made files with loose headers,
+// lines in any order, repeated and short, files of another grid and values
+// that are not finite refused, the results of the reader and the failures of
+// the writer.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "sediment/conres.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
+#include "support/controls.h"
 #include "waterquality/state.h"
 
 using namespace sedtest;
@@ -67,7 +73,7 @@ void expectSeven(double got, double want, const char* what, int n, int i, int j,
 TEST_F(RestartFiles, WrittenFilesReadBackUnderTheReadersNames) {
     channel(2);
     fillState();
-    ASSERT_EQ(writeConRes(), 0);
+    ASSERT_EQ(writeConRes().failed, nullptr);
     EXPECT_FALSE(std::filesystem::exists("compres.new"));
     std::filesystem::rename("conres.new", "conres");
     std::filesystem::rename("fracres.new", "fracres");
@@ -97,13 +103,15 @@ TEST_F(RestartFiles, WrittenFilesReadBackUnderTheReadersNames) {
             }
 }
 
-TEST_F(RestartFiles, ComponentsGoToCompresOnly) {
+// With components the sediment state is written too: all three files read
+// back.
+TEST_F(RestartFiles, ComponentsBesideTheSedimentState) {
     channel(1, 2);
     fillState();
-    ASSERT_EQ(writeConRes(), 0);
-    EXPECT_FALSE(std::filesystem::exists("conres.new"));
-    EXPECT_FALSE(std::filesystem::exists("fracres.new"));
+    ASSERT_EQ(writeConRes().failed, nullptr);
     std::filesystem::rename("compres.new", "compres.pre");
+    std::filesystem::rename("conres.new", "conres");
+    std::filesystem::rename("fracres.new", "fracres");
     clearState();
     EXPECT_EQ(readConRes(), 4);
     for (int c = 0; c < 2; ++c)
@@ -111,164 +119,310 @@ TEST_F(RestartFiles, ComponentsGoToCompresOnly) {
             for (int j = 1; j <= ynumber + 1; ++j)
                 for (int k = 2; k <= znumber; ++k) expectSeven(comp[c][i][j][k], pattern(c + 5, i, j, k), "comp", c, i, j, k);
     EXPECT_EQ(comp[0][2][2][1], kUnset);
-    EXPECT_EQ(conc[0][2][2][3], kUnset);
-    EXPECT_EQ(FlagReadFracres, 0);
+    expectSeven(conc[1][2][2][3], pattern(1, 2, 2, 3), "conc", 1, 2, 2, 3);
+    expectSeven(BedGrainOriginal[1][3][4], pattern(1, 3, 4, 1) * 3.0, "original", 1, 3, 4, 0);
+    EXPECT_EQ(FlagReadFracres, 1);
 }
 
-// The header with other white space, lines in any order, a repeated line, a
-// short line, blank and foreign lines and lines outside the grid.
-TEST_F(RestartFiles, HandWrittenConres) {
+// The value of slot n of cell (i, j, k) in the hand-made files: binary
+// fractions, which the files keep exactly.
+double cellValue(int n, int i, int j, int k) { return k + 0.25 * i + 0.0625 * j + 0.125 * n; }
+double bedValue(int layer, int l, int i, int j) { return 10.0 * layer + l + 0.25 * i + 0.0625 * j; }
+
+// `text` with the line that begins with `start` replaced by `by` (removed
+// when `by` is empty).
+std::string withLine(std::string text, const std::string& start, const std::string& by) {
+    const std::size_t at = text.find("\n" + start + " ");
+    EXPECT_NE(at, std::string::npos) << start;
+    if (at == std::string::npos) return text;
+    const std::size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at, by.empty() ? "" : by + "\n");
+    return text;
+}
+
+// The cell lines of `text` in reverse order behind `header`.
+std::string reversedBehind(const std::string& text, const std::string& header) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) lines.push_back(line);
+    std::string s = header;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) s += *it + "\n";
+    return s;
+}
+
+// The header with other white space, the lines in reverse order, a blank
+// line, a line repeated later (the later values hold), a short line (the
+// leading values only) and one whose values stop at a word.
+TEST_F(RestartFiles, ConresLinesInAnyOrderBehindALooseHeader) {
     channel(2);
     clearState();
-    writeFile("conres",
-              "Concentrations \t in\n volume   fractions.\r\n"
-              "i,j,  k, concentration(size):\n"
-              "3 2 4 1 2 3\n"
-              "2 2 3 5e-3 4e-3 1e-3\n"
-              "\n"
-              "3 2 4 7 8 9\n"            // repeated: overwrites
-              "4 3 2 0.5\n"              // short: the sum only
-              "5 3 2 0.1 0.2 0.3\n"      // the next line keeps its own values
-              "0 2 2 9 9 9\n"            // i below 1
-              "-1 2 2 9 9 9\n"
-              "11 2 2 9 9 9\n"           // i beyond xnumber + 1
-              "2 7 2 9 9 9\n"            // j beyond ynumber + 1
-              "2 2 9 9 9 9\n"            // k beyond znumber + 1
-              "2 2 -1 9 9 9\n"           // k below 0
-              "99999999999999999999 2 2 9 9 9\n"
-              "text 2 2 9 9 9\n"
-              "6 3 0 1.5 2.5 3.5\n"      // the bed reference level is taken
-              "10 6 8 4 5 6\n"           // the largest indices
-              "7 4 3 11 12 x 14\n");     // values up to the first that cannot be read
+    std::string text = reversedBehind(quird_test::compresText(xnumber, ynumber, znumber, 3, cellValue),
+                                      "Concentrations \t in\n volume   fractions.\r\ni,j,  k, concentration(size):\n");
+    text += "\n3 2 4 7 8 9\n4 3 2 0.5\n7 4 3 11 12 x 14\n";
     long stored = -1;
     EXPECT_EQ(readConRes(&stored), 0);
-    EXPECT_EQ(stored, 8);  // the repeated line counts twice
+    EXPECT_EQ(stored, 0);  // no file yet
+    writeFile("conres", text);
+    EXPECT_EQ(readConRes(&stored), 0);
+    EXPECT_EQ(stored, (xnumber + 1L) * (ynumber + 1) * (znumber - 1) + 3);
     EXPECT_EQ(FlagReadFracres, 0);
-    const struct {
-        int i, j, k;
-        double v0, v1, v2;
-    } cells[] = {{3, 2, 4, 7, 8, 9},      {2, 2, 3, 5e-3, 4e-3, 1e-3},  {4, 3, 2, 0.5, kUnset, kUnset},
-                 {5, 3, 2, 0.1, 0.2, 0.3}, {6, 3, 0, 1.5, 2.5, 3.5},    {10, 6, 8, 4, 5, 6},
-                 {7, 4, 3, 11, 12, kUnset}, {2, 2, 2, kUnset, kUnset, kUnset}, {1, 2, 2, kUnset, kUnset, kUnset}};
-    for (const auto& c : cells) {
-        EXPECT_EQ(conc[0][c.i][c.j][c.k], c.v0) << c.i << "," << c.j << "," << c.k;
-        EXPECT_EQ(conc[1][c.i][c.j][c.k], c.v1) << c.i << "," << c.j << "," << c.k;
-        EXPECT_EQ(conc[2][c.i][c.j][c.k], c.v2) << c.i << "," << c.j << "," << c.k;
-    }
-    // Nothing else changed.
-    int changed = 0;
     for (int l = 0; l <= 2; ++l)
         for (int i = 0; i <= xnumber + 2; ++i)
             for (int j = 0; j <= ynumber + 2; ++j)
-                for (int k = 0; k <= znumber + 2; ++k) changed += conc[l][i][j][k] != kUnset;
-    EXPECT_EQ(changed, 3 * 5 + 1 + 2);
+                for (int k = 0; k <= znumber + 2; ++k) {
+                    const bool cell = i >= 1 && i <= xnumber + 1 && j >= 1 && j <= ynumber + 1 && k >= 2 && k <= znumber;
+                    double want = cell ? cellValue(l, i, j, k) : kUnset;
+                    if (i == 3 && j == 2 && k == 4) want = 7 + l;
+                    if (i == 4 && j == 3 && k == 2 && l == 0) want = 0.5;
+                    if (i == 7 && j == 4 && k == 3 && l < 2) want = 11 + l;
+                    EXPECT_EQ(conc[l][i][j][k], want) << l << " at " << i << "," << j << "," << k;
+                }
 }
 
-TEST_F(RestartFiles, HandWrittenFracres) {
+TEST_F(RestartFiles, FracresLinesInAnyOrderBehindALooseHeader) {
     channel(1);
     clearState();
-    // Loose header; values run on over line ends as a stream; fewer columns
-    // than the grid has still mark the file as read.
-    writeFile("fracres", "Bed grain fractions(size)+i,j\n3 2 0.2 1.0 0.4\n 0.9\n2 2 0.1 0.5 0.3 0.5\n");
-    EXPECT_EQ(readConRes(), 0);
+    writeFile("fracres", reversedBehind(quird_test::fracresText(xnumber, ynumber, 1, bedValue),
+                                        "Bed grain fractions(size)+i,j\n"));
+    long stored = -1;
+    EXPECT_EQ(readConRes(&stored), 0);
+    EXPECT_EQ(stored, (xnumber + 1L) * (ynumber + 1));
     EXPECT_EQ(FlagReadFracres, 1);
-    EXPECT_EQ(bedgrain[0][3][2], 0.2);
-    EXPECT_EQ(bedgrain[1][3][2], 1.0);
-    EXPECT_EQ(BedGrainOriginal[0][3][2], 0.4);
-    EXPECT_EQ(BedGrainOriginal[1][3][2], 0.9);
-    EXPECT_EQ(bedgrain[0][2][2], 0.1);
-    EXPECT_EQ(BedGrainOriginal[1][2][2], 0.5);
+    for (int l = 0; l <= 1; ++l)
+        for (int i = 1; i <= xnumber + 1; ++i)
+            for (int j = 1; j <= ynumber + 1; ++j) {
+                EXPECT_EQ(bedgrain[l][i][j], bedValue(0, l, i, j)) << l << " at " << i << "," << j;
+                EXPECT_EQ(BedGrainOriginal[l][i][j], bedValue(1, l, i, j)) << l << " at " << i << "," << j;
+            }
 }
 
 // The result of the reader and the status text left by the files that are
-// there or not; an index outside the grid in fracres ends the reading.
+// there or not; compres.pre is read only in a run with components.
 TEST_F(RestartFiles, ResultsAndStatusTexts) {
-    const std::string conres = "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n3 3 3 0.1 0.2\n";
-    const std::string compres = conres;
     const struct {
         const char* name;
-        const char* conres;
-        const char* fracres;
-        bool compres;
-        int result;
+        bool conres, fracres, compres;
+        int components, result;
         const char* message;  // nullptr: the one before the call
         int flag;
-        double comp0;  // comp[0][3][3][3] after
-        double bed;    // bedgrain[0][2][2] after
         long stored;
     } rows[] = {
-        {"none", nullptr, nullptr, false, 0, "have not used 'compres.pre ' file ", 0, kUnset, kUnset, 0},
-        {"compres only", nullptr, nullptr, true, 4, "cannot open file 'fracres' ", 0, 0.1, kUnset, 0},
-        {"no conres", nullptr, "2 2 0.5 1 0.5 1\n", true, 4, "have not used 'conres ' file ", 1, 0.1, 0.5, 1},
-        {"all three", "c", "2 2 0.5 1 0.5 1\n", true, 4, nullptr, 1, 0.1, 0.5, 2},
-        {"fracres i beyond", "c", "2 2 0.5 1 0.5 1\n11 2 0 0 0 0\n3 2 1 1 1 1\n", true, 88, nullptr, 0, kUnset, 0.5, 2},
-        {"fracres j beyond", nullptr, "2 7 0 0 0 0\n", true, 88, "have not used 'conres ' file ", 0, kUnset, kUnset, 0},
-        {"fracres i 0", nullptr, "0 2 0 0 0 0\n", false, 88, "have not used 'conres ' file ", 0, kUnset, kUnset, 0},
-        {"fracres j -1", nullptr, "2 -1 0 0 0 0\n", false, 88, "have not used 'conres ' file ", 0, kUnset, kUnset, 0},
+        {"none", false, false, false, 1, 0, "have not used 'compres.pre ' file ", 0, 0},
+        {"compres only", false, false, true, 1, 4, "cannot open file 'fracres' ", 0, 0},
+        {"no conres", false, true, true, 1, 4, "have not used 'conres ' file ", 1, 60},
+        {"all three", true, true, true, 1, 4, nullptr, 1, 360 + 60},
+        {"compres in a run without components", true, false, true, 0, 0, "have not used 'compres.pre ' file ", 0, 360},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         for (const char* f : {"conres", "fracres", "compres.pre"}) std::filesystem::remove(f);
-        channel(1, 1);
+        channel(1, r.components);
         clearState();
         FlagReadFracres = 0;
         std::strcpy(mc_message, "before");
-        if (r.conres) writeFile("conres", conres);
-        if (r.fracres) writeFile("fracres", std::string("Bed grain fractions(size) + i,j \n \n") + r.fracres);
-        if (r.compres) writeFile("compres.pre", compres);
+        if (r.conres) writeFile("conres", quird_test::compresText(xnumber, ynumber, znumber, 2, cellValue));
+        if (r.fracres) writeFile("fracres", quird_test::fracresText(xnumber, ynumber, 1, bedValue));
+        if (r.compres) writeFile("compres.pre", quird_test::compresText(xnumber, ynumber, znumber, 1, cellValue));
         long stored = -1;
         EXPECT_EQ(readConRes(&stored), r.result);
         EXPECT_STREQ(mc_message, r.message ? r.message : "before");
         EXPECT_EQ(FlagReadFracres, r.flag);
-        EXPECT_EQ(comp[0][3][3][3], r.comp0);
-        EXPECT_EQ(bedgrain[0][2][2], r.bed);
         EXPECT_EQ(stored, r.stored);
-        EXPECT_EQ(bedgrain[0][3][2], kUnset);  // nothing after the index outside the grid
+        if (r.components > 0) {
+            EXPECT_EQ(comp[0][3][3][3], r.compres ? cellValue(0, 3, 3, 3) : kUnset);
+        }
+        EXPECT_EQ(bedgrain[0][2][2], r.fracres ? bedValue(0, 0, 2, 2) : kUnset);
     }
 }
 
-// A file that cannot be opened or written whole: result 1 with its status
-// text; the caller's log line.
+// A restart file that is not one of this grid ends the run with -7: its
+// first line of refusal names the file, the second the first line at fault
+// (or, for cells missing, how many it holds).
+TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
+    // The straight channel of the fixture: 10 x 6 node columns, cells k 2..7.
+    const auto conres = [](int X, int Y, int Z, int values) {
+        return quird_test::compresText(X, Y, Z, values, cellValue);
+    };
+    const std::string own = conres(9, 5, 7, 3);
+    const std::string bed = quird_test::fracresText(9, 5, 2, bedValue);
+    const std::string header = "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n";
+    const struct {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::string fault;  // the last line of the log begins with it
+    } rows[] = {
+        {"random bytes", "conres", std::string("\x7f" "ELF\x02\x01\x01\n\x00\x00", 10),
+         "Line 1 (not the header of the file): ?ELF???"},
+        {"cut header", "conres", "Concentrations in volume fr", "Line 1 (not the header of the file): Concentrations in volume fr"},
+        {"header only", "conres", header, "It holds 0 of the 360 cells of the grid"},
+        {"smaller grid", "conres", conres(9, 4, 7, 3), "It holds 300 of the 360 cells of the grid"},
+        {"larger grid", "conres", conres(10, 5, 7, 3),
+         "Line 364 (a cell outside the grid): 11 1 2 4.8125"},
+        {"more layers", "conres", conres(9, 5, 8, 3),
+         "Line 10 (a cell outside the grid): 1 1 8 8.3125"},
+        {"more size classes", "conres", conres(9, 5, 7, 4),
+         "Line 4 (more values than the run has size classes or components): 1 1 2 2.3125"},
+        {"a cell missing", "conres", withLine(own, "3 2 4", ""), "It holds 359 of the 360 cells of the grid"},
+        {"i of 0", "conres", withLine(own, "3 2 4", "0 2 4 1 1 1"), "Line 84 (a cell outside the grid): 0 2 4 1 1 1"},
+        {"the bed copy k 1", "conres", withLine(own, "3 2 4", "3 2 1 1 1 1"),
+         "Line 84 (a cell outside the grid): 3 2 1 1 1 1"},
+        {"no indices", "conres", withLine(own, "3 2 4", "text 2 4 1 1 1"), "Line 84 (no cell indices): text 2 4 1 1 1"},
+        {"no value", "conres", withLine(own, "3 2 4", "3 2 4"), "Line 84 (no value): 3 2 4"},
+        {"fracres i 999", "fracres", withLine(bed, "3 2", "999 2 0.5 0.3 0.7 0.5 0.3 0.7"),
+         "Line 16 (a column outside the grid): 999 2 0.5 0.3 0.7 0.5 0.3 0.7"},
+        {"fracres of one size class", "fracres", quird_test::fracresText(9, 5, 1, bedValue),
+         "Line 3 (not the values of both layers of 2 size classes): 1 1 3.125"},
+        {"fracres a column missing", "fracres", withLine(bed, "3 2", ""), "It holds 59 of the 60 bed columns of the grid"},
+        {"fracres other header", "fracres", "Bed fractions\n" + bed.substr(bed.find('\n') + 1),
+         "Line 1 (not the header of the file): Bed fractions"},
+        {"compres of two components", "compres.pre", conres(9, 5, 7, 2),
+         "Line 4 (more values than the run has size classes or components): 1 1 2 2.3125"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const char* f : {"conres", "fracres", "compres.pre", "boogie"}) std::filesystem::remove(f);
+        channel(2, 1);
+        writeFile(r.file, r.text);
+        EXPECT_EQ(quird_test::exitCodeOf([] { readConRes(); }), -7);
+        const std::string log = readFile("boogie");
+        const std::string first = "Error, restart file '" + std::string(r.file) + "' does not match the grid\n";
+        EXPECT_EQ(log.substr(0, first.size() + r.fault.size()), first + r.fault) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    }
+}
+
+// A value that is not finite in any of the three files ends the run with
+// -7 and names the file, the cell (or bed column) and the value as written.
+TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
+    const struct {
+        const char* file;
+        const char* value;
+        std::string fault;
+    } rows[] = {
+        {"conres", "nan", "Error, restart file 'conres', cell 3 2 4: nan is not a finite number"},
+        {"conres", "-inf", "Error, restart file 'conres', cell 3 2 4: -inf is not a finite number"},
+        {"conres", "1e400", "Error, restart file 'conres', cell 3 2 4: 1e400 is not a finite number"},
+        {"fracres", "NaN", "Error, restart file 'fracres', column 3 2: NaN is not a finite number"},
+        {"fracres", "infinity", "Error, restart file 'fracres', column 3 2: infinity is not a finite number"},
+        {"compres.pre", "-1e999", "Error, restart file 'compres.pre', cell 3 2 4: -1e999 is not a finite number"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + r.value);
+        for (const char* f : {"conres", "fracres", "compres.pre", "boogie"}) std::filesystem::remove(f);
+        channel(1, 1);
+        const std::string v = r.value;
+        const std::string text =
+            std::string(r.file) == "fracres"
+                ? withLine(quird_test::fracresText(xnumber, ynumber, 1, bedValue), "3 2", "3 2 0.5 " + v + " 0.5 1")
+                : withLine(quird_test::compresText(xnumber, ynumber, znumber, std::string(r.file) == "conres" ? 2 : 1,
+                                                   cellValue),
+                           "3 2 4", std::string(r.file) == "conres" ? "3 2 4 1e-3 " + v : "3 2 4 " + v);
+        writeFile(r.file, text);
+        EXPECT_EQ(quird_test::exitCodeOf([] { readConRes(); }), -7);
+        EXPECT_EQ(readFile("boogie"), r.fault + "\n");
+    }
+}
+
+// A file that cannot be opened or written whole: every other file is still
+// written, each failure logged, the first one named with its status text;
+// the file stays as it was.
 TEST_F(RestartFiles, WriteFailuresAndTheCallersLine) {
     const struct {
         const char* name;
         int components;
         const char* blocked;  // a directory of this name
         const char* full;     // this name on a full device
+        const char* failed;   // the first file not written
         const char* message;
+        const char* lines;  // the log of writeConRes and logConResWritten
     } rows[] = {
-        {"conres unopened", 0, "conres.new", nullptr, "cannot open file 'conres.t' "},
-        {"conres full", 0, nullptr, "conres.new", "cannot open file 'conres.t' "},
-        {"fracres unopened", 0, "fracres.new", nullptr, "cannot open file 'fracres.new' "},
-        {"fracres full", 0, nullptr, "fracres.new", "cannot open file 'fracres.new' "},
-        {"compres unopened", 2, "compres.new", nullptr, "cannot open file 'compres.t' "},
-        {"compres full", 2, nullptr, "compres.new", "cannot open file 'compres.t' "},
+        {"conres unopened", 2, "conres.new", nullptr, "conres.new", "cannot open file 'conres.t' ",
+         "Error, cannot open file 'conres.new'\nCould not write conres.t file \nHave written compres.t file \n"},
+        {"conres full", 0, nullptr, "conres.new", "conres.new", "cannot open file 'conres.t' ",
+         "Error, cannot write file 'conres.new'\nCould not write conres.t file \n"},
+        {"fracres unopened", 0, "fracres.new", nullptr, "fracres.new", "cannot open file 'fracres.new' ",
+         "Error, cannot open file 'fracres.new'\nCould not write conres.t file \n"},
+        {"fracres full", 2, nullptr, "fracres.new", "fracres.new", "cannot open file 'fracres.new' ",
+         "Error, cannot write file 'fracres.new'\nCould not write conres.t file \nHave written compres.t file \n"},
+        {"compres unopened", 2, "compres.new", nullptr, "compres.new", "cannot open file 'compres.t' ",
+         "Error, cannot open file 'compres.new'\nHave written conres.t file \nCould not write compres.t file \n"},
+        {"compres full", 2, nullptr, "compres.new", "compres.new", "cannot open file 'compres.t' ",
+         "Error, cannot write file 'compres.new'\nHave written conres.t file \nCould not write compres.t file \n"},
+        {"all written", 2, nullptr, nullptr, nullptr, "before",
+         "Have written conres.t file \nHave written compres.t file \n"},
     };
+    const char* files[] = {"conres.new", "fracres.new", "compres.new"};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) std::filesystem::remove_all(f);
+        for (const char* f : files) std::filesystem::remove_all(f);
+        std::filesystem::remove("boogie");
         channel(1, r.components);
         if (r.blocked) std::filesystem::create_directory(r.blocked);
         if (r.full) std::filesystem::create_symlink("/dev/full", r.full);
-        EXPECT_EQ(writeConRes(), 1);
+        std::strcpy(mc_message, "before");
+        const RestartFilesWritten written = writeConRes();
+        EXPECT_STREQ(written.failed, r.failed);
         EXPECT_STREQ(mc_message, r.message);
+        logConResWritten(written);
+        EXPECT_EQ(readFile("boogie"), r.lines);
+        for (const char* f : files) {
+            const bool wanted = std::strcmp(f, "compres.new") != 0 || r.components > 0;
+            const bool failed = (r.blocked && std::strcmp(f, r.blocked) == 0) || (r.full && std::strcmp(f, r.full) == 0);
+            EXPECT_EQ(std::filesystem::is_regular_file(f), wanted && !failed) << f;
+            EXPECT_FALSE(std::filesystem::exists(std::string(f) + ".tmp")) << f;
+        }
     }
-    for (const char* f : {"conres.new", "fracres.new", "compres.new"}) std::filesystem::remove_all(f);
-    std::filesystem::remove("boogie");
+}
+
+// After a numerical failure, or at a non-finite value, the files keep their
+// old content: one line each in the log, a non-finite value is itself a
+// numerical failure that names the field, the cell and the file.
+TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {
     const struct {
-        int components, result;
-        const char* line;
-    } lines[] = {{0, 0, "Have written conres.t file \n"},
-                 {0, 1, "Could not write conres.t file \n"},
-                 {3, 0, "Have written compres.t file \n"},
-                 {3, 1, "Could not write compres.t file \n"}};
-    std::string expected;
-    for (const auto& l : lines) {
-        NoComponents = l.components;
-        logConResWritten(l.result);
-        expected += l.line;
+        const char* name;
+        void (*before)();  // a solver's failure, or a planted value
+        const char* lines;
+        bool conresNew, fracresNew;  // compres.new is kept in every row
+    } rows[] = {
+        {"after a failure", [] { FlagErrorBreak = 1; },
+         "conres.new not written after a numerical failure\nfracres.new not written after a numerical failure\n"
+         "compres.new not written after a numerical failure\n",
+         false, false},
+        {"nan in conc", [] { conc[1][4][3][5] = NAN; },
+         "Error, conc(1,4,3,5) = nan: file 'conres.new' not written\n"
+         "fracres.new not written after a numerical failure\ncompres.new not written after a numerical failure\n",
+         false, false},
+        {"inf in the inactive layer", [] { BedGrainOriginal[0][2][6] = INFINITY; },
+         "Error, BedGrainOriginal(0,2,6) = inf: file 'fracres.new' not written\n"
+         "compres.new not written after a numerical failure\n",
+         true, false},
+        {"nan in comp", [] { comp[1][10][1][2] = NAN; },
+         "Error, comp(1,10,1,2) = nan: file 'compres.new' not written\nHave written conres.t file \n", true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        channel(1, 2);
+        fillState();
+        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
+        std::filesystem::remove("boogie");
+        FlagErrorBreak = 0;
+        FailureMessage[0] = '\0';
+        r.before();
+        const RestartFilesWritten written = writeConRes();
+        EXPECT_EQ(written.failed, nullptr);
+        EXPECT_EQ(FlagErrorBreak, 1);
+        logConResWritten(written);
+        const std::string log = readFile("boogie");
+        EXPECT_EQ(log, r.lines);
+        if (log.rfind("Error, ", 0) == 0) {
+            EXPECT_EQ(std::string(FailureMessage), log.substr(0, log.find('\n')));
+        }
+        EXPECT_EQ(readFile("conres.new") != "old\n", r.conresNew);
+        EXPECT_EQ(readFile("fracres.new") != "old\n", r.fracresNew);
+        EXPECT_EQ(readFile("compres.new"), "old\n");
     }
-    EXPECT_EQ(readFile("boogie"), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sediment/sediment.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
+#include "support/controls.h"
 
 using namespace sedtest;
 using quird_test::exitCodeOf;
@@ -295,13 +296,17 @@ TEST_F(Suspinit, PointAndAreaSources) {
 TEST_F(Suspinit, RestartFilesOverwriteTheProfiles) {
     channel(1);
     inflow[1] = 0.2;
-    writeFile("conres", "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n"
-                        "3 3 4 0.125 0.0625\n1 2 2 0.5 0.25\n");
-    writeFile("fracres", "Bed grain fractions(size) + i,j \n \n4 3 0.75 0.5 0.25 1\n");
+    // Every cell its own values: (i + j + k) / 64 and half of it.
+    writeFile("conres", quird_test::compresText(xnumber, ynumber, znumber, 2, [](int l, int i, int j, int k) {
+                  return (i + j + k) / (l == 0 ? 64.0 : 128.0);
+              }));
+    writeFile("fracres", quird_test::fracresText(xnumber, ynumber, 1, [](int layer, int l, int, int) {
+                  return layer == 0 ? (l == 0 ? 0.75 : 0.5) : (l == 0 ? 0.25 : 1.0);
+              }));
     suspinit();
-    EXPECT_EQ(conc[0][3][3][4], 0.125);
-    EXPECT_EQ(conc[1][3][3][4], 0.0625);
-    EXPECT_EQ(conc[1][1][2][2], 0.25);
+    EXPECT_EQ(conc[0][3][3][4], 0.15625);
+    EXPECT_EQ(conc[1][3][3][4], 0.078125);
+    EXPECT_EQ(conc[1][1][2][2], 0.0390625);
     EXPECT_EQ(bedgrain[0][4][3], 0.75);
     EXPECT_EQ(bedgrain[1][4][3], 0.5);
     EXPECT_EQ(BedGrainOriginal[0][4][3], 0.25);

@@ -55,6 +55,7 @@ inline const std::string kSmallChannelOpenings =
 // A compres.pre in the layout of the restart writer: the two header lines,
 // then one line "i j k" and the values of components 0..components-1 per
 // cell, i 1..X+1, j 1..Y+1, k 2..Z (X, Y, Z the numbers of grid lines).
+// With the sum and the size classes as its values, a conres.
 inline std::string compresText(int X, int Y, int Z, int components,
                                const std::function<double(int c, int i, int j, int k)>& value) {
     std::string s = "Concentrations in volume fractions.\n i, j, k, concentration(size):\n\n";
@@ -69,6 +70,27 @@ inline std::string compresText(int X, int Y, int Z, int components,
                 }
                 s += "\n";
             }
+    return s;
+}
+
+// A fracres in the layout of the restart writer: its header, then per bed
+// column i 1..X+1, j 1..Y+1 a line "i j" and value(layer, l, i, j) of the
+// active (layer 0) and then the inactive layer (1), l 0 (the thickness) to
+// `sizes`.
+inline std::string fracresText(int X, int Y, int sizes,
+                               const std::function<double(int layer, int l, int i, int j)>& value) {
+    std::string s = "Bed grain fractions(size) + i,j \n \n";
+    char text[40];
+    for (int i = 1; i <= X + 1; ++i)
+        for (int j = 1; j <= Y + 1; ++j) {
+            s += std::to_string(i) + " " + std::to_string(j);
+            for (int layer = 0; layer < 2; ++layer)
+                for (int l = 0; l <= sizes; ++l) {
+                    std::snprintf(text, sizeof text, " %.15e", value(layer, l, i, j));
+                    s += text;
+                }
+            s += "\n";
+        }
     return s;
 }
 

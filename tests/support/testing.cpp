@@ -1,5 +1,6 @@
 #include "support/testing.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,23 +71,43 @@ TempDir::~TempDir() {
 }
 
 void EngineTest::SetUp() {
+    // A test that starts afresh calls SetUp again: the folder of its first
+    // start goes first, so that the new one is not left for the folder the
+    // process started in.
+    dir_.reset();
     dir_ = std::make_unique<TempDir>();
     resetEngine();
     installExitHandler();
 }
 
-int runQuird(const fs::path& dir) {
+int runQuird(const fs::path& dir, std::string* err, bool unprivileged) {
+    int pipeFds[2] = {-1, -1};
+    if (err && pipe(pipeFds) != 0) return kCannotRun;
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(120);
         // The engine writes nothing useful to the terminal; keep test output clean.
         if (!freopen("/dev/null", "w", stdout)) _exit(121);
+        if (err) {
+            close(pipeFds[0]);
+            if (dup2(pipeFds[1], 2) < 0) _exit(121);
+        }
+        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(122);
         execl(QUIRD_EXE, "quird", static_cast<char*>(nullptr));
         _exit(127);
+    }
+    if (err) {
+        close(pipeFds[1]);
+        err->clear();
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) err->append(buffer, static_cast<size_t>(n));
+        close(pipeFds[0]);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status)) return -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 122 && unprivileged) return kCannotRun;
     return static_cast<signed char>(WEXITSTATUS(status));
 }
 
@@ -109,6 +130,8 @@ Case& Case::fixture(const std::string& folder) {
 }
 
 int Case::run() { return runQuird(dir_); }
+
+int Case::run(std::string& err, bool unprivileged) { return runQuird(dir_, &err, unprivileged); }
 
 bool Case::exists(const std::string& name) const { return fs::exists(dir_ / name); }
 

@@ -51,8 +51,11 @@ protected:
 };
 
 // End-to-end: runs the built `quird` in `dir`; returns its exit status as
-// the engine passed it to exit() (so -1 comes back as -1).
-int runQuird(const std::filesystem::path& dir);
+// the engine passed it to exit() (so -1 comes back as -1). With `err` the
+// run's stderr is returned there; `unprivileged` runs it as user and group
+// 65534 when the tests run as root (kCannotRun when that cannot be done).
+int runQuird(const std::filesystem::path& dir, std::string* err = nullptr, bool unprivileged = false);
+constexpr int kCannotRun = -2000;
 
 // The exit status of a run that ended normally (its cycles done, or letter A)
 // without a numerical failure.
@@ -68,6 +71,7 @@ public:
     // Copies every file of a fixture folder under tests/ (path relative to tests/).
     Case& fixture(const std::string& folder);
     int run();
+    int run(std::string& err, bool unprivileged = false);  // runQuird with stderr (and another user)
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
     std::string boogie() const { return read("boogie"); }

@@ -591,8 +591,8 @@ void smetricThenBreakTheLog() {
     breakTheLog();
 }
 
-// `boogie` that cannot be opened: at entry and at the last opening -3, at the
-// reopening after the geometry -4; `surflog` that cannot be opened -3. The
+// `boogie` that cannot be opened (at entry, at the reopening after the
+// geometry, at the last opening) and `surflog` that cannot be opened: -3. The
 // same for the depth-averaged update.
 TEST_F(SurfaceTFSCall, Exits) {
     struct Case {
@@ -603,7 +603,7 @@ TEST_F(SurfaceTFSCall, Exits) {
     };
     const Case cases[] = {
         {"LogAtEntry", breakTheLog, -3, "cannot open file 'boogie' "},
-        {"LogAfterTheGeometry", [] { flowSteps.smetric = smetricThenBreakTheLog; }, -4, "cannot open file 'boogie'"},
+        {"LogAfterTheGeometry", [] { flowSteps.smetric = smetricThenBreakTheLog; }, -3, "cannot open file 'boogie'"},
         {"LogAtTheEnd", [] { flowSteps.waterflow = breakTheLog; }, -3, "cannot open file 'boogie' "},
         {"Surflog", [] { std::filesystem::create_directory("surflog"); }, -3, ""},
     };

@@ -375,7 +375,7 @@ TEST_F(Components, RestartValuesDecayIntoCompresNew) {
     const double k = 0.5, kdt = k * TimeStep;
     term(0, 2, 0, 0, -k);
     componentsOnFlow();
-    ASSERT_EQ(writeConRes(), 0);
+    ASSERT_EQ(writeConRes().failed, nullptr);
 
     const double factor = std::pow((1.0 - std::pow(-kdt, 4)) / (1.0 + kdt), 10);
     const auto lines = quird_test::readLines("compres.new");

@@ -1,0 +1,261 @@
+// The reader of the sediment restart files conres, fracres and compres.pre
+// (written as conres.new, fracres.new and compres.new, see conres.cpp).
+//
+// A file that is there must be one of this grid: its header, every line a
+// cell (conres, compres.pre: i 1..xnumber+1, j 1..ynumber+1, k 2..znumber)
+// or a bed column (fracres: i, j) of the grid with its values, and every
+// cell or column of the grid on some line. Lines may come in any order, a
+// later line of the same cell overwrites the earlier one, blank lines are
+// passed over. Anything else is refused (-7) before the run goes on with a
+// field of another grid; so is a value that is not finite.
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/log.h"
+#include "control/record_scan.h"
+#include "control/state.h"
+#include "sediment/conres.h"
+#include "sediment/state.h"
+#include "waterquality/state.h"
+
+namespace {
+
+constexpr int kShownLine = 60;  // characters of a refused line in its message
+
+// A file's whole text and a read position. Reads stop at a NUL byte as at
+// the end of the text.
+struct Text {
+    const char* name;
+    std::string s;
+    std::size_t pos = 0;
+    bool atEnd() const { return pos >= s.size(); }
+    // The number of the line that holds position p, from 1.
+    long lineAt(std::size_t p) const {
+        return 1 + static_cast<long>(std::count(s.begin(), s.begin() + static_cast<long>(std::min(p, s.size())), '\n'));
+    }
+};
+
+bool slurp(const char* name, Text& t) {
+    FILE* fp = std::fopen(name, "rb");
+    if (!fp) return false;
+    t.name = name;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, fp)) > 0) t.s.append(buffer, n);
+    std::fclose(fp);
+    t.s.resize(std::min(t.s.size(), t.s.find('\0')));
+    return true;
+}
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The start of the line that holds position p.
+std::size_t lineStart(const Text& t, std::size_t p) {
+    p = std::min(p, t.s.size());
+    if (p == 0) return 0;
+    const std::size_t newline = t.s.rfind('\n', p - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+}
+
+// Ends the run: the file does not match the grid. `reason` names what is
+// wrong with the line that starts at `start` (shown), or, with no line,
+// stands alone.
+[[noreturn]] void mismatch(const Text& t, std::size_t start, const char* reasonFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+void mismatch(const Text& t, std::size_t start, const char* reasonFormat, ...) {
+    char reason[160];
+    va_list ap;
+    va_start(ap, reasonFormat);
+    std::vsnprintf(reason, sizeof reason, reasonFormat, ap);
+    va_end(ap);
+    char message[100];
+    std::snprintf(message, sizeof message, "restart file '%s' does not match the grid", t.name);
+    setMessage(message);
+    std::fflush(nullptr);  // the lines of the caller's open log first: these end `boogie`
+    if (start == std::string::npos) failf(-7, "Error, %s\n%s\n", message, reason);
+    std::size_t end = t.s.find('\n', start);
+    if (end == std::string::npos) end = t.s.size();
+    std::string line(t.s, start, std::min<std::size_t>(end - start, kShownLine));
+    for (char& c : line)
+        if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+    failf(-7, "Error, %s\nLine %ld (%s): %s\n", message, t.lineAt(start), reason, line.c_str());
+}
+
+// Matches a header as a scan pattern: white space in the pattern takes any
+// run of white space (none included), every other character itself. A
+// header that differs is refused.
+void requireHeader(Text& t, const char* pattern) {
+    for (const char* p = pattern; *p; ++p) {
+        if (isSpace(*p)) {
+            while (!t.atEnd() && isSpace(t.s[t.pos])) ++t.pos;
+        } else if (!t.atEnd() && t.s[t.pos] == *p) {
+            ++t.pos;
+        } else {
+            mismatch(t, lineStart(t, t.pos), "not the header of the file");
+        }
+    }
+}
+
+// An index of a line, after any white space.
+bool readIndex(const char*& p, long long& v) {
+    char* end = nullptr;
+    v = std::strtoll(p, &end, 10);  // beyond the range: the largest value, outside every grid
+    if (end == p) return false;
+    p = end;
+    return true;
+}
+
+bool blank(const char* p) {
+    while (*p && isSpace(*p)) ++p;
+    return *p == '\0';
+}
+
+// One line of a restart file: its text (NUL-terminated) and where it starts.
+struct Line {
+    std::string text;
+    std::size_t start;
+};
+
+bool nextLine(Text& t, Line& line) {
+    while (!t.atEnd()) {
+        std::size_t end = t.s.find('\n', t.pos);
+        if (end == std::string::npos) end = t.s.size();
+        line.start = t.pos;
+        line.text.assign(t.s, t.pos, end - t.pos);
+        t.pos = end + 1;
+        if (!blank(line.text.c_str())) return true;
+    }
+    return false;
+}
+
+// The values of a line into slot(0..), at most `values`; stops at the first
+// that does not convert. A value that is not finite is refused, naming the
+// file and `place` (its cell or column). Returns how many were stored; `more`
+// tells whether a further number follows them.
+template <class Slot>
+int readValues(const char*& p, int values, Slot slot, bool& more, const char* name, const char* place) {
+    const NonFiniteRefusal refusal(-7, "Error, restart file '%s', %s: ", name, place);
+    int read = 0;
+    for (double v; read < values && readDouble(p, v); ++read) slot(read) = v;
+    double extra;
+    more = read == values && readDouble(p, extra);
+    return read;
+}
+
+// Marks one cell (or column) `n` of `count` as read.
+struct Coverage {
+    std::vector<char> read;
+    long long missing;
+    explicit Coverage(long long count) : read(static_cast<std::size_t>(std::max(count, 0LL)), 0), missing(count) {}
+    void mark(long long n) {
+        if (read[static_cast<std::size_t>(n)]) return;
+        read[static_cast<std::size_t>(n)] = 1;
+        --missing;
+    }
+};
+
+// The cell lines of conres or compres.pre: i, j, k and 1 to `values`
+// numbers into slot(n, i, j, k). Returns the number of lines stored.
+template <class Slot>
+long readCellLines(Text& t, int values, Slot slot) {
+    const long long X = xnumber + 1LL, Y = ynumber + 1LL, Z = znumber - 1LL;
+    Coverage cells(X * Y * Z);
+    long stored = 0;
+    Line line;
+    while (nextLine(t, line)) {
+        const char* p = line.text.c_str();
+        long long i, j, k;
+        if (!readIndex(p, i) || !readIndex(p, j) || !readIndex(p, k))
+            mismatch(t, line.start, "no cell indices");
+        if (i < 1 || i > X || j < 1 || j > Y || k < 2 || k > znumber)
+            mismatch(t, line.start, "a cell outside the grid");
+        char place[64];
+        std::snprintf(place, sizeof place, "cell %lld %lld %lld", i, j, k);
+        bool more = false;
+        const int read = readValues(
+            p, values, [&](int n) -> double& { return slot(n, static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)); },
+            more, t.name, place);
+        if (read == 0) mismatch(t, line.start, "no value");
+        if (more) mismatch(t, line.start, "more values than the run has size classes or components");
+        cells.mark(((i - 1) * Y + (j - 1)) * Z + (k - 2));
+        ++stored;
+    }
+    if (cells.missing > 0)
+        mismatch(t, std::string::npos, "It holds %lld of the %lld cells of the grid", X * Y * Z - cells.missing,
+                 X * Y * Z);
+    return stored;
+}
+
+// fracres: a line per bed column, i, j and the values of both layers,
+// thickness first. Returns the number of lines stored.
+long readBedLines(Text& t) {
+    const long long X = xnumber + 1LL, Y = ynumber + 1LL;
+    const int values = 2 * (lnumber + 1);
+    Coverage columns(X * Y);
+    long stored = 0;
+    Line line;
+    while (nextLine(t, line)) {
+        const char* p = line.text.c_str();
+        long long i, j;
+        if (!readIndex(p, i) || !readIndex(p, j)) mismatch(t, line.start, "no column indices");
+        if (i < 1 || i > X || j < 1 || j > Y) mismatch(t, line.start, "a column outside the grid");
+        char place[64];
+        std::snprintf(place, sizeof place, "column %lld %lld", i, j);
+        bool more = false;
+        const int read = readValues(
+            p, values,
+            [&](int n) -> double& {
+                auto& layer = n <= lnumber ? bedgrain : BedGrainOriginal;
+                return layer[n % (lnumber + 1)][i][j];
+            },
+            more, t.name, place);
+        if (read < values || more) mismatch(t, line.start, "not the values of both layers of %d size classes", lnumber);
+        columns.mark((i - 1) * Y + (j - 1));
+        ++stored;
+    }
+    if (columns.missing > 0)
+        mismatch(t, std::string::npos, "It holds %lld of the %lld bed columns of the grid", X * Y - columns.missing,
+                 X * Y);
+    return stored;
+}
+
+}  // namespace
+
+int readConRes(long* stored) {
+    long entries = 0;
+    if (stored) *stored = 0;
+
+    Text con;
+    if (slurp("conres", con)) {
+        requireHeader(con, kConcHeader1);
+        requireHeader(con, kConcHeader2);
+        entries += readCellLines(con, lnumber + 1, [](int l, int i, int j, int k) -> double& { return conc[l][i][j][k]; });
+    } else {
+        setMessage("have not used 'conres ' file ");
+    }
+
+    Text bed;
+    if (slurp("fracres", bed)) {
+        requireHeader(bed, kBedHeader);
+        entries += readBedLines(bed);
+        FlagReadFracres = 1;
+    } else {
+        setMessage("cannot open file 'fracres' ");
+    }
+    if (stored) *stored = entries;
+
+    Text cmp;
+    if (componentValues() == 0 || !slurp("compres.pre", cmp)) {
+        setMessage("have not used 'compres.pre ' file ");
+        return 0;
+    }
+    requireHeader(cmp, kConcHeader1);
+    requireHeader(cmp, kConcHeader2);
+    readCellLines(cmp, componentValues(), [](int c, int i, int j, int k) -> double& { return comp[c][i][j][k]; });
+    return 4;
+}

@@ -1,0 +1,94 @@
+// Numbers that convert but are not finite, refused by the shared readers of
+// record_scan where a reader would store them: in every kind of data set of
+// `control` (first pass, second pass, the pre-read of G 1) with the data
+// set's input error and status 1, and by the rule of the input being read.
+#include <cstdio>
+#include <string>
+
+#include "control/cfile.h"
+#include "control/record_scan.h"
+#include "control/state.h"
+#include "reader_fixture.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+struct NonFinite {
+    const char* name;
+    friend void PrintTo(const NonFinite& c, std::ostream* os) { *os << c.name; }
+    const char* body;  // behind the grid data sets
+    const char* last;  // the last line of `boogie`
+};
+
+class NonFiniteInControl : public ReaderTest, public ::testing::WithParamInterface<NonFinite> {};
+
+TEST_P(NonFiniteInControl, EndsWithTheDataSetsInputError) {
+    EXPECT_EQ(read(GetParam().body), 1);
+    EXPECT_TRUE(boogieEndsWith(std::string(GetParam().last) + "\n")) << boogie();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NonFiniteInControl,
+    ::testing::Values(
+        // A row of the F table whose field accepts any value kept NaN before.
+        NonFinite{"F_row", "F 16 -nan\n", "Input error for F 16 in control: -nan is not a finite number"},
+        NonFinite{"F_word", "F 3 Infinity\n", "Input error for F 3 in control: Infinity is not a finite number"},
+        NonFinite{"W_overflow", "W 1 40.0 1e400 0.5\n", "Input error for W 1 in control: 1e400 is not a finite number"},
+        NonFinite{"K_in_a_list", "K 3 0.8 0.8 NAN 0.2 0.5 0.5\n",
+                  "Input error for K 3 in control: NAN is not a finite number"},
+        NonFinite{"G_with_a_sign", "G 3 0 20 60 +inf\n", "Input error for G 3 in control: +inf is not a finite number"},
+        NonFinite{"S_plain_letter", "S 1 0.001 -1e999\n", "Input error for S in control: -1e999 is not a finite number"},
+        // The second pass.
+        NonFinite{"B_second_pass", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 nan 0 0\n",
+                  "Input error for B in control: nan is not a finite number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Finite values stay as read, a value below the range of a double is 0, and
+// a word that only begins like one of a number that is not finite is no
+// number (the field keeps its default).
+TEST_F(ReaderTest, FiniteValuesAndWordsThatAreNoNumbers) {
+    ASSERT_EQ(read("F 3 1e-400\nF 194 1.5e300\nF 13 information\n"), kNoExit) << boogie();
+    EXPECT_EQ(convergence, 0.0);
+    EXPECT_EQ(TurbCoeffVeg, 1.5e300);
+    EXPECT_EQ(StressDiff, 0.0);
+}
+
+// The rule of the input being read: its line and code, and code 0 taking
+// such a number for one that does not convert; the rule before comes back
+// at the end of the scope.
+TEST_F(EngineTest, RuleOfTheInputBeingRead) {
+    writeFile("numbers", "2.5 nan 7");
+    File fp(std::fopen("numbers", "r"));
+    double a = 0.0, b = -1.0, c = 0.0;
+    {
+        const NonFiniteRefusal rule(0, "numbers");
+        EXPECT_TRUE(readDouble(fp.get(), a));
+        EXPECT_FALSE(readDouble(fp.get(), b));  // the word stays where it was
+        EXPECT_EQ(b, -1.0);
+        const NonFiniteRefusal inner(-9, "Error in file '%s': ", "numbers");
+        EXPECT_EQ(exitCodeOf([&] { readDouble(fp.get(), b); }), -9);
+        EXPECT_TRUE(readFile("boogie").ends_with("Error in file 'numbers': nan is not a finite number\n"));
+    }
+    EXPECT_EQ(nonFiniteRule.code, 1);
+    EXPECT_STREQ(nonFiniteRule.lead, "Input error in control: ");
+    const char* text = " 3.5 1e999";
+    EXPECT_TRUE(readDouble(text, c));
+    EXPECT_EQ(c, 3.5);
+    EXPECT_EQ(exitCodeOf([&] { readDouble(text, c); }), 1);
+    EXPECT_TRUE(readFile("boogie").ends_with("Input error in control: 1e999 is not a finite number\n"));
+}
+
+// The pre-read of G 1 takes such a size for one that does not convert; the
+// reader of `control` refuses it, in the run's own log.
+TEST(NonFiniteRun, G1RefusedByTheReaderNotThePreRead) {
+    Case c;
+    c.file("boogie", "the log of an earlier run\n").file("control", "G 1 5 4 nan 2\nG 3 0 20 60 100\n");
+    EXPECT_EQ(c.run(), 1);
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("earlier run"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("Input error for G 1 in control: nan is not a finite number\n")) << log;
+}
+
+}  // namespace

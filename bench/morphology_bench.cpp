@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "control/control.h"
 #include "control/engine.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "grid/state.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
@@ -244,7 +244,17 @@ int main(int argc, char** argv) {
         o.repeat = std::min(o.repeat, 3);
     }
     std::printf("# morphology_bench: %d processors\n", omp_get_num_procs());
-    solverTable(o, g);
+    std::fflush(stdout);
+    // The solver table in a child process: the OpenMP runtime does not
+    // survive a fork, and the step table forks a child per run.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        solverTable(o, g);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
     if (!o.solversOnly) stepTable(o, g);
     return 0;
 }

@@ -143,11 +143,17 @@ inline void pipelineRows(int t, int active, int& first, int& last) {
 // then rows, in the half's order) gives it: the new values of the planes
 // and rows before it, the values of the half before of those after it. The
 // result is that of the serial walk to the bit, for every team.
+//
+// A thread publishes its count after every `block` planes (and at the end
+// of a half): fewer hand-overs, a pipeline that fills over (threads - 1)
+// blocks; block is about planes / (16 threads), at least 1. The block
+// changes when a thread may start, never what a cell reads.
 template <typename Body>
 void pipeline(int team, int halves, Body&& body) {
     const int active = std::min(team, ynumber - 1);
     const int planes = xnumber - 1;
     if (active < 1 || planes < 1) return;
+    const int block = std::max(1, planes / (16 * active));
     std::vector<Progress> progress(static_cast<std::size_t>(active));
     region(team, [&] {
         const int t = omp_get_thread_num();
@@ -159,10 +165,16 @@ void pipeline(int team, int halves, Body&& body) {
             const bool forward = h % 2 == 0;
             const int before = forward ? t - 1 : t + 1;  // the thread this one follows
             const bool follows = before >= 0 && before < active;
+            long seen = 0;  // the count of `before` last read
             for (int n = 0; n < planes; ++n) {
-                if (follows) waitFor(progress[before], long(h) * planes + n + 1);
+                const long need = long(h) * planes + n + 1;
+                if (follows && seen < need) {
+                    waitFor(progress[before], need);
+                    seen = progress[before].done.load(std::memory_order_acquire);
+                }
                 body(forward ? 2 + n : xnumber - n, j0, j1, forward);
-                progress[t].publish(++done);
+                ++done;
+                if ((n + 1) % block == 0 || n == planes - 1) progress[t].publish(done);
             }
         }
     });

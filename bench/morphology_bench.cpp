@@ -4,14 +4,14 @@
 //   morphology_bench              both tables (the step table: about 3 min on 1 thread)
 //   morphology_bench --solvers    the solver table alone
 //   morphology_bench --smoke      both tables on a small flume, in seconds
-//   options: --threads 1,8  --steps 20  --repeat 20
+//   options: --threads 1,8  --steps 20  --repeat 4 (calls per timed batch)
 //
 // The solver table: one call of the point solver of a size class (the plane
 // correction and a sweep pair, as the transient driver calls it
 // `iter_morph` times per class and step), of the plane correction alone and
 // of a sweep pair alone (the bed-inclusive solver without its correction),
 // on a random diagonally dominant sediment equation of the flume's grid, ms
-// per call (the best of five batches).
+// per call (the best of 25 batches).
 //
 // The step table: the flume (200 m x 20 m, bed falling 0.001 per metre,
 // 20 m3/s, two size classes of 1 and 0.2 mm fed 20 and 50 kg/s), run string
@@ -53,7 +53,7 @@ namespace {
 struct Options {
     std::vector<int> threads{1, 8};
     int steps = 20;
-    int repeat = 20;
+    int repeat = 4;
     bool solversOnly = false;
     bool smoke = false;
 };
@@ -104,12 +104,12 @@ void prepareEquation(const Flume& g) {
                                           at.data()[at.offset(l) + n] + ab.data()[ab.offset(l) + n] + 0.05;
 }
 
-// The best of five batches of `repeat` calls (on a shared machine the other
+// The best of 25 batches of `repeat` calls (on a shared machine the other
 // work slows some batches), ms per call.
 double msPerCall(void (*routine)(int), int repeat) {
     routine(1);  // the threads started, the caches warm
     double best = 1e300;
-    for (int batch = 0; batch < 5; ++batch) {
+    for (int batch = 0; batch < 25; ++batch) {
         const double t0 = now();
         for (int n = 0; n < repeat; ++n) routine(1 + n % 2);
         best = std::min(best, 1000.0 * (now() - t0) / repeat);

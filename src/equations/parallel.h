@@ -150,12 +150,14 @@ inline void pipelineRows(int t, int active, int& first, int& last) {
 // changes when a thread may start, never what a cell reads.
 template <typename Body>
 void pipeline(int team, int halves, Body&& body) {
-    const int active = std::min(team, ynumber - 1);
     const int planes = xnumber - 1;
-    if (active < 1 || planes < 1) return;
-    const int block = std::max(1, planes / (16 * active));
-    std::vector<Progress> progress(static_cast<std::size_t>(active));
+    if (team < 1 || ynumber < 2 || planes < 1) return;
+    std::vector<Progress> progress(static_cast<std::size_t>(team));
     region(team, [&] {
+        // The team as it came: threads that the runtime did not start have
+        // no rows.
+        const int active = std::min(omp_get_num_threads(), ynumber - 1);
+        const int block = std::max(1, planes / (16 * active));
         const int t = omp_get_thread_num();
         if (t >= active) return;
         int j0, j1;

@@ -46,9 +46,9 @@ struct ClassEquation {
     FieldArray<double, 3> c;
 };
 
-// Whether the equation of size class l can be solved: the class exists and
-// every array the stencil reads covers the grid. A caller's inconsistency
-// ends the run with -8 and a line in `boogie`.
+// The equation of size class l. A class that does not exist or an array of
+// its stencil that does not cover the grid is an inconsistency of the
+// caller: the run ends with -8 and a line in `boogie`.
 ClassEquation classEquation(int l, bool thirteenPoint, const char* who) {
     auto holds = [l](const FieldArrayBase& a) { return !a.isNull() && a.extent(0) > l; };
     if (l < 1 || l > lnumber || !holds(conc) || !holds(ap) || !holds(at) || !holds(ab) ||

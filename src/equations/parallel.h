@@ -91,7 +91,7 @@ struct alignas(64) Progress {
 // asleep until the count moves (a team may share the cores with other work,
 // and a waiting thread then leaves the core to the thread it waits for).
 inline void waitFor(const Progress& p, long steps) {
-    for (int spin = 0; spin < 500; ++spin) {
+    for (int spin = 0; spin < 4000; ++spin) {
         if (p.done.load(std::memory_order_acquire) >= steps) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();

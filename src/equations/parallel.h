@@ -78,10 +78,11 @@ inline void barrier() {
 // The progress of one thread of a pipeline: the count of the steps it has
 // finished, published after each step (release) and read by the thread
 // that waits for it (acquire), so that everything the step wrote is seen by
-// the reader. On a cache line of its own.
+// the reader. On a cache line of its own; an int, which the kernel's futex
+// waits on directly.
 struct alignas(64) Progress {
-    std::atomic<long> done{0};
-    void publish(long n) {
+    std::atomic<int> done{0};
+    void publish(int n) {
         done.store(n, std::memory_order_release);
         done.notify_all();
     }
@@ -90,14 +91,14 @@ struct alignas(64) Progress {
 // Waits until `p` has finished at least `steps` steps: a short spin, then
 // asleep until the count moves (a team may share the cores with other work,
 // and a waiting thread then leaves the core to the thread it waits for).
-inline void waitFor(const Progress& p, long steps) {
+inline void waitFor(const Progress& p, int steps) {
     for (int spin = 0; spin < 4000; ++spin) {
         if (p.done.load(std::memory_order_acquire) >= steps) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
-    for (long seen = p.done.load(std::memory_order_acquire); seen < steps;
+    for (int seen = p.done.load(std::memory_order_acquire); seen < steps;
          seen = p.done.load(std::memory_order_acquire))
         p.done.wait(seen, std::memory_order_acquire);
 }
@@ -145,9 +146,10 @@ inline void pipelineRows(int t, int active, int& first, int& last) {
 // result is that of the serial walk to the bit, for every team.
 //
 // A thread publishes its count after every `block` planes (and at the end
-// of a half): fewer hand-overs, a pipeline that fills over (threads - 1)
-// blocks; block is about planes / (16 threads), at least 1. The block
-// changes when a thread may start, never what a cell reads.
+// of a half): fewer hand-overs for a pipeline that fills over (threads - 1)
+// blocks, which block = planes / (10 (threads - 1)) (at least 1) keeps to
+// about a tenth of a half. The block changes when a thread may start, never
+// what a cell reads.
 template <typename Body>
 void pipeline(int team, int halves, Body&& body) {
     const int planes = xnumber - 1;
@@ -157,19 +159,19 @@ void pipeline(int team, int halves, Body&& body) {
         // The team as it came: threads that the runtime did not start have
         // no rows.
         const int active = std::min(omp_get_num_threads(), ynumber - 1);
-        const int block = std::max(1, planes / (16 * active));
+        const int block = std::max(1, planes / (10 * std::max(1, active - 1)));
         const int t = omp_get_thread_num();
         if (t >= active) return;
         int j0, j1;
         pipelineRows(t, active, j0, j1);
-        long done = 0;
+        int done = 0;
         for (int h = 0; h < halves; ++h) {
             const bool forward = h % 2 == 0;
             const int before = forward ? t - 1 : t + 1;  // the thread this one follows
             const bool follows = before >= 0 && before < active;
-            long seen = 0;  // the count of `before` last read
+            int seen = 0;  // the count of `before` last read
             for (int n = 0; n < planes; ++n) {
-                const long need = long(h) * planes + n + 1;
+                const int need = h * planes + n + 1;
                 if (follows && seen < need) {
                     waitFor(progress[before], need);
                     seen = progress[before].done.load(std::memory_order_acquire);

@@ -159,7 +159,7 @@ void pipeline(int team, int halves, Body&& body) {
         // The team as it came: threads that the runtime did not start have
         // no rows.
         const int active = std::min(omp_get_num_threads(), ynumber - 1);
-        const int block = std::max(1, planes / (10 * std::max(1, active - 1)));
+        const int block = std::max(1, planes / (20 * std::max(1, active - 1)));
         const int t = omp_get_thread_num();
         if (t >= active) return;
         int j0, j1;

@@ -147,9 +147,9 @@ inline void pipelineRows(int t, int active, int& first, int& last) {
 //
 // A thread publishes its count after every `block` planes (and at the end
 // of a half): fewer hand-overs for a pipeline that fills over (threads - 1)
-// blocks, which block = planes / (10 (threads - 1)) (at least 1) keeps to
-// about a tenth of a half. The block changes when a thread may start, never
-// what a cell reads.
+// blocks, which block = planes / (20 (threads - 1)) (at least 1) keeps to
+// about a twentieth of a half. The block changes when a thread may start,
+// never what a cell reads.
 template <typename Body>
 void pipeline(int team, int halves, Body&& body) {
     const int planes = xnumber - 1;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <string>
+#include <vector>
+
 #include "control/state.h"
+#include "flow3d/state.h"
 #include "grid/state.h"
 
 namespace {
@@ -40,3 +44,30 @@ CataloguePoint volumePoint(int i, int j, int k) {
 CataloguePoint bedPoint(int i, int j) { return {i, j, 1, cornerLevel(i, j, 1)}; }
 
 CataloguePoint surfacePoint(int i, int j) { return {i, j, znumber, cornerLevel(i, j, znumber)}; }
+
+void scanColumns(PrintScan& scan, Span I, Span J) { scan.over("x", I, J, columnX).over("y", I, J, columnY); }
+
+void scanFlow(PrintScan& scan, Span I, Span J, Span K, bool scalars) {
+    scan.field("xvel", xvel, I, J, K).field("yvel", yvel, I, J, K).field("zvel", zvel, I, J, K);
+    if (scalars) scan.field("Pres", Pres, I, J, K).field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+}
+
+void scanCatalogue(PrintScan& scan, Span I, Span J, Span K) {
+    if (!scan.watching()) return;
+    const std::vector<std::string> names = vtkNames();
+    for (int n = 0; n < TecStrucNo; ++n) {
+        const TecStrucRecord& e = TecStruc[n];
+        const CatalogueRow& row = catalogueRow(e.letter);
+        scan.over(names[n].c_str(), I, J, K, [&](int i, int j, int k) { return row.value(e, volumePoint(i, j, k)); });
+    }
+}
+
+void scanCatalogue(PrintScan& scan, Span I, Span J, CataloguePoint (*layerPoint)(int i, int j)) {
+    if (!scan.watching()) return;
+    const std::vector<std::string> names = vtkNames();
+    for (int n = 0; n < TecStrucNo; ++n) {
+        const TecStrucRecord& e = TecStruc[n];
+        const CatalogueRow& row = catalogueRow(e.letter);
+        scan.over(names[n].c_str(), I, J, [&](int i, int j) { return row.value(e, layerPoint(i, j)); });
+    }
+}

@@ -48,6 +48,17 @@ bool writeParaView3D() {
     std::string name;
     FILE* fp = openOutputFile(kParaView3Series, name);
     const int points = (xnumber + 1) * (ynumber + 1) * (znumber + 1);
+    // The top layer lies on the surface: a free surface takes the top cell's
+    // velocity, a fixed lid the values stored above the top cell.
+    const int top = FlagRoof == 1 ? znumber : znumber + 1;
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1}, K{1, znumber + 1};
+        PrintScan scan(name.c_str());
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, K, layerPointLevel);
+        scanCatalogue(scan, I, J, K);
+        scanFlow(scan, I, J, {1, top}, false);
+    }
     writeHeader(fp, znumber + 1, points);
     for (int k = 1; k <= znumber + 1; ++k)
         for (int j = 1; j <= ynumber + 1; ++j)
@@ -62,9 +73,6 @@ bool writeParaView3D() {
             writeLayerValues(fp, TecStruc[n], [k](int i, int j) { return volumePoint(i, j, k); });
     }
     std::fputs("\nVECTORS Velocities float\n", fp);
-    // The top layer lies on the surface: a free surface takes the top cell's
-    // velocity, a fixed lid the values stored above the top cell.
-    const int top = FlagRoof == 1 ? znumber : znumber + 1;
     for (int k = 1; k <= znumber + 1; ++k)
         for (int j = 1; j <= ynumber + 1; ++j)
             for (int i = 1; i <= xnumber + 1; ++i) writeVelocity(fp, i, j, k <= znumber ? k : top);
@@ -76,6 +84,16 @@ bool writeParaView2D() {
     std::string name;
     FILE* fp = openOutputFile(kParaView2Series, name);
     const int points = 2 * (xnumber + 1) * (ynumber + 1);
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1};
+        PrintScan scan(name.c_str());
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, {1, 1}, cornerLevel).over("level", I, J, {znumber, znumber}, cornerLevel);
+        scanCatalogue(scan, I, J, bedPoint);
+        scanCatalogue(scan, I, J, surfacePoint);
+        scanFlow(scan, I, J, {2, 2}, false);
+        scanFlow(scan, I, J, {znumber, znumber}, false);
+    }
     writeHeader(fp, 2, points);
     for (int nodeLevel : {1, znumber})
         for (int j = 1; j <= ynumber + 1; ++j)

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include <string>
-#include <vector>
-
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -50,24 +47,4 @@ void scanColumns(PrintScan& scan, Span I, Span J) { scan.over("x", I, J, columnX
 void scanFlow(PrintScan& scan, Span I, Span J, Span K, bool scalars) {
     scan.field("xvel", xvel, I, J, K).field("yvel", yvel, I, J, K).field("zvel", zvel, I, J, K);
     if (scalars) scan.field("Pres", Pres, I, J, K).field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
-}
-
-void scanCatalogue(PrintScan& scan, Span I, Span J, Span K) {
-    if (!scan.watching()) return;
-    const std::vector<std::string> names = vtkNames();
-    for (int n = 0; n < TecStrucNo; ++n) {
-        const TecStrucRecord& e = TecStruc[n];
-        const CatalogueRow& row = catalogueRow(e.letter);
-        scan.over(names[n].c_str(), I, J, K, [&](int i, int j, int k) { return row.value(e, volumePoint(i, j, k)); });
-    }
-}
-
-void scanCatalogue(PrintScan& scan, Span I, Span J, CataloguePoint (*layerPoint)(int i, int j)) {
-    if (!scan.watching()) return;
-    const std::vector<std::string> names = vtkNames();
-    for (int n = 0; n < TecStrucNo; ++n) {
-        const TecStrucRecord& e = TecStruc[n];
-        const CatalogueRow& row = catalogueRow(e.letter);
-        scan.over(names[n].c_str(), I, J, [&](int i, int j) { return row.value(e, layerPoint(i, j)); });
-    }
 }

@@ -40,7 +40,4 @@ void scanColumns(PrintScan& scan, Span I, Span J);
 // The velocities (xvel, yvel, zvel) and, with `scalars`, Pres, kinen and
 // epsilon of the cells.
 void scanFlow(PrintScan& scan, Span I, Span J, Span K, bool scalars);
-// The G 24 entries, by their VTK names, at the points of a 3-D file and at
-// the points of one layer of the 2-D VTK file.
-void scanCatalogue(PrintScan& scan, Span I, Span J, Span K);
-void scanCatalogue(PrintScan& scan, Span I, Span J, CataloguePoint (*layerPoint)(int i, int j));
+// The G 24 entries are checked as they are printed (writeCatalogueValue).

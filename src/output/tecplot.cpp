@@ -3,6 +3,7 @@
 // plan-view zone of the bed and the surface.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "grid/state.h"
@@ -48,15 +49,15 @@ bool writeTecplot3D() {
     std::string name;
     FILE* fp = openOutputFile(kTecplot3Series, name);
     const bool stress = stressColumns();
+    PrintScan scan(name.c_str());
     {
         const Span I{1, xnumber + 1}, J{1, ynumber + 1}, K{1, znumber + 1};
-        PrintScan scan(name.c_str());
         scanColumns(scan, I, J);
         scan.over("level", I, J, K, layerPointLevel);
         scanFlow(scan, I, J, K, false);
         if (stress) scan.field("Rstress", Rstress, {0, 8}, I, J, K);
-        scanCatalogue(scan, I, J, K);
     }
+    const std::vector<std::string> names = vtkNames();
     std::fprintf(fp, "TITLE = %c%s%c\n", kQuote, Title + 1, kQuote);
     std::fprintf(fp, "VARIABLES=%cX1%c,%cX2%c,%cX3%c,%cU1%c,%cU2%c,%cU3%c", kQuote, kQuote, kQuote, kQuote, kQuote,
                  kQuote, kQuote, kQuote, kQuote, kQuote, kQuote, kQuote);
@@ -75,7 +76,7 @@ bool writeTecplot3D() {
                 const CataloguePoint point = volumePoint(i, j, k);
                 for (int n = 0; n < TecStrucNo; ++n) {
                     lnode = TecStruc[n].fraction;
-                    writeCatalogueValue(fp, catalogueValue(TecStruc[n], point));
+                    writeCatalogueValue(fp, catalogueValue(TecStruc[n], point), scan, names[n].c_str(), point);
                 }
                 std::fputc('\n', fp);
             }

@@ -29,11 +29,15 @@ void writeScalarHeader(FILE* fp, const std::string& name) {
     std::fputs("LOOKUP_TABLE default\n", fp);
 }
 
-// The values of one entry over one layer of points, a line per row of i.
+// The values of one entry over one layer of points, a line per row of i,
+// checked by the file's scan under the entry's name.
 template <typename PointOf>
-void writeLayerValues(FILE* fp, const TecStrucRecord& entry, PointOf pointOf) {
+void writeLayerValues(FILE* fp, const TecStrucRecord& entry, PrintScan& scan, const std::string& name, PointOf pointOf) {
     for (int j = 1; j <= ynumber + 1; ++j) {
-        for (int i = 1; i <= xnumber + 1; ++i) writeCatalogueValue(fp, catalogueValue(entry, pointOf(i, j)));
+        for (int i = 1; i <= xnumber + 1; ++i) {
+            const CataloguePoint point = pointOf(i, j);
+            writeCatalogueValue(fp, catalogueValue(entry, point), scan, name.c_str(), point);
+        }
         std::fputc('\n', fp);
     }
 }
@@ -51,12 +55,11 @@ bool writeParaView3D() {
     // The top layer lies on the surface: a free surface takes the top cell's
     // velocity, a fixed lid the values stored above the top cell.
     const int top = FlagRoof == 1 ? znumber : znumber + 1;
+    PrintScan scan(name.c_str());
     {
         const Span I{1, xnumber + 1}, J{1, ynumber + 1}, K{1, znumber + 1};
-        PrintScan scan(name.c_str());
         scanColumns(scan, I, J);
         scan.over("level", I, J, K, layerPointLevel);
-        scanCatalogue(scan, I, J, K);
         scanFlow(scan, I, J, {1, top}, false);
     }
     writeHeader(fp, znumber + 1, points);
@@ -70,7 +73,7 @@ bool writeParaView3D() {
         writeScalarHeader(fp, names[n]);
         lnode = TecStruc[n].fraction;
         for (int k = 1; k <= znumber + 1; ++k)
-            writeLayerValues(fp, TecStruc[n], [k](int i, int j) { return volumePoint(i, j, k); });
+            writeLayerValues(fp, TecStruc[n], scan, names[n], [k](int i, int j) { return volumePoint(i, j, k); });
     }
     std::fputs("\nVECTORS Velocities float\n", fp);
     for (int k = 1; k <= znumber + 1; ++k)
@@ -84,13 +87,11 @@ bool writeParaView2D() {
     std::string name;
     FILE* fp = openOutputFile(kParaView2Series, name);
     const int points = 2 * (xnumber + 1) * (ynumber + 1);
+    PrintScan scan(name.c_str());
     {
         const Span I{1, xnumber + 1}, J{1, ynumber + 1};
-        PrintScan scan(name.c_str());
         scanColumns(scan, I, J);
         scan.over("level", I, J, {1, 1}, cornerLevel).over("level", I, J, {znumber, znumber}, cornerLevel);
-        scanCatalogue(scan, I, J, bedPoint);
-        scanCatalogue(scan, I, J, surfacePoint);
         scanFlow(scan, I, J, {2, 2}, false);
         scanFlow(scan, I, J, {znumber, znumber}, false);
     }
@@ -104,8 +105,8 @@ bool writeParaView2D() {
     for (int n = 0; n < TecStrucNo; ++n) {
         writeScalarHeader(fp, names[n]);
         lnode = TecStruc[n].fraction;
-        writeLayerValues(fp, TecStruc[n], bedPoint);
-        writeLayerValues(fp, TecStruc[n], surfacePoint);
+        writeLayerValues(fp, TecStruc[n], scan, names[n], bedPoint);
+        writeLayerValues(fp, TecStruc[n], scan, names[n], surfacePoint);
     }
     std::fputs("\nVECTORS Velocities float\n", fp);
     for (int k : {2, znumber})

@@ -42,7 +42,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/control.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "control/state.h"
 #include "flow3d/state.h"

@@ -14,6 +14,7 @@
 #include "equations/workspace.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 namespace {
 

@@ -9,12 +9,14 @@
 #include <stdexcept>
 
 #include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/kread.h"
 #include "control/log.h"
 #include "control/readers.h"
+#include "run/driver.h"
+#include "run/engine.h"
 #include "run/reset.h"
+#include "run/state.h"
 #include "output/output.h"
 #include "sediment/conres.h"
 

@@ -408,10 +408,8 @@ struct NonFiniteRule {
     char lead[160] = "Input error in control: ";     // the refusal line before the number
 };
 
-// Dispatch tables that tests replace (control.h, kread.h).
-struct RunTasks;
+// The dispatch table that tests replace (kread.h).
 struct DataSetReaders;
-RunTasks defaultRunTasks();
 DataSetReaders defaultDataSetReaders();
 
 // ---------------------------------------------------------------------------
@@ -463,8 +461,7 @@ struct GridSizes {
     V(ExitHandler, gExitHandler, nullptr)                    /* null: endRun calls std::exit */                \
     /* Blocks of the field arrays. Writers: createFieldArray, releaseAllFieldArrays (fieldarray.cpp). */             \
     V(std::vector<void*>*, fieldArrayBlocks, nullptr)                                                          \
-    /* Dispatch tables. Writers: tests only (the defaults at start). */                                        \
-    V(RunTasks, runTasks, defaultRunTasks())                 /* the task routines of the run letters */        \
+    /* Dispatch table. Writers: tests only (the default at start). */                                          \
     V(DataSetReaders, dataSetReaders, defaultDataSetReaders()) /* the readers the scanner hands data sets */   \
     /* F data sets. Writers: readDataSetF and its row functions (readers_f.cpp), setParameterDefaults; */            \
     /* roughnessDefaults of startup (XksWall from the Manning number, XksJ1 and XksJ2 from XksWall); the wall */     \
@@ -542,10 +539,11 @@ struct GridSizes {
     V(int, PrintRes, 0)                                      /* P 10 */                                        \
     /* W data sets. Writers: readDataSetW (readers_kpw.cpp), readDataSetW5, kread (setDefaults of osiio1.cpp), */    \
     /* setRecordDefaults, writeControlMin (initnumber, initarray), quirdMain (the default box grid); ISkjotMB */     \
-    /* setBlockSeams. */                                                                                             \
+    /* setBlockSeams; ManArray betweenPasses of kread (osiio1.cpp: W 1) and readDataSetW5. */                        \
     V(double, ManningInit, 50.0) V(double, discharge, 0.0) V(double, level, 0.0) /* W 1 */                     \
     V(int, initnumber, 0)                                    /* W 2 */                                         \
     A(int, initarray, [3000])                                /* W 2: cross-sections 1..initnumber */           \
+    F(double, 1, ManArray)                                   /* W 1, W 5: Manning number per cross-section */  \
     V(int, MBNo, 0)                                          /* W 3: joined grid blocks */                     \
     A(int, MBSkjot, [10]) A(int, MBStart, [10])              /* W 3: per block 1..MBNo */                      \
     F(int, 1, ISkjotMB)                                      /* W 3: the block seam of each node line */       \

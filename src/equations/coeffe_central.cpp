@@ -5,6 +5,7 @@
 // as in every scheme, the high cell's coupling minus the low cell's is the
 // face flux F; the convected face value is the mean of the two cells.
 #include "equations/seven_point.h"
+#include "turbulence/state.h"
 
 namespace {
 

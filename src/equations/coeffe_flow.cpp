@@ -1,6 +1,7 @@
 // Power-law coefficients: diffusion conductance per face weighted by a
 // function of the face Peclet number, plus first-order upwind convection.
 #include "equations/seven_point.h"
+#include "turbulence/state.h"
 
 namespace {
 

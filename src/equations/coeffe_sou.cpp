@@ -10,6 +10,7 @@
 // schemes: nothing passes through a wall face.
 #include "equations/second_order.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "equations/seven_point.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 namespace secondorder {
 

@@ -12,6 +12,7 @@
 #include "equations/parallel.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 namespace sevenpoint {
 

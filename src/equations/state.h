@@ -13,11 +13,9 @@ using RegionBody = void (*)(void*);
 
 #define QUIRD_EQUATIONS_STATE(V, A, I, F)                                                                      \
     /* Equation and residuals. Writers: Equation the equation steps (equation_steps.cpp, momentumStep, */            \
-    /* pressureCorrectionStep), coeffe_setup (coeffe_setup.cpp: set and restored round the generators); Components (components.cpp); MaxResidual Residual, Residual2D, WaterSolve2D (zeroes unsolved slots); */           \
-    /* NormResidual startup (sinit_openings.cpp). */                                                                 \
+    /* pressureCorrectionStep), coeffe_setup (coeffe_setup.cpp: set and restored round the generators); Components (components.cpp); MaxResidual Residual, Residual2D, WaterSolve2D (zeroes unsolved slots). */           \
     V(int, Equation, 0)                                      /* 1 u, 2 v, 3 w, 4 p', 5 k, 6 eps, 8 T, 8+c comp */ \
     A(double, MaxResidual, [kEquationTable])                 /* normalised residual of the last Residual */    \
-    A(double, NormResidual, [kEquationTable])                /* residual normaliser per equation */            \
     /* The field being solved. Writers: sialloc (f = fStorage); the handle f the equation steps */                   \
     /* (equation_steps.cpp, momentum.cpp, pressure_correction.cpp, porbed, gammacalc.cpp, sources.cpp, */            \
     /* solvers2d.cpp, surface.cpp, waterflow2d.cpp, watersolve2d.cpp) through solveWorkspace (solve.cpp), restored by Components (components.cpp); fnn WaterGaussSeidel. */                      \

@@ -14,7 +14,7 @@ void WaterSolve();
 void deriveSolverConstants();
 
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring
-// nodes (output/state.h), from the plan nodes.
+// nodes, from the plan nodes.
 void gridLineLengths();
 
 // Face mass fluxes flow1, flow2, flow3 (kg/s) of every face of the domain by
@@ -39,6 +39,13 @@ void blockedBoxFaces();
 // the fluxes of waterflow bit for bit.
 void waterflowOpenMP(int first_i, int last_i);
 void waterflowCleanUp();
+// The centripetal flux of F 158, asked for by the sediment couplings: the
+// transverse velocity SentripentalVelo times the water density and the face
+// area, added to flow2 on the interior j-faces i 2..xnumber, j 2..ynumber-1,
+// k 2..znumber once per flux field. A copy keeps the flow2 that the last
+// addition left; a call that finds flow2 unchanged (a flow held over several
+// steps) adds nothing.
+void addCentripetalFlux();
 // The face fluxes of the pressure-correction step: waterflow through the
 // driver's table, or per block on the thread team (F 206, G 50 entry 3).
 void faceFluxes();

@@ -2,6 +2,7 @@
 // interior i-planes. Forces go into `source`, implicit frictions into `wap`;
 // all enter before the under-relaxation, which relaxes their implicit parts
 // with the rest of the centre coefficient.
+#include "turbulence/state.h"
 #include "flow3d/momentum_sources.h"
 
 #include <algorithm>

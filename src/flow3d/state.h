@@ -5,6 +5,8 @@
 // its writers.
 #pragma once
 
+#include <vector>
+
 #include "control/state.h"
 
 // A cell of the grid by its indices.
@@ -59,18 +61,20 @@ FlowSteps defaultFlowSteps();
     /* (result_file.cpp); in flow3d waterflow (waterflow.cpp), SimpleCorrections (simple_corrections.cpp), the */    \
     /* momentum step (momentum.cpp: invAP, invFlow, invAPC), porosity_solver.cpp, WaterSolve (watersolve.cpp); in */ \
     /* surface2d waterflow2D (waterflow2d.cpp), SimpleCorrections2D (pressure_correction2d.cpp), plane2d.cpp, */     \
-    /* WaterSolve2D, surface (top-face slot of Pres), surface_tfs2D (plane Pres), columnPressures (surface_tfs.cpp); coeffe_setup (centripetal flux */ \
-    /* in flow2), coeffe_setup2 (flow3 cleared in the depth-averaged model); bedchange (Pres). */                                 \
+    /* WaterSolve2D, surface (top-face slot of Pres), surface_tfs2D (plane Pres), columnPressures (surface_tfs.cpp); addCentripetalFlux */ \
+    /* (centripetal.cpp: flow2), coeffe_setup2 (flow3 cleared in the depth-averaged model); bedchange (Pres). */                  \
     F(double, 3, Pres)                                       /* pressure */                                    \
     F(double, 3, flow1) F(double, 3, flow2) F(double, 3, flow3) /* fluxes through the i, j, k faces (m3/s) */  \
     F(double, 3, invFlow) F(double, 3, invAPC) F(double, 3, invAP)                                             \
     F(double, 4, MBFlow)                                     /* fluxes across block joints */                  \
-    /* Eddy viscosity and stresses. Writers: GammaCalc (gama, gamaV), GammaCalc2D, rebuild3D (rebuild2d.cpp), */     \
-    /* readres (result_file.cpp), the algebraic stress models (stress_models.cpp: ReynoldsStress, */                 \
-    /* computeStressVrem), production (sources.cpp: Stress). */                                                      \
-    F(double, 3, gama) F(double, 3, gamaV)                   /* horizontal and vertical eddy viscosity */      \
-    F(double, 3, Stress) F(double, 4, Rstress)                                                                 \
+    /* Column arrays that the allocator creates and no routine uses (no writer). */                          \
     F(double, 2, Froude) F(double, 2, Idh) F(double, 2, Jdh)                                                   \
+    /* Horizontal lengths of the grid lines between neighbouring nodes. Writer: gridLineLengths (watersolve.cpp), */ \
+    /* called by WaterSolve, bedchange and morphology_tsc. */                                                        \
+    F(double, 2, LineI) F(double, 2, LineJ)                                                                    \
+    /* The copy of the flow2 that the centripetal flux left (interior j-faces). Writer: addCentripetalFlux */     \
+    /* (centripetal.cpp). */                                                                                         \
+    V(std::vector<double>, centripetalFlow2, {})                                                               \
     /* Bed shear stress of the bed cells (N/m2; -2 not yet computed). Writers: bedShear (WaterSolve), */             \
     /* bedShearFromModel2D and rebuildColumn (WaterSolve2D), initial and initial_tunnel (from the backwater */       \
     /* profile), readres (result_file.cpp), kread (afterPasses: -2), suspinit (roughness-layer shear). */                                              \

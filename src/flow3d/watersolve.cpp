@@ -14,7 +14,6 @@
 #include "control/constants.h"
 #include "grid/state.h"
 #include "equations/state.h"
-#include "output/state.h"
 #include "control/log.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"

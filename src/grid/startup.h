@@ -1,10 +1,9 @@
 // State that the solver start-up leaves for the flow solvers and the residual:
-// the residual normalisers NormResidual[1..7] of the equation workspace; the
-// relaxation factors of K 3 that the flow solver derives at each call.
+// the residual normalisers NormResidual[1..7] (grid/state.h); the relaxation
+// factors of K 3 that the flow solver derives at each call.
 #pragma once
 
 #include "control/state.h"
-#include "equations/state.h"
 #include "flow3d/state.h"
 
 // The under-relaxation factors of K 3 as the flow solvers use them: u, v, w

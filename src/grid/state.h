@@ -15,6 +15,13 @@
     F(double, 3, zval)                                       /* node levels, bed at k = 1 (target bed at 0) */ \
     F(double, 3, Xc) F(double, 3, Yc)                        /* `xcyc` cell centres */                         \
     F(double, 3, Surfaces)                                   /* bed and erodible levels per column; also bed_logg, surface, surface_tfs, bedchange */ \
+    /* Bed-level change of a step per size class (m; 0 the total), which bedchange applies. Writers: bed_logg */     \
+    /* (bedmoves.cpp: the replayed changes of `loggfil.pre`); morphology_fractions, morphology2_fractions, */        \
+    /* morphology2_fractions1 (bed_fractions.cpp); morphology (morphology_quasi.cpp); morphology_tsc */              \
+    /* (morphology_tsc.cpp). */                                                                                      \
+    F(double, 3, bedlevchange)                                                                                 \
+    /* The residual normaliser of each equation, from the inflow. Writer: startup (sinit_openings.cpp). */          \
+    A(double, NormResidual, [kEquationTable])                                                                  \
     /* Sources of the elliptic plan-grid generator. Writer: elliptic. */                                       \
     F(double, 2, P) F(double, 2, Q)                                                                            \
     /* Cell geometry. Writers: metric (osimetric.cpp, geometry.h), smetric (smetric.cpp). */                         \
@@ -27,23 +34,22 @@
     F(double, 2, dx1) F(double, 2, dx2) F(double, 2, dy1) F(double, 2, dy2) /* grid derivatives */             \
     F(double, 3, dz1) F(double, 3, dz2) F(double, 3, dz3)                                                      \
     /* Wall flags, blocked cells, roughness. Writers: startup (sinit*.cpp); kblok setBlockedColumns; Xks also */     \
-    /* extra_source (porous_bed.cpp); Xks, D90a, D50a also concRijn (conc_rijn.cpp). */                                             \
+    /* extra_source (porous_bed.cpp); Xks, D90a also concRijn (conc_rijn.cpp). */                                                   \
     F(int, 3, WallI) F(int, 3, WallJ) F(int, 3, WallK) F(int, 3, Wall) /* wall flags of the cell faces */      \
     F(int, 3, OBlok)                                         /* blocked cells */                               \
     F(int, 2, kblok)                                         /* 0 in the G 2 rectangle */                      \
     F(int, 2, twoD)                                          /* depth-averaged columns */                      \
-    F(double, 2, Xks) F(double, 2, D90a) F(double, 2, D50a)  /* bed roughness and grain sizes of the bed cells */ \
+    F(double, 2, Xks) F(double, 2, D90a)                     /* bed roughness and d90 of the bed cells */      \
     V(bool, wallRoughnessDerived, false)                     /* the wall roughness came from the Manning number */ \
     /* Joint tables of a multi-block grid. Writers: MultiBlockInit (multiblock.cpp), kread (afterPasses: */          \
     /* MutBlock). */                                                                                                 \
     F(int, 3, Pi1MultiBlock) F(int, 2, Pj1MultiBlock) F(int, 2, Pj2MultiBlock)                                 \
     F(int, 2, MutBlock)                                                                                        \
-    /* Backwater profile of the initial state. Writers: initial, initial_tunnel (initial_shared.cpp); ManArray */    \
-    /* kread (betweenPasses); diff GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres */    \
-    /* (result_file.cpp). */                                                                                         \
+    /* Backwater profile of the initial state. Writers: initial, initial_tunnel (initial_shared.cpp); diff */        \
+    /* GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres (result_file.cpp). */            \
     F(double, 1, avvelocity) F(double, 1, radius) F(double, 1, grade) /* per cross-section */                  \
     F(double, 3, diff)                                       /* diffusivity; writers GammaCalc(2D), rebuild3D, readres */\
-    F(double, 1, xdistance) F(double, 1, ManArray)                                                             \
+    F(double, 1, xdistance)                                                                                    \
     V(bool, bedChangesReplayed, false)                       /* `loggfil.pre` replayed once per process */     \
     /* Porous bed and vegetation. Writers: extra_source (porous_bed.cpp; also Xks at its first call), */             \
     /* extra_sourceDLL (vegetation.cpp). */                                                                          \

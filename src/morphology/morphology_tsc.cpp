@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "control/constants.h"
-#include "control/control.h"
 #include "control/log.h"
 #include "control/sediment_formulas.h"
 #include "control/run_modes.h"
@@ -39,6 +38,7 @@
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 #include "surface2d/surface2d.h"
+#include "run/state.h"
 
 namespace tsc {
 

@@ -9,7 +9,6 @@
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
-#include "output/state.h"
 #include "morphology/slides.h"
 #include "sediment/bed_formulas.h"
 

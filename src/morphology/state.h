@@ -1,4 +1,4 @@
-// State owned by morphology: bed movement and bed forms. Declarations only,
+// State owned by morphology: bed movement and the state of its drivers. Declarations only,
 // in the entries of control/state_lists.h; each group's comment line names
 // its writers.
 #pragma once
@@ -10,8 +10,15 @@
 #define QUIRD_MORPHOLOGY_STATE(V, A, I, F)                                                                     \
     /* Bed movement of a step. Writers: morphology_fractions, morphology2_fractions, morphology2_fractions1 (bed_fractions.cpp); morphology_tsc (morphology_tsc.cpp); morphology and its sweeps (morphology_quasi.cpp). */ \
     F(double, 2, BedMove)                                                                                      \
-    /* Bed movement and bed forms. Writers: concRijn (conc_rijn.cpp: Bedformheight). */                       \
-    F(double, 2, BedChangeTotal) F(double, 2, Bedformheight)                                                   \
+    /* The per-fraction state of a transient morphology call: the concentrations of the step before, the */     \
+    /* bed-load couplings of the bed cells (east, west, north, south) and the bed source of the open bed cells. */ \
+    /* Writers: morphology_tsc (morphology_tsc.cpp: conc_old), tscBedLoadCouplings (bedload_vector.cpp: */          \
+    /* aeb..asb), S2BedSource (tsc_bed_layer.cpp: BedSource). */                                                   \
+    F(double, 4, conc_old)                                                                                     \
+    F(double, 3, aeb) F(double, 3, awb) F(double, 3, anb) F(double, 3, asb)                                    \
+    F(double, 3, BedSource)                                                                                    \
+    /* Total bed movement (no writer). */                                                                      \
+    F(double, 2, BedChangeTotal)                                                                               \
     /* Step count of a transient morphology call: the step being taken (0..tscSteps-1), the number of steps and the feed-backs made. Writers: morphology_tsc (morphology_tsc.cpp); tscCyclicFeedback (time_series.cpp: tscCyclicCount). */ \
     V(long long, global_iter, 0) V(long long, tscSteps, 0) V(long long, tscCyclicCount, 0)                      \
     /* Cap of the concentrations of a transient call with the second-order scheme: the largest inflow, bed-cell */ \

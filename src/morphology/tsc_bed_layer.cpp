@@ -10,6 +10,7 @@
 #include "equations/state.h"
 #include "grid/geometry.h"
 #include "grid/state.h"
+#include "morphology/state.h"
 #include "morphology/tsc_driver.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"

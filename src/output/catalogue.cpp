@@ -1,5 +1,6 @@
 // The catalogue of the G 24 variables, shared by the Tecplot 3-D file and
 // the two VTK files.
+#include "turbulence/state.h"
 #include "output/catalogue.h"
 
 #include <algorithm>

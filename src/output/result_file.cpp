@@ -1,5 +1,6 @@
 // The flow result file `result`: its writer (a step of sprintflow) and the
 // restart reader of run letter R.
+#include "turbulence/state.h"
 #include "output/result_file.h"
 
 #include <cstdio>

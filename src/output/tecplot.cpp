@@ -7,6 +7,7 @@
 
 #include "control/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "output/catalogue.h"

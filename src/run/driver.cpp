@@ -5,7 +5,6 @@
 
 #include "control/cfile.h"
 #include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/readers.h"
@@ -22,6 +21,9 @@
 #include "sediment/sediment.h"
 #include "surface2d/surface2d.h"
 #include "waterquality/waterquality.h"
+#include "run/driver.h"
+#include "run/engine.h"
+#include "run/state.h"
 
 namespace {
 

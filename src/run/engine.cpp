@@ -10,18 +10,23 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "output/state.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "sediment/state.h"
+#include "turbulence/state.h"
 #include "waterquality/state.h"
 
 void forEachFieldArray(void (*visit)(const char*, FieldArrayBase&, void*), void* ctx) {
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_CONTROL_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_GRID_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_EQUATIONS_STATE)
+    QUIRD_VISIT_FIELD_ARRAYS(QUIRD_TURBULENCE_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_FLOW3D_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_OUTPUT_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_SEDIMENT_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_MORPHOLOGY_STATE)
     QUIRD_VISIT_FIELD_ARRAYS(QUIRD_WATERQUALITY_STATE)
+    QUIRD_VISIT_FIELD_ARRAYS(QUIRD_RUN_STATE)
 }
 
 void SetArraysZero() {

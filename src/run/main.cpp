@@ -1,3 +1,3 @@
-#include "control/control.h"
+#include "run/driver.h"
 
 int main() { return quirdMain(); }

@@ -2,8 +2,6 @@
 
 #include <omp.h>
 
-#include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/kread.h"
 #include "control/log.h"
@@ -12,7 +10,10 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "output/state.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "sediment/state.h"
+#include "turbulence/state.h"
 #include "waterquality/state.h"
 
 namespace {
@@ -28,11 +29,13 @@ void resetEngine() {
     QUIRD_RESET_STATE(QUIRD_CONTROL_STATE)
     QUIRD_RESET_STATE(QUIRD_GRID_STATE)
     QUIRD_RESET_STATE(QUIRD_EQUATIONS_STATE)
+    QUIRD_RESET_STATE(QUIRD_TURBULENCE_STATE)
     QUIRD_RESET_STATE(QUIRD_FLOW3D_STATE)
     QUIRD_RESET_STATE(QUIRD_OUTPUT_STATE)
     QUIRD_RESET_STATE(QUIRD_SEDIMENT_STATE)
     QUIRD_RESET_STATE(QUIRD_MORPHOLOGY_STATE)
     QUIRD_RESET_STATE(QUIRD_WATERQUALITY_STATE)
+    QUIRD_RESET_STATE(QUIRD_RUN_STATE)
     omp_set_dynamic(kStartDynamic);
     omp_set_num_threads(kStartMaxThreads);
 }

@@ -20,6 +20,7 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "morphology/state.h"
 #include "sediment/state.h"
 
 namespace bedcell {

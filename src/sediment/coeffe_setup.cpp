@@ -8,15 +8,14 @@
 // coefficient of every fraction.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
-#include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "control/run_modes.h"
 #include "equations/kernels.h"
 #include "equations/state.h"
 #include "equations/workspace.h"
+#include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "sediment/sediment.h"
@@ -32,43 +31,6 @@ void withEquation(int eq, Body body) {
     Equation = eq;
     body();
     Equation = saved;
-}
-
-// ---------------------------------------------------------------------------
-// Centripetal flux (F 158): a transverse velocity on the interior j-faces
-// i 2..xnumber, j 2..ynumber-1, k 2..znumber, added to flow2 once per flux
-// field. The copy keeps the flow2 that the last addition left; a call that
-// finds flow2 unchanged (a flow held over several steps) adds nothing.
-// ---------------------------------------------------------------------------
-std::size_t centripetalSize() {
-    if (xnumber < 2 || ynumber < 3 || znumber < 2) return 0;
-    return static_cast<std::size_t>(xnumber - 1) * static_cast<std::size_t>(ynumber - 2) *
-           static_cast<std::size_t>(znumber - 1);
-}
-
-template <typename Visit>
-void forCentripetalFaces(Visit visit) {
-    std::size_t n = 0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber - 1; ++j)
-            for (int k = 2; k <= znumber; ++k) visit(i, j, k, n++);
-}
-
-void addCentripetalFlux() {
-    const std::size_t size = centripetalSize();
-    if (size == 0) return;
-    std::vector<double>& kept = centripetalFlow2;
-    if (kept.size() == size) {
-        bool held = true;
-        forCentripetalFaces([&](int i, int j, int k, std::size_t n) { held = held && flow2[i][j][k] == kept[n]; });
-        if (held) return;
-    }
-    kept.resize(size);
-    const double v = SentripentalVelo * kWaterDensity;
-    forCentripetalFaces([&](int i, int j, int k, std::size_t n) {
-        flow2[i][j][k] += m_ar_y[i][j][k] * v;
-        kept[n] = flow2[i][j][k];
-    });
 }
 
 // ---------------------------------------------------------------------------

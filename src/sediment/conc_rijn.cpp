@@ -8,7 +8,6 @@
 #include "flow3d/state.h"
 #include "grid/geometry.h"
 #include "grid/state.h"
-#include "morphology/state.h"
 #include "sediment/bed_formulas.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"

@@ -6,6 +6,7 @@
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "equations/kernels.h"
 #include "surface2d/joints2d.h"

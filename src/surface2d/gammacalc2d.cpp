@@ -9,6 +9,7 @@
 #include "control/constants.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "turbulence/turbulence.h"
 #include "surface2d/surface2d.h"

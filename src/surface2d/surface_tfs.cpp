@@ -20,7 +20,6 @@
 #include "control/print_scan.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
-#include "output/state.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 

@@ -8,6 +8,7 @@
 #include "control/constants.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "equations/workspace.h"

@@ -14,6 +14,7 @@
 #include "control/constants.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
 #include "equations/parallel.h"

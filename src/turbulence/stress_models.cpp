@@ -1,6 +1,7 @@
 // The algebraic Reynolds-stress models: the cell-centred derivative, the
 // tensor algebra of the stress polynomial, the two models' coefficients and
 // the sweeps that fill the stress store and the momentum sources.
+#include "turbulence/state.h"
 #include "turbulence/stress_models.h"
 
 #include <algorithm>

@@ -27,7 +27,6 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
-#include "morphology/state.h"
 #include "control/log.h"
 #include "equations/workspace.h"
 #include "turbulence/turbulence.h"

@@ -17,11 +17,11 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
-#include "morphology/state.h"
 #include "control/log.h"
 #include "equations/workspace.h"
 #include "turbulence/turbulence.h"
 #include "turbulence/wall_faces.h"
+#include "sediment/state.h"
 
 namespace {
 

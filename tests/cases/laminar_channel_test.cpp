@@ -12,6 +12,7 @@
 
 #include "control/control.h"
 #include "control/state.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "flow3d/state.h"
 #include "grid/state.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "control/control.h"
 #include "control/state.h"
 #include "run/reset.h"
 #include "flow3d/state.h"

@@ -17,6 +17,7 @@
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "surface2d/surface2d.h"
 #include "support/testing.h"

@@ -14,6 +14,7 @@
 
 #include "control/control.h"
 #include "control/state.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"

@@ -10,6 +10,8 @@
 
 #include "control/control.h"
 #include "control/state.h"
+#include "turbulence/state.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "equations/state.h"
 #include "flow3d/state.h"

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "control/readers.h"
 #include "grid/state.h"
+#include "run/driver.h"
+#include "run/engine.h"
 #include "support/testing.h"
 
 using namespace quird_test;

@@ -11,6 +11,8 @@
 #include "control/readers.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
+#include "run/driver.h"
+#include "run/state.h"
 
 using namespace quird_test;
 

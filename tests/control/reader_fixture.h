@@ -6,6 +6,7 @@
 #include "control/control.h"
 #include "control/state.h"
 #include "control/kread.h"
+#include "run/driver.h"
 #include "support/testing.h"
 
 namespace quird_test {

@@ -5,6 +5,7 @@
 
 #include "control/engine.h"
 #include "control/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "control/reader_fixture.h"
 

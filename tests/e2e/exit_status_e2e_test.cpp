@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "control/control.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
 #include "output/output.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "sediment/state.h"
 #include "support/testing.h"
 

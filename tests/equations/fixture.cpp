@@ -2,8 +2,10 @@
 
 #include "control/engine.h"
 #include "equations/parallel.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "run/engine.h"
 
 #include <cmath>
 #include <omp.h>

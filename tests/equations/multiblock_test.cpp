@@ -7,6 +7,7 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 using namespace eqtest;
 

@@ -6,6 +6,7 @@
 #include "equations/fixture.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 using namespace eqtest;
 

@@ -5,6 +5,8 @@
 #include "equations/fixture.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
+#include "grid/state.h"
+#include "turbulence/state.h"
 
 using namespace eqtest;
 using quird_test::exitCodeOf;

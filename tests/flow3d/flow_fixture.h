@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/state.h"
+#include "grid/state.h"
 #include "equations/state.h"
 #include "sediment/state.h"
 #include "control/kread.h"

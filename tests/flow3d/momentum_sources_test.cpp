@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "control/kread.h"
 #include "control/readers.h"
+#include "run/engine.h"
 #include "run/reset.h"
 #include "flow3d/momentum_sources.h"
 #include "grid/grid.h"

@@ -11,6 +11,7 @@
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "flow3d/flow3d.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "sediment/state.h"
+#include "run/engine.h"
 #include "run/reset.h"
 #include "equations/solve.h"
 #include "equations/workspace.h"

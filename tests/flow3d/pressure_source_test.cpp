@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
@@ -15,6 +14,7 @@
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
+#include "run/engine.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/kread.h"
 #include "control/readers.h"
+#include "run/engine.h"
 #include "run/reset.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/momentum_sources.h"

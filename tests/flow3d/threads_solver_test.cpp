@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "flow3d/state.h"
 #include "support/bits.h"

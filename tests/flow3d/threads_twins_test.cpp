@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "equations/parallel.h"
+#include "turbulence/state.h"
 #include "flow3d/dispatchers.h"
 #include "flow3d/regions.h"
 #include "turbulence/stress_models.h"

@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
+#include "run/engine.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "flow3d/flow_fixture.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "output/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
+#include "run/engine.h"
 
 using namespace quird_test;
 

@@ -4,12 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "control/engine.h"
 #include "control/reader_fixture.h"
 #include "control/readers.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "grid/grid.h"
+#include "run/driver.h"
+#include "run/engine.h"
 
 using namespace quird_test;
 

@@ -13,6 +13,8 @@
 #include "grid/state.h"
 #include "grid/grid.h"
 #include "output/output.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

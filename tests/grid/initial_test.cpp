@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "control/control.h"
-#include "control/engine.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "sediment/state.h"
 #include "grid/grid.h"
+#include "run/driver.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

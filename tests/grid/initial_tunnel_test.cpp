@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "control/control.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "sediment/state.h"
 #include "grid/grid.h"
 #include "grid/startup.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "grid/grid.h"
+#include "run/engine.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "flow3d/flow3d.h"
 #include "grid/startup.h"
 #include "grid/startup_fixture.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "run/engine.h"
 
 using namespace quird_test;
 

@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "control/engine.h"
 #include "flow3d/flow3d.h"
 #include "grid/startup.h"
 #include "grid/startup_fixture.h"
 #include "equations/state.h"
+#include "run/engine.h"
 
 using namespace quird_test;
 

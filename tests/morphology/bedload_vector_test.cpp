@@ -4,7 +4,6 @@
 // transverse transport whichever way the grid is numbered.
 #include <cmath>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -12,6 +11,7 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_steps.h"
+#include "run/engine.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 #include "support/grids.h"

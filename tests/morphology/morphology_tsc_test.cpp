@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "control/control.h"
-#include "control/engine.h"
 #include "control/log.h"
 #include "control/state.h"
 #include "equations/state.h"
@@ -30,6 +28,8 @@
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 #include "morphology/tsc_fixture.h"
+#include "run/engine.h"
+#include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
 

@@ -7,6 +7,7 @@
 #include "control/state.h"
 #include "equations/state.h"
 #include "grid/state.h"
+#include "morphology/state.h"
 #include "morphology/tsc_driver.h"
 #include "sediment/state.h"
 #include "support/bits.h"

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "control/control.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
+#include "run/state.h"
 #include "sediment/sediment.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"

@@ -10,6 +10,7 @@
 #include "output_fixture.h"
 #include "control/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "grid/grid.h"

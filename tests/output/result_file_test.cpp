@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "turbulence/state.h"
 #include "run/reset.h"
 #include "control/state.h"
 #include "grid/state.h"

@@ -2,8 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/control.h"
 #include "control/state.h"
+#include "run/driver.h"
+#include "run/state.h"
 #include "sediment/state.h"
 #include "support/testing.h"
 

@@ -8,13 +8,14 @@
 #include <functional>
 #include <string>
 
-#include "control/control.h"
 #include "control/state.h"
 #include "control/kread.h"
+#include "run/driver.h"
 #include "run/reset.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "run/state.h"
 #include "support/testing.h"
 
 using namespace quird_test;

@@ -11,8 +11,10 @@
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "output/state.h"
+#include "run/engine.h"
 #include "sediment/state.h"
 #include "support/testing.h"
+#include "turbulence/state.h"
 
 using namespace quird_test;
 

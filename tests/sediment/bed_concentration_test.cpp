@@ -14,7 +14,6 @@
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
-#include "morphology/state.h"
 #include "sediment/bed_formulas.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"

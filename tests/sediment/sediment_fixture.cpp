@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -13,6 +12,7 @@
 #include "grid/state.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
+#include "run/engine.h"
 #include "support/grids.h"
 
 using namespace quird_test;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "sediment/state.h"

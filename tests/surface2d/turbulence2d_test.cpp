@@ -5,6 +5,7 @@
 
 #include "surface2d/surface2d.h"
 #include "surface2d/terms_fixture.h"
+#include "turbulence/state.h"
 
 using namespace plane2dtest;
 using quird_test::exitCodeOf;

@@ -7,6 +7,7 @@
 #include "equations/workspace.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/terms_fixture.h"
+#include "turbulence/state.h"
 
 using namespace plane2dtest;
 using quird_test::exitCodeOf;

@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "control/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "surface2d/channel2d.h"

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
+#include "run/engine.h"
 #include "support/grids.h"
 #include "support/testing.h"
 #include "turbulence/turbulence.h"

@@ -10,6 +10,7 @@
 #include "control/state.h"
 #include "grid/state.h"
 #include "equations/state.h"
+#include "turbulence/state.h"
 #include "flow3d/state.h"
 #include "turbulence/stress_models.h"
 #include "turbulence/turbulence.h"

@@ -12,7 +12,6 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "flow3d/dispatchers.h"
-#include "morphology/state.h"
 #include "sediment/state.h"
 #include "turbulence/turbulence.h"
 

@@ -1,12 +1,13 @@
+#include "turbulence/state.h"
 #include "waterquality/wq_fixture.h"
 
 #include <filesystem>
 
-#include "control/engine.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
+#include "run/engine.h"
 #include "run/reset.h"
 #include "support/grids.h"
 

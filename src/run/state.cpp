@@ -1,0 +1,3 @@
+#include "run/state.h"
+
+QUIRD_DEFINE_STATE(QUIRD_RUN_STATE)

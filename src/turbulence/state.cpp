@@ -1,0 +1,3 @@
+#include "turbulence/state.h"
+
+QUIRD_DEFINE_STATE(QUIRD_TURBULENCE_STATE)

@@ -184,10 +184,9 @@ bool writeForceReport() {
     }
     // The columns of a profile line (the three of the roughness layer in the
     // middle only with it), by the names of the header.
-    const char* const kColumns[] = {"X-value",          "Bedlevel",           "Waterlevel",
-                                    "Shearforce",       "Shearforce-MaxK",    "Shearforce-AvgK",
-                                    "Shearforce-Drag",  "Pressureforce",      "Velocity",
-                                    "LamThick",         "Qs"};
+    const char* const kColumns[] = {"X-value",         "Bedlevel",        "Waterlevel",      "Shearforce",
+                                    "Shearforce-MaxK", "Shearforce-AvgK", "Shearforce-Drag", "Pressureforce",
+                                    "Velocity",        "LamThick",        "Qs"};
     for (int i = 2; i <= xnumber; ++i) {
         const double x = 0.5 * (xval[i][jp] + xval[i - 1][jp]);
         const double bedLevel = 0.5 * (zval[i - 1][jp][1] + zval[i][jp][1]);

@@ -208,9 +208,8 @@ void A4EmptyTimeo(Log& log) {
     if (TimePrintNo <= 0) return;
     FILE* fp = std::fopen("timeo", "w");
     if (!fp) {
-        log.write("cannot open file 'timeo' \n");
-        log.close();
-        endRun(-3);
+        log.close();  // its lines before this one
+        failf(-3, "cannot open file 'timeo' \n");
     }
     closeWritten(fp, "timeo");
 }

@@ -3,11 +3,12 @@
 // joints) and WaterGaussSOU on the 13-point stencil.
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "grid/state.h"
 
 namespace {
@@ -64,13 +65,14 @@ struct Stencil13 {
     }
 };
 
-// One i-plane; near[S::depth + d] is the base of the plane from which the
-// i+d neighbours come (d = -depth..depth; near[depth] is plane i of f).
+// The rows j1..j2 of one i-plane, in sweep order; near[S::depth + d] is the
+// base of the plane from which the i+d neighbours come (d = -depth..depth;
+// near[depth] is plane i of f).
 template <typename S, bool Forward, bool Flush>
-void plane(const Grid3<double>& g, int i, const double* const* near) {
+void plane(const Grid3<double>& g, int i, const double* const* near, int j1, int j2) {
     constexpr int D = S::depth;
-    for (int n = 0; n < ynumber - 1; ++n) {
-        const int j = Forward ? 2 + n : ynumber - n;
+    for (int n = 0; n <= j2 - j1; ++n) {
+        const int j = Forward ? j1 + n : j2 - n;
         Neighbours nb;
         nb.w = near[D - 1] + j * g.sy;
         nb.e = near[D + 1] + j * g.sy;
@@ -86,6 +88,12 @@ void plane(const Grid3<double>& g, int i, const double* const* near) {
     }
 }
 
+// The planes of f around plane i.
+template <int D>
+void nearPlanes(const Grid3<double>& g, int i, const double** near) {
+    for (int d = -D; d <= D; ++d) near[D + d] = g.row(i + d, 0);
+}
+
 // A sweep over the planes of f itself.
 template <typename S, bool Forward, bool Flush>
 void sweep(const Grid3<double>& g) {
@@ -93,8 +101,8 @@ void sweep(const Grid3<double>& g) {
     const double* near[2 * D + 1];
     for (int n = 0; n < xnumber - 1; ++n) {
         const int i = Forward ? 2 + n : xnumber - n;
-        for (int d = -D; d <= D; ++d) near[D + d] = g.row(i + d, 0);
-        plane<S, Forward, Flush>(g, i, near);
+        nearPlanes<D>(g, i, near);
+        plane<S, Forward, Flush>(g, i, near, 2, ynumber);
     }
 }
 
@@ -121,62 +129,96 @@ bool jointColumn(int i, int j) {
 }
 
 // ---------------------------------------------------------------------------
-// Threaded half-sweeps. Thread t owns the i-planes of its chunk. The planes
-// next to the chunk are read from halo copies that every thread takes before
-// any thread writes (a barrier separates copying and sweeping), so a chunk
-// border sees the values from before the half-sweep, whatever the timing. In
-// mode 31 every i-neighbour comes from the copy fnn of the whole field.
+// Threaded sweeps of modes 0 and 1 and of the 13-point stencil: the serial
+// sweep order on a team, so the result is the same for every thread count.
+// Thread t owns a band of j-rows (contiguous shares of 2..ynumber) in every
+// i-plane and runs through the planes in the sweep order, a step of a few
+// planes at a time; it starts a step once the band before it in the sweep
+// order (the band below going forward, the band above going backward) has
+// finished that step. A cell thus reads its i-1 and j-1 neighbours (going
+// forward) already updated and its i+1 and j+1 neighbours not yet, as in the
+// serial sweep, across every band edge. The last band to finish a
+// half-sweep is the first of the next one, so the pairs of a call run in
+// one region without a barrier. The bands and the planes per step follow
+// the size of the grid (par::orderedCut); a grid too small to share is swept
+// on the calling thread, with the flushing of the threaded half-sweeps.
 // ---------------------------------------------------------------------------
-template <typename S, bool Forward, bool Flush, bool FromCopy>
-void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) {
+template <typename S, bool FlushBackward>
+void orderedPairs(const Grid3<double>& g, int pairs) {
     constexpr int D = S::depth;
+    const int planes = xnumber - 1;
+    const par::Cut cut = par::orderedCut(planes, ynumber - 1, znumber - 1, NoProcessesSolver);
+    if (cut.bands == 1) {
+        for (int it = 0; it < pairs; ++it) {
+            sweep<S, true, false>(g);
+            sweep<S, false, FlushBackward>(g);
+        }
+        return;
+    }
+    const int B = cut.planesPerStep, steps = (planes + B - 1) / B;
+    // Steps counted per region: the pairs of a call in as few regions as the count allows.
+    const int perRegion = std::max(1, par::Handover::kMaxSteps / (2 * steps));
+    for (int done = 0; done < pairs; done += perRegion) {
+        const int run = std::min(perRegion, pairs - done);
+        par::Handover progress(cut.bands);
+        par::region(NoProcessesSolver, [&] {
+            const int bands = std::min(omp_get_num_threads(), cut.bands), t = omp_get_thread_num();
+            if (t >= bands) return;
+            int j1, j2;
+            par::share(2, ynumber, t, bands, j1, j2);
+            const double* near[2 * D + 1];
+            int step = 0;
+            for (int it = 0; it < run; ++it) {
+                for (int s = 0; s < steps; ++s) {  // forward: after the band below
+                    ++step;
+                    if (t > 0) progress.waitFor(t - 1, step);
+                    for (int i = 2 + s * B; i <= std::min(xnumber, 1 + (s + 1) * B); ++i) {
+                        nearPlanes<D>(g, i, near);
+                        plane<S, true, false>(g, i, near, j1, j2);
+                    }
+                    progress.finished(t, step);
+                }
+                for (int s = 0; s < steps; ++s) {  // backward: after the band above
+                    ++step;
+                    if (t < bands - 1) progress.waitFor(t + 1, step);
+                    for (int i = xnumber - s * B; i >= std::max(2, xnumber + 1 - (s + 1) * B); --i) {
+                        nearPlanes<D>(g, i, near);
+                        plane<S, false, FlushBackward>(g, i, near, j1, j2);
+                    }
+                    progress.finished(t, step);
+                }
+            }
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mode 31: half-sweeps that read every i-neighbour from the copy fnn of the
+// field as it stood before the half-sweep (Jacobi across i-planes,
+// Gauss-Seidel within a plane), so the chunks of i-planes dealt to the
+// threads do not change the result. Thread t owns the planes of its chunk.
+// ---------------------------------------------------------------------------
+template <bool Forward>
+void jacobiHalfSweep(const Grid3<double>& g, const Grid3<double>& copy) {
     const int n = xnumber - 1;
     par::region(NoProcessesSolver, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
+        // fnn = f on the planes 1..xnumber+1, rows 2..ynumber, levels 2..znumber.
+        const eqk::Chunk share = eqk::chunkOf(t, T, xnumber + 1);
+        for (int i = share.s + 1; i <= share.e; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                std::memcpy(copy.row(i, j) + 2, g.row(i, j) + 2, sizeof(double) * (znumber - 1));
+        par::barrier();
         const eqk::Chunk ch = eqk::chunkOf(t, T, n);
-        // Planes first..last in sweep order, lo..hi in index order.
+        if (ch.empty()) return;
+        // Planes first..last in sweep order.
         const int first = Forward ? ch.s + 2 : xnumber - ch.s;
         const int last = Forward ? ch.e + 1 : xnumber - ch.e + 1;
-        const int lo = std::min(first, last), hi = std::max(first, last);
-        // Halo planes lo-D..lo-1 and hi+1..hi+D.
-        double* mine = halo + static_cast<std::int64_t>(2 * D) * t * g.sx;
-        auto haloPlane = [&](int m) { return mine + (m < lo ? m - (lo - D) : D + m - hi - 1) * g.sx; };
-        if constexpr (FromCopy) {
-            // fnn = f on the planes 1..xnumber+1, rows 2..ynumber, levels 2..znumber.
-            const eqk::Chunk share = eqk::chunkOf(t, T, xnumber + 1);
-            for (int i = share.s + 1; i <= share.e; ++i)
-                for (int j = 2; j <= ynumber; ++j)
-                    std::memcpy(copy.row(i, j) + 2, g.row(i, j) + 2, sizeof(double) * (znumber - 1));
-        } else if (!ch.empty()) {
-            for (int d = 1; d <= D; ++d) {
-                std::memcpy(haloPlane(lo - d), g.row(lo - d, 0), sizeof(double) * g.sx);
-                std::memcpy(haloPlane(hi + d), g.row(hi + d, 0), sizeof(double) * g.sx);
-            }
-        }
-        par::barrier();
-        if (ch.empty()) return;
-        const double* near[2 * D + 1];
         for (int i = first; Forward ? i <= last : i >= last; Forward ? ++i : --i) {
-            for (int d = -D; d <= D; ++d) {
-                const int m = i + d;
-                if (d == 0)
-                    near[D] = g.row(i, 0);
-                else if (FromCopy)
-                    near[D + d] = copy.row(m, 0);
-                else
-                    near[D + d] = m < lo || m > hi ? haloPlane(m) : g.row(m, 0);
-            }
-            plane<S, Forward, Flush>(g, i, near);
+            const double* near[3] = {copy.row(i - 1, 0), g.row(i, 0), copy.row(i + 1, 0)};
+            plane<Stencil7, Forward, !Forward>(g, i, near, 2, ynumber);
         }
     });
-}
-
-template <typename S>
-double* haloFor(const Grid3<double>& g) {
-    std::vector<double>& scratch = gaussSeidelHalo;
-    scratch.resize(static_cast<std::size_t>(2 * S::depth) * static_cast<std::size_t>(NoProcessesSolver) *
-                   static_cast<std::size_t>(g.sx));
-    return scratch.data();
 }
 
 // GaussIter pairs of threaded half-sweeps, 7 points; the backward half-sweep
@@ -190,16 +232,12 @@ void threaded7(const Grid3<double>& g) {
         }
         const Grid3<double> copy = eqk::grid(fnn);
         for (int it = 1; it <= GaussIter; ++it) {
-            halfSweep<Stencil7, true, false, true>(g, copy, nullptr);
-            halfSweep<Stencil7, false, true, true>(g, copy, nullptr);
+            jacobiHalfSweep<true>(g, copy);
+            jacobiHalfSweep<false>(g, copy);
         }
         return;
     }
-    double* halo = haloFor<Stencil7>(g);
-    for (int it = 1; it <= GaussIter; ++it) {
-        halfSweep<Stencil7, true, false, false>(g, g, halo);
-        halfSweep<Stencil7, false, true, false>(g, g, halo);
-    }
+    orderedPairs<Stencil7, true>(g, GaussIter);
 }
 
 }  // namespace
@@ -243,11 +281,7 @@ void WaterGaussSOU() {
             sweep<Stencil13, false, false>(g);
         }
     } else if (MBNo == 0 && NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1)) {
-        double* halo = haloFor<Stencil13>(g);
-        for (int it = 1; it <= pairs; ++it) {
-            halfSweep<Stencil13, true, false, false>(g, g, halo);
-            halfSweep<Stencil13, false, false, false>(g, g, halo);
-        }
+        orderedPairs<Stencil13, false>(g, pairs);
     } else {
         // Across block joints (on a grid without joints the serial sweep):
         // forward, forward again over the columns next to a joint, backward.

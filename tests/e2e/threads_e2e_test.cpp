@@ -1,8 +1,9 @@
 // The real `quird` on small cases for a fixed number of iterations (F 211 0,
 // so no pass converges): with threads the flow solver writes the result file
-// of the serial run byte for byte, for every thread count; with the
-// threaded point solver (F 164 31, Jacobi across i-planes) the threaded runs
-// agree among themselves.
+// of the serial run byte for byte, for every thread count, with the point
+// solver (its threaded sweeps keep the serial order) and with the line
+// solver; with the Jacobi variant of the point solver (F 164 31, Jacobi
+// across i-planes) the threaded runs agree among themselves.
 #include <string>
 #include <vector>
 
@@ -16,9 +17,7 @@ std::string example(const std::string& name) {
     return readFile(std::string(QUIRD_SOURCE_DIR) + "/examples/flume/" + name);
 }
 
-// The flume example for 12 iterations, with the extra control lines. The
-// threaded point solver's chunk borders follow the thread count, so the
-// cases that compare with the serial run take the line solver (K 10 N).
+// The flume example for 12 iterations, with the extra control lines.
 std::string flumeControl(const std::string& extra) {
     std::string control = example("control");
     const std::string iterations = "K 1 2000 20";
@@ -67,6 +66,8 @@ struct RunCase {
 
 const RunCase kCases[] = {
     {"steady", false, "K 10 N\n", false},
+    {"point_solver", false, "", false},
+    {"point_solver_mode_1", false, "F 164 1\n", false},
     {"point_solver_serial_mode", false, "F 164 2\n", false},
     {"transient_second_order", false, "K 10 N\nF 33 0.5 3\nF 208 1\n", false},
     {"free_surface", false, "K 10 N\nF 33 0.5 2\nF 36 1\n", false},

@@ -10,6 +10,7 @@
 
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "equations/solve.h"
 
 namespace {
@@ -189,13 +190,6 @@ void forEachPass(bool p13, Run&& run) {
         p13 ? each(F{}, T{}) : each(F{}, F{});
 }
 
-// The contiguous share t of T of the indices lo..hi (empty when first > last).
-void share(int lo, int hi, int t, int T, int& first, int& last) {
-    const int n = hi - lo + 1, base = n / T, extra = n % T;
-    first = lo + t * base + std::min(t, extra);
-    last = first + base + (t < extra ? 1 : 0) - 1;
-}
-
 }  // namespace
 
 void BlockCorrection() {
@@ -215,31 +209,39 @@ void BlockCorrection() {
 // The same passes, the same sums and the same corrections as
 // BlockCorrection, by a team of NoProcessesSolver threads. Every plane's sums
 // are formed whole by one thread, its cells in the serial order, the planes
-// dealt to the threads in contiguous shares; every thread then runs the plane
-// recursion itself, in its own vectors, and adds the corrections to its
-// i-slab. The result is thus that of BlockCorrection to the bit, for every
-// team size. (Independent corrections per band of j-rows, each band counting
-// its couplings to the next band as in-plane couplings, make the difference
-// between the bands grow from call to call where the equation has no
-// diagonal of its own, as p' has.)
+// dealt to the threads in contiguous shares; a thread forms them in slots of
+// its own (the cells of a plane are added one by one, and slots shared with
+// another thread's planes in one cache line would pass that line to and fro
+// at every cell) and then copies them into the plane's slot. Every thread
+// then runs the plane recursion itself, in its own vectors, and adds the
+// corrections to its i-slab. The result is thus that of BlockCorrection to
+// the bit, for every team size. Two barriers per pass: the sums are
+// complete, the corrections are in f. (Independent corrections per band of
+// j-rows, each band counting its couplings to the next band as in-plane
+// couplings, make the difference between the bands grow from call to call
+// where the equation has no diagonal of its own, as p' has.)
 void BlockCorrectionOpenMP() {
     const bool p13 = stencilOf(Equation) == Stencil::Thirteen;
     if (!eqk::checkWorkspace("BlockCorrectionOpenMP", p13)) return;
     if (MBNo != 0 && !eqk::checkJointTables("BlockCorrectionOpenMP")) return;
     const Grid3<double> g = eqk::grid(f);
     const int team = std::max(NoProcessesSolver, 1);
-    // Plane sums, shared; recursion values and corrections per thread; all
+    // Plane sums, shared; each thread's own sums, recursion values and
+    // corrections apart from the next thread's by a cache line and more; all
     // sized from the grid.
     const std::size_t size = static_cast<std::size_t>(std::max({xnumber, ynumber, znumber})) + 2;
+    const std::size_t ownSums = size + 2, ownValues = 3 * size + 8;
     std::vector<PlaneSums> sums(size);
-    std::vector<double> scratch(3 * size * static_cast<std::size_t>(team));
+    std::vector<PlaneSums> own(ownSums * static_cast<std::size_t>(team));
+    std::vector<double> scratch(ownValues * static_cast<std::size_t>(team));
     par::region(team, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
-        double* Pp = scratch.data() + 3 * size * static_cast<std::size_t>(t);
+        PlaneSums* mine = own.data() + ownSums * static_cast<std::size_t>(t);
+        double* Pp = scratch.data() + ownValues * static_cast<std::size_t>(t);
         double* Qp = Pp + size;
         double* d = Qp + size;
         int i1, i2;
-        share(2, xnumber, t, T, i1, i2);
+        par::share(2, xnumber, t, T, i1, i2);
         bool first = true;
         forEachPass(p13, [&]<Dir D, bool MB, bool P13>() {
             const int n = planeCount<D>();
@@ -247,10 +249,11 @@ void BlockCorrectionOpenMP() {
             if (!first) par::barrier();  // the previous pass's corrections are in f
             first = false;
             int p1, p2;
-            share(2, n, t, T, p1, p2);
+            par::share(2, n, t, T, p1, p2);
             if (p1 <= p2) {
-                std::fill(sums.begin() + p1, sums.begin() + p2 + 1, PlaneSums{});
-                planeSums<D, MB, P13>(g, planesOf<D>(p1, p2), sums.data());
+                std::fill(mine + p1, mine + p2 + 1, PlaneSums{});
+                planeSums<D, MB, P13>(g, planesOf<D>(p1, p2), mine);
+                std::copy(mine + p1, mine + p2 + 1, sums.begin() + p1);
             }
             par::barrier();
             solvePlanes(sums.data(), n, Pp, Qp, d);

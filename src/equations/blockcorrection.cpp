@@ -77,9 +77,11 @@ Cells planesOf(int p1, int p2) {
 // sweep in storage order; each plane receives its cells in its own loop order
 // (i-plane: j, k; j-plane: i, k; k-plane: i, j). A box that holds whole
 // planes gives each of them the same sums, to the bit, whatever the other
-// planes of the grid.
+// planes of the grid. The cells of a column add to one i- or j-plane, whose
+// sums stay in registers through the column.
 template <Dir D, bool MB, bool P13>
 void planeSums(const Grid3<double>& g, const Cells& box, PlaneSums* sums) {
+    const bool pinned = pinnedCells();
     for (int i = box.i1; i <= box.i2; ++i)
         for (int j = box.j1; j <= box.j2; ++j) {
             const std::int64_t o = eqk::coefOffset(i, j);
@@ -87,11 +89,9 @@ void planeSums(const Grid3<double>& g, const Cells& box, PlaneSums* sums) {
             const double* wp = wap.data() + o;
             const double* fc = g.row(i, j);
             const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
-            for (int k = box.k1; k <= box.k2; ++k) {
-                if (!counted(wp[k])) continue;
+            auto cell = [&](PlaneSums& s, int k) {
+                if (!counted(wp[k])) return;
                 double b = wp[k];
-                PlaneSums& s = sums[D == Dir::I ? i : D == Dir::J ? j : k];
-                const bool pinned = pinnedCells();
                 const bool topMoves = k != znumber && !(pinned && fixedValue(wp[k + 1]));
                 const bool bottomMoves = k != 2 && !(pinned && fixedValue(wp[k - 1]));
                 if constexpr (D == Dir::I) {
@@ -118,6 +118,14 @@ void planeSums(const Grid3<double>& g, const Cells& box, PlaneSums* sums) {
                 }
                 s.B += b;
                 s.R += cellResidual<P13>(o, fc, nb, k);
+            };
+            if constexpr (D == Dir::K) {
+                for (int k = box.k1; k <= box.k2; ++k) cell(sums[k], k);
+            } else {
+                PlaneSums& plane = sums[D == Dir::I ? i : j];
+                PlaneSums s = plane;
+                for (int k = box.k1; k <= box.k2; ++k) cell(s, k);
+                plane = s;
             }
         }
 }

@@ -5,11 +5,11 @@
 // steps it has finished in a slot of its own; the thread after it waits for
 // that count. No barrier: a thread waits for its one predecessor only.
 //
-// The count is stored with release and read with acquire, so the waiting
-// thread sees every value its predecessor wrote before it finished the step,
-// and the predecessor has read every value of the waiting thread's share
-// that it needed before the waiting thread writes it. The thread sanitizer
-// follows these atomics.
+// The count is stored with (at least) release and read with acquire, so the
+// waiting thread sees every value its predecessor wrote before it finished
+// the step, and the predecessor has read every value of the waiting thread's
+// share that it needed before the waiting thread writes it. The thread
+// sanitizer follows these atomics.
 #pragma once
 
 #include <algorithm>
@@ -59,10 +59,13 @@ public:
     // region opens.
     explicit Handover(int threads) : slots_(new Slot[static_cast<std::size_t>(std::max(threads, 1))]) {}
 
-    // Thread t has finished its steps up to `step`.
+    // Thread t has finished its steps up to `step`. The store is sequentially
+    // consistent, so that it is seen before the notification looks for
+    // sleeping threads (a release store could still wait in the store buffer
+    // while a thread goes to sleep on the old count).
     void finished(int t, int step) {
         std::atomic<int>& c = slots_[t].count;
-        c.store(step, std::memory_order_release);
+        c.store(step, std::memory_order_seq_cst);
         c.notify_all();
     }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <thread>
 
 namespace par {
 
@@ -69,13 +70,16 @@ public:
         c.notify_all();
     }
 
-    // Returns once thread t has finished `step`: a short spin first (the
-    // predecessor is usually a plane ahead), then asleep until notified.
+    // Returns once thread t has finished `step`: spinning first, for a few
+    // hundred microseconds (the predecessor is usually a step ahead; a step
+    // is some thousand cell updates), giving the processor up now and then
+    // to a thread that waits for it, then asleep until notified.
     void waitFor(int t, int step) const {
         const std::atomic<int>& c = slots_[t].count;
         int seen = c.load(std::memory_order_acquire);
-        for (int spin = 0; seen < step && spin < kSpins; ++spin) {
+        for (int spin = 1; seen < step && spin <= kSpins; ++spin) {
             pause();
+            if (spin % kSpinsPerYield == 0) std::this_thread::yield();
             seen = c.load(std::memory_order_acquire);
         }
         while (seen < step) {
@@ -88,7 +92,7 @@ public:
     static constexpr int kMaxSteps = INT_MAX / 2;
 
 private:
-    static constexpr int kSpins = 2000;
+    static constexpr int kSpins = 1 << 15, kSpinsPerYield = 1 << 8;
     struct alignas(64) Slot {
         std::atomic<int> count{0};
     };

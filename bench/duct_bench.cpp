@@ -149,17 +149,26 @@ std::string controlText(const Duct& d, const Run& r) {
     return s.str();
 }
 
-// The grid lines of the horizontal bed at level 0: one line "i j x y z" per node.
-void writeKoordina(const Duct& d, const fs::path& file) {
+// The nodes of a rectangle of cx x cy cells, length x width, with the bed
+// level bed(x): one line "i j x y z" per node.
+template <class Bed>
+void writeNodes(const fs::path& file, int cx, int cy, double length, double width, Bed&& bed) {
     std::FILE* fp = std::fopen(file.c_str(), "w");
     if (!fp) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
         std::exit(2);
     }
-    for (int i = 1; i <= d.cx + 1; ++i)
-        for (int j = 1; j <= d.cy + 1; ++j)
-            std::fprintf(fp, "%d %d %.10g %.10g 0.0\n", i, j, d.length * (i - 1) / d.cx, d.width * (j - 1) / d.cy);
+    for (int i = 1; i <= cx + 1; ++i)
+        for (int j = 1; j <= cy + 1; ++j) {
+            const double x = length * (i - 1) / cx;
+            std::fprintf(fp, "%d %d %.10g %.10g %.10g\n", i, j, x, width * (j - 1) / cy, bed(x));
+        }
     std::fclose(fp);
+}
+
+// The duct's horizontal bed at level 0.
+void writeKoordina(const Duct& d, const fs::path& file) {
+    writeNodes(file, d.cx, d.cy, d.length, d.width, [](double) { return 0.0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -267,16 +276,19 @@ void timedMorphology() {
 
 std::string loadAverage();
 
-// Runs the engine in a child process in a fresh folder that writeCase fills.
-template <class WriteCase>
-Result runIn(WriteCase&& writeCase, Watch watch, double limit) {
+// Runs the engine in a child process in a fresh folder with `control` and
+// the koordina that writeGrid writes; read(folder, result) before the folder
+// is removed.
+template <class WriteGrid, class Read>
+Result runIn(const std::string& control, WriteGrid&& writeGrid, Watch watch, double limit, Read&& read) {
     char pattern[] = "/tmp/quird-duct-XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
         std::exit(2);
     }
     const fs::path dir = pattern;
-    writeCase(dir);
+    std::ofstream(dir / "control") << control;
+    writeGrid(dir / "koordina");
 
     Result r;
     r.load = loadAverage();
@@ -316,21 +328,17 @@ Result runIn(WriteCase&& writeCase, Watch watch, double limit) {
             if (std::fread(clock, sizeof(double), 2, fp) == 2) r.morphologySeconds = clock[1] - clock[0];
             std::fclose(fp);
         }
+    read(dir, r);
+    fs::remove_all(dir);
     return r;
 }
 
 Result runCase(const Duct& d, const Run& run, bool monitor, double limit) {
-    fs::path folder;
-    Result r = runIn(
-        [&](const fs::path& dir) {
-            folder = dir;
-            std::ofstream(dir / "control") << controlText(d, run);
-            writeKoordina(d, dir / "koordina");
-        },
-        monitor ? Watch::Outlet : Watch::Nothing, limit);
-    if (monitor) readOutlet(folder / kOutletFile, d, r);
-    fs::remove_all(folder);
-    return r;
+    return runIn(
+        controlText(d, run), [&](const fs::path& file) { writeKoordina(d, file); },
+        monitor ? Watch::Outlet : Watch::Nothing, limit, [&](const fs::path& dir, Result& r) {
+            if (monitor) readOutlet(dir / kOutletFile, d, r);
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -367,31 +375,15 @@ std::string flumeControl(const Flume& m, int threads) {
     return s.str();
 }
 
+// The flume's bed, falling 1 mm per metre to level 0 at the outlet.
 void writeFlumeKoordina(const Flume& m, const fs::path& file) {
-    std::FILE* fp = std::fopen(file.c_str(), "w");
-    if (!fp) {
-        std::fprintf(stderr, "cannot write %s\n", file.c_str());
-        std::exit(2);
-    }
-    for (int i = 1; i <= m.cx + 1; ++i)
-        for (int j = 1; j <= m.cy + 1; ++j) {
-            const double x = m.length * (i - 1) / m.cx;
-            std::fprintf(fp, "%d %d %.10g %.10g %.10g\n", i, j, x, m.width * (j - 1) / m.cy, 0.001 * (m.length - x));
-        }
-    std::fclose(fp);
+    writeNodes(file, m.cx, m.cy, m.length, m.width, [&m](double x) { return 0.001 * (m.length - x); });
 }
 
 Result runFlume(const Flume& m, int threads, double limit) {
-    fs::path folder;
-    Result r = runIn(
-        [&](const fs::path& dir) {
-            folder = dir;
-            std::ofstream(dir / "control") << flumeControl(m, threads);
-            writeFlumeKoordina(m, dir / "koordina");
-        },
-        Watch::Morphology, limit);
-    fs::remove_all(folder);
-    return r;
+    return runIn(
+        flumeControl(m, threads), [&](const fs::path& file) { writeFlumeKoordina(m, file); }, Watch::Morphology,
+        limit, [](const fs::path&, Result&) {});
 }
 
 // ---------------------------------------------------------------------------

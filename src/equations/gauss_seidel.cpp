@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "control/constants.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
 #include "equations/pipeline.h"
@@ -129,19 +131,85 @@ bool jointColumn(int i, int j) {
 }
 
 // ---------------------------------------------------------------------------
-// Threaded sweeps of modes 0 and 1 and of the 13-point stencil: the serial
-// sweep order on a team, so the result is the same for every thread count.
-// Thread t owns a band of j-rows (contiguous shares of 2..ynumber) in every
-// i-plane and runs through the planes in the sweep order, a step of a few
-// planes at a time; it starts a step once the band before it in the sweep
-// order (the band below going forward, the band above going backward) has
-// finished that step. A cell thus reads its i-1 and j-1 neighbours (going
-// forward) already updated and its i+1 and j+1 neighbours not yet, as in the
-// serial sweep, across every band edge. The last band to finish a
-// half-sweep is the first of the next one, so the pairs of a call run in
-// one region without a barrier. The bands and the planes per step follow
-// the size of the grid (par::orderedCut); a grid too small to share is swept
-// on the calling thread, with the flushing of the threaded half-sweeps.
+// Threaded half-sweeps of a steady run. Thread t owns the i-planes of its
+// chunk. The planes next to the chunk are read from halo copies that every
+// thread takes before any thread writes (a barrier separates copying and
+// sweeping), so a chunk border sees the values from before the half-sweep,
+// whatever the timing; the chunk borders follow the thread count. In mode 31
+// every i-neighbour comes from the copy fnn of the whole field (Jacobi across
+// i-planes), whatever the chunks.
+// ---------------------------------------------------------------------------
+template <typename S, bool Forward, bool Flush, bool FromCopy>
+void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) {
+    constexpr int D = S::depth;
+    const int n = xnumber - 1;
+    par::region(NoProcessesSolver, [&] {
+        const int T = omp_get_num_threads(), t = omp_get_thread_num();
+        const eqk::Chunk ch = eqk::chunkOf(t, T, n);
+        // Planes first..last in sweep order, lo..hi in index order.
+        const int first = Forward ? ch.s + 2 : xnumber - ch.s;
+        const int last = Forward ? ch.e + 1 : xnumber - ch.e + 1;
+        const int lo = std::min(first, last), hi = std::max(first, last);
+        // Halo planes lo-D..lo-1 and hi+1..hi+D.
+        double* mine = halo + static_cast<std::int64_t>(2 * D) * t * g.sx;
+        auto haloPlane = [&](int m) { return mine + (m < lo ? m - (lo - D) : D + m - hi - 1) * g.sx; };
+        if constexpr (FromCopy) {
+            // fnn = f on the planes 1..xnumber+1, rows 2..ynumber, levels 2..znumber.
+            const eqk::Chunk share = eqk::chunkOf(t, T, xnumber + 1);
+            for (int i = share.s + 1; i <= share.e; ++i)
+                for (int j = 2; j <= ynumber; ++j)
+                    std::memcpy(copy.row(i, j) + 2, g.row(i, j) + 2, sizeof(double) * (znumber - 1));
+        } else if (!ch.empty()) {
+            for (int d = 1; d <= D; ++d) {
+                std::memcpy(haloPlane(lo - d), g.row(lo - d, 0), sizeof(double) * g.sx);
+                std::memcpy(haloPlane(hi + d), g.row(hi + d, 0), sizeof(double) * g.sx);
+            }
+        }
+        par::barrier();
+        if (ch.empty()) return;
+        const double* near[2 * D + 1];
+        for (int i = first; Forward ? i <= last : i >= last; Forward ? ++i : --i) {
+            for (int d = -D; d <= D; ++d) {
+                const int m = i + d;
+                if (d == 0)
+                    near[D] = g.row(i, 0);
+                else if (FromCopy)
+                    near[D + d] = copy.row(m, 0);
+                else
+                    near[D + d] = m < lo || m > hi ? haloPlane(m) : g.row(m, 0);
+            }
+            plane<S, Forward, Flush>(g, i, near, 2, ynumber);
+        }
+    });
+}
+
+template <typename S>
+double* haloFor(const Grid3<double>& g) {
+    std::vector<double>& scratch = gaussSeidelHalo;
+    scratch.resize(static_cast<std::size_t>(2 * S::depth) * static_cast<std::size_t>(NoProcessesSolver) *
+                   static_cast<std::size_t>(g.sx));
+    return scratch.data();
+}
+
+// ---------------------------------------------------------------------------
+// Threaded sweeps of a time-dependent run (modes 0 and 1, and the 13-point
+// stencil): the serial sweep order on a team, so that the result is the
+// same for every thread count (a transient morphology run on 8 threads
+// writes the files of the run on one). Thread t owns a band of j-rows
+// (contiguous shares of 2..ynumber) in every i-plane and runs through the
+// planes in the sweep order, a step of a few planes at a time; it starts a
+// step once the band before it in the sweep order (the band below going
+// forward, the band above going backward) has finished that step. A cell
+// thus reads its i-1 and j-1 neighbours (going forward) already updated and
+// its i+1 and j+1 neighbours not yet, as in the serial sweep, across every
+// band edge. The last band to finish a half-sweep is the first of the next
+// one, so the pairs of a call run in one region without a barrier. The
+// bands and the planes per step follow the size of the grid
+// (par::orderedCut); a grid too small to share is swept on the calling
+// thread, with the flushing of the threaded half-sweeps. The order costs
+// parallel speed (a band waits for the band before it at the start of every
+// half-sweep, and a step's cells lie in runs of a band's rows), which is why
+// a steady run keeps the chunks.
 // ---------------------------------------------------------------------------
 template <typename S, bool FlushBackward>
 void orderedPairs(const Grid3<double>& g, int pairs) {
@@ -192,35 +260,6 @@ void orderedPairs(const Grid3<double>& g, int pairs) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Mode 31: half-sweeps that read every i-neighbour from the copy fnn of the
-// field as it stood before the half-sweep (Jacobi across i-planes,
-// Gauss-Seidel within a plane), so the chunks of i-planes dealt to the
-// threads do not change the result. Thread t owns the planes of its chunk.
-// ---------------------------------------------------------------------------
-template <bool Forward>
-void jacobiHalfSweep(const Grid3<double>& g, const Grid3<double>& copy) {
-    const int n = xnumber - 1;
-    par::region(NoProcessesSolver, [&] {
-        const int T = omp_get_num_threads(), t = omp_get_thread_num();
-        // fnn = f on the planes 1..xnumber+1, rows 2..ynumber, levels 2..znumber.
-        const eqk::Chunk share = eqk::chunkOf(t, T, xnumber + 1);
-        for (int i = share.s + 1; i <= share.e; ++i)
-            for (int j = 2; j <= ynumber; ++j)
-                std::memcpy(copy.row(i, j) + 2, g.row(i, j) + 2, sizeof(double) * (znumber - 1));
-        par::barrier();
-        const eqk::Chunk ch = eqk::chunkOf(t, T, n);
-        if (ch.empty()) return;
-        // Planes first..last in sweep order.
-        const int first = Forward ? ch.s + 2 : xnumber - ch.s;
-        const int last = Forward ? ch.e + 1 : xnumber - ch.e + 1;
-        for (int i = first; Forward ? i <= last : i >= last; Forward ? ++i : --i) {
-            const double* near[3] = {copy.row(i - 1, 0), g.row(i, 0), copy.row(i + 1, 0)};
-            plane<Stencil7, Forward, !Forward>(g, i, near, 2, ynumber);
-        }
-    });
-}
-
 // GaussIter pairs of threaded half-sweeps, 7 points; the backward half-sweep
 // flushes.
 void threaded7(const Grid3<double>& g) {
@@ -232,12 +271,20 @@ void threaded7(const Grid3<double>& g) {
         }
         const Grid3<double> copy = eqk::grid(fnn);
         for (int it = 1; it <= GaussIter; ++it) {
-            jacobiHalfSweep<true>(g, copy);
-            jacobiHalfSweep<false>(g, copy);
+            halfSweep<Stencil7, true, false, true>(g, copy, nullptr);
+            halfSweep<Stencil7, false, true, true>(g, copy, nullptr);
         }
         return;
     }
-    orderedPairs<Stencil7, true>(g, GaussIter);
+    if (transientRun()) {
+        orderedPairs<Stencil7, true>(g, GaussIter);
+        return;
+    }
+    double* halo = haloFor<Stencil7>(g);
+    for (int it = 1; it <= GaussIter; ++it) {
+        halfSweep<Stencil7, true, false, false>(g, g, halo);
+        halfSweep<Stencil7, false, true, false>(g, g, halo);
+    }
 }
 
 }  // namespace
@@ -281,7 +328,15 @@ void WaterGaussSOU() {
             sweep<Stencil13, false, false>(g);
         }
     } else if (MBNo == 0 && NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1)) {
-        orderedPairs<Stencil13, false>(g, pairs);
+        if (transientRun()) {
+            orderedPairs<Stencil13, false>(g, pairs);
+        } else {
+            double* halo = haloFor<Stencil13>(g);
+            for (int it = 1; it <= pairs; ++it) {
+                halfSweep<Stencil13, true, false, false>(g, g, halo);
+                halfSweep<Stencil13, false, false, false>(g, g, halo);
+            }
+        }
     } else {
         // Across block joints (on a grid without joints the serial sweep):
         // forward, forward again over the columns next to a joint, backward.

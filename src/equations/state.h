@@ -40,6 +40,8 @@ using RegionBody = void (*)(void*);
     F(double, 3, k_diff)                                     /* (no writer yet) */                             \
     /* Level slabs of the line TDMA's i- and j-lines, sized from the grid. Writer: WaterTDMA. */               \
     V(std::vector<double>, tdmaSlab, {})                                                                      \
+    /* Halo planes of the threaded Gauss-Seidel sweeps. Writer: WaterGaussSeidel, WaterGaussSOU. */           \
+    V(std::vector<double>, gaussSeidelHalo, {})                                                               \
     /* What every cell adds to the sums of its k-plane, on a team. Writer: BlockCorrectionOpenMP. */           \
     V(std::vector<double>, blockCorrectionCells, {})                                                          \
     /* Sums of the residual per interior i-plane. Writer: Residual. */                                        \

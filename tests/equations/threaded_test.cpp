@@ -36,12 +36,28 @@ TEST_F(ThreadedGaussSeidel, Mode31IsBitIdenticalForEveryTeamSize) {
     EXPECT_NE(solve(0, 3), one);
 }
 
-// Modes 0 and 1 and the 13-point sweep keep the serial order on a team: the
-// serial sweep to the bit for every team size. The grids are large enough
-// for the team to share the planes (the cut follows the work): bands of
-// several rows, and on the second grid bands of one row, where the 13-point
-// cell reads the row two bands before it.
-TEST_F(ThreadedGaussSeidel, OrderedSweepsAreTheSerialSweepForEveryTeamSize) {
+TEST_F(ThreadedGaussSeidel, Modes0And1WithOneThreadAreTheSerialSweep) {
+    prepare(0);
+    const std::vector<double> serial = solve(0, 3);
+    EXPECT_EQ(solve(1, 3), serial);
+    FlagRapSolver = 1;
+    EXPECT_EQ(solve(1, 3), serial);
+}
+
+TEST_F(ThreadedGaussSeidel, Modes0And1AreReproducibleAndEqual) {
+    prepare(0);
+    const std::vector<double> mode0 = solve(3, 2);
+    EXPECT_EQ(solve(3, 2), mode0);
+    FlagRapSolver = 1;
+    EXPECT_EQ(solve(3, 2), mode0);
+}
+
+// In a time-dependent run modes 0 and 1 and the 13-point sweep keep the
+// serial order on a team: the serial sweep to the bit for every team size.
+// The grids are large enough for the team to share the planes (the cut
+// follows the work): bands of several rows, and on the second grid bands of
+// one row, where the 13-point cell reads the row two bands before it.
+TEST_F(ThreadedGaussSeidel, TransientSweepsAreTheSerialSweepForEveryTeamSize) {
     struct Grid {
         int X, Y, Z;
     };
@@ -50,6 +66,7 @@ TEST_F(ThreadedGaussSeidel, OrderedSweepsAreTheSerialSweepForEveryTeamSize) {
             SCOPED_TRACE(testing::Message() << grid.X << " x " << grid.Y << " x " << grid.Z
                                             << (p13 ? ", 13 points" : ", 7 points"));
             makeGrid(grid.X, grid.Y, grid.Z, p13);
+            TimeStep = 1.0;
             auto solve = [&](int threads, int mode) {
                 randomEquation(4, 0.05);
                 pin(6, 3, 4, 0.5);

@@ -10,6 +10,7 @@
 
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "equations/solve.h"
 
 namespace {
@@ -72,53 +73,131 @@ Cells planesOf(int p1, int p2) {
     return c;
 }
 
+// What a counted cell adds to the sums of its plane normal to `Dir`.
+struct CellTerms {
+    double b, A, C, R;
+};
+
+// The pointers of a column (i, j) and the terms of its cells.
+template <Dir D, bool MB, bool P13>
+struct Column {
+    int i, j;
+    std::int64_t o;
+    eqk::Coef7 c;
+    const double *wp, *fc;
+    Neighbours nb;
+    bool pinned;
+
+    Column(const Grid3<double>& g, int i_, int j_, bool pinned_)
+        : i(i_), j(j_), o(eqk::coefOffset(i_, j_)), c(eqk::coef7(o)), wp(wap.data() + o), fc(g.row(i_, j_)),
+          nb(eqk::neighboursOf<MB>(g, i_, j_)), pinned(pinned_) {}
+
+    bool counts(int k) const { return counted(wp[k]); }
+
+    CellTerms terms(int k) const {
+        double b = wp[k];
+        const bool topMoves = k != znumber && !(pinned && fixedValue(wp[k + 1]));
+        const bool bottomMoves = k != 2 && !(pinned && fixedValue(wp[k - 1]));
+        double A, C;
+        if constexpr (D == Dir::I) {
+            if (j != ynumber) b -= c.an[k];
+            if (j != 2) b -= c.as[k];
+            if (topMoves) b -= c.wat[k];
+            if (bottomMoves) b -= c.wab[k];
+            A = c.ae[k];
+            C = c.aw[k];
+        } else if constexpr (D == Dir::J) {
+            if (i != xnumber) b -= c.aw[k];
+            if (i != 2) b -= c.ae[k];
+            if (topMoves) b -= c.wat[k];
+            if (bottomMoves) b -= c.wab[k];
+            A = c.as[k];
+            C = c.an[k];
+        } else {
+            if (j != ynumber) b -= c.an[k];
+            if (j != 2) b -= c.as[k];
+            if (i != xnumber) b -= c.aw[k];
+            if (i != 2) b -= c.ae[k];
+            A = c.wab[k];
+            C = c.wat[k];
+        }
+        return {b, A, C, cellResidual<P13>(o, fc, nb, k)};
+    }
+};
+
+inline void add(PlaneSums& s, const CellTerms& t) {
+    s.A += t.A;
+    s.C += t.C;
+    s.B += t.b;
+    s.R += t.R;
+}
+
 // Sums of the planes normal to `Dir` over the cells of `box`, formed in one
 // sweep in storage order; each plane receives its cells in its own loop order
 // (i-plane: j, k; j-plane: i, k; k-plane: i, j). A box that holds whole
 // planes gives each of them the same sums, to the bit, whatever the other
-// planes of the grid.
+// planes of the grid. The cells of a column add to one i- or j-plane, whose
+// sums stay in registers through the column.
 template <Dir D, bool MB, bool P13>
 void planeSums(const Grid3<double>& g, const Cells& box, PlaneSums* sums) {
+    const bool pinned = pinnedCells();
     for (int i = box.i1; i <= box.i2; ++i)
         for (int j = box.j1; j <= box.j2; ++j) {
-            const std::int64_t o = eqk::coefOffset(i, j);
-            const eqk::Coef7 c = eqk::coef7(o);
-            const double* wp = wap.data() + o;
-            const double* fc = g.row(i, j);
-            const Neighbours nb = eqk::neighboursOf<MB>(g, i, j);
-            for (int k = box.k1; k <= box.k2; ++k) {
-                if (!counted(wp[k])) continue;
-                double b = wp[k];
-                PlaneSums& s = sums[D == Dir::I ? i : D == Dir::J ? j : k];
-                const bool pinned = pinnedCells();
-                const bool topMoves = k != znumber && !(pinned && fixedValue(wp[k + 1]));
-                const bool bottomMoves = k != 2 && !(pinned && fixedValue(wp[k - 1]));
-                if constexpr (D == Dir::I) {
-                    if (j != ynumber) b -= c.an[k];
-                    if (j != 2) b -= c.as[k];
-                    if (topMoves) b -= c.wat[k];
-                    if (bottomMoves) b -= c.wab[k];
-                    s.A += c.ae[k];
-                    s.C += c.aw[k];
-                } else if constexpr (D == Dir::J) {
-                    if (i != xnumber) b -= c.aw[k];
-                    if (i != 2) b -= c.ae[k];
-                    if (topMoves) b -= c.wat[k];
-                    if (bottomMoves) b -= c.wab[k];
-                    s.A += c.as[k];
-                    s.C += c.an[k];
-                } else {
-                    if (j != ynumber) b -= c.an[k];
-                    if (j != 2) b -= c.as[k];
-                    if (i != xnumber) b -= c.aw[k];
-                    if (i != 2) b -= c.ae[k];
-                    s.A += c.wab[k];
-                    s.C += c.wat[k];
-                }
-                s.B += b;
-                s.R += cellResidual<P13>(o, fc, nb, k);
+            const Column<D, MB, P13> col(g, i, j, pinned);
+            if constexpr (D == Dir::K) {
+                for (int k = box.k1; k <= box.k2; ++k)
+                    if (col.counts(k)) add(sums[k], col.terms(k));
+            } else {
+                PlaneSums& plane = sums[D == Dir::I ? i : j];
+                PlaneSums s = plane;
+                for (int k = box.k1; k <= box.k2; ++k)
+                    if (col.counts(k)) add(s, col.terms(k));
+                plane = s;
             }
         }
+}
+
+// The k-planes on a team, in two phases. First every thread stores the
+// terms of the cells of its i-planes i1..i2 (0 for a cell not counted) in
+// `terms`, k-plane by k-plane in the order in which a k-plane adds up its
+// cells (i, then j); then, after a barrier, every thread adds up the terms
+// of its k-planes k1..k2 in that order. A plane's sums are thus those of
+// planeSums, to the bit (a sum that starts at +0 is never -0, so adding the
+// +0 of a cell not counted leaves it as it is), while each thread reads the
+// coefficients of its own columns only, whole.
+constexpr int kTermValues = 4;
+inline std::size_t termsOffset(int i, int j, int k) {
+    const std::size_t X = static_cast<std::size_t>(xnumber - 1), Y = static_cast<std::size_t>(ynumber - 1);
+    return ((static_cast<std::size_t>(k - 2) * X + static_cast<std::size_t>(i - 2)) * Y + static_cast<std::size_t>(j - 2)) *
+           kTermValues;
+}
+
+template <bool MB, bool P13>
+void kPlaneTerms(const Grid3<double>& g, int i1, int i2, double* terms) {
+    const bool pinned = pinnedCells();
+    for (int i = i1; i <= i2; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            const Column<Dir::K, MB, P13> col(g, i, j, pinned);
+            for (int k = 2; k <= znumber; ++k) {
+                double* t = terms + termsOffset(i, j, k);
+                if (col.counts(k)) {
+                    const CellTerms c = col.terms(k);
+                    t[0] = c.b, t[1] = c.A, t[2] = c.C, t[3] = c.R;
+                } else {
+                    t[0] = t[1] = t[2] = t[3] = 0.0;
+                }
+            }
+        }
+}
+
+void kPlaneSumsOfTerms(const double* terms, int k1, int k2, PlaneSums* sums) {
+    const std::size_t cells = static_cast<std::size_t>(xnumber - 1) * static_cast<std::size_t>(ynumber - 1);
+    for (int k = k1; k <= k2; ++k) {
+        PlaneSums s{};
+        const double* t = terms + termsOffset(2, 2, k);
+        for (std::size_t n = 0; n < cells; ++n, t += kTermValues) add(s, {t[0], t[1], t[2], t[3]});
+        sums[k] = s;
+    }
 }
 
 // The plane recursion for planes 2..n and the back-substitution into d.
@@ -189,13 +268,6 @@ void forEachPass(bool p13, Run&& run) {
         p13 ? each(F{}, T{}) : each(F{}, F{});
 }
 
-// The contiguous share t of T of the indices lo..hi (empty when first > last).
-void share(int lo, int hi, int t, int T, int& first, int& last) {
-    const int n = hi - lo + 1, base = n / T, extra = n % T;
-    first = lo + t * base + std::min(t, extra);
-    last = first + base + (t < extra ? 1 : 0) - 1;
-}
-
 }  // namespace
 
 void BlockCorrection() {
@@ -214,32 +286,53 @@ void BlockCorrection() {
 
 // The same passes, the same sums and the same corrections as
 // BlockCorrection, by a team of NoProcessesSolver threads. Every plane's sums
-// are formed whole by one thread, its cells in the serial order, the planes
-// dealt to the threads in contiguous shares; every thread then runs the plane
-// recursion itself, in its own vectors, and adds the corrections to its
-// i-slab. The result is thus that of BlockCorrection to the bit, for every
-// team size. (Independent corrections per band of j-rows, each band counting
-// its couplings to the next band as in-plane couplings, make the difference
-// between the bands grow from call to call where the equation has no
-// diagonal of its own, as p' has.)
+// are added up whole by one thread, its cells in the serial order, the
+// planes dealt to the threads in contiguous shares; a thread forms them in
+// slots of its own (the cells of a plane are added one by one, and slots
+// shared with another thread's planes in one cache line would pass that line
+// to and fro at every cell) and then copies them into the plane's slot. The
+// i- and j-planes' threads read their planes' cells themselves; the k-planes
+// take the terms that the threads stored for the columns of their i-slabs
+// (kPlaneTerms), since a thread that read its k-planes' cells itself would
+// read every column of the grid for a few of its cells (a team of one reads
+// them itself). Every thread then
+// runs the plane recursion itself, in its own vectors, and adds the
+// corrections to its i-slab. The result is thus that of BlockCorrection to
+// the bit, for every team size. Two barriers per pass (three in the
+// k-pass): the terms are stored, the sums are complete, the corrections are
+// in f. (Independent corrections per band of
+// j-rows, each band counting its couplings to the next band as in-plane
+// couplings, make the difference between the bands grow from call to call
+// where the equation has no diagonal of its own, as p' has.)
 void BlockCorrectionOpenMP() {
     const bool p13 = stencilOf(Equation) == Stencil::Thirteen;
     if (!eqk::checkWorkspace("BlockCorrectionOpenMP", p13)) return;
     if (MBNo != 0 && !eqk::checkJointTables("BlockCorrectionOpenMP")) return;
     const Grid3<double> g = eqk::grid(f);
     const int team = std::max(NoProcessesSolver, 1);
-    // Plane sums, shared; recursion values and corrections per thread; all
+    // Plane sums, shared; each thread's own sums, recursion values and
+    // corrections apart from the next thread's by a cache line and more; all
     // sized from the grid.
     const std::size_t size = static_cast<std::size_t>(std::max({xnumber, ynumber, znumber})) + 2;
+    const std::size_t ownSums = size + 2, ownValues = 3 * size + 8;
     std::vector<PlaneSums> sums(size);
-    std::vector<double> scratch(3 * size * static_cast<std::size_t>(team));
+    std::vector<PlaneSums> own(ownSums * static_cast<std::size_t>(team));
+    std::vector<double> scratch(ownValues * static_cast<std::size_t>(team));
+    // The terms of the k-pass, one set per interior cell.
+    double* terms = nullptr;
+    if (team > 1 && xnumber >= 2 && ynumber >= 2 && znumber >= 2) {
+        blockCorrectionCells.resize(static_cast<std::size_t>(xnumber - 1) * static_cast<std::size_t>(ynumber - 1) *
+                                    static_cast<std::size_t>(znumber - 1) * kTermValues);
+        terms = blockCorrectionCells.data();
+    }
     par::region(team, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
-        double* Pp = scratch.data() + 3 * size * static_cast<std::size_t>(t);
+        PlaneSums* mine = own.data() + ownSums * static_cast<std::size_t>(t);
+        double* Pp = scratch.data() + ownValues * static_cast<std::size_t>(t);
         double* Qp = Pp + size;
         double* d = Qp + size;
         int i1, i2;
-        share(2, xnumber, t, T, i1, i2);
+        par::share(2, xnumber, t, T, i1, i2);
         bool first = true;
         forEachPass(p13, [&]<Dir D, bool MB, bool P13>() {
             const int n = planeCount<D>();
@@ -247,11 +340,16 @@ void BlockCorrectionOpenMP() {
             if (!first) par::barrier();  // the previous pass's corrections are in f
             first = false;
             int p1, p2;
-            share(2, n, t, T, p1, p2);
-            if (p1 <= p2) {
-                std::fill(sums.begin() + p1, sums.begin() + p2 + 1, PlaneSums{});
-                planeSums<D, MB, P13>(g, planesOf<D>(p1, p2), sums.data());
+            par::share(2, n, t, T, p1, p2);
+            if (D == Dir::K && T > 1) {
+                if (i1 <= i2 && terms) kPlaneTerms<MB, P13>(g, i1, i2, terms);
+                par::barrier();
+                if (p1 <= p2 && terms) kPlaneSumsOfTerms(terms, p1, p2, mine);
+            } else if (p1 <= p2) {
+                std::fill(mine + p1, mine + p2 + 1, PlaneSums{});
+                planeSums<D, MB, P13>(g, planesOf<D>(p1, p2), mine);
             }
+            if (p1 <= p2) std::copy(mine + p1, mine + p2 + 1, sums.begin() + p1);
             par::barrier();
             solvePlanes(sums.data(), n, Pp, Qp, d);
             if (i1 <= i2) addCorrections<D>(g, i1, i2, d);

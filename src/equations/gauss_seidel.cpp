@@ -3,11 +3,14 @@
 // joints) and WaterGaussSOU on the 13-point stencil.
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "control/constants.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "grid/state.h"
 
 namespace {
@@ -64,13 +67,14 @@ struct Stencil13 {
     }
 };
 
-// One i-plane; near[S::depth + d] is the base of the plane from which the
-// i+d neighbours come (d = -depth..depth; near[depth] is plane i of f).
+// The rows j1..j2 of one i-plane, in sweep order; near[S::depth + d] is the
+// base of the plane from which the i+d neighbours come (d = -depth..depth;
+// near[depth] is plane i of f).
 template <typename S, bool Forward, bool Flush>
-void plane(const Grid3<double>& g, int i, const double* const* near) {
+void plane(const Grid3<double>& g, int i, const double* const* near, int j1, int j2) {
     constexpr int D = S::depth;
-    for (int n = 0; n < ynumber - 1; ++n) {
-        const int j = Forward ? 2 + n : ynumber - n;
+    for (int n = 0; n <= j2 - j1; ++n) {
+        const int j = Forward ? j1 + n : j2 - n;
         Neighbours nb;
         nb.w = near[D - 1] + j * g.sy;
         nb.e = near[D + 1] + j * g.sy;
@@ -86,6 +90,12 @@ void plane(const Grid3<double>& g, int i, const double* const* near) {
     }
 }
 
+// The planes of f around plane i.
+template <int D>
+void nearPlanes(const Grid3<double>& g, int i, const double** near) {
+    for (int d = -D; d <= D; ++d) near[D + d] = g.row(i + d, 0);
+}
+
 // A sweep over the planes of f itself.
 template <typename S, bool Forward, bool Flush>
 void sweep(const Grid3<double>& g) {
@@ -93,8 +103,8 @@ void sweep(const Grid3<double>& g) {
     const double* near[2 * D + 1];
     for (int n = 0; n < xnumber - 1; ++n) {
         const int i = Forward ? 2 + n : xnumber - n;
-        for (int d = -D; d <= D; ++d) near[D + d] = g.row(i + d, 0);
-        plane<S, Forward, Flush>(g, i, near);
+        nearPlanes<D>(g, i, near);
+        plane<S, Forward, Flush>(g, i, near, 2, ynumber);
     }
 }
 
@@ -121,11 +131,13 @@ bool jointColumn(int i, int j) {
 }
 
 // ---------------------------------------------------------------------------
-// Threaded half-sweeps. Thread t owns the i-planes of its chunk. The planes
-// next to the chunk are read from halo copies that every thread takes before
-// any thread writes (a barrier separates copying and sweeping), so a chunk
-// border sees the values from before the half-sweep, whatever the timing. In
-// mode 31 every i-neighbour comes from the copy fnn of the whole field.
+// Threaded half-sweeps of a steady run. Thread t owns the i-planes of its
+// chunk. The planes next to the chunk are read from halo copies that every
+// thread takes before any thread writes (a barrier separates copying and
+// sweeping), so a chunk border sees the values from before the half-sweep,
+// whatever the timing; the chunk borders follow the thread count. In mode 31
+// every i-neighbour comes from the copy fnn of the whole field (Jacobi across
+// i-planes), whatever the chunks.
 // ---------------------------------------------------------------------------
 template <typename S, bool Forward, bool Flush, bool FromCopy>
 void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) {
@@ -166,7 +178,7 @@ void halfSweep(const Grid3<double>& g, const Grid3<double>& copy, double* halo) 
                 else
                     near[D + d] = m < lo || m > hi ? haloPlane(m) : g.row(m, 0);
             }
-            plane<S, Forward, Flush>(g, i, near);
+            plane<S, Forward, Flush>(g, i, near, 2, ynumber);
         }
     });
 }
@@ -177,6 +189,75 @@ double* haloFor(const Grid3<double>& g) {
     scratch.resize(static_cast<std::size_t>(2 * S::depth) * static_cast<std::size_t>(NoProcessesSolver) *
                    static_cast<std::size_t>(g.sx));
     return scratch.data();
+}
+
+// ---------------------------------------------------------------------------
+// Threaded sweeps of a time-dependent run (modes 0 and 1, and the 13-point
+// stencil): the serial sweep order on a team, so that the result is the
+// same for every thread count (a transient morphology run on 8 threads
+// writes the files of the run on one). Thread t owns a band of j-rows
+// (contiguous shares of 2..ynumber) in every i-plane and runs through the
+// planes in the sweep order, a step of a few planes at a time; it starts a
+// step once the band before it in the sweep order (the band below going
+// forward, the band above going backward) has finished that step. A cell
+// thus reads its i-1 and j-1 neighbours (going forward) already updated and
+// its i+1 and j+1 neighbours not yet, as in the serial sweep, across every
+// band edge. The last band to finish a half-sweep is the first of the next
+// one, so the pairs of a call run in one region without a barrier. The
+// bands and the planes per step follow the size of the grid
+// (par::orderedCut); a grid too small to share is swept on the calling
+// thread, with the flushing of the threaded half-sweeps. The order costs
+// parallel speed (a band waits for the band before it at the start of every
+// half-sweep, and a step's cells lie in runs of a band's rows), which is why
+// a steady run keeps the chunks.
+// ---------------------------------------------------------------------------
+template <typename S, bool FlushBackward>
+void orderedPairs(const Grid3<double>& g, int pairs) {
+    constexpr int D = S::depth;
+    const int planes = xnumber - 1;
+    const par::Cut cut = par::orderedCut(planes, ynumber - 1, znumber - 1, NoProcessesSolver);
+    if (cut.bands == 1) {
+        for (int it = 0; it < pairs; ++it) {
+            sweep<S, true, false>(g);
+            sweep<S, false, FlushBackward>(g);
+        }
+        return;
+    }
+    const int B = cut.planesPerStep, steps = (planes + B - 1) / B;
+    // Steps counted per region: the pairs of a call in as few regions as the count allows.
+    const int perRegion = std::max(1, par::Handover::kMaxSteps / (2 * steps));
+    for (int done = 0; done < pairs; done += perRegion) {
+        const int run = std::min(perRegion, pairs - done);
+        par::Handover progress(cut.bands);
+        par::region(NoProcessesSolver, [&] {
+            const int bands = std::min(omp_get_num_threads(), cut.bands), t = omp_get_thread_num();
+            if (t >= bands) return;
+            int j1, j2;
+            par::share(2, ynumber, t, bands, j1, j2);
+            const double* near[2 * D + 1];
+            int step = 0;
+            for (int it = 0; it < run; ++it) {
+                for (int s = 0; s < steps; ++s) {  // forward: after the band below
+                    ++step;
+                    if (t > 0) progress.waitFor(t - 1, step);
+                    for (int i = 2 + s * B; i <= std::min(xnumber, 1 + (s + 1) * B); ++i) {
+                        nearPlanes<D>(g, i, near);
+                        plane<S, true, false>(g, i, near, j1, j2);
+                    }
+                    progress.finished(t, step);
+                }
+                for (int s = 0; s < steps; ++s) {  // backward: after the band above
+                    ++step;
+                    if (t < bands - 1) progress.waitFor(t + 1, step);
+                    for (int i = xnumber - s * B; i >= std::max(2, xnumber + 1 - (s + 1) * B); --i) {
+                        nearPlanes<D>(g, i, near);
+                        plane<S, false, FlushBackward>(g, i, near, j1, j2);
+                    }
+                    progress.finished(t, step);
+                }
+            }
+        });
+    }
 }
 
 // GaussIter pairs of threaded half-sweeps, 7 points; the backward half-sweep
@@ -193,6 +274,10 @@ void threaded7(const Grid3<double>& g) {
             halfSweep<Stencil7, true, false, true>(g, copy, nullptr);
             halfSweep<Stencil7, false, true, true>(g, copy, nullptr);
         }
+        return;
+    }
+    if (transientRun()) {
+        orderedPairs<Stencil7, true>(g, GaussIter);
         return;
     }
     double* halo = haloFor<Stencil7>(g);
@@ -243,10 +328,14 @@ void WaterGaussSOU() {
             sweep<Stencil13, false, false>(g);
         }
     } else if (MBNo == 0 && NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1)) {
-        double* halo = haloFor<Stencil13>(g);
-        for (int it = 1; it <= pairs; ++it) {
-            halfSweep<Stencil13, true, false, false>(g, g, halo);
-            halfSweep<Stencil13, false, false, false>(g, g, halo);
+        if (transientRun()) {
+            orderedPairs<Stencil13, false>(g, pairs);
+        } else {
+            double* halo = haloFor<Stencil13>(g);
+            for (int it = 1; it <= pairs; ++it) {
+                halfSweep<Stencil13, true, false, false>(g, g, halo);
+                halfSweep<Stencil13, false, false, false>(g, g, halo);
+            }
         }
     } else {
         // Across block joints (on a grid without joints the serial sweep):

@@ -42,6 +42,8 @@ using RegionBody = void (*)(void*);
     V(std::vector<double>, tdmaSlab, {})                                                                      \
     /* Halo planes of the threaded Gauss-Seidel sweeps. Writer: WaterGaussSeidel, WaterGaussSOU. */           \
     V(std::vector<double>, gaussSeidelHalo, {})                                                               \
+    /* What every cell adds to the sums of its k-plane, on a team. Writer: BlockCorrectionOpenMP. */           \
+    V(std::vector<double>, blockCorrectionCells, {})                                                          \
     /* Sums of the residual per interior i-plane. Writer: Residual. */                                        \
     V(std::vector<double>, residualPlanes, {})                                                                \
     /* The body of the parallel region being opened and its context. Writer: par::region. */                  \

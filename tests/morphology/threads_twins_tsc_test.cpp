@@ -17,6 +17,7 @@
 #include "support/bits.h"
 #include "support/grids.h"
 #include "support/testing.h"
+#include "run/driver.h"
 #include "run/reset.h"
 
 using namespace quird_test;

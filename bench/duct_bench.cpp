@@ -10,8 +10,10 @@
 // logged iterations (F 1 P), the time to solution per setting (the defaults
 // and settings built from the engine's own options: K 9, K 3, K 5, K 4, F 59,
 // K 10) on the first and last thread count, with the goals of the
-// recommended settings, and the machine. The tables are appended to
-// bench/results.md.
+// recommended settings, the seconds per step of a transient morphology run
+// (the sediment flume of the examples scaled to 200 m x 20 m, 56 k cells) on
+// the first and last thread count, and the machine, with the load average
+// before each run. The tables are appended to bench/results.md.
 //
 //   duct_bench            the full benchmark (1.2 M cells, 1 2 4 8 threads)
 //   duct_bench --smoke    a few iterations on a small duct, in seconds
@@ -19,7 +21,9 @@
 //            --solution-cap N (iterations of the time-to-solution runs)
 //            --run-limit S (a run still going after S seconds is stopped)
 //            --large-solution (also the time to solution of the 1.2 M duct)
-//            --solution-only (the time-to-solution table alone)
+//            --only flow,morphology,solution (the tables to run; default all)
+//            --solution-only (the same as --only solution)
+//            --variants 0,3 (rows of the flow table to run)
 //            --settings 0,8 (rows of the settings table to run; the defaults, row 0, always run)
 #include <omp.h>
 #include <signal.h>
@@ -75,13 +79,18 @@ struct Variant {
     const char* name;
     int rapSolver;  // F 164
     char lcray;     // K 10
-    int blockcorrP = 0;  // K 5 entry of p' (0: none, the default)
+    const char* lines = "";  // further control lines
 };
+// The fast settings: SIMPLEC with the threaded block correction of p'.
+constexpr const char* kFastLines = "K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\nK 5 0 0 0 4 0 0\n";
 const Variant kVariants[] = {
     {"point Gauss-Seidel, F 164 0 (default)", 0, 'Y'},
     {"point Gauss-Seidel, F 164 31", 31, 'Y'},
     {"line TDMA, K 10 N", 0, 'N'},
+    {"fast settings: K 9 N, K 3 0.9 0.9 0.9 1.0 0.9 0.9, K 5 0 0 0 4 0 0", 0, 'Y', kFastLines},
 };
+const Variant& kDefaultVariant = kVariants[0];
+const Variant& kFastVariant = kVariants[3];
 
 // Time to solution: the defaults and settings built from the engine's own
 // options, each as the control lines it adds to the case. The recommended
@@ -125,7 +134,7 @@ std::string controlText(const Duct& d, const Run& r) {
     s << "F 53 100 1000000 1 1\n";
     if (r.variant->rapSolver != 0) s << "F 164 " << r.variant->rapSolver << "\n";
     if (r.variant->lcray != 'Y') s << "K 10 " << r.variant->lcray << "\n";
-    if (r.variant->blockcorrP != 0) s << "K 5 0 0 0 " << r.variant->blockcorrP << " 0 0\n";
+    s << r.variant->lines;
     s << "G 1 " << d.cx + 1 << " " << d.cy + 1 << " " << d.cz + 1 << " 1\nG 3";
     char v[64];
     for (int k = 0; k <= d.cz; ++k) {
@@ -140,17 +149,26 @@ std::string controlText(const Duct& d, const Run& r) {
     return s.str();
 }
 
-// The grid lines of the horizontal bed at level 0: one line "i j x y z" per node.
-void writeKoordina(const Duct& d, const fs::path& file) {
+// The nodes of a rectangle of cx x cy cells, length x width, with the bed
+// level bed(x): one line "i j x y z" per node.
+template <class Bed>
+void writeNodes(const fs::path& file, int cx, int cy, double length, double width, Bed&& bed) {
     std::FILE* fp = std::fopen(file.c_str(), "w");
     if (!fp) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
         std::exit(2);
     }
-    for (int i = 1; i <= d.cx + 1; ++i)
-        for (int j = 1; j <= d.cy + 1; ++j)
-            std::fprintf(fp, "%d %d %.10g %.10g 0.0\n", i, j, d.length * (i - 1) / d.cx, d.width * (j - 1) / d.cy);
+    for (int i = 1; i <= cx + 1; ++i)
+        for (int j = 1; j <= cy + 1; ++j) {
+            const double x = length * (i - 1) / cx;
+            std::fprintf(fp, "%d %d %.10g %.10g %.10g\n", i, j, x, width * (j - 1) / cy, bed(x));
+        }
     std::fclose(fp);
+}
+
+// The duct's horizontal bed at level 0.
+void writeKoordina(const Duct& d, const fs::path& file) {
+    writeNodes(file, d.cx, d.cy, d.length, d.width, [](double) { return 0.0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +192,8 @@ void turbulenceThenOutlet() {
 struct Result {
     double seconds = 0.0;  // wall clock of the whole run
     double startClock = 0.0;
+    std::string load;      // the load average before the run
+    double morphologySeconds = NAN;  // letter S of a transient morphology run
     long peakKB = 0;
     int status = -1;
     bool killed = false;  // ended by the benchmark's run limit
@@ -233,17 +253,45 @@ void readOutlet(const fs::path& file, const Duct& d, Result& r) {
     std::fclose(fp);
 }
 
-Result runCase(const Duct& d, const Run& run, bool monitor, double limit) {
+// What the child records beside the engine's own files.
+enum class Watch {
+    Nothing,
+    Outlet,      // the outlet profile after every turbulence step
+    Morphology,  // the clock before and after letter S of the transient road
+};
+
+// Letter S of the transient road (F 37 1) between two clock readings,
+// written to kMorphologyFile; the driver itself in tscDriver.
+constexpr const char* kMorphologyFile = "morphology.bin";
+void (*tscDriver)() = nullptr;
+void timedMorphology() {
+    const double start = omp_get_wtime();
+    tscDriver();
+    const double clock[2] = {start, omp_get_wtime()};
+    if (std::FILE* fp = std::fopen(kMorphologyFile, "wb")) {
+        std::fwrite(clock, sizeof(double), 2, fp);
+        std::fclose(fp);
+    }
+}
+
+std::string loadAverage();
+
+// Runs the engine in a child process in a fresh folder with `control` and
+// the koordina that writeGrid writes; read(folder, result) before the folder
+// is removed.
+template <class WriteGrid, class Read>
+Result runIn(const std::string& control, WriteGrid&& writeGrid, Watch watch, double limit, Read&& read) {
     char pattern[] = "/tmp/quird-duct-XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
         std::exit(2);
     }
     const fs::path dir = pattern;
-    std::ofstream(dir / "control") << controlText(d, run);
-    writeKoordina(d, dir / "koordina");
+    std::ofstream(dir / "control") << control;
+    writeGrid(dir / "koordina");
 
     Result r;
+    r.load = loadAverage();
     std::fflush(nullptr);
     r.startClock = omp_get_wtime();
     const pid_t pid = fork();
@@ -251,7 +299,11 @@ Result runCase(const Duct& d, const Run& run, bool monitor, double limit) {
         if (chdir(dir.c_str()) != 0) _exit(120);
         std::freopen("/dev/null", "w", stdout);
         resetEngine();
-        if (monitor) flowSteps.turbulence = turbulenceThenOutlet;
+        if (watch == Watch::Outlet) flowSteps.turbulence = turbulenceThenOutlet;
+        if (watch == Watch::Morphology) {
+            tscDriver = runTasks.morphology_tsc;
+            runTasks.morphology_tsc = timedMorphology;
+        }
         const int code = quirdMain();
         std::exit(code);
     }
@@ -270,9 +322,68 @@ Result runCase(const Duct& d, const Run& run, bool monitor, double limit) {
     r.peakKB = use.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     parseBoogie(dir / "boogie", r);
-    if (monitor) readOutlet(dir / kOutletFile, d, r);
+    if (watch == Watch::Morphology)
+        if (std::FILE* fp = std::fopen((dir / kMorphologyFile).c_str(), "rb")) {
+            double clock[2];
+            if (std::fread(clock, sizeof(double), 2, fp) == 2) r.morphologySeconds = clock[1] - clock[0];
+            std::fclose(fp);
+        }
+    read(dir, r);
     fs::remove_all(dir);
     return r;
+}
+
+Result runCase(const Duct& d, const Run& run, bool monitor, double limit) {
+    return runIn(
+        controlText(d, run), [&](const fs::path& file) { writeKoordina(d, file); },
+        monitor ? Watch::Outlet : Watch::Nothing, limit, [&](const fs::path& dir, Result& r) {
+            if (monitor) readOutlet(dir / kOutletFile, d, r);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// The transient morphology flume: the sediment flume of the examples (bed
+// falling 1 mm per metre, 0.5 m deep at the outlet, two sizes in a bed of
+// 30 % and 70 %, an erodible bed 0.3 m deep) scaled to 200 m x 20 m with
+// 10 m3/s and the inflow loads scaled alike; W makes `steps` flow steps of
+// F 33 seconds from the start-up state, I sets up the sediment, S makes
+// `steps` morphology steps (F 37 1), M writes the results.
+// ---------------------------------------------------------------------------
+struct Flume {
+    int cx, cy, cz;  // cells along i, j, k
+    int steps;
+    double length = 200.0, width = 20.0;
+    long cells() const { return long(cx) * cy * cz; }
+};
+
+std::string flumeControl(const Flume& m, int threads) {
+    std::ostringstream s;
+    const int X = m.cx + 1, Y = m.cy + 1, Z = m.cz + 1;
+    s << "T morphology benchmark flume\nF 2 WISM\nF 33 10\nF 37 1\nF 41 0.3\nF 206 " << threads << "\n";
+    s << "G 1 " << X << " " << Y << " " << Z << " 2\nG 3";
+    char v[64];
+    for (int k = 0; k <= m.cz; ++k) {
+        std::snprintf(v, sizeof v, " %.10g", 100.0 * k / m.cz);
+        s << v;
+    }
+    s << "\nG 6 " << X << " " << (Y + 1) / 2 << " " << Z << " 1.0 1.0\n";
+    s << "G 7 0 1 2 " << Y << " 2 " << Z << " 0 0 10.0 1.0 0.0 0.0\n";
+    s << "G 7 1 -1 2 " << Y << " 2 " << Z << " 0 0 10.0 1.0 0.0 0.0\n";
+    s << "W 1 40.0 10.0 0.5\nW 2 3 1 " << (X + 1) / 2 << " " << X << "\n";
+    s << "K 1 " << m.steps << " 1000\nK 2 0 1\n";
+    s << "S 1 0.001 0.1\nS 2 0.0002 0.02\nN 0 1 0.3\nN 0 2 0.7\nB 0 0 0 0 0\nI 1 20.0\nI 2 50.0\n";
+    return s.str();
+}
+
+// The flume's bed, falling 1 mm per metre to level 0 at the outlet.
+void writeFlumeKoordina(const Flume& m, const fs::path& file) {
+    writeNodes(file, m.cx, m.cy, m.length, m.width, [&m](double x) { return 0.001 * (m.length - x); });
+}
+
+Result runFlume(const Flume& m, int threads, double limit) {
+    return runIn(
+        flumeControl(m, threads), [&](const fs::path& file) { writeFlumeKoordina(m, file); }, Watch::Morphology,
+        limit, [](const fs::path&, Result&) {});
 }
 
 // ---------------------------------------------------------------------------
@@ -574,8 +685,10 @@ void printSettingTable(Out& o, const Duct& d, long threads, const std::vector<Se
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool smoke = false, writeResults = true, largeSolution = false, solutionOnly = false;
+    bool smoke = false, writeResults = true, largeSolution = false;
+    bool flowTable = true, morphologyTable = true, solutionTable = true;
     std::vector<long> settingRows;  // rows of kSettings to run (the defaults always), empty: all
+    std::vector<long> variantRows;  // rows of kVariants to run, empty: all
     std::vector<long> threads = {1, 2, 4, 8}, lengths = {10, 40};
     long solutionCap = 3000;
     double runLimit = 0.0;  // seconds per run, 0: none
@@ -600,20 +713,30 @@ int main(int argc, char** argv) {
         } else if (arg == "--large-solution") {
             largeSolution = true;
         } else if (arg == "--solution-only") {
-            solutionOnly = true;
+            flowTable = morphologyTable = false;
+        } else if (arg == "--only" && value) {
+            const std::string tables = argv[++a];
+            flowTable = tables.find("flow") != std::string::npos;
+            morphologyTable = tables.find("morphology") != std::string::npos;
+            solutionTable = tables.find("solution") != std::string::npos;
         } else if (arg == "--settings" && value) {
             settingRows = listOf(argv[++a]);
+        } else if (arg == "--variants" && value) {
+            variantRows = listOf(argv[++a]);
         } else {
             std::fprintf(stderr, "usage: %s [--smoke] [--threads 1,2,4,8] [--lengths 10,40] [--results FILE | "
-                                 "--no-results] [--solution-cap N] [--run-limit SECONDS] [--large-solution] [--solution-only] [--settings 0,8,13]\n", argv[0]);
+                                 "--no-results] [--solution-cap N] [--run-limit SECONDS] [--large-solution] [--solution-only] "
+                                 "[--only flow,morphology,solution] [--variants 0,3] [--settings 0,8,13]\n", argv[0]);
             return 2;
         }
     }
     Duct duct{400, 100, 30};
     Duct small{80, 40, 20};
+    Flume flume{160, 32, 11, 20};
     if (smoke) {
         duct = Duct{24, 8, 6};
         small = Duct{12, 6, 5};
+        flume = Flume{20, 4, 5, 3};
         if (threads == std::vector<long>{1, 2, 4, 8}) threads = {1, 2};
         solutionCap = std::min(solutionCap, 200L);
         writeResults = writeResults && std::find(argv, argv + argc, std::string("--results")) != argv + argc;
@@ -655,12 +778,16 @@ int main(int argc, char** argv) {
 
     const std::size_t triadN = smoke ? (std::size_t(1) << 22) : (std::size_t(1) << 25);
     std::map<long, double> triad;
-    if (!solutionOnly)
+    if (flowTable)
         for (long t : threads) triad[t] = triadInChild(int(t), triadN);
     constexpr double kAssemblyBytes = 3000.0;  // per cell and outer iteration, outside the sweeps
 
+    std::map<const Variant*, std::map<long, double>> rates;  // cell-iterations per second
     for (const Variant& v : kVariants) {
-        if (solutionOnly) break;
+        if (!flowTable) break;
+        const long row = &v - kVariants;
+        if (!variantRows.empty() && std::find(variantRows.begin(), variantRows.end(), row) == variantRows.end())
+            continue;
         // The variants on the first and last thread count (their profiles are the point).
         std::vector<long> runThreads = threads;
         if (&v != &kVariants[0] && threads.size() > 2) runThreads = {threads.front(), threads.back()};
@@ -670,21 +797,23 @@ int main(int argc, char** argv) {
         o.printf("Bytes per cell and outer iteration: %.0f in the sweeps + %.0f assembly (estimate) = %.0f\n\n",
                  sweepBytes, kAssemblyBytes, passBytes);
         o.printf("| threads (used) | s/iteration | cell-it/s | speed-up | efficiency | goal >= 0.7 bound (M) "
-                 "| alloc B/cell | peak B/cell | sweep GB/s | triad GB/s | sweep/triad (goal >= 0.5) |\n");
-        o.printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                 "| alloc B/cell | peak B/cell | sweep GB/s | triad GB/s | sweep/triad (goal >= 0.5) | load before |\n");
+        o.printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
         double one = 0.0;
         std::map<long, Profile> profiles;
         for (long t : runThreads) {
             const Result a = runCase(duct, {int(t), lengths[0], &v, true}, false, runLimit);
             const Result b = runCase(duct, {int(t), lengths[1], &v, true}, false, runLimit);
             if (a.killed || b.killed) {
-                o.printf("| %ld | stopped at the run limit of %.0f s | | | | | | | | | |\n", t, runLimit);
+                o.printf("| %ld | stopped at the run limit of %.0f s | | | | | | | | | | %s |\n", t, runLimit,
+                         a.load.c_str());
                 continue;
             }
             if (a.status != kNormalEnd || b.status != kNormalEnd)
                 o.printf("(runs ended with exit codes %d and %d)\n", a.status, b.status);
             const double perIter = (b.seconds - a.seconds) / double(lengths[1] - lengths[0]);
             const double rate = double(duct.cells()) / perIter;
+            rates[&v][t] = rate;
             if (one == 0.0) one = perIter * double(t);  // the first thread count's time on one thread
             const double speedUp = threads.front() == 1 ? one / perIter : 0.0;
             const Profile p = profileOf(b);
@@ -692,11 +821,12 @@ int main(int argc, char** argv) {
             const double sweepBW = p.sweeps > 0 ? sweepBytes * double(duct.cells()) / p.sweeps : 0.0;
             const double bound = triad[t] / passBytes;
             o.printf("| %ld (%d) | %.3f | %.3g M | %.2f | %.0f %% | %.2f / %.2f %s | %.0f | %.0f | %.2f | %.2f | "
-                     "%.2f %s |\n",
+                     "%.2f %s | %s |\n",
                      t, b.usedThreads, perIter, rate * 1e-6, speedUp, 100.0 * speedUp / double(t),
                      rate * 1e-6, 0.7 * bound * 1e-6, rate >= 0.7 * bound ? "met" : "not met",
                      b.allocatedMB * 1e6 / double(duct.cells()), b.peakKB * 1024.0 / double(duct.cells()),
-                     sweepBW * 1e-9, triad[t] * 1e-9, sweepBW / triad[t], sweepBW >= 0.5 * triad[t] ? "met" : "not met");
+                     sweepBW * 1e-9, triad[t] * 1e-9, sweepBW / triad[t], sweepBW >= 0.5 * triad[t] ? "met" : "not met",
+                     a.load.c_str());
         }
         if (one > 0.0 && threads.front() == 1)
             o.printf("\nGoal on one core: >= 1.0 M cell-iterations/s: %s\n",
@@ -705,13 +835,52 @@ int main(int argc, char** argv) {
         printProfile(o, profiles[threads.front()], int(threads.front()));
         if (threads.size() > 1) printProfile(o, profiles[threads.back()], int(threads.back()));
     }
+    // The fast settings against the defaults per iteration, on the last thread count.
+    const long most = threads.back();
+    if (rates[&kFastVariant].count(most)) {
+        const double fast = rates[&kFastVariant][most];
+        o.printf("\nGoal: the fast settings on %ld thread(s) at or above 5 M cell-iterations/s: %.3g M, %s", most,
+                 fast * 1e-6, fast >= 5e6 ? "met" : "not met");
+        if (rates[&kDefaultVariant].count(most)) {
+            const double defaults = rates[&kDefaultVariant][most];
+            o.printf("; at least the defaults' %.3g M: %s", defaults * 1e-6, fast >= defaults ? "met" : "not met");
+        }
+        o.printf("\n");
+    }
+
+    std::vector<long> ends = {threads.front()};
+    if (threads.back() != threads.front()) ends.push_back(threads.back());
+    if (morphologyTable) {
+        o.printf("\n### Transient morphology step (F 37 1)\n\n");
+        o.printf("A %g m x %g m flume, %d x %d x %d = %ld cells, two size classes, run string W I S M with F 33 10 "
+                 "(one inner iteration of the flow per step) and K 1 %d: W makes %d flow steps from the start-up "
+                 "state, I sets up the sediment, S makes %d morphology steps; the seconds of letter S per step.\n\n",
+                 flume.length, flume.width, flume.cx, flume.cy, flume.cz, flume.cells(), flume.steps, flume.steps,
+                 flume.steps);
+        o.printf("| threads (used) | s per step | speed-up | whole run, s | run | load before (1, 5, 15 min) |\n");
+        o.printf("|---|---:|---:|---:|---|---|\n");
+        std::map<long, double> perStep;
+        for (const long t : ends) {
+            const Result r = runFlume(flume, int(t), runLimit);
+            const bool timed = r.status == kNormalEnd && !r.killed && !std::isnan(r.morphologySeconds);
+            if (timed) perStep[t] = r.morphologySeconds / flume.steps;
+            char step[32] = "-", speedUp[32] = "-";
+            if (timed) std::snprintf(step, sizeof step, "%.3f", perStep[t]);
+            if (timed && perStep.count(1) && t != 1) std::snprintf(speedUp, sizeof speedUp, "%.2f", perStep[1] / perStep[t]);
+            o.printf("| %ld (%d) | %s | %s | %.1f | %s, exit %d | %s |\n", t, r.usedThreads, step, speedUp, r.seconds,
+                     r.killed ? "stopped at the run limit" : r.failed ? r.failure.c_str() : "ended", r.status,
+                     r.load.c_str());
+        }
+        if (perStep.count(1) && ends.size() == 2 && perStep.count(ends.back()))
+            o.printf("\nGoal: at least 4x faster per step on %ld threads than on 1: %.2fx, %s\n", ends.back(),
+                     perStep[1] / perStep[ends.back()], perStep[1] >= 4.0 * perStep[ends.back()] ? "met" : "not met");
+    }
 
     std::vector<Duct> solutionDucts = {small};
     if (largeSolution || smoke) solutionDucts.push_back(duct);
-    std::vector<long> ends = {threads.front()};
-    if (threads.back() != threads.front()) ends.push_back(threads.back());
-    o.printf("\n### Time to solution per setting (outlet u within 0.5 %% of its final value)\n\n");
-    o.printf("Each run goes on to the engine's own criterion (F 211, 1e-3) or to the cap of %ld outer iterations; "
+    if (!solutionTable) solutionDucts.clear();
+    else o.printf("\n### Time to solution per setting (outlet u within 0.5 %% of its final value)\n\n");
+    if (solutionTable) o.printf("Each run goes on to the engine's own criterion (F 211, 1e-3) or to the cap of %ld outer iterations; "
              "its time to solution is the first iteration from which on the outlet profile stays within 0.5 %% of "
              "its final value. \"final vs defaults\": the largest difference between its final outlet profile and "
              "that of the defaults on %ld thread(s), in %% of the largest outlet velocity; only runs within 0.5 %% of "

@@ -88,6 +88,19 @@ BENCHMARK(BM_GaussSeidelSweepPair)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The sweep pair of a time-dependent run, in the serial order on the team.
+void BM_GaussSeidelSweepPairTransient(benchmark::State& state) {
+    prepare();
+    NoProcessesSolver = static_cast<int>(state.range(0));
+    FlagRapSolver = 0;
+    GaussIter = 1;
+    TimeStep = 1.0;
+    for (auto _ : state) WaterGaussSeidel();
+    TimeStep = 1e-20;
+    rate(state);
+}
+BENCHMARK(BM_GaussSeidelSweepPairTransient)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // GaussIter 2: one sweep pair.
 void BM_GaussSOUSweepPair(benchmark::State& state) {
     prepare();

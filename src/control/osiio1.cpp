@@ -217,10 +217,7 @@ void kread() {
     betweenPasses();
 
     control = openControl();
-    if (!control) {
-        setMessage("cannot open file 'control' ");
-        endRun(-3);
-    }
+    if (!control) failOpen("control", "cannot open file 'control' ");
     secondPass(control.get(), spans);
     control.reset();
     afterPasses();

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "control/state.h"
 
 namespace fs = std::filesystem;
 
-WholeFile::WholeFile(std::string name) : name_(std::move(name)), target_(name_) {
-    if (FlagErrorBreak == 1) {
+WholeFile::WholeFile(std::string name, AfterFailure afterFailure) : name_(std::move(name)), target_(name_) {
+    if (FlagErrorBreak == 1 && afterFailure == AfterFailure::Keep) {
         outcome_ = FileOutcome::Kept;
         logf("%s not written after a numerical failure\n", name_.c_str());
         return;
@@ -64,16 +65,26 @@ void WholeFile::discard() {
 void WholeFile::nonFinite(double value, const char* field, const int* index, int count) {
     if (outcome_ != FileOutcome::Written) return;
     outcome_ = FileOutcome::Kept;
-    char cell[64] = "";
-    int n = 0;
-    for (int d = 0; d < count && n < static_cast<int>(sizeof cell); ++d)
-        n += std::snprintf(cell + n, sizeof cell - n, d == 0 ? "(%d" : ",%d", index[d]);
-    if (count > 0 && n < static_cast<int>(sizeof cell) - 1) std::snprintf(cell + n, sizeof cell - n, ")");
-    char text[160];
-    std::snprintf(text, sizeof text, "Error, %s%s = %g: file '%s' not written", field, cell, value, name_.c_str());
-    logf("%s\n", text);
-    setMessage(text);
-    noteNumericalFailure();
+    char where[120];
+    std::snprintf(where, sizeof where, ": file '%s' not written", name_.c_str());
+    noteNonFiniteValue(value, field, index, count, where);
+}
+
+void WholeFile::keepOldText() {
+    if (!fp_ || temp_.empty()) return;
+    FILE* old = std::fopen(target_.c_str(), "rb");
+    if (!old) {
+        // No file yet: nothing to keep. One that is there but cannot be read
+        // must not be replaced by the new text alone.
+        if (std::filesystem::exists(target_)) outcome_ = FileOutcome::Unwritten;
+        return;
+    }
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, old)) > 0)
+        if (std::fwrite(buffer, 1, n, fp_) != n) break;
+    if (std::ferror(old)) outcome_ = FileOutcome::Unwritten;
+    std::fclose(old);
 }
 
 FileOutcome WholeFile::commit() {

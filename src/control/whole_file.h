@@ -2,7 +2,9 @@
 // temporary file "<name>.tmp" in the folder of the file and is renamed over
 // it only when complete, so that a crash or a full disk leaves the old file
 // as it was. A file of this run's restart state is never replaced after a
-// numerical failure, nor by a field that holds a non-finite value.
+// numerical failure, nor by a field that holds a non-finite value. A report
+// written whole (AfterFailure::Write) is written after a failure too, and
+// checks its values as the other result texts do (control/print_scan.h).
 #pragma once
 
 #include <cmath>
@@ -19,14 +21,18 @@ enum class FileOutcome {
 // True when the outcome leaves the run to go on (Written, Kept).
 inline bool fileDone(FileOutcome o) { return o == FileOutcome::Written || o == FileOutcome::Kept; }
 
+// What a numerical failure of the run does to a file: a restart or grid
+// file is kept as it was; a report (for finding the fault) is written.
+enum class AfterFailure { Keep, Write };
+
 class WholeFile {
 public:
     // Opens the temporary file. After a numerical failure of the run
-    // (FlagErrorBreak) nothing is opened and "<name> not written after a
-    // numerical failure" goes to `boogie`. A name that exists and is no
-    // regular file (a device, a directory) is opened as it is; a link to a
+    // (FlagErrorBreak) a file to keep is not opened and "<name> not written
+    // after a numerical failure" goes to `boogie`. A name that exists and is
+    // no regular file (a device, a directory) is opened as it is; a link to a
     // regular file is followed, the temporary file lies beside its target.
-    explicit WholeFile(std::string name);
+    explicit WholeFile(std::string name, AfterFailure afterFailure = AfterFailure::Keep);
     ~WholeFile();  // an uncommitted temporary file is removed
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
@@ -48,6 +54,12 @@ public:
         nonFinite(value, field, cell, static_cast<int>(sizeof...(Index)));
         return false;
     }
+
+    // For a file that grows by appending, all or nothing: copies the text of
+    // the file it replaces to the start of the temporary file (a file written
+    // in place, such as a device, has nothing to copy). A text that cannot be
+    // read leaves the file as it was (the commit gives Unwritten).
+    void keepOldText();
 
     // Closes the stream and renames the complete temporary file over the file.
     FileOutcome commit();

@@ -11,6 +11,7 @@
 
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "equations/solve.h"
 
 namespace {
@@ -133,9 +134,18 @@ void planeSums(const Correction& c, const Box& box, PlaneSums* sums) {
             const double* x = c.g.row(i, j);
             const int* flags = open ? &OBlok[i][j][0] : nullptr;
             const Neighbours nb = eqk::neighboursOf<MB>(c.g, i, j);
-            for (int k = box.k1; k <= box.k2; ++k) {
-                if (!counts || fixedValue(col.centre[k]) || (open && flags[k] != 1)) continue;
-                addCell<T, D, P13>(c, col, x, nb, i, j, k, sums[D == Axis::I ? i : D == Axis::J ? j : k]);
+            auto counted = [&](int k) { return counts && !fixedValue(col.centre[k]) && !(open && flags[k] != 1); };
+            if constexpr (D == Axis::K) {
+                for (int k = box.k1; k <= box.k2; ++k)
+                    if (counted(k)) addCell<T, D, P13>(c, col, x, nb, i, j, k, sums[k]);
+            } else {
+                // The cells of a column add to one plane, whose sums stay in
+                // registers through the column.
+                PlaneSums& plane = sums[D == Axis::I ? i : j];
+                PlaneSums s = plane;
+                for (int k = box.k1; k <= box.k2; ++k)
+                    if (counted(k)) addCell<T, D, P13>(c, col, x, nb, i, j, k, s);
+                plane = s;
             }
         }
 }
@@ -205,13 +215,6 @@ double flushOf(const PlaneCorrection& p) {
     return D == Axis::K ? 0.0 : p.flushAcross;
 }
 
-// The contiguous share t of T of the indices lo..hi (empty when first > last).
-void share(int lo, int hi, int t, int T, int& first, int& last) {
-    const int n = hi - lo + 1, base = n / T, extra = n % T;
-    first = lo + t * base + std::min(t, extra);
-    last = first + base + (t < extra ? 1 : 0) - 1;
-}
-
 void serial(const Correction& c) {
     forEachPass(c.plan, [&]<PlaneTerms T, Axis D, bool MB, bool P13>() {
         const int p0 = firstPlane<D>(c), n = lastPlane<D>();
@@ -265,32 +268,45 @@ inline PlaneSums kPlaneSums(const double* part, std::int64_t cells) {
 // thread, its cells in the serial order, the planes dealt to the threads in
 // contiguous shares. The k-planes are few: every thread first forms the
 // parts of the cells of its i-slab, then the thread of a k-plane adds its
-// cells' parts in the serial order. Every thread then runs the plane
-// recursion itself, in its own vectors, and adds the corrections to its
-// i-slab. The result is thus that
-// of the serial correction to the bit, for every team size. (Independent
+// cells' parts in the serial order. A thread forms its planes' sums in
+// slots of its own and copies them into the planes' slots. Every thread then
+// runs the plane recursion itself, in its own vectors, and adds the
+// corrections to its i-slab. Two barriers per pass (three in the k-pass):
+// the parts are stored, the sums are complete, the corrections are in the
+// field. The result is thus that of the serial correction to the bit, for
+// every team size. (Independent
 // corrections per band of j-rows, each band counting its couplings to the
 // next band as in-plane couplings, make the difference between the bands
 // grow from call to call where the equation has no diagonal of its own, as
 // p' has.)
 void threaded(const Correction& c, int team) {
-    // Plane sums, shared; recursion values and corrections per thread; all
-    // sized from the grid.
+    // Plane sums, shared; each thread's own sums, recursion values and
+    // corrections apart from the next thread's by a cache line and more (the
+    // cells of a plane are added one by one, and slots shared with another
+    // thread's planes in one cache line would pass that line to and fro at
+    // every cell); all sized from the grid.
     const std::size_t size = static_cast<std::size_t>(std::max({xnumber, ynumber, znumber})) + 2;
+    const std::size_t ownSums = size + 2, ownValues = 3 * size + 8;
     std::vector<PlaneSums> sums(size);
-    std::vector<double> scratch(3 * size * static_cast<std::size_t>(team));
-    // The parts of the cells in their k-plane sums, plane after plane.
+    std::vector<PlaneSums> own(ownSums * static_cast<std::size_t>(team));
+    std::vector<double> scratch(ownValues * static_cast<std::size_t>(team));
+    // The parts of the cells in their k-plane sums, plane after plane (a
+    // team of one reads its k-planes' cells itself).
     const std::int64_t planeCells = std::int64_t(xnumber - 1) * (ynumber - 1);
-    std::vector<double>& store = planeParts;
-    store.resize(static_cast<std::size_t>(4 * planeCells * std::max(znumber - c.k1 + 1, 0)));
-    double* parts = store.data();
+    double* parts = nullptr;
+    if (team > 1) {
+        std::vector<double>& store = planeParts;
+        store.resize(static_cast<std::size_t>(4 * planeCells * std::max(znumber - c.k1 + 1, 0)));
+        parts = store.data();
+    }
     par::region(team, [&] {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
-        double* Pp = scratch.data() + 3 * size * static_cast<std::size_t>(t);
+        PlaneSums* mine = own.data() + ownSums * static_cast<std::size_t>(t);
+        double* Pp = scratch.data() + ownValues * static_cast<std::size_t>(t);
         double* Qp = Pp + size;
         double* d = Qp + size;
         int i1, i2;
-        share(2, xnumber, t, T, i1, i2);
+        par::share(2, xnumber, t, T, i1, i2);
         bool first = true;
         forEachPass(c.plan, [&]<PlaneTerms Tm, Axis D, bool MB, bool P13>() {
             const int p0 = firstPlane<D>(c), n = lastPlane<D>();
@@ -298,15 +314,16 @@ void threaded(const Correction& c, int team) {
             if (!first) par::barrier();  // the previous pass's corrections are in the field
             first = false;
             int p1, p2;
-            share(p0, n, t, T, p1, p2);
-            if constexpr (D == Axis::K) {
+            par::share(p0, n, t, T, p1, p2);
+            if (D == Axis::K && T > 1 && parts) {
                 if (i1 <= i2) kContributions<Tm, MB, P13>(c, i1, i2, parts);
                 par::barrier();
-                for (int p = p1; p <= p2; ++p) sums[p] = kPlaneSums(parts + 4 * (p - p0) * planeCells, planeCells);
+                for (int p = p1; p <= p2; ++p) mine[p] = kPlaneSums(parts + 4 * (p - p0) * planeCells, planeCells);
             } else if (p1 <= p2) {
-                std::fill(sums.begin() + p1, sums.begin() + p2 + 1, PlaneSums{});
-                planeSums<Tm, D, MB, P13>(c, planesOf<D>(c, p1, p2), sums.data());
+                std::fill(mine + p1, mine + p2 + 1, PlaneSums{});
+                planeSums<Tm, D, MB, P13>(c, planesOf<D>(c, p1, p2), mine);
             }
+            if (p1 <= p2) std::copy(mine + p1, mine + p2 + 1, sums.begin() + p1);
             par::barrier();
             solvePlanes(sums.data(), p0, n, Pp, Qp, d, flushOf<D>(c.plan));
             if (i1 <= i2) addCorrections<D>(c, i1, i2, d);

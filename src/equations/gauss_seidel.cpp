@@ -4,11 +4,14 @@
 // block joints) and WaterGaussSOU on the 13-point stencil.
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "control/constants.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "grid/state.h"
 
 namespace {
@@ -86,12 +89,14 @@ inline void column(const Sweep& s, int i, int j, const Neighbours& nb, double fl
 // One i-plane, the rows in the sweep's order; near[R::depth + d] is the base
 // of the plane from which the i+d neighbours come (d = -depth..depth;
 // near[depth] is plane i of the field).
+// Rows j1..j2 (all interior rows by default).
 template <class R, bool Forward, bool Flush>
-void plane(const Sweep& s, int i, const double* const* near, double flush) {
+void plane(const Sweep& s, int i, const double* const* near, double flush, int j1 = 2, int j2 = -1) {
     constexpr int D = R::depth;
     const Grid3<double>& g = s.g;
-    for (int n = 0; n < ynumber - 1; ++n) {
-        const int j = Forward ? 2 + n : ynumber - n;
+    if (j2 < 0) j2 = ynumber;
+    for (int n = 0; n <= j2 - j1; ++n) {
+        const int j = Forward ? j1 + n : j2 - n;
         Neighbours nb;
         nb.w = near[D - 1] + j * g.sy;
         nb.e = near[D + 1] + j * g.sy;
@@ -185,29 +190,25 @@ void sweepPair(const Sweep& s, const PointSweep& p) {
     }
 }
 
-// One sweep pair in the pipeline of `team` threads (see pointSweeps and
-// par::pipeline): the forward half, then the backward half.
+// `pairs` sweep pairs in the serial order on a team of up to `team` threads
+// (par::orderedWalk): a time-dependent run gives the same bits for every
+// thread count. The cost of the order is parallel speed (a band waits for
+// the band before it at the start of every half-sweep, and a step's cells
+// lie in runs of a band's rows), which is why a steady flow keeps the
+// chunked half-sweeps.
 template <class R>
-void pipelined(const Sweep& s, const PointSweep& p, int team) {
+void orderedPairs(const Sweep& s, const PointSweep& p, int team, int pairs) {
+    constexpr int D = R::depth;
     const double flushF = p.flushForward, flushB = p.flushBackward;
-    par::pipeline(team, 2, [&](int i, int j0, int j1, bool forward) {
-        if (forward) {
-            for (int j = j0; j <= j1; ++j) {
-                const Neighbours nb = eqk::plainNeighbours(s.g, i, j);
-                if (flushF > 0.0)
-                    column<R, true, true>(s, i, j, nb, flushF);
-                else
-                    column<R, true, false>(s, i, j, nb, 0.0);
-            }
-        } else {
-            for (int j = j1; j >= j0; --j) {
-                const Neighbours nb = eqk::plainNeighbours(s.g, i, j);
-                if (flushB > 0.0)
-                    column<R, false, true>(s, i, j, nb, flushB);
-                else
-                    column<R, false, false>(s, i, j, nb, 0.0);
-            }
-        }
+    par::orderedWalk(team, xnumber, ynumber, s.k2 - s.k1 + 1, 2 * pairs, [&](int i, int j1, int j2, bool forward) {
+        const double* near[2 * D + 1];
+        for (int d = -D; d <= D; ++d) near[D + d] = s.g.row(i + d, 0);
+        if (forward)
+            flushF > 0.0 ? plane<R, true, true>(s, i, near, flushF, j1, j2)
+                         : plane<R, true, false>(s, i, near, 0.0, j1, j2);
+        else
+            flushB > 0.0 ? plane<R, false, true>(s, i, near, flushB, j1, j2)
+                         : plane<R, false, false>(s, i, near, 0.0, j1, j2);
     });
 }
 
@@ -327,6 +328,13 @@ void threaded7(const Sweep& s) {
         }
         return;
     }
+    if (transientRun()) {
+        PointSweep plan;
+        plan.update = PointUpdate::Inverse;
+        plan.flushBackward = eqk::kFlushBelow;
+        orderedPairs<Flow7>(s, plan, NoProcessesSolver, GaussIter);
+        return;
+    }
     double* halo = haloFor<Flow7>(s.g);
     for (int it = 1; it <= GaussIter; ++it) {
         halfSweep<Flow7, true, false, false>(s, s.g, halo);
@@ -353,7 +361,7 @@ void pointSweeps(const StencilView& v, FieldArray<double, 3>& field, int firstLe
     const bool pipeline = plan.threads > 0 && plan.order == SweepOrder::Symmetric && !plan.acrossJoints;
     withRule(plan, [&]<class R>() {
         if (pipeline)
-            pipelined<R>(s, plan, plan.threads);
+            orderedPairs<R>(s, plan, plan.threads, 1);
         else
             sweepPair<R>(s, plan);
     });
@@ -394,6 +402,10 @@ void WaterGaussSOU() {
     if (MBNo == 0 && NoProcessesSolver == 0) {
         for (int it = 1; it <= pairs; ++it) sweepPair<Flow13>(s, plan);
     } else if (MBNo == 0 && NoProcessesSolver > 0 && (FlagRapSolver == 0 || FlagRapSolver == 1)) {
+        if (transientRun()) {
+            orderedPairs<Flow13>(s, plan, NoProcessesSolver, pairs);
+            return;
+        }
         double* halo = haloFor<Flow13>(s.g);
         for (int it = 1; it <= pairs; ++it) {
             halfSweep<Flow13, true, false, false>(s, s.g, halo);

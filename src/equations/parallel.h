@@ -75,34 +75,6 @@ inline void barrier() {
     acquire(2);
 }
 
-// The progress of one thread of a pipeline: the count of the steps it has
-// finished, published after each step (release) and read by the thread
-// that waits for it (acquire), so that everything the step wrote is seen by
-// the reader. On a cache line of its own; an int, which the kernel's futex
-// waits on directly.
-struct alignas(64) Progress {
-    std::atomic<int> done{0};
-    void publish(int n) {
-        done.store(n, std::memory_order_release);
-        done.notify_all();
-    }
-};
-
-// Waits until `p` has finished at least `steps` steps: a short spin, then
-// asleep until the count moves (a team may share the cores with other work,
-// and a waiting thread then leaves the core to the thread it waits for).
-inline void waitFor(const Progress& p, int steps) {
-    for (int spin = 0; spin < 4000; ++spin) {
-        if (p.done.load(std::memory_order_acquire) >= steps) return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    for (int seen = p.done.load(std::memory_order_acquire); seen < steps;
-         seen = p.done.load(std::memory_order_acquire))
-        p.done.wait(seen, std::memory_order_acquire);
-}
-
 // body(i) for every interior i-plane 2..xnumber: on this thread when `team`
 // is 0, else the planes dealt in contiguous chunks to a team of `team`
 // threads (a region of its own). For loops whose planes are independent:
@@ -118,69 +90,6 @@ void forPlanes(int team, Body&& body) {
         const int T = omp_get_num_threads(), t = omp_get_thread_num();
         const int per = (n + T - 1) / T, first = std::min(t * per, n), last = std::min(first + per, n);
         for (int p = first; p < last; ++p) body(2 + p);
-    });
-}
-
-// The rows first..last of thread t of `active` threads in a pipeline: a
-// contiguous share of the rows 2..ynumber (the first (ynumber-1) % active
-// shares one row longer).
-inline void pipelineRows(int t, int active, int& first, int& last) {
-    const int n = ynumber - 1, base = n / active, extra = n % active;
-    first = 2 + t * base + std::min(t, extra);
-    last = first + base + (t < extra ? 1 : 0) - 1;
-}
-
-// A pipeline of `team` threads (a region of its own) over the i-planes
-// 2..xnumber, the rows 2..ynumber of every plane dealt to the threads in
-// contiguous shares (min(team, ynumber-1) threads have rows). The halves
-// 0..halves-1 run in turn: an even half walks the planes ascending, a thread
-// starting on a plane once the thread of the rows below it has finished
-// that plane; an odd half walks them descending, a thread waiting for the
-// thread of the rows above. body(i, j0, j1, forward) updates the rows
-// j0..j1 of plane i in the half's order (ascending when forward). A cell
-// whose update reads the cells of its own column, of its own rows in the
-// planes before and after it and of the rows next to its share in its own
-// plane (any number of rows away) then reads what the serial walk (planes,
-// then rows, in the half's order) gives it: the new values of the planes
-// and rows before it, the values of the half before of those after it. The
-// result is that of the serial walk to the bit, for every team.
-//
-// A thread publishes its count after every `block` planes (and at the end
-// of a half): fewer hand-overs for a pipeline that fills over (threads - 1)
-// blocks, which block = planes / (20 (threads - 1)) (at least 1) keeps to
-// about a twentieth of a half. The block changes when a thread may start,
-// never what a cell reads.
-template <typename Body>
-void pipeline(int team, int halves, Body&& body) {
-    const int planes = xnumber - 1;
-    if (team < 1 || ynumber < 2 || planes < 1) return;
-    std::vector<Progress> progress(static_cast<std::size_t>(team));
-    region(team, [&] {
-        // The team as it came: threads that the runtime did not start have
-        // no rows.
-        const int active = std::min(omp_get_num_threads(), ynumber - 1);
-        const int block = std::max(1, planes / (20 * std::max(1, active - 1)));
-        const int t = omp_get_thread_num();
-        if (t >= active) return;
-        int j0, j1;
-        pipelineRows(t, active, j0, j1);
-        int done = 0;
-        for (int h = 0; h < halves; ++h) {
-            const bool forward = h % 2 == 0;
-            const int before = forward ? t - 1 : t + 1;  // the thread this one follows
-            const bool follows = before >= 0 && before < active;
-            int seen = 0;  // the count of `before` last read
-            for (int n = 0; n < planes; ++n) {
-                const int need = h * planes + n + 1;
-                if (follows && seen < need) {
-                    waitFor(progress[before], need);
-                    seen = progress[before].done.load(std::memory_order_acquire);
-                }
-                body(forward ? 2 + n : xnumber - n, j0, j1, forward);
-                ++done;
-                if ((n + 1) % block == 0 || n == planes - 1) progress[t].publish(done);
-            }
-        }
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "control/state.h"
 #include "control/constants.h"
@@ -33,13 +34,6 @@ Component component(int eq) {
     if (eq == 1) return {&xvel, &xvel_old, &xvel_old2};
     if (eq == 2) return {&yvel, &yvel_old, &yvel_old2};
     return {&zvel, &zvel_old, &zvel_old2};
-}
-
-template <class Fn>
-void forInterior(Fn&& fn) {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k) fn(i, j, k);
 }
 
 // The generator of sou[1], whole-grid or per block (threaded form).
@@ -92,11 +86,26 @@ void underRelax(const FieldArray<double, 3>& phi, bool p13) {
     });
 }
 
-// invAP, and for u invFlow and invAPC. False when u has a zero centre
-// coefficient (the step then ends).
+// Whether u has a centre coefficient below 1e-30 (a NaN is not), looked for
+// plane by plane on the team.
+bool zeroCentre() {
+    std::vector<char> found(static_cast<std::size_t>(xnumber) + 1, 0);
+    char* slot = found.data();
+    const int Y = ynumber, Z = znumber;
+    flowpar::planeKernel(2, xnumber, [slot, Y, Z](int i) {
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k)
+                if (wap[i][j][k] < 1e-30) slot[i] = 1;
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+// invAP, and for u invFlow and invAPC, cell by cell on the team. False when
+// u has a zero centre coefficient (the step then ends): then, on this
+// thread, invAP of the cells before the first such cell and its lines.
 bool couplingCoefficients(int eq, bool p13) {
     if (sou[1] == 2) {
-        forInterior([](int i, int j, int k) {
+        flowpar::interiorKernel([](int i, int j, int k) {
             const double conductance =
                 (m_ar_x[i][j][k] / m_dist_x[i][j][k] + m_ar_y[i][j][k] / m_dist_y[i][j][k] +
                  m_armap[i][j] / m_dist_z[i][j][k]) *
@@ -104,7 +113,7 @@ bool couplingCoefficients(int eq, bool p13) {
             wap[i][j][k] = std::max(wap[i][j][k], conductance);
             invAP[i][j][k] = 1.0 / wap[i][j][k];
         });
-    } else if (eq == 1) {
+    } else if (eq == 1 && zeroCentre()) {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) {
@@ -120,11 +129,13 @@ bool couplingCoefficients(int eq, bool p13) {
                     }
                     invAP[i][j][k] = 1.0 / wap[i][j][k];
                 }
+    } else if (eq == 1) {
+        flowpar::interiorKernel([](int i, int j, int k) { invAP[i][j][k] = 1.0 / wap[i][j][k]; });
     }
     if (eq != 1) return true;
     if (RelaxRhieChow < 0) {
         if (invFlow.isNull()) missing("invFlow");
-        forInterior([](int i, int j, int k) {
+        flowpar::interiorKernel([](int i, int j, int k) {
             invFlow[i][j][k] = 2.0 / (std::fabs(flow1[i - 1][j][k]) + std::fabs(flow1[i][j][k]) +
                                       std::fabs(flow2[i][j - 1][k]) + std::fabs(flow2[i][j][k]) +
                                       std::fabs(flow3[i][j][k - 1]) + std::fabs(flow3[i][j][k]) + 1e-20);
@@ -133,19 +144,29 @@ bool couplingCoefficients(int eq, bool p13) {
     if (simple != 'Y') {
         if (invAPC.isNull()) missing("invAPC");
         // A cell whose a_P does not exceed the sum of its neighbours' would get
-        // an infinite or negative coefficient: it falls back to 1/a_P.
-        long fallbacks = 0;
-        forInterior([&](int i, int j, int k) {
-            double S = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
-            if (p13) S = S + aee[i][j][k] + ann[i][j][k] + ass[i][j][k] + aww[i][j][k] + att[i][j][k] + abb[i][j][k];
-            const double excess = wap[i][j][k] - S;
-            if (excess > 0.0) {
-                invAPC[i][j][k] = 1.0 / excess;
-            } else {
-                invAPC[i][j][k] = invAP[i][j][k];
-                ++fallbacks;
-            }
+        // an infinite or negative coefficient: it falls back to 1/a_P. The
+        // fallbacks are counted per plane.
+        std::vector<long> counts(static_cast<std::size_t>(xnumber) + 1, 0);
+        long* perPlane = counts.data();
+        const int Y = ynumber, Z = znumber;
+        flowpar::planeKernel(2, xnumber, [perPlane, p13, Y, Z](int i) {
+            for (int j = 2; j <= Y; ++j)
+                for (int k = 2; k <= Z; ++k) {
+                    double S = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
+                    if (p13)
+                        S = S + aee[i][j][k] + ann[i][j][k] + ass[i][j][k] + aww[i][j][k] + att[i][j][k] +
+                            abb[i][j][k];
+                    const double excess = wap[i][j][k] - S;
+                    if (excess > 0.0) {
+                        invAPC[i][j][k] = 1.0 / excess;
+                    } else {
+                        invAPC[i][j][k] = invAP[i][j][k];
+                        ++perPlane[i];
+                    }
+                }
         });
+        long fallbacks = 0;
+        for (long c : counts) fallbacks += c;
         if (fallbacks > 0) logf("Warning, SIMPLEC: %ld cells with a_P - sum a_nb <= 0 use 1/a_P\n", fallbacks);
     }
     return true;

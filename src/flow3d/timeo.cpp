@@ -8,6 +8,7 @@
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "flow3d/flow3d.h"
 
 namespace {
@@ -39,6 +40,21 @@ bool probeValue(const TimePrintRecord& r, int q, double& value, bool withTempera
     case 'w': value = zvel[i][j][k]; return true;
     case 'z': value = zval[i][j][k]; return true;
     default: return false;
+    }
+}
+
+// The field that a probe letter of probeValue prints.
+const char* probeField(char letter) {
+    switch (letter) {
+    case 'd': return "diff";
+    case 'e': return "epsilon";
+    case 'k': return "kinen";
+    case 'p': return "Pres";
+    case 't': return "temp";
+    case 'u': return "xvel";
+    case 'v': return "yvel";
+    case 'w': return "zvel";
+    default: return "zval";
     }
 }
 
@@ -88,6 +104,22 @@ const TimePrintRecord& printRecordNow() {
 // The time and the values of the record's points (the time alone without a
 // record), appended to the open `timeo`, which is then closed.
 void writeProbeLine(FILE* fp, const TimePrintRecord* r, bool withTemperature) {
+    {
+        // A probe by the field of its letter (a concentration with its size
+        // class) and its cell.
+        PrintScan scan("timeo");
+        scan.finite(stime, "stime");
+        for (int q = 0; r && q < r->count; ++q) {
+            double value;
+            if (!probeValue(*r, q, value, withTemperature)) continue;
+            const char letter = r->letter[q];
+            const int i = r->iCell[q], j = r->jCell[q], k = r->kCell[q];
+            if (letter == 'c')
+                scan.finite(value, "conc", r->index[q], i, j, k);
+            else
+                scan.finite(value, probeField(letter), i, j, k);
+        }
+    }
     std::fprintf(fp, "%10.4e ", stime);
     for (int q = 0; r && q < r->count; ++q) {
         double value;
@@ -104,9 +136,12 @@ void probeLine(bool withTemperature) {
 
 void blockForces(bool plane) {
     FILE* fp = openOrEnd("forcelog", Iter == 1 ? "w" : "a");
+    PrintScan scan("forcelog");
     for (int b = 1; b <= OutBlockNo; ++b) {
         const OutBlockRecord& r = OutBlock[b];
         const Force F = plane ? boxForce(r, 0, 0) : boxForce(r, r.k1, r.k2);
+        scan.finite(F.x, "force in x on block", b);
+        scan.finite(F.y, "force in y on block", b);
         std::fprintf(fp, "Forces on block %d : %lg, %lg N in x and y direction\n", b, F.x, F.y);
     }
     closeWritten(fp, "forcelog");

@@ -21,6 +21,17 @@
 
 namespace geometry {
 
+// Whether the loops of `metric` and `smetric` run on the OpenMP team. GCC's
+// OpenMP runtime is not instrumented for the thread sanitizer, which cannot
+// see the ordering that the start and end of a plain parallel loop give (the
+// solvers' regions state it, equations/parallel.h, which this folder lies
+// below): in a thread-sanitizer build they run on the calling thread.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kGeometryOnTeam = false;
+#else
+inline constexpr bool kGeometryOnTeam = true;
+#endif
+
 // Largest number of blocks that W 3 attaches to the main block.
 constexpr int kMaxAttachedBlocks = 9;
 

@@ -51,10 +51,7 @@ void readMonitoringCell(FILE* fp) {
 
 void gridchange() {
     File control(std::fopen("control", "r"));
-    if (!control) {
-        setMessage(" cannot open file 'control'");
-        endRun(-3);
-    }
+    if (!control) failOpen("control", " cannot open file 'control'");
     requireLog("cannot open file 'boogie'");
     setProgram(" Gridchange  ");
     logf(" In gridchange \n\n");

@@ -20,7 +20,7 @@ constexpr double kMinEdge = 1e-10;
 // Every geometry slot of the index space to 0 (m_armap, Volume and
 // blevel keep their values).
 void clearGeometry(int X, int Y, int Z) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (kGeometryOnTeam)
     for (int i = 0; i <= X + 1; ++i)
         for (int j = 0; j <= Y + 1; ++j) {
             for (int k = 0; k <= Z + 1; ++k) {
@@ -201,7 +201,7 @@ void metric() {
     // One node line and cell row per iteration. The first faulty
     // k-face in (i, j, k) order is reported, as a serial sweep would find it.
     long long fault = LLONG_MAX;
-#pragma omp parallel for schedule(static) reduction(min : fault)
+#pragma omp parallel for schedule(static) reduction(min : fault) if (kGeometryOnTeam)
     for (int i = 1; i <= X; ++i) {
         const FaceFault ff = cellLine(i, Y, Z);
         if (ff.j != 0) fault = std::min(fault, ((static_cast<long long>(i) * (Y + 2)) + ff.j) * (Z + 2) + ff.k);

@@ -13,7 +13,7 @@ constexpr double kMinJointEdge = 1e-5;
 constexpr double kMinJointTwiceArea = 1e-5;
 
 void interiorDerivatives(int X, int Y, int Z) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (kGeometryOnTeam)
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             const CellCorners c = cellCorners(i, j);

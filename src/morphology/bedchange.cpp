@@ -8,8 +8,10 @@
 
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "control/run_modes.h"
+#include "control/whole_file.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
@@ -186,20 +188,28 @@ void shiftPressure() {
         }
 }
 
-// Appends this update's block to `loggfil`; false when it cannot be opened.
-bool writeLogBlock() {
-    FILE* fp = std::fopen("loggfil", "a");
-    if (!fp) return false;
-    std::fprintf(fp, "T  %lf seconds\n\n", stime);
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            std::fprintf(fp, "a %4d %4d %9.6lf ", i, j, bedlevchange[0][i][j]);
-            for (int l = 1; l <= lnumber; ++l) std::fprintf(fp, "%5.3lf ", bedgrain[l][i][j]);
-            std::fprintf(fp, "\n");
-        }
-    std::fprintf(fp, "\n\n");
-    closeWritten(fp, "loggfil");
-    return true;
+// Appends this update's block to `loggfil`, all or nothing: the blocks
+// before it and the new one replace the file only when complete, so that a
+// crash or a full disk leaves no half block for a later replay. The log is
+// written after a numerical failure too (it records the bed as it moved).
+FileOutcome writeLogBlock() {
+    WholeFile out("loggfil", AfterFailure::Write);
+    out.keepOldText();
+    if (FILE* fp = out.file()) {
+        const Span I{2, xnumber}, J{2, ynumber};
+        PrintScan scan("loggfil");
+        scan.finite(stime, "stime");
+        scan.field("bedlevchange", bedlevchange, {0, 0}, I, J).field("bedgrain", bedgrain, {1, lnumber}, I, J);
+        std::fprintf(fp, "T  %lf seconds\n\n", stime);
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) {
+                std::fprintf(fp, "a %4d %4d %9.6lf ", i, j, bedlevchange[0][i][j]);
+                for (int l = 1; l <= lnumber; ++l) std::fprintf(fp, "%5.3lf ", bedgrain[l][i][j]);
+                std::fprintf(fp, "\n");
+            }
+        std::fprintf(fp, "\n\n");
+    }
+    return out.commit();
 }
 
 }  // namespace
@@ -213,16 +223,14 @@ void bedchange() {
     gridLineLengths();
     slides::sandSlides();
     if (FlagBedSmooth > 0 && xnumber != 2) smoothBed();
-    bool logMissing = false;
+    FileOutcome logged = FileOutcome::Written;
     const RunModeRow::BedChange& mode = runMode().bedChange;
     if (mode.shiftPressureWithSurface && FlagTFS == 1)
         shiftPressure();
     else if (mode.logBlock)
-        logMissing = !writeLogBlock();
+        logged = writeLogBlock();
     metric();
     smetric();
-    if (logMissing) {
-        // The update is done; a later replay of the log would miss it.
-        failOpen("loggfil");
-    }
+    // The update is done; a later replay of the log would miss it.
+    if (!fileDone(logged)) failFile("loggfil", logged);
 }

@@ -21,6 +21,7 @@
 #include "control/state.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
+#include "equations/pipeline.h"
 #include "equations/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -134,6 +135,10 @@ double largestEquilibrium(int l) {
     return m;
 }
 
+// What a bed cell costs in point updates (its face balance), for the cut of
+// the ordered walk.
+constexpr int kBedCellUpdates = 16;
+
 // The bed cells in the order i, then j, each reading the new values of the
 // cells before it: on the team of F 206 in a pipeline that keeps that order.
 void bedCellsSingleBlock(int l) {
@@ -148,14 +153,9 @@ void bedCellsSingleBlock(int l) {
         const double ceq = c[i][j][0] * bedgrain[l][i][j];
         c[i][j][2] = bedCellValue(ain, aout, ap[l][i][j][2], E, ceq);
     };
-    if (NoProcessesSolver > 0) {
-        par::pipeline(NoProcessesSolver, 1, [&](int i, int j0, int j1, bool) {
-            for (int j = j0; j <= j1; ++j) cell(i, j);
-        });
-        return;
-    }
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) cell(i, j);
+    par::orderedWalk(NoProcessesSolver, xnumber, ynumber, kBedCellUpdates, 1, [&](int i, int j1, int j2, bool) {
+        for (int j = j1; j <= j2; ++j) cell(i, j);
+    });
 }
 
 // Across block joints: the workspace couplings, no supply limit.
@@ -215,9 +215,8 @@ void A4EmptyTimeo(Log& log) {
     if (TimePrintNo <= 0) return;
     FILE* fp = std::fopen("timeo", "w");
     if (!fp) {
-        log.write("cannot open file 'timeo' \n");
-        log.close();
-        endRun(-3);
+        log.close();  // its lines before this one
+        failf(-3, "cannot open file 'timeo' \n");
     }
     closeWritten(fp, "timeo");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/print_scan.h"
 #include "control/state.h"
 
 // Where the values of one plotted point are taken.
@@ -46,6 +47,12 @@ double catalogueValue(const TecStrucRecord& entry, const CataloguePoint& point);
 
 // Writes a value: " 0.0" when its magnitude is below 1e-14, else " %lg".
 void writeCatalogueValue(FILE* fp, double value);
+// The same, the value checked by the file's scan (control/print_scan.h) as
+// it is printed, named by the entry's name and the point's cell.
+inline void writeCatalogueValue(FILE* fp, double value, PrintScan& scan, const char* name, const CataloguePoint& p) {
+    scan.finite(value, name, p.i, p.j, p.k);
+    writeCatalogueValue(fp, value);
+}
 
 // Median grain size of the bed layer `layer` (bedgrain or BedGrainOriginal)
 // of column (i, j), interpolated between the middles of the size classes;

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "output/output.h"
+#include "output/plot_grid.h"
 
 namespace {
 
@@ -65,6 +67,12 @@ bool writeAveragedFlowReport() {
 bool writeOutflowProfile() {
     FILE* fp = openReport("innflow.t");
     const int i = xnumber;
+    {
+        const Span I{i, i}, J{2, ynumber}, K{2, znumber};
+        PrintScan scan("innflow.t");
+        scanFlow(scan, I, J, K, false);
+        scan.field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+    }
     for (int j = 2; j <= ynumber; ++j)
         for (int k = 2; k <= znumber; ++k)
             std::fprintf(fp, "D %d %d %lf %lf %lf %lf %lf\n", j, k, xvel[i][j][k], yvel[i][j][k], zvel[i][j][k],
@@ -78,6 +86,10 @@ bool writeSquareGrid() {
     const double dx = xval[1][Y] - xval[1][1], dy = yval[1][Y] - yval[1][1];
     const double step = 1.0 / (Y - 1);  // G 1 keeps ynumber at 4 or more
     FILE* fp = openReport("koordina.in");
+    PrintScan("koordina.in")
+        .field("xval", xval, {1, 1}, {1, Y})
+        .field("yval", yval, {1, 1}, {1, Y})
+        .field("zval", zval, {1, 1}, {1, Y}, {1, 1});
     for (int a = 1; a <= Y; ++a)
         for (int b = 1; b <= Y; ++b)
             std::fprintf(fp, "%d %d %lf %lf %lf\n", a, b, xval[1][b] + (a - 1) * dy * step,
@@ -97,7 +109,9 @@ bool writeSlopingBedReport() {
             (theta * c > kSteepAlongFlow ? sloping : flat) += m_armap[i][j];
         }
     FILE* fp = openReport("boogie.slo");
-    std::fprintf(fp, "Fraction of sloping area: %le\n", sloping / (sloping + flat + 1e-20));
+    const double share = sloping / (sloping + flat + 1e-20);
+    PrintScan("boogie.slo").finite(share, "fraction of sloping area");
+    std::fprintf(fp, "Fraction of sloping area: %le\n", share);
     closeWritten(fp, "boogie.slo");
     return true;
 }

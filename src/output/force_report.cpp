@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "flow3d/state.h"
@@ -141,6 +142,22 @@ bool writeForceReport() {
 
     FILE* fp = std::fopen("sumforce", "w");
     if (!fp) failOpen("sumforce");
+    const double avgBed = bed / (areaBed + 1e-30), avgPres = pres1 / (areaBed + 1e-30), avgSum = sum / (areaBed + 1e-30);
+    const double qAverage = qSum / (xnumber - 1) / nj, qLargest = qMax / nj;
+    PrintScan scan("sumforce");
+    {
+        const double none = 0.0;  // a line that is not printed
+        const struct {
+            const char* name;
+            double value;
+        } totals[] = {{"areaBed", areaBed}, {"areaUp", areaUp}, {"presUp", presUp}, {"presDown", presDown},
+                      {"momUp", momUp}, {"momDown", momDown}, {"sum", sum}, {"wall", rows.sideWallLine ? wall : none},
+                      {"bed", bed}, {"pres1", pres1}, {"pres2", pres2}, {"maxK", FlagBrelk > 0 ? maxK : none},
+                      {"drag", FlagBrelk > 0 ? drag : none}, {"average bed shear", avgBed},
+                      {"average pressure force", avgPres}, {"average total", avgSum}, {"kMax", kMax * sqcmyrho},
+                      {"average Qs", qAverage}, {"largest Qs", qLargest}};
+        for (const auto& t : totals) scan.finite(t.value, t.name);
+    }
     std::fprintf(fp, "Area of the bed: %lf m2\n", areaBed);
     std::fprintf(fp, "Area of the upstream cross-section: %lf m2\n", areaUp);
     std::fprintf(fp, "Forces in Newton, assuming orthogonal grid and flow in x-direction\n");
@@ -149,10 +166,9 @@ bool writeForceReport() {
     if (rows.sideWallLine) std::fprintf(fp, "Side wall shear force, wall j=2: %lf N\n", wall);
     std::fprintf(fp, "Bedshear-force: %lf N, Pressure force on dunes: %lf %lf N\n", bed, pres1, pres2);
     if (FlagBrelk > 0) std::fprintf(fp, "Brelk-bedshear forces: Max. kinen: %lf N, Drag: %lf N\n", maxK, drag);
-    std::fprintf(fp, "Average stresses (Pa): bed shear, pressure force, total %lf %lf %lf\n", bed / (areaBed + 1e-30),
-                 pres1 / (areaBed + 1e-30), sum / (areaBed + 1e-30));
+    std::fprintf(fp, "Average stresses (Pa): bed shear, pressure force, total %lf %lf %lf\n", avgBed, avgPres, avgSum);
     std::fprintf(fp, "Maximum bed shear stress at any one bed cell: %lf Pa\n", kMax * sqcmyrho);
-    std::fprintf(fp, "Sediment discharge (kg/s/m), Average: %lf, Max: %lf\n", qSum / (xnumber - 1) / nj, qMax / nj);
+    std::fprintf(fp, "Sediment discharge (kg/s/m), Average: %lf, Max: %lf\n", qAverage, qLargest);
 
     const int jp = rows.profile;
     if (FlagBrelk <= 0) {
@@ -166,22 +182,34 @@ bool writeForceReport() {
                      "X-value, Bedlevel, Waterlevel, Shearforce (Pa), Shearforce-MaxK (Pa), Shearforce-AvgK (Pa), "
                      "Shearforce-Drag (Pa), Pressureforce (N), Velocity (m/s), LamThick (m), Qs (kg/s/m)\n");
     }
+    // The columns of a profile line (the three of the roughness layer in the
+    // middle only with it), by the names of the header.
+    const char* const kColumns[] = {"X-value",         "Bedlevel",        "Waterlevel",      "Shearforce",
+                                    "Shearforce-MaxK", "Shearforce-AvgK", "Shearforce-Drag", "Pressureforce",
+                                    "Velocity",        "LamThick",        "Qs"};
     for (int i = 2; i <= xnumber; ++i) {
         const double x = 0.5 * (xval[i][jp] + xval[i - 1][jp]);
         const double bedLevel = 0.5 * (zval[i - 1][jp][1] + zval[i][jp][1]);
         const double waterLevel = 0.5 * (zval[i - 1][jp][znumber] + zval[i][jp][znumber]);
         const double s = shearStress(i, jp, 2), presTerm = m_vec_z[i][jp][2][0] * Pres[i][jp][2];
         const double lam = kSublayer / std::sqrt(kinen[i][jp][2]);
-        if (FlagBrelk <= 0) {
-            std::fprintf(fp, "%lf %lf %lf %lg %lg %lf %lg", x, bedLevel, waterLevel, s, presTerm, xvel[i][jp][2], lam);
-        } else {
+        double layer[3] = {0.0, 0.0, 0.0};
+        if (FlagBrelk > 0) {
             const LayerWalk w = walkLayer(i, jp);
             const double ss = shearStress(i, jp, w.stop);
-            std::fprintf(fp, "%lf %lf %lf %lg %lg %lg %lg %lg %lf %lg", x, bedLevel, waterLevel, s,
-                         std::fabs(s) < std::fabs(ss) ? ss : s, sqcmyrho * w.kinenHeight / (w.height + 1e-20),
-                         w.drag / (m_armap[i][jp] + 1e-20), presTerm, xvel[i][jp][2], lam);
+            layer[0] = std::fabs(s) < std::fabs(ss) ? ss : s;
+            layer[1] = sqcmyrho * w.kinenHeight / (w.height + 1e-20);
+            layer[2] = w.drag / (m_armap[i][jp] + 1e-20);
         }
-        std::fprintf(fp, " %lg\n", sedimentDischarge(i, jp));
+        const double line[11] = {x,        bedLevel, waterLevel,     s,   layer[0],  layer[1],
+                                 layer[2], presTerm, xvel[i][jp][2], lam, sedimentDischarge(i, jp)};
+        for (int c = 0; c < 11; ++c) scan.finite(line[c], kColumns[c], i, jp);
+        if (FlagBrelk <= 0)
+            std::fprintf(fp, "%lf %lf %lf %lg %lg %lf %lg", x, bedLevel, waterLevel, s, presTerm, line[8], lam);
+        else
+            std::fprintf(fp, "%lf %lf %lf %lg %lg %lg %lg %lg %lf %lg", x, bedLevel, waterLevel, s, layer[0], layer[1],
+                         layer[2], presTerm, line[8], lam);
+        std::fprintf(fp, " %lg\n", line[10]);
     }
     closeWritten(fp, "sumforce");
     setMessage("have written 'sumforce' file  ");

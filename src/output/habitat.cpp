@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/geometry.h"
@@ -68,6 +69,12 @@ bool writeHabitat() {
         outputOpenFailed = "habitat";
         return true;
     }
+    const Span classes{1, kHabitatClasses};
+    PrintScan("habitat")
+        .over("depth", classes, [dmax](int n) { return n * dmax / kHabitatClasses; })
+        .over("habdep", {0, kHabitatClasses - 1}, [](int n) { return habdep[n]; })
+        .over("velocity", classes, [smax](int n) { return n * smax / kHabitatClasses; })
+        .over("habvel", {0, kHabitatClasses - 1}, [](int n) { return habvel[n]; });
     std::fprintf(fp, "Depth (m), area (m2), velocity (m/s), area(m2)\n");
     for (int n = 1; n <= kHabitatClasses; ++n)
         std::fprintf(fp, "%lf %lf %lf %lf\n", n * dmax / kHabitatClasses, habdep[n - 1], n * smax / kHabitatClasses,

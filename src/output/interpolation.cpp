@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/print_scan.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "output/output.h"
+#include "output/plot_grid.h"
 #include "output/state.h"
 #include "sediment/state.h"
 
@@ -115,8 +117,23 @@ double bedLevelAt(const Located& loc, double xp, double yp) {
     return s / sw;
 }
 
+// The fields a profile interpolates: those of its four cells and the levels
+// of its node column, scanned before the profile is printed.
+void scanProfile(PrintScan& scan, int mode, const Located& loc) {
+    const Span I{loc.i, loc.i + 1}, J{loc.j, loc.j + 1}, K{1, znumber + 1};
+    scan.field("zval", zval, {loc.i, loc.i}, {loc.j, loc.j}, {1, znumber});
+    if (mode == 2) {
+        scanFlow(scan, I, J, K, false);
+        scan.field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+    } else {
+        scan.field("conc", conc, {0, lnumber}, I, J, K);
+    }
+}
+
 void writeProfile(FILE* fp, int mode, double xp, double yp, const Located& loc) {
     const CellWeights cw = cellsAroundNode(loc, xp, yp);
+    PrintScan scan("interres");
+    scanProfile(scan, mode, loc);
     if (mode == 2) {
         std::fprintf(fp, "M %lf %lf\n", xp, yp);
         std::fprintf(fp, "Level  U  V  W  k  epsilon\n");
@@ -174,7 +191,11 @@ bool writeInterpolation() {
             std::fprintf(fp, "M %lf %lf not inside geometry\n", xp, yp);
             break;
         }
-        if (mode == 1) std::fprintf(fp, "M %lf %lf %lf\n", xp, yp, bedLevelAt(loc, xp, yp));
+        if (mode == 1) {
+            const double bed = bedLevelAt(loc, xp, yp);
+            PrintScan("interres").finite(bed, "bed level of point", p);
+            std::fprintf(fp, "M %lf %lf %lf\n", xp, yp, bed);
+        }
         if (mode == 2 || mode == 3) writeProfile(fp, mode, xp, yp, loc);
     }
     closeWritten(fp, "interres");
@@ -216,7 +237,7 @@ bool writeInterpolSeries() {
             depth += cw.w[n] * h;
         }
         depth /= cw.sum;
-        std::fprintf(fp, "MT %lf %lf %lf", tp, xp, yp);
+        double c[kFractionTable];
         for (int l = 0; l <= lnumber; ++l) {
             double q = 0.0;
             for (int n = 0; n < 4; ++n) {
@@ -224,9 +245,14 @@ bool writeInterpolSeries() {
                 for (int k = 2; k <= znumber; ++k) s += conc[l][cw.ci[n]][cw.cj[n]][k] * m_dist_z[cw.ci[n]][cw.cj[n]][k];
                 q += cw.w[n] * s;
             }
-            const double c = q / cw.sum / (depth + 1e-30);
-            if (c >= 2e-15)
-                std::fprintf(fp, " %le", c);
+            c[l] = q / cw.sum / (depth + 1e-30);
+        }
+        // Named by the point and the size class.
+        PrintScan("interres").over("conc of point", {p, p}, {0, lnumber}, [&c](int, int l) { return c[l]; });
+        std::fprintf(fp, "MT %lf %lf %lf", tp, xp, yp);
+        for (int l = 0; l <= lnumber; ++l) {
+            if (c[l] >= 2e-15)
+                std::fprintf(fp, " %le", c[l]);
             else
                 std::fprintf(fp, " 0.0");
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control/state.h"
+#include "flow3d/state.h"
 #include "grid/state.h"
 
 namespace {
@@ -40,3 +41,10 @@ CataloguePoint volumePoint(int i, int j, int k) {
 CataloguePoint bedPoint(int i, int j) { return {i, j, 1, cornerLevel(i, j, 1)}; }
 
 CataloguePoint surfacePoint(int i, int j) { return {i, j, znumber, cornerLevel(i, j, znumber)}; }
+
+void scanColumns(PrintScan& scan, Span I, Span J) { scan.over("x", I, J, columnX).over("y", I, J, columnY); }
+
+void scanFlow(PrintScan& scan, Span I, Span J, Span K, bool scalars) {
+    scan.field("xvel", xvel, I, J, K).field("yvel", yvel, I, J, K).field("zvel", zvel, I, J, K);
+    if (scalars) scan.field("Pres", Pres, I, J, K).field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+}

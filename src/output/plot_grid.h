@@ -3,6 +3,7 @@
 // nodes i-1..i and j-1..j; the ghost nodes 0 and n+1 count at the ends.
 #pragma once
 
+#include "control/print_scan.h"
 #include "grid/geometry.h"
 #include "output/catalogue.h"
 
@@ -30,3 +31,13 @@ CataloguePoint volumePoint(int i, int j, int k);
 // surface layer.
 CataloguePoint bedPoint(int i, int j);
 CataloguePoint surfacePoint(int i, int j);
+
+// The scans of a plot file's values before they are printed (see
+// control/print_scan.h), over the points i in I, j in J (k in K) as the file
+// prints them.
+// The plan positions of the columns: "x", "y".
+void scanColumns(PrintScan& scan, Span I, Span J);
+// The velocities (xvel, yvel, zvel) and, with `scalars`, Pres, kinen and
+// epsilon of the cells.
+void scanFlow(PrintScan& scan, Span I, Span J, Span K, bool scalars);
+// The G 24 entries are checked as they are printed (writeCatalogueValue).

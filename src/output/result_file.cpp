@@ -220,9 +220,8 @@ void readres() {
     FILE* fp = file.get();
     if (!fp) {
         setMessage("cannot open file 'result' ");
-        log.write(" cannot open file 'result' ");
         log.close();
-        endRun(-3);
+        failf(-3, " cannot open file 'result' ");
     }
     setProgram(" Readres-reading results ");
     log.write(" In readres \n\n");

@@ -3,6 +3,7 @@
 // plan-view zone of the bed and the surface.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "grid/state.h"
@@ -28,6 +29,13 @@ bool stressColumns() {
 bool writeTecplotCells() {
     std::string name;
     FILE* fp = openFixedOutputFile(kTecplotCellsFile, name);
+    {
+        const Span I{2, xnumber}, J{2, ynumber}, K{2, znumber};
+        PrintScan scan(name.c_str());
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, K, cellCentreLevel);
+        scanFlow(scan, I, J, K, true);
+    }
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k)
@@ -42,6 +50,15 @@ bool writeTecplot3D() {
     std::string name;
     FILE* fp = openOutputFile(kTecplot3Series, name);
     const bool stress = stressColumns();
+    PrintScan scan(name.c_str());
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1}, K{1, znumber + 1};
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, K, layerPointLevel);
+        scanFlow(scan, I, J, K, false);
+        if (stress) scan.field("Rstress", Rstress, {0, 8}, I, J, K);
+    }
+    const std::vector<std::string> names = vtkNames();
     std::fprintf(fp, "TITLE = %c%s%c\n", kQuote, Title + 1, kQuote);
     std::fprintf(fp, "VARIABLES=%cX1%c,%cX2%c,%cX3%c,%cU1%c,%cU2%c,%cU3%c", kQuote, kQuote, kQuote, kQuote, kQuote,
                  kQuote, kQuote, kQuote, kQuote, kQuote, kQuote, kQuote);
@@ -60,7 +77,7 @@ bool writeTecplot3D() {
                 const CataloguePoint point = volumePoint(i, j, k);
                 for (int n = 0; n < TecStrucNo; ++n) {
                     lnode = TecStruc[n].fraction;
-                    writeCatalogueValue(fp, catalogueValue(TecStruc[n], point));
+                    writeCatalogueValue(fp, catalogueValue(TecStruc[n], point), scan, names[n].c_str(), point);
                 }
                 std::fputc('\n', fp);
             }
@@ -73,6 +90,18 @@ bool writeTecplot2D() {
     FILE* fp = openOutputFile(kTecplot2Series, name);
     const bool bedLoad = BedLoadVectorFlag > 0;
     const bool grainSize = lnumber > 1;
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1}, bedCell{2, 2};
+        PrintScan scan(name.c_str());
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, {0, 0}, cornerLevel).over("level", I, J, {znumber, znumber}, cornerLevel);
+        scanFlow(scan, I, J, bedCell, true);
+        scan.field("conc", conc, {0, 0}, I, J, bedCell)
+            .field("Surfaces", Surfaces, {0, 0}, {0, xnumber + 1}, {0, ynumber + 1})
+            .field("Xks", Xks, I, J);
+        if (bedLoad) scan.field("xvel", xvel, I, J, {1, 1}).field("yvel", yvel, I, J, {1, 1});
+        if (grainSize) scan.over("D50", I, J, [](int i, int j) { return d50(bedgrain, i, j); });
+    }
     std::fprintf(fp, "TITLE = %cPLAN-3_%s%c\n", kQuote, Title + 1, kQuote);
     std::fputs("VARIABLES=", fp);
     const char* columns[] = {"X1", "X2", "BED", "U_bed", "V_bed", "W_bed", "P_bed",

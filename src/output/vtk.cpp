@@ -29,11 +29,15 @@ void writeScalarHeader(FILE* fp, const std::string& name) {
     std::fputs("LOOKUP_TABLE default\n", fp);
 }
 
-// The values of one entry over one layer of points, a line per row of i.
+// The values of one entry over one layer of points, a line per row of i,
+// checked by the file's scan under the entry's name.
 template <typename PointOf>
-void writeLayerValues(FILE* fp, const TecStrucRecord& entry, PointOf pointOf) {
+void writeLayerValues(FILE* fp, const TecStrucRecord& entry, PrintScan& scan, const std::string& name, PointOf pointOf) {
     for (int j = 1; j <= ynumber + 1; ++j) {
-        for (int i = 1; i <= xnumber + 1; ++i) writeCatalogueValue(fp, catalogueValue(entry, pointOf(i, j)));
+        for (int i = 1; i <= xnumber + 1; ++i) {
+            const CataloguePoint point = pointOf(i, j);
+            writeCatalogueValue(fp, catalogueValue(entry, point), scan, name.c_str(), point);
+        }
         std::fputc('\n', fp);
     }
 }
@@ -48,6 +52,16 @@ bool writeParaView3D() {
     std::string name;
     FILE* fp = openOutputFile(kParaView3Series, name);
     const int points = (xnumber + 1) * (ynumber + 1) * (znumber + 1);
+    // The top layer lies on the surface: a free surface takes the top cell's
+    // velocity, a fixed lid the values stored above the top cell.
+    const int top = FlagRoof == 1 ? znumber : znumber + 1;
+    PrintScan scan(name.c_str());
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1}, K{1, znumber + 1};
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, K, layerPointLevel);
+        scanFlow(scan, I, J, {1, top}, false);
+    }
     writeHeader(fp, znumber + 1, points);
     for (int k = 1; k <= znumber + 1; ++k)
         for (int j = 1; j <= ynumber + 1; ++j)
@@ -59,12 +73,9 @@ bool writeParaView3D() {
         writeScalarHeader(fp, names[n]);
         lnode = TecStruc[n].fraction;
         for (int k = 1; k <= znumber + 1; ++k)
-            writeLayerValues(fp, TecStruc[n], [k](int i, int j) { return volumePoint(i, j, k); });
+            writeLayerValues(fp, TecStruc[n], scan, names[n], [k](int i, int j) { return volumePoint(i, j, k); });
     }
     std::fputs("\nVECTORS Velocities float\n", fp);
-    // The top layer lies on the surface: a free surface takes the top cell's
-    // velocity, a fixed lid the values stored above the top cell.
-    const int top = FlagRoof == 1 ? znumber : znumber + 1;
     for (int k = 1; k <= znumber + 1; ++k)
         for (int j = 1; j <= ynumber + 1; ++j)
             for (int i = 1; i <= xnumber + 1; ++i) writeVelocity(fp, i, j, k <= znumber ? k : top);
@@ -76,6 +87,14 @@ bool writeParaView2D() {
     std::string name;
     FILE* fp = openOutputFile(kParaView2Series, name);
     const int points = 2 * (xnumber + 1) * (ynumber + 1);
+    PrintScan scan(name.c_str());
+    {
+        const Span I{1, xnumber + 1}, J{1, ynumber + 1};
+        scanColumns(scan, I, J);
+        scan.over("level", I, J, {1, 1}, cornerLevel).over("level", I, J, {znumber, znumber}, cornerLevel);
+        scanFlow(scan, I, J, {2, 2}, false);
+        scanFlow(scan, I, J, {znumber, znumber}, false);
+    }
     writeHeader(fp, 2, points);
     for (int nodeLevel : {1, znumber})
         for (int j = 1; j <= ynumber + 1; ++j)
@@ -86,8 +105,8 @@ bool writeParaView2D() {
     for (int n = 0; n < TecStrucNo; ++n) {
         writeScalarHeader(fp, names[n]);
         lnode = TecStruc[n].fraction;
-        writeLayerValues(fp, TecStruc[n], bedPoint);
-        writeLayerValues(fp, TecStruc[n], surfacePoint);
+        writeLayerValues(fp, TecStruc[n], scan, names[n], bedPoint);
+        writeLayerValues(fp, TecStruc[n], scan, names[n], surfacePoint);
     }
     std::fputs("\nVECTORS Velocities float\n", fp);
     for (int k : {2, znumber})

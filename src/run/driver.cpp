@@ -11,6 +11,7 @@
 #include "control/grid_sizes.h"
 #include "control/log.h"
 #include "control/record_scan.h"
+#include "control/whole_file.h"
 #include "control/run_modes.h"
 #include "sediment/state.h"
 #include "flow3d/flow3d.h"
@@ -116,20 +117,27 @@ void writeDefaultGrid() {
         ymax = ydial;
         bed = zdial;
     }
-    FILE* fp = std::fopen("koordina", "w");
-    if (!fp) return;  // the reader of `control` reports the missing grid
+    // Written whole: a full disk leaves no part of a grid that the next run
+    // would read. The extent checked above keeps every coordinate finite.
+    WholeFile out("koordina");
     // A single grid line in i or j spans nothing, and sizes whose arrays
     // cannot be formed would only write a huge file: the file stays empty and
     // the reader of `control` refuses the sizes of G 1.
-    if (xnumber >= 2 && ynumber >= 2 && gridSizesIndexable(xnumber, ynumber, znumber)) {
+    if (out.file() && xnumber >= 2 && ynumber >= 2 && gridSizesIndexable(xnumber, ynumber, znumber)) {
         for (int i = 1; i <= xnumber; ++i)
             for (int j = 1; j <= ynumber; ++j) {
                 const double x = xmin + ((i - 1) * (xmax - xmin)) / (xnumber - 1);
                 const double y = ymin + ((j - 1) * (ymax - ymin)) / (ynumber - 1);
-                std::fprintf(fp, "%d %d %lf %lf %lf\n", i, j, x, y, bed);
+                std::fprintf(out.file(), "%d %d %lf %lf %lf\n", i, j, x, y, bed);
             }
     }
-    std::fclose(fp);
+    // One that cannot be opened is reported by the reader of `control` as a
+    // missing grid; one that cannot be written whole ends the run here.
+    const FileOutcome outcome = out.commit();
+    if (outcome == FileOutcome::Unwritten) {
+        { Log fresh(Log::Create); }
+        failFile("koordina", outcome);
+    }
 }
 
 int quirdMain() {

@@ -17,6 +17,7 @@
 #include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "surface2d/surface2d.h"
@@ -75,6 +76,9 @@ void moveCorner(double* z, int ref, int top, double move) {
 
 void writeLevelProfiles(FILE* fp) {
     const int X = xnumber, Y = ynumber, Z = znumber;
+    PrintScan("surflog")
+        .field("zval", zval, {X / 2, X / 2}, {1, Y}, {Z, Z})
+        .field("zval", zval, {1, X}, {Y / 2, Y / 2}, {Z, Z});
     for (int j = 1; j <= Y; ++j) std::fprintf(fp, "WL(%d,%d) = %e\n", X / 2, j, zval[X / 2][j][Z]);
     for (int i = 1; i <= X; ++i) std::fprintf(fp, "WL(%d,%d) = %e\n", i, Y / 2, zval[i][Y / 2][Z]);
 }
@@ -82,9 +86,8 @@ void writeLevelProfiles(FILE* fp) {
 FILE* openSurflog(Log& log) {
     FILE* fp = std::fopen("surflog", Iter == 1 ? "w" : "a");
     if (fp) return fp;
-    log.write("Cannot open file 'surflog'\n");
-    log.close();
-    endRun(-3);
+    log.close();  // its lines before this one
+    failf(-3, "Cannot open file 'surflog'\n");
 }
 
 void requireLogAfterMetric() {

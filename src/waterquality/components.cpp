@@ -10,6 +10,7 @@
 
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "equations/solve.h"
 #include "equations/state.h"
@@ -144,6 +145,16 @@ void probeLine() {
         }
     FILE* fp = std::fopen("timeo", "a");
     if (!fp) failf(-3, "Can not open file 'timeo'\n");
+    {
+        // A probe by its letter, component and cell.
+        PrintScan scan("timeo");
+        scan.finite(stime, "stime");
+        for (int q = 0; q < r->count; ++q) {
+            double value = 0.0;
+            const char field[] = {'c', 'o', 'm', 'p', ' ', r->letter[q], '\0'};
+            if (probeValue(*r, q, value)) scan.finite(value, field, r->index[q], r->iCell[q], r->jCell[q], r->kCell[q]);
+        }
+    }
     std::fprintf(fp, "%10.4e ", stime);
     for (int q = 0; q < r->count; ++q) {
         double value = 0.0;

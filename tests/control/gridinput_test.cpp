@@ -394,6 +394,23 @@ TEST_F(GridInput, DefaultGridOfMainReadsBackToTheSameGrid) {
     }
 }
 
+// A default grid that cannot be written whole (a full disk) leaves no part
+// of one for the reader: the run ends with -3 naming it.
+TEST_F(GridInput, DefaultGridOnAFullDiskIsNoGridAndEndsWithMinus3) {
+    std::filesystem::remove("koordina");
+    xnumber = ynumber = 40;
+    znumber = 4;
+    int code = kNoExit;
+    {
+        FileSizeLimit fullDisk(4096);
+        code = exitCodeOf(writeDefaultGrid);
+    }
+    EXPECT_EQ(code, -3);
+    EXPECT_FALSE(std::filesystem::exists("koordina"));
+    EXPECT_FALSE(std::filesystem::exists("koordina.tmp"));
+    EXPECT_EQ(readLines("boogie").back(), "Error, cannot write file 'koordina'");
+}
+
 TEST_F(GridInput, FlumeExampleGetsItsGrid) {
     const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume";
     for (const char* name : {"control", "koordina"}) writeFile(name, readFile(example / name));

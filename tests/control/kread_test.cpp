@@ -279,8 +279,9 @@ TEST_F(ReaderTest, ControlGoneBeforeTheSecondPassEndsTheRunWithMinus3) {
     dataSetReaders.T = [](FILE*) { std::remove("control"); };
     EXPECT_EQ(read("T gone\n"), -3);
     EXPECT_EQ(std::string(mc_message), "cannot open file 'control' ");
-    EXPECT_EQ(boogie().find("control'"), std::string::npos) << boogie();  // no log line of its own
-    EXPECT_NE(boogie().find("End of initial - arrays"), std::string::npos);
+    const std::string log = boogie();
+    EXPECT_NE(log.find("End of initial - arrays"), std::string::npos);
+    EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), "Error, cannot open file 'control'\n") << log;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "control/fieldarray.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "control/state.h"
 #include "control/whole_file.h"
 #include "support/testing.h"
@@ -115,6 +117,48 @@ TEST_F(WholeFileTest, ANonFiniteValueKeepsTheFileAndIsANumericalFailure) {
     EXPECT_EQ(readFile("boogie"), std::string(line) + "\n");
     EXPECT_EQ(FlagErrorBreak, 1);
     EXPECT_STREQ(FailureMessage, line);
+}
+
+// A file that grows block by block takes a block whole or not at all, and a
+// report is written after a numerical failure too.
+TEST_F(WholeFileTest, AnAppendedBlockIsAllOrNothing) {
+    auto append = [](const std::string& block) {
+        WholeFile out("log", AfterFailure::Write);
+        out.keepOldText();
+        if (out.file()) std::fputs(block.c_str(), out.file());
+        return out.commit();
+    };
+    EXPECT_EQ(append("block 1\n"), FileOutcome::Written);  // no file yet
+    EXPECT_EQ(append("block 2\n"), FileOutcome::Written);
+    EXPECT_EQ(readFile("log"), "block 1\nblock 2\n");
+    {
+        FileSizeLimit fullDisk(4096);
+        EXPECT_EQ(append(std::string(10000, 'x')), FileOutcome::Unwritten);
+    }
+    EXPECT_EQ(readFile("log"), "block 1\nblock 2\n");
+    EXPECT_FALSE(fs::exists("log.tmp"));
+    FlagErrorBreak = 1;
+    EXPECT_EQ(append("block 3\n"), FileOutcome::Written);
+    EXPECT_EQ(readFile("log"), "block 1\nblock 2\nblock 3\n");
+    EXPECT_FALSE(fs::exists("boogie"));  // no "not written" line
+}
+
+// The result texts that are written as they are: the first non-finite value
+// of a scan is the run's failure, and nothing is scanned after a failure.
+TEST_F(WholeFileTest, AScanNamesTheFirstNonFiniteValueOnce) {
+    FieldArray<double, 3> f;
+    ASSERT_EQ(createArray(f, 3, 4, 5), CreateResult::Ok);
+    f[1][2][3] = NAN;
+    f[2][0][0] = INFINITY;
+    PrintScan scan("out.dat");
+    EXPECT_TRUE(scan.finite(1.0, "one"));
+    scan.field("f", f, {0, 2}, {1, 3}, {3, 4});  // (2,0,0) lies outside the box
+    scan.field("f", f, {0, 2}, {0, 3}, {0, 4}).over("g", {1, 2}, [](int) { return -INFINITY; });
+    EXPECT_FALSE(scan.watching());
+    const char* line = "Error, f(1,2,3) = nan in file 'out.dat'";
+    EXPECT_EQ(readFile("boogie"), std::string(line) + "\n");
+    EXPECT_STREQ(FailureMessage, line);
+    EXPECT_TRUE(PrintScan("other").finite(NAN, "h"));  // after the failure: not scanned
 }
 
 // The error lines of the writers: the file named on the last line of the

@@ -10,6 +10,8 @@
 #include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/state.h"
+#include "morphology/morphology.h"
 #include "output/output.h"
 #include "run/driver.h"
 #include "run/state.h"
@@ -219,6 +221,69 @@ TEST_F(PlantedFailure, ANonFiniteValueBeforeMKeepsResultAndEndsWithThree) {
     EXPECT_EQ(lastLine(readFile("boogie")),
               std::string(kEndLine) + "Error, Pres(3,2,4) = nan: file 'result' not written");
 }
+
+// The result texts are written also after a numerical failure, for finding
+// it; a non-finite value one of them meets in a run without a failure is the
+// run's failure, named by the field, the cell and the file, and the file is
+// still there with the value in it.
+struct PlantedInReport {
+    const char* name;
+    friend void PrintTo(const PlantedInReport& c, std::ostream* os) { *os << c.name; }
+    const char* dataSets;  // behind the fixture's control
+    const char* letters;
+    void (*plant)();       // after the flow, before the letters that write
+    const char* file;
+    const char* failure;   // the last line of `boogie` behind kEndLine
+    const char* value;     // the value as the file holds it
+};
+
+class PlantedInReports : public PlantedFailure, public ::testing::WithParamInterface<PlantedInReport> {};
+
+TEST_P(PlantedInReports, EndWithThreeNamingTheFileThatIsStillWritten) {
+    const PlantedInReport& c = GetParam();
+    static void (*plant)() = nullptr;
+    plant = c.plant;
+    runTasks.WaterSolve = [] { plant(); };
+    runTasks.sprintflow = sprintflow;
+    runTasks.bedchange = bedchange;
+    writeFile("control", readFile("control") + c.dataSets);
+    writeFile("interpol", "M 3.4 1.7\n");  // next to node (2, 2) of the default grid
+    EXPECT_EQ(runWith(c.letters), 3);
+    const std::string log = readFile("boogie");
+    EXPECT_EQ(lastLine(log), std::string(kEndLine) + c.failure) << log;
+    ASSERT_TRUE(std::filesystem::is_regular_file(c.file));
+    EXPECT_NE(readFile(c.file).find(c.value), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantedInReports,
+    ::testing::Values(
+        PlantedInReport{"tecplot3", "F 48 8\n", "WM", [] { xvel[3][2][4] = std::nan(""); }, "tecplot3.dat",
+                        "Error, xvel(3,2,4) = nan in file 'tecplot3.dat'", "nan"},
+        PlantedInReport{"tecplot3_entry_of_G_24", "F 48 8\nG 24 1 p 0 0\n", "WM",
+                        [] { Pres[3][2][3] = -INFINITY; }, "tecplot3.dat",
+                        "Error, Pressure_0(3,2,3) = -inf in file 'tecplot3.dat'", "-inf"},
+        PlantedInReport{"tecplot3_numbered", "F 48 8\nP 10 1\n", "WM", [] { zvel[2][3][2] = INFINITY; },
+                        "tec3_00000.dat", "Error, zvel(2,3,2) = inf in file 'tec3_00000.dat'", "inf"},
+        PlantedInReport{"tecplot2", "F 48 9\n", "WM", [] { kinen[3][3][2] = std::nan(""); }, "tecplot2.dat",
+                        "Error, kinen(3,3,2) = nan in file 'tecplot2.dat'", "nan"},
+        PlantedInReport{"tecplot_cells", "F 48 7\n", "WM", [] { epsilon[2][2][2] = std::nan(""); }, "tecplot",
+                        "Error, epsilon(2,2,2) = nan in file 'tecplot'", "nan"},
+        PlantedInReport{"vtk3", "F 48 10\n", "WM", [] { yvel[4][5][4] = -INFINITY; }, "ParaView3.vtk",
+                        "Error, yvel(4,5,4) = -inf in file 'ParaView3.vtk'", "-inf"},
+        PlantedInReport{"vtk2", "F 48 11\n", "WM", [] { xvel[2][2][2] = std::nan(""); }, "ParaView2.vtk",
+                        "Error, xvel(2,2,2) = nan in file 'ParaView2.vtk'", "nan"},
+        // A value of the bed cell's k of 0 makes the thickness of the laminar sublayer infinite.
+        PlantedInReport{"sumforce", "F 48 20\n", "WM", [] { kinen[3][3][2] = 0.0; }, "sumforce",
+                        "Error, LamThick(3,3) = inf in file 'sumforce'", "inf"},
+        PlantedInReport{"interres", "F 48 2\n", "WM", [] { kinen[3][2][3] = std::nan(""); }, "interres",
+                        "Error, kinen(3,2,3) = nan in file 'interres'", "nan"},
+        // The result comes first and holds no plan areas; the habitat report does.
+        PlantedInReport{"habitat", "F 48 5\n", "WM", [] { m_armap[3][3] = INFINITY; }, "habitat",
+                        "Error, habdep(19) = inf in file 'habitat'", "inf"},
+        PlantedInReport{"loggfil", "", "WB", [] { bedlevchange[0][3][2] = std::nan(""); }, "loggfil",
+                        "Error, bedlevchange(0,3,2) = nan in file 'loggfil'", "nan"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlantedFailure, WithoutFailureTheCyclesEndWithZero) {
     EXPECT_EQ(runWith("WM"), kNormalEnd);

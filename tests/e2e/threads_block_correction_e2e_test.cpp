@@ -2,7 +2,8 @@
 // block correction of p' (F 206 n, K 5 0 0 0 4 0 0): it converges in the
 // passes of the serial block correction (K 5 0 0 0 1 0 0 without threads)
 // to its field. The threaded runs differ from the serial one only through
-// the threaded point solver; the block correction itself is the serial one.
+// the threaded point solver of a steady run; the block correction itself is
+// the serial one.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,8 +1,11 @@
 // The real `quird` on small cases for a fixed number of iterations (F 211 0,
 // so no pass converges): with threads the flow solver writes the result file
-// of the serial run byte for byte, for every thread count; with the
-// threaded point solver (F 164 31, Jacobi across i-planes) the threaded runs
-// agree among themselves.
+// of the serial run byte for byte, for every thread count, with the line
+// solver, and in a time-dependent run with the point solver too (its
+// threaded sweeps keep the serial order there); with the threaded point
+// solver of a steady run, whose chunk borders follow the thread count, and
+// with its Jacobi variant (F 164 31, Jacobi across i-planes) the threaded
+// runs agree among themselves.
 #include <string>
 #include <vector>
 
@@ -17,8 +20,8 @@ std::string example(const std::string& name) {
 }
 
 // The flume example for 12 iterations, with the extra control lines. The
-// threaded point solver's chunk borders follow the thread count, so the
-// cases that compare with the serial run take the line solver (K 10 N).
+// steady cases that compare with the serial run take the line solver
+// (K 10 N).
 std::string flumeControl(const std::string& extra) {
     std::string control = example("control");
     const std::string iterations = "K 1 2000 20";
@@ -67,6 +70,9 @@ struct RunCase {
 
 const RunCase kCases[] = {
     {"steady", false, "K 10 N\n", false},
+    {"transient_point_solver", false, "F 33 0.5 3\n", false},
+    {"transient_point_solver_mode_1", false, "F 33 0.5 3\nF 164 1\n", false},
+    {"transient_point_solver_13_points", false, "F 33 0.5 3\nK 6 1 1 1 0 0 0\n", false},
     {"point_solver_serial_mode", false, "F 164 2\n", false},
     {"transient_second_order", false, "K 10 N\nF 33 0.5 3\nF 208 1\n", false},
     {"free_surface", false, "K 10 N\nF 33 0.5 2\nF 36 1\n", false},

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "equations/fixture.h"
+#include "equations/pipeline.h"
 
 using namespace eqtest;
 
@@ -49,6 +50,40 @@ TEST_F(ThreadedGaussSeidel, Modes0And1AreReproducibleAndEqual) {
     EXPECT_EQ(solve(3, 2), mode0);
     FlagRapSolver = 1;
     EXPECT_EQ(solve(3, 2), mode0);
+}
+
+// In a time-dependent run modes 0 and 1 and the 13-point sweep keep the
+// serial order on a team: the serial sweep to the bit for every team size.
+// The grids are large enough for the team to share the planes (the cut
+// follows the work): bands of several rows, and on the second grid bands of
+// one row, where the 13-point cell reads the row two bands before it.
+TEST_F(ThreadedGaussSeidel, TransientSweepsAreTheSerialSweepForEveryTeamSize) {
+    struct Grid {
+        int X, Y, Z;
+    };
+    for (const Grid grid : {Grid{41, 13, 31}, Grid{200, 4, 61}})
+        for (const bool p13 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << grid.X << " x " << grid.Y << " x " << grid.Z
+                                            << (p13 ? ", 13 points" : ", 7 points"));
+            makeGrid(grid.X, grid.Y, grid.Z, p13);
+            TimeStep = 1.0;
+            auto solve = [&](int threads, int mode) {
+                randomEquation(4, 0.05);
+                pin(6, 3, 4, 0.5);
+                NoProcessesSolver = threads;
+                FlagRapSolver = mode;
+                GaussIter = 3;
+                p13 ? WaterGaussSOU() : WaterGaussSeidel();
+                return snapshot();
+            };
+            const std::vector<double> serial = solve(0, 0);
+            for (int threads : {1, 2, 3, 8, 13}) {
+                if (threads > 1) {
+                    EXPECT_GT(par::orderedCut(xnumber - 1, ynumber - 1, znumber - 1, threads).bands, 1) << threads;
+                }
+                for (int mode : {0, 1}) EXPECT_TRUE(solve(threads, mode) == serial) << threads << " threads, mode " << mode;
+            }
+        }
 }
 
 TEST_F(ThreadedGaussSeidel, EveryModeConvergesToTheSerialSolution) {

@@ -249,37 +249,41 @@ TEST_F(MomentumStep, StencilOfTheRelaxationAndOfInvAPC) {
 // A cell whose a_P does not exceed the sum of its neighbours' (here every
 // cell but the wall cell, under a velocity over-relaxation) takes invAP as
 // its SIMPLEC coefficient; the cells are counted in one line per step; with
-// the 7- and the 13-point stencil.
+// the 7- and the 13-point stencil, serial and on a team (the planes counted
+// apart).
 TEST_F(MomentumStep, SimplecCoefficientFallsBackWhereAPDoesNotExceedTheNeighbours) {
-    for (const bool p13 : {false, true}) {
-        SCOPED_TRACE(p13);
-        std::remove("boogie");
-        build({.simpleFlag = 'C', .secondOrder = p13});
-        wallCell(3, 3, 2, 0, 1, 1);
-        sou[1] = p13 ? 1 : 0;
-        relaxVelocity = 1.25;
-        for (int e = 1; e <= 3; ++e) sweeps[e] = 0;
-        momentumStep();
-        ASSERT_EQ(FlagErrorBreak, 0);
-        long fallbacks = 0;
-        forInterior([&](int i, int j, int k) {
-            double S = neighbours(i, j, k);
-            if (p13) S += aww[i][j][k] + aee[i][j][k] + ass[i][j][k] + ann[i][j][k] + abb[i][j][k] + att[i][j][k];
-            const double excess = wap[i][j][k] - S;
-            if (excess > 0.0) {
-                EXPECT_NEAR(invAPC[i][j][k], 1.0 / excess, 1e-12 / excess) << i << "," << j << "," << k;
-            } else {
-                EXPECT_EQ(invAPC[i][j][k], invAP[i][j][k]) << i << "," << j << "," << k;
-                ++fallbacks;
-            }
-            EXPECT_GT(invAPC[i][j][k], 0.0);
-        });
-        EXPECT_GT(fallbacks, 0);
-        const std::string line = "Warning, SIMPLEC: " + std::to_string(fallbacks) + " cells with a_P - sum a_nb <= 0 use 1/a_P\n";
-        const std::string log = readFile("boogie");
-        EXPECT_NE(log.find(line), std::string::npos) << log;
-        EXPECT_EQ(log.find(line), log.rfind(line)) << "one line per step";
-    }
+    for (const bool p13 : {false, true})
+        for (const int threads : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << p13 << ", " << threads << " threads");
+            std::remove("boogie");
+            build({.simpleFlag = 'C', .secondOrder = p13});
+            NoProcessesSolver = threads;
+            wallCell(3, 3, 2, 0, 1, 1);
+            sou[1] = p13 ? 1 : 0;
+            relaxVelocity = 1.25;
+            for (int e = 1; e <= 3; ++e) sweeps[e] = 0;
+            momentumStep();
+            ASSERT_EQ(FlagErrorBreak, 0);
+            long fallbacks = 0;
+            forInterior([&](int i, int j, int k) {
+                double S = neighbours(i, j, k);
+                if (p13) S += aww[i][j][k] + aee[i][j][k] + ass[i][j][k] + ann[i][j][k] + abb[i][j][k] + att[i][j][k];
+                const double excess = wap[i][j][k] - S;
+                if (excess > 0.0) {
+                    EXPECT_NEAR(invAPC[i][j][k], 1.0 / excess, 1e-12 / excess) << i << "," << j << "," << k;
+                } else {
+                    EXPECT_EQ(invAPC[i][j][k], invAP[i][j][k]) << i << "," << j << "," << k;
+                    ++fallbacks;
+                }
+                EXPECT_GT(invAPC[i][j][k], 0.0);
+            });
+            EXPECT_GT(fallbacks, 0);
+            const std::string line =
+                "Warning, SIMPLEC: " + std::to_string(fallbacks) + " cells with a_P - sum a_nb <= 0 use 1/a_P\n";
+            const std::string log = readFile("boogie");
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+            EXPECT_EQ(log.find(line), log.rfind(line)) << "one line per step";
+        }
 }
 
 // F 100 1: the transposed viscous stresses enter the source of every
@@ -309,30 +313,36 @@ TEST_F(MomentumStep, TransposedStressesComeBeforeTheWallLaws) {
 }
 
 // A zero centre coefficient of u stops the step at the first cell in i, j, k
-// order; the cells before it hold their new invAP, u is not solved.
+// order; the cells before it hold their new invAP, u is not solved; on a
+// team as without.
 TEST_F(MomentumStep, ZeroCoefficientStop) {
-    build();
-    for (auto [ci, cj, ck] : {std::tuple{4, 2, 2}, std::tuple{3, 3, 3}}) {
-        m_ar_x[ci - 1][cj][ck] = m_ar_x[ci][cj][ck] = 0.0;
-        m_ar_y[ci][cj - 1][ck] = m_ar_y[ci][cj][ck] = 0.0;
-        m_ar_z[ci][cj][ck - 1] = m_ar_z[ci][cj][ck] = 0.0;
-        for (int i = 1; i <= xnumber; ++i) flow1[i][cj][ck] = 0.0;
-        flow2[ci][cj - 1][ck] = flow2[ci][cj][ck] = 0.0;
+    for (const int threads : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::remove("boogie");
+        build();
+        NoProcessesSolver = threads;
+        for (auto [ci, cj, ck] : {std::tuple{4, 2, 2}, std::tuple{3, 3, 3}}) {
+            m_ar_x[ci - 1][cj][ck] = m_ar_x[ci][cj][ck] = 0.0;
+            m_ar_y[ci][cj - 1][ck] = m_ar_y[ci][cj][ck] = 0.0;
+            m_ar_z[ci][cj][ck - 1] = m_ar_z[ci][cj][ck] = 0.0;
+            for (int i = 1; i <= xnumber; ++i) flow1[i][cj][ck] = 0.0;
+            flow2[ci][cj - 1][ck] = flow2[ci][cj][ck] = 0.0;
+        }
+        forInterior([](int i, int j, int k) { invAP[i][j][k] = -1.0; });
+        const std::vector<double> before = velocities();
+        momentumStep();
+        EXPECT_EQ(FlagErrorBreak, 1);
+        EXPECT_EQ(Equation, 1);
+        EXPECT_EQ(readFile("boogie"),
+                  "Error, wap(3,3,3) = 0.000000e+00\nThis error may be avoided by the use of F 7 E in the control file\n");
+        EXPECT_STREQ(mc_message, "Error, wap(3,3,3) = 0.000000e+00\n");
+        EXPECT_GT(invAP[2][4][4], 0.0);
+        EXPECT_GT(invAP[3][3][2], 0.0);
+        EXPECT_EQ(invAP[3][3][3], -1.0);
+        EXPECT_EQ(invAP[3][3][4], -1.0);
+        EXPECT_EQ(invAP[4][2][2], -1.0);
+        EXPECT_EQ(velocities(), before);
     }
-    forInterior([](int i, int j, int k) { invAP[i][j][k] = -1.0; });
-    const std::vector<double> before = velocities();
-    momentumStep();
-    EXPECT_EQ(FlagErrorBreak, 1);
-    EXPECT_EQ(Equation, 1);
-    EXPECT_EQ(readFile("boogie"),
-              "Error, wap(3,3,3) = 0.000000e+00\nThis error may be avoided by the use of F 7 E in the control file\n");
-    EXPECT_STREQ(mc_message, "Error, wap(3,3,3) = 0.000000e+00\n");
-    EXPECT_GT(invAP[2][4][4], 0.0);
-    EXPECT_GT(invAP[3][3][2], 0.0);
-    EXPECT_EQ(invAP[3][3][3], -1.0);
-    EXPECT_EQ(invAP[3][3][4], -1.0);
-    EXPECT_EQ(invAP[4][2][2], -1.0);
-    EXPECT_EQ(velocities(), before);
 }
 
 // ---------------------------------------------------------------------------

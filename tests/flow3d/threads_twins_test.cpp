@@ -402,6 +402,46 @@ TEST_F(Twins, TurbulenceSourcesAndWallTermsEqualTheSerialRoutines) {
     }
 }
 
+// The viscosity plane by plane on the team: the serial values for the
+// turbulence models' own terms and every modifier.
+TEST_F(Twins, ViscosityEqualsTheSerialRoutine) {
+    grid(false, true);
+    forCells([](int i, int j, int k) {
+        kinen[i][j][k] = 0.001 * (1 + (i * j + k) % 5);
+        epsilon[i][j][k] = 0.0001 * (1 + (i + j * k) % 4);
+        Porosity[i][j][k] = 0.1 * (1 + (i + j + k) % 3);
+        Stress[i][j][k] = 0.01 * (1 + (i * k + j) % 3);
+        Volume[i][j][k] = 0.1;
+    });
+    for (int i = 1; i <= xnumber + 1; ++i)
+        for (int j = 1; j <= ynumber + 1; ++j) Xks[i][j] = 0.05 + 0.01 * ((i + j) % 3);
+    struct Option {
+        const char* name;
+        int model, damping, des, vegetation, multiplier;
+    };
+    const Option options[] = {{"k-epsilon", 0, 0, 0, 0, 0},          {"near-bed damping", 0, 1, 0, 0, 0},
+                              {"Manning", 7, 0, 0, 0, 0},            {"wall damping", 8, 0, 0, 0, 0},
+                              {"nu-tilde", 14, 0, 0, 0, 0},          {"k-omega", 15, 0, 0, 0, 0},
+                              {"subgrid at walls", 0, 0, 1, 0, 0},   {"vegetation", 0, 0, 0, 1, 0},
+                              {"near-bed multiplier", 0, 0, 0, 0, 1}};
+    for (const Option& o : options)
+        for (int eq : {1, 5, 6}) {
+            TurbulenceModel = o.model;
+            FlagGammaDamp = o.damping;
+            DESFlag = o.des;
+            FlagDragDLL = FlagInitPoros = o.vegetation;
+            TurbCoeffVeg = o.vegetation ? 1.0 : 0.0;
+            TurbMultFlag = o.multiplier;
+            TurbMultLev = 0.5;
+            TurbMultTest = 3.0;
+            Equation = eq;
+            compare({&gama, &gamaV, &diff}, {&gama, &gamaV, &diff}, [] { GammaCalc(); }, [] { GammaCalc(); },
+                    std::string(o.name) + ", equation " + std::to_string(eq));
+        }
+    TurbulenceModel = FlagGammaDamp = DESFlag = FlagDragDLL = FlagInitPoros = TurbMultFlag = 0;
+    TurbCoeffVeg = 0.0;
+}
+
 // The algebraic stress models per block (dispatchers 6 and 7), whose phases
 // wait for the whole team, give the slots and sources of the serial calls.
 TEST_F(Twins, StressModelsEqualTheSerialRoutines) {

@@ -197,10 +197,11 @@ TEST_F(GridChange, TwentyEightLevelsFitTheTable) {
     EXPECT_NEAR(percentAt(2, 2, 15), 14 * 100.0 / 27, 1e-4);
 }
 
-TEST_F(GridChange, AMissingControlEndsWithMinus3) {
+TEST_F(GridChange, AMissingControlEndsWithMinus3AndItsName) {
     std::filesystem::remove("control");
     EXPECT_EQ(exitCodeOf(gridchange), -3);
     EXPECT_STREQ(mc_message, " cannot open file 'control'");
+    EXPECT_EQ(readLines("boogie").back(), "Error, cannot open file 'control'");
 }
 
 TEST_F(GridChange, ALogThatCannotBeOpenedEndsWithMinus3AndChangesNothing) {

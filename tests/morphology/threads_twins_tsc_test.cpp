@@ -1,12 +1,16 @@
 // The transient morphology drivers on the thread team of F 206 against
 // their serial form: the transient term of the driver with the bed-layer
 // equation (the same bits of `source` for every team, also with more
-// threads than planes) and whole runs of both drivers (their restart files).
+// threads than planes), both drivers over a frozen flow (their restart
+// files), and short runs of both drivers (3-D and depth-averaged), in
+// process, whose restart and result files are the same for every team.
 #include <omp.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "control/control.h"
 
 #include "control/state.h"
 #include "equations/state.h"
@@ -18,6 +22,8 @@
 #include "support/bits.h"
 #include "support/grids.h"
 #include "support/testing.h"
+#include "run/driver.h"
+#include "run/reset.h"
 
 using namespace quird_test;
 
@@ -60,6 +66,56 @@ TEST_F(TscThreads, TransientTermTheSameOnEveryTeam) {
     for (int team : {1, 3, 8}) {  // 8 threads over 5 planes
         SCOPED_TRACE(team);
         EXPECT_EQ(run(team), serial);
+    }
+}
+
+// A transient morphology run of an example folder, shortened to 4 steps,
+// with the control lines `extra` added.
+struct TransientCase {
+    const char* name;
+    const char* example;
+    const char* steps;  // the example's K 1 line
+    const char* extra;
+};
+const TransientCase kTransient[] = {
+    {"first driver", "transient", "K 1 20 1000", ""},
+    {"bed-layer driver, bed cell with the column", "bedlayer", "K 1 20 1000", "F 303 0\n"},
+    {"bed-layer driver, plan equation", "bedlayer", "K 1 20 1000", ""},
+    {"first driver, depth-averaged flow", "transient2d", "K 1 40 100000", ""},
+};
+
+// The bytes of the restart files and the result file of the run on a team
+// of `threads`, run by quirdMain in a folder of its own.
+std::string transientRun(const TransientCase& c, int threads) {
+    const std::string from = std::string(QUIRD_SOURCE_DIR) + "/examples/" + c.example + "/";
+    std::string control = readFile(from + "control");
+    const std::string steps = c.steps;
+    const size_t at = control.find(steps);
+    EXPECT_NE(at, std::string::npos) << c.name;
+    if (at != std::string::npos) control.replace(at, steps.size(), steps.substr(0, 4) + "4" + steps.substr(steps.find(' ', 4)));
+    control += std::string(c.extra) + "F 206 " + std::to_string(threads) + "\n";
+    resetEngine();
+    TempDir dir;
+    writeFile("control", control);
+    for (const char* name : {"koordina", "timei"})
+        if (std::filesystem::exists(from + name)) writeFile(name, readFile(from + name));
+    int status = 0;
+    const int code = exitCodeOf([&] { status = quirdMain(); });
+    EXPECT_EQ(code == kNoExit ? status : code, kNormalEnd) << c.name << ", " << threads << " threads";
+    std::string bytes;
+    for (const char* name : {"conres.new", "fracres.new", "result"}) {
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
+        if (std::filesystem::exists(name)) bytes += readFile(name) + '\0';
+    }
+    return bytes;
+}
+
+TEST_F(TscThreads, TransientRunsWriteTheSameFilesOnEveryTeam) {
+    for (const TransientCase& c : kTransient) {
+        SCOPED_TRACE(c.name);
+        const std::string one = transientRun(c, 1);
+        ASSERT_FALSE(one.empty());
+        for (int threads : {2, 3, 8}) EXPECT_TRUE(transientRun(c, threads) == one) << threads << " threads";
     }
 }
 

@@ -298,6 +298,20 @@ TEST_F(F212Reports, ASurfaceFileThatCannotBeOpenedEndsTheRunAfterTheResult) {
     }
 }
 
+// After a numerical failure koosurf keeps the grid the run started from,
+// while spillmid, a report, is written (whole) for finding the fault.
+TEST_F(F212Reports, AfterAFailureSpillmidIsWrittenAndKoosurfKept) {
+    boxGrid(4, 6, 3, 1.0, 1.0, 0.5);
+    FlagTFS = 1;
+    Iter = iterGlobalMax;
+    writeFile("koosurf", "the grid the run started from\n");
+    FlagErrorBreak = 1;
+    sprintflow();
+    EXPECT_EQ(readFile("koosurf"), "the grid the run started from\n");
+    EXPECT_EQ(readLines("spillmid").size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists("spillmid.tmp"));
+}
+
 TEST_F(F212Reports, NoResultOfItsOwnStillWritesTheReport) {
     boxGrid(4, 4, 3, 1.0, 1.0, 0.5);
     FlagInterpolVal = 6;

@@ -39,7 +39,7 @@ const AtStart kAtStart[] = {
     {"former statics", [] { return !wallRoughnessDerived && !bedChangesReplayed && runtimeMaxThreads == 0; }},
     {"reader choices", [] { return gridReadChoices.lowestFrom == 0 && erodibleLevel == 0.0 && !gridSizesGiven; }},
     {"field arrays", [] { return !xvel && !m_armap && !wap && !TimeInTime && !f && fieldArrayBlocks == nullptr; }},
-    {"scratch", [] { return gaussSeidelHalo.capacity() == 0; }},
+    {"scratch", [] { return gaussSeidelHalo.capacity() == 0 && planeParts.capacity() == 0; }},
     {"dispatch", [] { return runTasks.WaterSolve == defaultRunTasks().WaterSolve && dataSetReaders.F == readDataSetF; }},
     {"exit handler", [] { return gExitHandler == nullptr; }},
 };
@@ -57,6 +57,7 @@ TEST_F(Reset, ReturnsEveryKindOfGlobalToItsStart) {
     Iter = 7;
     wallRoughnessDerived = bedChangesReplayed = true;
     gaussSeidelHalo.resize(100);
+    planeParts.resize(100);
     runTasks.WaterSolve = [] {};
     dataSetReaders.F = [](int, FILE*) { return false; };
     omp_set_num_threads(threads + 1);

@@ -41,6 +41,21 @@ private:
     std::filesystem::path previous_;
 };
 
+// A full disk for the writes made while the object lives: the largest file
+// the process may write is lowered to `bytes` (a write beyond it fails, the
+// signal it would raise is ignored), and restored at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long long old_[2];  // the soft and the hard limit
+    void (*handler_)(int);
+};
+
 // Fixture for in-process tests: fresh working directory, every global back at
 // its state at process start (resetEngine), then the exit handler. Tests run
 // alike one per process (ctest) and all in one process in any order.

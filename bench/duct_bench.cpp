@@ -48,6 +48,7 @@
 
 #include "run/driver.h"
 #include "run/reset.h"
+#include "run/state.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 

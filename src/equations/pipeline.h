@@ -36,12 +36,14 @@ inline void share(int lo, int hi, int t, int T, int& first, int& last) {
 // planes per hand-over. The result does not depend on the cut, so the cut is
 // free to follow the work: the one of least modelled time, in cell updates,
 // of a half-sweep, (steps + bands - 1) x (the cells of a band's step + the
-// cost of a hand-over), plus the cost of a region when there is one.
+// cost of a hand-over), plus the cost of a region when there is one. A
+// hand-over (one count passed from core to core, and the rows next to a band
+// with it) takes some 0.2 us, the time of 25 to 60 point updates.
 struct Cut {
     int bands = 1, planesPerStep = 1;
 };
 inline Cut orderedCut(int planes, int rows, int cellsPerRow, int threads) {
-    constexpr double kHandover = 256.0, kRegion = 4096.0;
+    constexpr double kHandover = 64.0, kRegion = 4096.0;
     Cut best;
     double bestTime = double(planes) * rows * cellsPerRow;
     for (int bands = 2; bands <= std::min(threads, rows); ++bands) {

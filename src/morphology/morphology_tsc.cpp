@@ -135,9 +135,10 @@ double largestEquilibrium(int l) {
     return m;
 }
 
-// What a bed cell costs in point updates (its face balance), for the cut of
-// the ordered walk.
-constexpr int kBedCellUpdates = 16;
+// What a bed cell costs in point updates (its face balance: a dozen arrays
+// read at one level), for the cut of the ordered walk; measured on the
+// 56 k-cell flume, some 38 ns a bed cell against 7 to 8 ns a point update.
+constexpr int kBedCellUpdates = 5;
 
 // The bed cells in the order i, then j, each reading the new values of the
 // cells before it: on the team of F 206 in a pipeline that keeps that order.

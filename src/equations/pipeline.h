@@ -38,7 +38,8 @@ inline void share(int lo, int hi, int t, int T, int& first, int& last) {
 // of a half-sweep, (steps + bands - 1) x (the cells of a band's step + the
 // cost of a hand-over), plus the cost of a region when there is one. A
 // hand-over (one count passed from core to core, and the rows next to a band
-// with it) takes some 0.2 us, the time of 25 to 60 point updates.
+// with it) takes some 0.2 us, the time of 25 to 60 point updates; a cost of
+// 64 gave shorter sweeps on 4 to 8 threads than 32, 256 or 1024.
 struct Cut {
     int bands = 1, planesPerStep = 1;
 };

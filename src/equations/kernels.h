@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "equations/parallel.h"
 #include "equations/solvers.h"
 #include "equations/workspace.h"
 #include "grid/state.h"
@@ -222,22 +223,6 @@ inline double residual13(const Column& c, const double* x, const Neighbours& nb,
            c.bottom[k] * x[k - 1] + c.top[k] * x[k + 1] + c.aee[k] * nb.ww[k] + c.aww[k] * nb.ee[k] +
            c.ass[k] * nb.ss[k] + c.ann[k] * nb.nn[k] + c.bottom2[k] * x[k - 2] + c.top2[k] * x[k + 2] +
            c.src[k] - c.centre[k] * x[k];
-}
-
-// ---------------------------------------------------------------------------
-// Thread split of the solvers: n interior i-planes in chunks of ceil(n/T);
-// thread t takes planes s+2 .. e+1 forward and xnumber-s .. xnumber-e+1
-// backward (s >= e: no plane).
-// ---------------------------------------------------------------------------
-struct Chunk {
-    int s, e;
-    bool empty() const { return s >= e; }
-};
-inline Chunk chunkOf(int t, int T, int n) {
-    const int q = n / T;
-    const int c = q * T == n ? q : q + 1;
-    const int s = t * c;
-    return {s, std::min(s + c, n)};
 }
 
 }  // namespace eqk

@@ -26,6 +26,26 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+namespace eqk {
+
+// ---------------------------------------------------------------------------
+// Thread split of the solvers: n interior i-planes in chunks of ceil(n/T);
+// thread t takes planes s+2 .. e+1 forward and xnumber-s .. xnumber-e+1
+// backward (s >= e: no plane).
+// ---------------------------------------------------------------------------
+struct Chunk {
+    int s, e;
+    bool empty() const { return s >= e; }
+};
+inline Chunk chunkOf(int t, int T, int n) {
+    const int q = n / T;
+    const int c = q * T == n ? q : q + 1;
+    const int s = t * c;
+    return {s, std::min(s + c, n)};
+}
+
+}  // namespace eqk
+
 namespace par {
 
 #if defined(__SANITIZE_THREAD__)
@@ -87,9 +107,8 @@ void forPlanes(int team, Body&& body) {
         return;
     }
     region(team, [&] {
-        const int T = omp_get_num_threads(), t = omp_get_thread_num();
-        const int per = (n + T - 1) / T, first = std::min(t * per, n), last = std::min(first + per, n);
-        for (int p = first; p < last; ++p) body(2 + p);
+        const eqk::Chunk c = eqk::chunkOf(omp_get_thread_num(), omp_get_num_threads(), n);
+        for (int p = c.s; p < c.e; ++p) body(2 + p);
     });
 }
 

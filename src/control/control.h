@@ -7,10 +7,18 @@
 constexpr int kRunLetters = 10;
 
 // Refuses a run string whose letters lack what they need (letter S without
-// an I before it or, with a transient driver, without a time step; letter Q
-// without components, or with time-windowed boxes but no time step): the
-// message in `boogie` and exit code 1, as a rejected data set.
+// an I before it, with more size classes than its driver takes or, with a
+// transient driver, without a time step, a sweep or an inner flow iteration
+// in it; letter Q without components, or with time-windowed boxes but no time
+// step): the message in `boogie` and exit code 1, as a rejected data set.
 void checkRunString();
+
+// True when one of the characters of the run string that the driver looks
+// at (the first ten) is a run letter; the others do nothing (a comment may
+// stand behind the letters).
+bool runStringRunsALetter();
+// The last line of a run whose run string holds no run letter, naming it.
+void noteIdleRunString();
 
 // Pre-read of G 1 from an open `control` (main).
 void preReadG1(const char* path);

@@ -54,8 +54,10 @@ void stepOver(FILE* fp, const TextSpans& spans) {
 
 // The letters of the first pass. A numbered letter reads its number with its
 // own format; a number that does not convert, or lies outside the numbers
-// that are looked up, leaves the letter ignored, and the scan goes on behind
-// what the format consumed. J, M, O, R, U and V are passed over.
+// that are looked up, or has no reader, leaves the letter ignored (a capital
+// in a comment stays harmless), and the scan goes on behind what the format
+// consumed. The reader of `control` names each such letter in `boogie`.
+// J, M, O, R, U and V are passed over.
 struct FirstPassLetter {
     char letter;
     const char* numberFormat;  // nullptr: the letter has no number
@@ -88,19 +90,35 @@ const FirstPassLetter* firstPassLetter(int c) {
 // The F 2 and F 7 data sets and the title are text (see TextSpans).
 bool isText(char letter, int number) { return letter == 'T' || (letter == 'F' && (number == 2 || number == 7)); }
 
+// A numbered letter that the first pass leaves unused.
+void noteUnread(char letter, const int* number) {
+    if (number)
+        logf("Data set %c %d in control has no reader: not used\n", letter, *number);
+    else
+        logf("%c without a number in control: not used\n", letter);
+}
+
 // `refusal`: the exit code of a data set that holds a number that is not
-// finite (0: such a number counts as one that does not convert).
+// finite (0: such a number counts as one that does not convert). The pass
+// with refusals names the letters it leaves unused.
 TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusal) {
     TextSpans spans;
     int number = 0;
+    const bool nameUnread = refusal != 0;
     for (long n = 0; n < limit; ++n) {
         const int c = std::fgetc(fp);
         if (endOfScan(c)) break;
         const FirstPassLetter* letter = firstPassLetter(c);
         if (!letter) continue;
         if (letter->numberFormat) {
-            if (std::fscanf(fp, letter->numberFormat, &number) != 1) continue;
-            if (number < letter->first || number > letter->last) continue;
+            if (std::fscanf(fp, letter->numberFormat, &number) != 1) {
+                if (nameUnread) noteUnread(letter->letter, nullptr);
+                continue;
+            }
+            if (number < letter->first || number > letter->last) {
+                if (nameUnread) noteUnread(letter->letter, &number);
+                continue;
+            }
             if (letter->letter == 'W' && number == 5) continue;  // needs the arrays: second pass
         }
         auto readDataSet = [&] {
@@ -110,10 +128,11 @@ TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusa
             else
                 std::snprintf(name, sizeof name, "%c", letter->letter);
             const NonFiniteRefusal rule(refusal, "Input error for %s in control: ", name);
-            if (letter->numbered)
-                (read.*(letter->numbered))(number, fp);
-            else
+            if (letter->numbered) {
+                if (!(read.*(letter->numbered))(number, fp) && nameUnread) noteUnread(letter->letter, &number);
+            } else {
                 (read.*(letter->plain))(fp);
+            }
         };
         if (isText(letter->letter, number))
             readText(fp, spans, readDataSet);
@@ -191,9 +210,29 @@ void afterPasses() {
             MutBlock[i][j] = 1;
         }
     checkBorderSources();
+    checkTermComponents();
 }
 
 File openControl() { return File(std::fopen("control", "r")); }
+
+// A `control` that holds no character at all (one that cannot be read is
+// not empty: its reader reports that).
+bool emptyFile(FILE* fp) {
+    const int c = std::fgetc(fp);
+    if (c != EOF) {
+        std::ungetc(c, fp);
+        return false;
+    }
+    const bool empty = !std::ferror(fp);
+    std::clearerr(fp);
+    return empty;
+}
+
+// What the first pass must have found before anything is sized from it.
+void checkSizesFound() {
+    if (!gridSizesGiven && lnumber < 1)
+        failf(1, "Error, no G 1 data set in control: the grid sizes are missing\n");
+}
 
 }  // namespace
 
@@ -211,9 +250,11 @@ void kread() {
     logf(" Multi-block version of QUIRD \n");
     logf(" In kread \n\n");
     setDefaults();
+    if (emptyFile(control.get())) failf(1, "Error, file 'control' is empty\n");
 
     const TextSpans spans = firstPass(control.get(), dataSetReaders, kControlPassLimit, 1);
     control.reset();
+    checkSizesFound();
     betweenPasses();
 
     control = openControl();

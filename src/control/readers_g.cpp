@@ -425,13 +425,13 @@ const IOTest kIOTests[] = {
 bool readDataSetG(int number, FILE* fp) { return runNumberedReader(kGReaders, number, fp); }
 
 // After both passes (F 50 may stand after the boxes): a box whose component
-// does not exist would write past the component fields. A negative
-// component switches the box off and stays allowed.
+// does not exist would write past the component fields. Components count
+// from 0: a negative number names none.
 void checkBorderSources() {
     for (int n = 0; n < BorderSourceNo; ++n)
-        if (BorderSource[n].component >= NoComponents)
-            failf(1, "Input error for G 17/G 18 in control: component %d of box %d does not exist\n",
-                  BorderSource[n].component, n + 1);
+        if (BorderSource[n].component < 0 || BorderSource[n].component >= NoComponents)
+            failf(1, "Input error for G 17/G 18 in control: component %d of box %d does not exist (F 50: %d)\n",
+                  BorderSource[n].component, n + 1, NoComponents);
 }
 
 void checkIO() {

@@ -104,6 +104,7 @@ void readDataSetI(FILE* fp) {
     int l;
     if (!readInt(fp, l) || l < 0 || l > sizeClasses() || !readDouble(fp, inflow[l]))
         failf(1, "Input error for I in control");
+    if (inflow[l] < 0.0) failf(1, "Input error for I in control: the load of class %d is below 0\n", l);
     skipSpace(fp);
 }
 
@@ -116,15 +117,23 @@ void readDataSetL(FILE* fp) {
     for (int n = 0; n < count; ++n) readDouble(fp, contourLevels[n]);
 }
 
+// N: a sample, a size class of G 1 and its share of the sample, a volume
+// fraction of 0 to 1.
 void readDataSetN(FILE* fp) {
     int s, l;
     if (readInts(fp, {&s, &l}) != 2 || s < 0 || s > 19 || l < 0 || l > 49) failf(1, "Input error for N in control");
+    if (!atMost(l, lnumber, 0))
+        failf(1, "Input error for N in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     double share = 0.0;
-    if (!readDouble(fp, share) || share < 0.0 || share > 19.0) failf(1, "Input error for N in control");
+    if (!readDouble(fp, share)) failf(1, "Input error for N in control");
+    if (share < 0.0 || share > 1.0)
+        failf(1, "Input error for N in control: the fraction %g of class %d is outside 0 to 1\n", share, l);
     SedimentSample[s][l] = share;
     SampleNo = std::max(SampleNo, s);
 }
 
+// Q: a term of component c. A type without a reader is not used; a line
+// names it (the numbers behind it are then scanned as text).
 void readDataSetQ(FILE* fp) {
     int type, c;
     if (readInts(fp, {&type, &c}) != 2 || type < 0 || type > 10000 || c < 0 || c > 100)
@@ -132,6 +141,7 @@ void readDataSetQ(FILE* fp) {
     const TermLayout layout = termLayout(type);
     if (layout.kind == TermLayout::Name) readQualityName(fp, type, c);
     if (layout.kind == TermLayout::Term) readTerm(fp, type, c, layout);
+    if (layout.kind == TermLayout::Ignored) logf("Data set Q %d %d in control: type %d has no reader: not used\n", type, c, type);
 }
 
 void readDataSetS(FILE* fp) {
@@ -141,6 +151,8 @@ void readDataSetS(FILE* fp) {
     const int read = readDouble(fp, gsize[l]) && readDouble(fp, fallvelo[l]) ? 2 : 0;
     if (read != 2 || gsize[l] < 0.0 || gsize[l] > 1000000.0 || fallvelo[l] < 0.0 || fallvelo[l] > 1000000.0)
         failf(1, "Input error for S in control in second or third float for i=%d\n", l);
+    // A fall velocity of 0 is a wash load; a grain size of 0 is no grain.
+    if (gsize[l] < 1e-20) failf(1, "Input error for S in control: the grain size of class %d is 0\n", l);
     if (l > 1 && gsize[l] > gsize[l - 1])
         failf(1, "Input error for S in control file: The coarsest sediment sizes have to be given first, "
                  "with the lowest integer.\n");
@@ -211,6 +223,18 @@ void readDataSetB(FILE* fp) {
             }
             if (s >= 0) intBedSediment[i][j] = s;
         }
+}
+
+// After both passes (F 50 may stand after the Q data sets): the component of
+// every term and every named component is one of F 50.
+void checkTermComponents() {
+    for (int t = 0; t < NoTerms; ++t)
+        if (!isComponent(QTerms[t].component))
+            failf(1, "Input error for Q %d %d in control: component %d does not exist (F 50: %d)\n", QTerms[t].type,
+                  QTerms[t].component, QTerms[t].component, NoComponents);
+    for (int c = std::max(NoComponents, 0); c < static_cast<int>(std::size(QualityName)); ++c)
+        if (QualityName[c][0] != '\0')
+            failf(1, "Input error for Q 0 %d in control: component %d does not exist (F 50: %d)\n", c, c, NoComponents);
 }
 
 void checkGrainData() {

@@ -31,14 +31,17 @@ std::size_t nonFiniteWord(const char* text) {
 }
 
 // Refuses the number written as text[0..length) by the rule of the input
-// being read. Returns only under a rule of code 0 (the number does not convert).
-void refuseNonFinite(const char* text, std::size_t length) {
+// being read, saying what it is not. Returns only under a rule of code 0 (the
+// number does not convert).
+void refuseNumber(const char* text, std::size_t length, const char* whatNot) {
     if (nonFiniteRule.code == 0) return;
     const int shown = static_cast<int>(length < kShownCharacters ? length : kShownCharacters);
     // The lines that open logs of the caller hold come first: this one ends `boogie`.
     std::fflush(nullptr);
-    failf(nonFiniteRule.code, "%s%.*s is not a finite number\n", nonFiniteRule.lead, shown, text);
+    failf(nonFiniteRule.code, "%s%.*s is not %s\n", nonFiniteRule.lead, shown, text, whatNot);
 }
+
+void refuseNonFinite(const char* text, std::size_t length) { refuseNumber(text, length, "a finite number"); }
 
 // The last `used` characters read from a file opened for reading, at most
 // kShownCharacters of them; the position is kept.
@@ -81,6 +84,59 @@ bool numberAhead(FILE* fp) {
     return true;
 }
 
+// True when the characters at the current position of a file carry on an
+// integer just read as a real number: a point ("1.9", "2.") or an exponent
+// ("1e400", "2E+3"). A letter e that no digit follows is text ("1east").
+// The position is kept.
+bool realNumberGoesOn(FILE* fp) {
+    const long start = std::ftell(fp);
+    char text[4] = {};
+    std::size_t n = 0;
+    if (start >= 0) {
+        n = std::fread(text, 1, sizeof text - 1, fp);
+        std::fseek(fp, start, SEEK_SET);
+    } else {  // not a file that can be positioned: one character
+        const int c = std::fgetc(fp);
+        if (c != EOF) {
+            text[n++] = static_cast<char>(c);
+            std::ungetc(c, fp);
+        }
+    }
+    text[n] = '\0';
+    if (text[0] == '.') return true;
+    if (text[0] != 'e' && text[0] != 'E') return false;
+    const char* d = text + 1;
+    if (*d == '+' || *d == '-') ++d;
+    return std::isdigit(static_cast<unsigned char>(*d)) != 0;
+}
+
+// An integer field: "%d" or "%ld". A number written with a
+// fraction or an exponent is refused by the rule of the input (under code 0 it
+// does not convert, and the position goes back to where the number begins).
+template <typename T>
+bool readInteger(FILE* fp, T& value, const char* format) {
+    if (!numberAhead(fp)) return false;
+    const long start = std::ftell(fp);
+    T v;
+    if (std::fscanf(fp, format, &v) != 1) return false;
+    if (realNumberGoesOn(fp)) {
+        char text[kShownCharacters + 1] = {};
+        std::size_t length = 0;
+        if (start >= 0 && std::fseek(fp, start, SEEK_SET) == 0) {
+            const std::size_t n = std::fread(text, 1, kShownCharacters, fp);
+            text[n] = '\0';
+            char* end = nullptr;
+            std::strtod(text, &end);
+            length = static_cast<std::size_t>(end - text);
+            std::fseek(fp, start, SEEK_SET);
+        }
+        refuseNumber(text, length, "an integer");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
 // Reads the values in a row with `read`; how many converted before the first failure.
 template <typename T>
 int readRow(FILE* fp, std::initializer_list<T*> values, bool (*read)(FILE*, T&)) {
@@ -101,9 +157,9 @@ void skipSpace(FILE* fp) {
     if (c != EOF) std::ungetc(c, fp);
 }
 
-bool readInt(FILE* fp, int& value) { return numberAhead(fp) && std::fscanf(fp, "%d", &value) == 1; }
+bool readInt(FILE* fp, int& value) { return readInteger(fp, value, "%d"); }
 
-bool readLong(FILE* fp, long& value) { return numberAhead(fp) && std::fscanf(fp, "%ld", &value) == 1; }
+bool readLong(FILE* fp, long& value) { return readInteger(fp, value, "%ld"); }
 
 bool readDouble(FILE* fp, double& value) {
     if (!numberAhead(fp)) return false;

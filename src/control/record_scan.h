@@ -22,6 +22,12 @@
 
 #include "control/state.h"
 
+// An integer field takes an integer: "1", "-2", "+3" convert as "%d" would,
+// and text behind a complete integer is left for the next read ("12abc",
+// "1east"). A number written with a fraction or an exponent ("1.9", "2.",
+// "1e400") is not taken apart into an integer and text: it is refused by the
+// rule of the input (NonFiniteRefusal) with the line "<lead><the number as
+// written> is not an integer"; under a rule of code 0 it does not convert.
 bool readInt(FILE* fp, int& value);        // "%d"
 bool readLong(FILE* fp, long& value);      // "%ld"
 bool readDouble(FILE* fp, double& value);  // "%lf"

@@ -78,6 +78,7 @@ void setRecordDefaults() {
     SampleNo = 0;
     SedimentSample[0][1] = 1.0;
     NoTerms = 0;
+    for (char* name : QualityName) name[0] = '\0';
     std::fill(std::begin(gsize), std::end(gsize), 0.0);
     std::fill(std::begin(fallvelo), std::end(fallvelo), 0.0);
     sizesGiven = false;

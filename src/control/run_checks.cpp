@@ -1,5 +1,7 @@
 // The run string against the data sets its letters need: a run that could
 // only compute nothing, or nonsense, is refused before its first letter.
+#include <cstring>
+
 #include "control/constants.h"
 #include "control/control.h"
 #include "control/log.h"
@@ -9,21 +11,36 @@
 namespace {
 
 // A G 18 box that acts only inside a time window (G 17 boxes and G 18 boxes
-// without times act over the whole run); switched-off boxes do not count.
+// without times act over the whole run).
 bool timeWindowedBox() {
     for (int n = 0; n < BorderSourceNo; ++n) {
         const BorderSourceRecord& b = BorderSource[n];
-        if (b.component >= 0 && (b.startTime > 0.0 || b.endTime < 1e20)) return true;
+        if (b.startTime > 0.0 || b.endTime < 1e20) return true;
     }
     return false;
 }
 
 // What letter S needs: the sediment state set up by an I before it (its
-// restart files are read there too), and a time step for a transient driver.
+// restart files are read there too), no more size classes than its driver
+// takes, and, for a transient driver, a time step with at least one sweep of
+// the concentrations and (unless F 68 holds the flow) one inner flow
+// iteration in it.
 void checkMorphology(bool initialised) {
     if (!initialised) failf(1, "Error for F 2 in control: letter S needs letter I before it in the run string\n");
-    if (runMode().driver != MorphologyDriver::QuasiSteady && !transientRun())
+    const RunModeRow& mode = runMode();
+    if (lnumber > mode.sediment.sizeClassLimit)
+        failf(1, "Error for G 1 in control: letter S takes at most %d size classes with F 37 %d, G 1 gives %d\n",
+              mode.sediment.sizeClassLimit, FlagTSC, lnumber);
+    if (mode.driver == MorphologyDriver::QuasiSteady) return;
+    if (!transientRun())
         failf(1, "Error for F 33 in control: the transient morphology needs a time step above 1e-8 s\n");
+    if (iter_morph < 1)
+        failf(1, "Error for F 4 in control: the transient morphology needs at least one sweep per time step, "
+                 "F 4 gives %d\n", iter_morph);
+    constexpr int kFlowHeld = 2;  // F 68: the flow field stays as it is
+    if (TransInnerIter < 1 && Hydrostatic != kFlowHeld)
+        failf(1, "Error for F 33 in control: the transient morphology needs at least one inner flow iteration "
+                 "per time step, F 33 gives %d\n", TransInnerIter);
 }
 
 // What the sediment letters need: the size classes of G 1 with their grain
@@ -40,13 +57,21 @@ void checkWaterQuality() {
         failf(1, "Error for F 33 in control: the time window of a G 18 box needs a time step above 1e-8 s\n");
 }
 
+// The letters that the driver runs: the first ten characters, up to an A.
+template <typename Visit>
+void forEachRunLetter(Visit visit) {
+    for (int n = 0; n < kRunLetters && run[n] != 'A'; ++n) visit(run[n]);
+}
+
+// A run letter: a character of the run string that the driver acts on (A ends the run).
+bool isRunLetter(char c) { return c != '\0' && std::strchr("ABDIMQRSVWX", c) != nullptr; }
+
 }  // namespace
 
 void checkRunString() {
     bool initialised = false;
-    // The letters the driver runs: the first ten characters, up to an A.
-    for (int n = 0; n < kRunLetters && run[n] != 'A'; ++n) {
-        switch (run[n]) {
+    forEachRunLetter([&](char letter) {
+        switch (letter) {
         case 'I':
             checkSizeClasses();
             initialised = true;
@@ -58,5 +83,20 @@ void checkRunString() {
         case 'Q': checkWaterQuality(); break;
         default: break;
         }
-    }
+    });
+}
+
+bool runStringRunsALetter() {
+    for (int n = 0; n < kRunLetters; ++n)
+        if (isRunLetter(run[n])) return true;
+    return false;
+}
+
+void noteIdleRunString() {
+    // The run string as read: its printable characters, without the blanks around them.
+    int first = 0, end = 0;
+    for (int n = 0; n < static_cast<int>(sizeof run) && run[n] >= 32 && run[n] <= 126; ++n) end = n + 1;
+    while (first < end && run[first] == ' ') ++first;
+    while (end > first && run[end - 1] == ' ') --end;
+    logf("No run letter in F 2 ('%.*s'): only the start-up ran\n", end - first, run + first);
 }

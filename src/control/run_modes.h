@@ -15,6 +15,11 @@
 // ---------------------------------------------------------------------------
 constexpr int kRunModes = 3;  // F 37 codes 0..2
 
+// The size classes that the driver of letter S takes at most: its tables of
+// the fractions hold no more.
+constexpr int kSizeClassLimit = 19;
+constexpr int kBedLayerSizeClassLimit = 48;  // the driver with the bed-layer equation
+
 // The routine that run letter S calls.
 enum class MorphologyDriver {
     QuasiSteady,        // morphology: steady sediment on the converged flow
@@ -78,6 +83,8 @@ struct RunModeRow {
         // The dry columns are cut off where the rule of F 151 asks for it.
         bool cutDryColumns = false;
         LayerDeposition layerDeposition = LayerDeposition::None;
+        // Letter S takes at most this many size classes (G 1).
+        int sizeClassLimit = kSizeClassLimit;
     } sediment;
 
     // The bed-level update: the block of `loggfil`, or the pressure shifted

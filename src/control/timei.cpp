@@ -17,7 +17,7 @@
 
 namespace {
 
-// The line of each error code behind "Error in timei file: \n" (12 to 14 have none).
+// The line of each error code behind "Error in timei file: \n".
 const char* faultLine(int code) {
     switch (code) {
     case 1: return "Too few numbers on O data set, or over 25 variables\n";
@@ -31,7 +31,13 @@ const char* faultLine(int code) {
     case 9: return "Time on I data set lower than the time on the previous data set\n";
     case 10: return "Could not read sufficient inflow concentrations on I data set\n";
     case 11: return "More than 200 I data sets\n";
+    case 12: return "Negative time step on J or M data set\n";
+    case 13: return "Could not read the irradiation on I or M data set\n";
+    case 14: return "Could not read the temperature, or it lies outside -1 to 90 degrees\n";
+    case 15: return "Sediment concentration outside 0 to 1 on I or J data set\n";
+    case 16: return "Could not read the wind on I or M data set\n";
     case 17: return "Error in reading water quality data O/q data set\n";
+    case 18: return "Time on D data set missing, or not the time of the I data set of its number\n";
     default: return "";
     }
 }
@@ -73,7 +79,8 @@ public:
 private:
     // One entry of the inflow series. A fault ends the record and leaves
     // TimeInNo as it was, except a gap in the size classes (10) and a negative
-    // time step (12), which keep the entry.
+    // time step (12), which keep the entry. The size-class values are volume
+    // concentrations, 0 to 1 (15); the components of M keep any finite value.
     int inflowRecord(char letter) {
         const int n = TimeInNo;
         bool read;
@@ -110,14 +117,16 @@ private:
             if (!readDouble(fp_, Tempinn[n]) || Tempinn[n] < -1.0 || Tempinn[n] > 90.0) return endRecord(code, 14);
         }
         if (letter != 'M' && runMode().sediment.timeiConcentrations) {
-            for (int l = 1; l <= lnumber; ++l)
+            for (int l = 1; l <= lnumber; ++l) {
                 if (!readDouble(fp_, Cinn[n][l])) {
                     code = 10;  // nothing behind the gap is read
                     return true;
                 }
+                if (Cinn[n][l] < 0.0 || Cinn[n][l] > 1.0) return endRecord(code, 15);
+            }
         }
         if (letter != 'J' && Wind[0] > 1e-10 && transientRun()) {
-            if (!readAllDoubles(fp_, {&Winn[n][0], &Winn[n][1], &Winn[n][2]})) return endRecord(code, 12);
+            if (!readAllDoubles(fp_, {&Winn[n][0], &Winn[n][1], &Winn[n][2]})) return endRecord(code, 16);
         }
         if (letter == 'M') {
             const int components = std::min(NoComponents, 20);
@@ -142,7 +151,7 @@ private:
     int dischargeRecord() {
         const int d = discharges_;
         double time;
-        if (!readDouble(fp_, time) || d >= TimeInNo || std::abs(time - TimeInTime[d]) > 1e-4) return 8;
+        if (!readDouble(fp_, time) || d >= TimeInNo || std::abs(time - TimeInTime[d]) > 1e-4) return 18;
         skipSpace(fp_);
         int code = 0;
         for (int m = 1; m <= kDischarges; ++m)
@@ -233,15 +242,39 @@ private:
     int discharges_ = 0;         // D records read
 };
 
-// Reads `timei` to its end (or the character limit); the code of the first fault, or 0.
-int readSeries(FILE* fp) {
+// The first fault of `timei`: its code (0: none), the letter of its record
+// and the line where the record begins.
+struct TimeiFault {
+    int code = 0;
+    char letter = 0;
+    long line = 0;
+};
+
+// The number of the line that holds byte `offset` of a file, from 1; the
+// position is kept.
+long lineOf(FILE* fp, long offset) {
+    const long kept = std::ftell(fp);
+    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+    long line = 1;
+    for (long n = 0; n < offset; ++n) {
+        const int c = std::fgetc(fp);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    std::fseek(fp, kept, SEEK_SET);
+    return line;
+}
+
+// Reads `timei` to its end (or the character limit).
+TimeiFault readSeries(FILE* fp) {
     TimeiReader reader(fp);
     for (int n = 0; n < kCharacterLimit; ++n) {
+        const long start = std::ftell(fp);
         const int c = std::fgetc(fp);
-        if (endOfScan(c)) return 0;
-        if (const int code = reader.record(c)) return code;
+        if (endOfScan(c)) return {};
+        if (const int code = reader.record(c)) return {code, static_cast<char>(c), lineOf(fp, start)};
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -254,19 +287,20 @@ int ReadTimes() {
         setMessage("have not used 'timei' file ");
         return 0;
     }
-    int code;
+    TimeiFault fault;
     {
         const NonFiniteRefusal refusal(1, "Error in timei file: ");
-        code = readSeries(fp.get());
+        fault = readSeries(fp.get());
     }
     fp.reset();
-    if (code == 0) return 0;
+    if (fault.code == 0) return 0;
 
     Log log;
     char message[40];
-    std::snprintf(message, sizeof message, "Error in 'timei' file %d", code);
+    std::snprintf(message, sizeof message, "Error in 'timei' file %d", fault.code);
     setMessage(message);
     log.write("Error in timei file: \n");
-    log.write(faultLine(code));
-    return code;
+    log.write(faultLine(fault.code));
+    log.printf("The faulty data set: %c on line %ld of timei\n", fault.letter, fault.line);
+    return fault.code;
 }

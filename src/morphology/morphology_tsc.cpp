@@ -45,7 +45,7 @@ namespace tsc {
 
 const Variant kFirstDriver{
     .startUp = {.name = "morphology_tsc",
-                .maxFractions = 19,
+                .maxFractions = kSizeClassLimit,
                 .refuseBedSourceVersions = true,
                 .volume = GeometryVolume::Cells,
                 .clearBoundaryColumns = false},
@@ -63,7 +63,7 @@ const Variant kFirstDriver{
 // The twin names itself in its banner as the first driver does.
 const Variant kBedLayerDriver{
     .startUp = {.name = "morphology_tsc",
-                .maxFractions = 48,
+                .maxFractions = kBedLayerSizeClassLimit,
                 .refuseBedSourceVersions = false,
                 .volume = GeometryVolume::Cells,
                 .clearBoundaryColumns = false},
@@ -80,7 +80,7 @@ const Variant kBedLayerDriver{
 
 const StartUp kQuasiSteadyStartUp{
     .name = "morphology",
-    .maxFractions = 19,
+    .maxFractions = kSizeClassLimit,
     .refuseBedSourceVersions = false,
     .volume = GeometryVolume::ColumnsForFilling,
     .clearBoundaryColumns = true,

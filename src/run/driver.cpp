@@ -268,6 +268,10 @@ bool runStringLoop() {
 
 bool Initial() {
     if (!startupSequence()) return false;
+    if (!runStringRunsALetter()) {
+        noteIdleRunString();
+        return true;
+    }
     if (IterF2 < 1) return true;
     return runStringLoop();
 }

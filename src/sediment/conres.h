@@ -44,12 +44,16 @@ RestartFilesWritten writeConRes();
 void logConResWritten(const RestartFilesWritten& written);
 
 // Reads conres, fracres and compres.pre where they exist (compres.pre only
-// in a run with components). Returns 0 when compres.pre was not read, 4 when
-// it was. A file that does not match the grid (its header, a line that is
-// no cell or column of the grid or holds values of another number of size
-// classes or components, a cell or column of the grid on no line) ends the
-// run with -7 and "Error, restart file '<name>' does not match the grid"
-// followed by the first line at fault; so does a value that is not finite,
-// with the file, the cell and the value. `stored`, when given, receives the
-// number of lines of conres and fracres that were stored.
+// in a run with components). Returns 0 when compres.pre was not read,
+// kComponentsRead when it was. A file that does not match the grid (its
+// header, a line that is no cell or column of the grid or holds values of
+// another number of size classes or components, a cell or column of the grid
+// on no line) ends the run with -7 and "Error, restart file '<name>' does not
+// match the grid" followed by the first line at fault; so does a value that
+// is not finite, with the file, the cell and the value, and a concentration
+// of conres or a fraction of fracres outside 0 to 1 (volume shares; the
+// layer thicknesses of fracres and the components of compres.pre keep any
+// finite value). `stored`, when given, receives the number of lines of
+// conres and fracres that were stored.
+constexpr int kComponentsRead = 4;
 int readConRes(long* stored = nullptr);

@@ -133,15 +133,34 @@ bool nextLine(Text& t, Line& line) {
     return false;
 }
 
+// Which values of a line are volume concentrations or fractions, 0 to 1.
+enum class Share { None, All, BesideThickness };
+
+bool isShare(Share share, int n) {
+    switch (share) {
+    case Share::None: return false;
+    case Share::All: return true;
+    case Share::BesideThickness: return n % (lnumber + 1) != 0;  // fracres: thickness, then the fractions
+    }
+    return false;
+}
+
 // The values of a line into slot(0..), at most `values`; stops at the first
-// that does not convert. A value that is not finite is refused, naming the
-// file and `place` (its cell or column). Returns how many were stored; `more`
-// tells whether a further number follows them.
+// that does not convert. A value that is not finite, or a share outside 0 to
+// 1, is refused, naming the file and `place` (its cell or column). Returns
+// how many were stored; `more` tells whether a further number follows them.
 template <class Slot>
-int readValues(const char*& p, int values, Slot slot, bool& more, const char* name, const char* place) {
+int readValues(const char*& p, int values, Slot slot, bool& more, const char* name, const char* place, Share share) {
     const NonFiniteRefusal refusal(-7, "Error, restart file '%s', %s: ", name, place);
     int read = 0;
-    for (double v; read < values && readDouble(p, v); ++read) slot(read) = v;
+    for (double v; read < values && readDouble(p, v); ++read) {
+        if (isShare(share, read) && !(v >= 0.0 && v <= 1.0)) {
+            std::fflush(nullptr);  // the lines of the caller's open log first: this one ends `boogie`
+            failf(-7, "Error, restart file '%s', %s: %g is outside 0 to 1 (a volume %s)\n", name, place, v,
+                  share == Share::All ? "concentration" : "fraction");
+        }
+        slot(read) = v;
+    }
     double extra;
     more = read == values && readDouble(p, extra);
     return read;
@@ -162,7 +181,7 @@ struct Coverage {
 // The cell lines of conres or compres.pre: i, j, k and 1 to `values`
 // numbers into slot(n, i, j, k). Returns the number of lines stored.
 template <class Slot>
-long readCellLines(Text& t, int values, Slot slot) {
+long readCellLines(Text& t, int values, Share share, Slot slot) {
     const long long X = xnumber + 1LL, Y = ynumber + 1LL, Z = znumber - 1LL;
     Coverage cells(X * Y * Z);
     long stored = 0;
@@ -179,7 +198,7 @@ long readCellLines(Text& t, int values, Slot slot) {
         bool more = false;
         const int read = readValues(
             p, values, [&](int n) -> double& { return slot(n, static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)); },
-            more, t.name, place);
+            more, t.name, place, share);
         if (read == 0) mismatch(t, line.start, "no value");
         if (more) mismatch(t, line.start, "more values than the run has size classes or components");
         cells.mark(((i - 1) * Y + (j - 1)) * Z + (k - 2));
@@ -213,7 +232,7 @@ long readBedLines(Text& t) {
                 auto& layer = n <= lnumber ? bedgrain : BedGrainOriginal;
                 return layer[n % (lnumber + 1)][i][j];
             },
-            more, t.name, place);
+            more, t.name, place, Share::BesideThickness);
         if (read < values || more) mismatch(t, line.start, "not the values of both layers of %d size classes", lnumber);
         columns.mark((i - 1) * Y + (j - 1));
         ++stored;
@@ -234,7 +253,7 @@ int readConRes(long* stored) {
     if (slurp("conres", con)) {
         requireHeader(con, kConcHeader1);
         requireHeader(con, kConcHeader2);
-        entries += readCellLines(con, lnumber + 1, [](int l, int i, int j, int k) -> double& { return conc[l][i][j][k]; });
+        entries += readCellLines(con, lnumber + 1, Share::All, [](int l, int i, int j, int k) -> double& { return conc[l][i][j][k]; });
     } else {
         setMessage("have not used 'conres ' file ");
     }
@@ -256,6 +275,7 @@ int readConRes(long* stored) {
     }
     requireHeader(cmp, kConcHeader1);
     requireHeader(cmp, kConcHeader2);
-    readCellLines(cmp, componentValues(), [](int c, int i, int j, int k) -> double& { return comp[c][i][j][k]; });
-    return 4;
+    // The components' units are the user's: any finite value.
+    readCellLines(cmp, componentValues(), Share::None, [](int c, int i, int j, int k) -> double& { return comp[c][i][j][k]; });
+    return kComponentsRead;
 }

@@ -222,8 +222,9 @@ void suspinit() {
     // The restart files overwrite what was computed; the line tells whether
     // any entry of conres or fracres was taken.
     long stored = 0;
-    readConRes(&stored);
+    const int components = readConRes(&stored);
     after.write(stored > 0 ? "Have read from conres/fracres files \n" : "Have not read from conres/fracres files \n");
+    if (components == kComponentsRead) after.write("Have read from compres.pre file \n");
 
     if (BedFlags[0] == 1 && L > 1) shieldsDistribution(after);
 }

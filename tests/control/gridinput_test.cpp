@@ -338,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         GridError{"koordina_missing", "", "", "", -4, "Error, cannot open file 'koordina'\n"},
         GridError{"record_with_index_zero", "", withoutNode32(record(0, 2, 0, 0, 0)), "", -1, countError(15, 16)},
         // An open channel read with six numbers per line goes out of step: the
-        // roof is taken for the i of the next record, whose j does not convert.
+        // roof, written with its decimals, would be the i of the next record.
         GridError{"six_numbers_in_an_open_channel", "", nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 0, 3); }),
-                  "", -1, countError(1, 16)},
+                  "", -1, "Error in reading koordina file: 3.000000 is not an integer\n"},
         // Enough records, but a duplicate and a ghost line in place of node (3,2).
         GridError{"missing_node_behind_duplicates", "",
                   withoutNode32(record(1, 1, 0, 0, 0)) + record(5, 2, 0, 0, 0), "", -1,

@@ -80,6 +80,83 @@ TEST_F(EngineTest, RuleOfTheInputBeingRead) {
     EXPECT_TRUE(readFile("boogie").ends_with("Input error in control: 1e999 is not a finite number\n"));
 }
 
+// An integer field takes an integer: a number written with a fraction or an
+// exponent is refused with the data set's input error, where "%d" alone
+// would read the digits before the point and leave the rest as text (or as
+// the next value). Each refusal beside the like field written as an integer.
+struct IntegerField {
+    const char* name;
+    friend void PrintTo(const IntegerField& c, std::ostream* os) { *os << c.name; }
+    const char* body;  // behind the grid data sets
+    const char* last;  // the last line of `boogie`; nullptr: read
+};
+
+class IntegerFieldInControl : public ReaderTest, public ::testing::WithParamInterface<IntegerField> {};
+
+TEST_P(IntegerFieldInControl, TakesAnIntegerOnly) {
+    const IntegerField& c = GetParam();
+    if (!c.last) {
+        EXPECT_EQ(read(c.body), kNoExit) << boogie();
+        return;
+    }
+    EXPECT_EQ(read(c.body), 1);
+    EXPECT_TRUE(boogieEndsWith(std::string(c.last) + "\n")) << boogie();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IntegerFieldInControl,
+    ::testing::Values(
+        IntegerField{"F_37_fraction", "F 37 1.9\n", "Input error for F 37 in control: 1.9 is not an integer"},
+        IntegerField{"F_37_overflowing_exponent", "F 37 1e400\n", "Input error for F 37 in control: 1e400 is not an integer"},
+        IntegerField{"F_20_point", "F 20 2.\n", "Input error for F 20 in control: 2. is not an integer"},
+        IntegerField{"F_50_fraction", "F 50 2.7\n", "Input error for F 50 in control: 2.7 is not an integer"},
+        IntegerField{"F_303_exponent", "F 303 1E+0\n", "Input error for F 303 in control: 1E+0 is not an integer"},
+        IntegerField{"F_206_exponent", "F 206 2e400\n", "Input error for F 206 in control: 2e400 is not an integer"},
+        IntegerField{"G_1_fourth_value", "G 1 5 4 4 2.7\n", "Input error for G 1 in control: 2.7 is not an integer"},
+        // "%d" then "%lf": the class would be 1 and the size 0.5.
+        IntegerField{"S_class", "S 1.5 0.001 0.1\n", "Input error for S in control: 1.5 is not an integer"},
+        IntegerField{"K_1_long", "K 1 20.5 1000\n", "Input error for K 1 in control: 20.5 is not an integer"},
+        IntegerField{"G_7_side", "G 7 0 1.0 2 4 2 4 0 0 1.0 1 0 0\n", "Input error for G 7 in control: 1.0 is not an integer"},
+        // The sound twins: integers with or without a sign, and text behind a
+        // complete integer (a unit, a word beginning with e, an exponent
+        // without digits) read as before.
+        IntegerField{"F_37_integer", "F 37 1\nF 20 +3\nF 206 -2\n", nullptr},
+        IntegerField{"text_behind_an_integer", "F 20 3cycles\nF 37 1east\nF 50 2e\nS 1 0.001 0.1 m\nS 2 0.0005 0.05\n", nullptr},
+        IntegerField{"G_1_fourth_value_integer", "G 1 5 4 4 2\n", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Under the rule of an input that drops what it cannot read (code 0), such a
+// number does not convert and stays where it is; integers and the text
+// behind them read as "%d" does.
+TEST_F(EngineTest, IntegerFieldUnderTheRuleOfTheInput) {
+    writeFile("numbers", "1 -2 +3 12abc 1east 1e-x 1.9");
+    File fp(std::fopen("numbers", "r"));
+    const NonFiniteRefusal rule(0, "numbers");
+    int v = 0;
+    for (const int expected : {1, -2, 3, 12}) {
+        ASSERT_TRUE(readInt(fp.get(), v));
+        EXPECT_EQ(v, expected);
+    }
+    char word[8] = {};
+    ASSERT_EQ(std::fscanf(fp.get(), "%3s", word), 1);
+    EXPECT_STREQ(word, "abc");
+    long l = 0;
+    ASSERT_TRUE(readLong(fp.get(), l));
+    EXPECT_EQ(l, 1);
+    ASSERT_EQ(std::fscanf(fp.get(), "%4s", word), 1);
+    EXPECT_STREQ(word, "east");
+    ASSERT_TRUE(readInt(fp.get(), v));
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(std::fscanf(fp.get(), "%3s", word), 1);
+    EXPECT_STREQ(word, "e-x");
+    v = -7;
+    EXPECT_FALSE(readInt(fp.get(), v));
+    EXPECT_EQ(v, -7);
+    double d = 0.0;
+    EXPECT_TRUE(readDouble(fp.get(), d));  // the number is still there
+    EXPECT_EQ(d, 1.9);
+}
+
 // The pre-read of G 1 takes such a size for one that does not convert; the
 // reader of `control` refuses it, in the run's own log.
 TEST(NonFiniteRun, G1RefusedByTheReaderNotThePreRead) {

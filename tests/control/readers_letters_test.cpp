@@ -28,12 +28,15 @@ INSTANTIATE_TEST_SUITE_P(
         // An inflow that does not convert is never left at an earlier value.
         Refused{'I', 0, "1 abc", 1, "Input error for I in control"},
         Refused{'I', 0, "1\nW 1", 1, "Input error for I in control"},
+        Refused{'I', 0, "1 -2.0", 1, "Input error for I in control: the load of class 1 is below 0\n"},
         Refused{'L', 0, "21 1 2 3", 1, "Input error for L in control\nNumber of levels must not exceed 20\n"},
         Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control"},
-        Refused{'N', 0, "0 1 19.5", 1, "Input error for N in control"},
-        Refused{'N', 0, "0 1 -0.5", 1, "Input error for N in control"},
+        Refused{'N', 0, "0 1 19.5", 1, "Input error for N in control: the fraction 19.5 of class 1 is outside 0 to 1\n"},
+        Refused{'N', 0, "0 1 1.0001", 1, "Input error for N in control: the fraction 1.0001 of class 1 is outside 0 to 1\n"},
+        Refused{'N', 0, "0 1 -0.5", 1, "Input error for N in control: the fraction -0.5 of class 1 is outside 0 to 1\n"},
+        Refused{'N', 0, "0 3 0.0", 1, "Input error for N in control: size class 3 is beyond the 2 classes of G 1\n"},
         Refused{'N', 0, "x 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "0\nW 1", 1, "Input error for N in control"},
         Refused{'N', 0, "0 1 abc", 1, "Input error for N in control"},
@@ -57,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
         Refused{'S', 0, "1 0.001\nW 1", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "1 abc", 1, "Input error for S in control in second or third float for i=1\n"},
+        Refused{'S', 0, "1 0 0.1", 1, "Input error for S in control: the grain size of class 1 is 0\n"},
         Refused{'S', 0, "2 0.001 0.1", 1,
                 "Input error for S in control file: The coarsest sediment sizes have to be given first, "
                 "with the lowest integer.\n"}));
@@ -129,11 +133,12 @@ TEST_F(RecordsTest, LReplacesTheContourLevels) {
 }
 
 TEST_F(RecordsTest, NStoresSharesAndTheHighestSample) {
+    lnumber = 49;
     EXPECT_EQ(readText(" 3 1 0.25", dataSet('N')), kNoExit);
-    EXPECT_EQ(readText(" 19 49 1.5", dataSet('N')), kNoExit);  // up to 19.0 passes here
+    EXPECT_EQ(readText(" 19 49 1", dataSet('N')), kNoExit);  // shares 0 to 1, of the classes of G 1
     EXPECT_EQ(readText(" 2 0 0.5", dataSet('N')), kNoExit);
     EXPECT_DOUBLE_EQ(SedimentSample[3][1], 0.25);
-    EXPECT_DOUBLE_EQ(SedimentSample[19][49], 1.5);
+    EXPECT_DOUBLE_EQ(SedimentSample[19][49], 1.0);
     EXPECT_DOUBLE_EQ(SedimentSample[2][0], 0.5);
     EXPECT_EQ(SampleNo, 19);
 }
@@ -203,17 +208,18 @@ TEST_F(RecordsTest, SSizesGoFromTheCoarsest) {
               "with the lowest integer.\n");
 }
 
-TEST_F(RecordsTest, SGivenFinestFirstNeedsAZeroSize) {
-    EXPECT_EQ(readText(" 2 0 0.1", dataSet('S')), kNoExit);
-    EXPECT_EQ(readText(" 1 0.002 0.2", dataSet('S')), kNoExit);
-    EXPECT_EQ(readText(" 2 0.001 0.1", dataSet('S')), kNoExit);
+// A fall velocity of 0 is a wash load and stays allowed.
+TEST_F(RecordsTest, SAcceptsAFallVelocityOfZero) {
+    EXPECT_EQ(readText(" 1 0.002 0", dataSet('S')), kNoExit);
+    EXPECT_DOUBLE_EQ(fallvelo[1], 0.0);
 }
 
 // With 50 fractions the class behind the last one still fits the tables.
 TEST_F(RecordsTest, SAcceptsTheClassBehindFifty) {
     lnumber = kMaxFractions;
-    EXPECT_EQ(readText(" 51 0 0", dataSet('S')), kNoExit);
-    EXPECT_EQ(readText(" 52 0 0", dataSet('S')), 1);
+    gsize[kMaxFractions] = 0.002;
+    EXPECT_EQ(readText(" 51 0.001 0", dataSet('S')), kNoExit);
+    EXPECT_EQ(readText(" 52 0.001 0", dataSet('S')), 1);
 }
 
 // ---------------------------------------------------------------------------

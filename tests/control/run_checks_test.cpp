@@ -1,7 +1,8 @@
 // The run string against the data sets its letters need, checked once
 // `control` is read: letters I and S need the sizes of the size classes,
-// letter S an I before it and, with a transient driver, a time step; letter
-// Q needs a component and, for boxes with a time window, a time step.
+// letter S an I before it and, with a transient driver, a time step with a
+// sweep and an inner flow iteration in it; letter Q needs a component and,
+// for boxes with a time window, a time step.
 #include <string>
 
 #include "control/reader_fixture.h"
@@ -16,6 +17,11 @@ const char* kNoComponent = "Error for F 50 in control: letter Q needs at least o
 const char* kNoStepForWindow =
     "Error for F 33 in control: the time window of a G 18 box needs a time step above 1e-8 s\n";
 const char* kNoSizes = "Error for S data set no. 1\n";
+const char* kNoSweep =
+    "Error for F 4 in control: the transient morphology needs at least one sweep per time step, F 4 gives 0\n";
+const char* kNoInner =
+    "Error for F 33 in control: the transient morphology needs at least one inner flow iteration per time step, F 33 "
+    "gives 0\n";
 
 struct RunCheck {
     const char* name;
@@ -68,8 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
         RunCheck{"Q_with_a_time_window_in_a_transient_run",
                  "F 2 WQ\nF 33 10 1\n" + kBox + "G 18 2 3 2 3 2 3 0 1.0 100 200\n", nullptr},
         RunCheck{"G_18_without_times_acts_throughout", "F 2 WQ\n" + kBox + "G 18 2 3 2 3 2 3 0 1.0\n", nullptr},
-        RunCheck{"switched_off_box_has_no_window", "F 2 WQ\n" + kBox + "G 18 2 3 2 3 2 3 -1 1.0 100 200\n",
-                 nullptr}),
+        // The transient drivers: at least one sweep of the concentrations and
+        // one inner flow iteration per time step, unless F 68 holds the flow.
+        RunCheck{"transient_driver_without_sweeps", "F 2 WIS\nF 37 1\nF 33 60 1\nF 4 0.5 0 1e-5\n" + kSizes, kNoSweep},
+        RunCheck{"bed_layer_driver_with_negative_sweeps", "F 2 WIS\nF 37 2\nF 33 60 1\nF 4 0.5 -1 1e-5\n" + kSizes,
+                 "Error for F 4 in control: the transient morphology needs at least one sweep per time step, F 4 gives "
+                 "-1\n"},
+        RunCheck{"transient_driver_with_one_sweep", "F 2 WIS\nF 37 1\nF 33 60 1\nF 4 0.5 1 1e-5\n" + kSizes, nullptr},
+        RunCheck{"quasi_steady_driver_sweeps_are_its_own", "F 2 WIS\nF 4 0.5 0 1e-5\n" + kSizes, nullptr},
+        RunCheck{"transient_driver_without_inner_iterations", "F 2 WIS\nF 37 1\nF 33 60 0\n" + kSizes, kNoInner},
+        RunCheck{"inner_iterations_unused_where_F_68_holds_the_flow", "F 2 WIS\nF 37 1\nF 33 60 0\nF 68 2\n" + kSizes,
+                 nullptr},
+        RunCheck{"inner_iterations_needed_under_other_F_68", "F 2 WIS\nF 37 2\nF 33 60 0\nF 68 1\n" + kSizes, kNoInner}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -1,5 +1,6 @@
 // The reader of `timei`: the series and probes of a sound file, every error
 // code with its log line, the limits, and a whole run that a faulty file stops.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -140,11 +141,11 @@ TEST_F(Timei, SedimentConcentrationsOfTwentyAndMoreSizeClassesFit) {
     lnumber = 25;
     FlagTSC = 1;
     std::string record = "I 0 1 1 1 1";
-    for (int l = 1; l <= 25; ++l) record += ' ' + std::to_string(l);
+    for (int l = 1; l <= 25; ++l) record += " 0." + std::to_string(l + 10);
     ASSERT_EQ(readTimei(record + "\n"), 0);
     ASSERT_GE(Cinn.extent(1), 26);
-    EXPECT_EQ(Cinn[0][20], 20.0);
-    EXPECT_EQ(Cinn[0][25], 25.0);
+    EXPECT_EQ(Cinn[0][20], 0.30);
+    EXPECT_EQ(Cinn[0][25], 0.35);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,10 +173,13 @@ const std::map<int, std::string> kLines = {
     {9, "Time on I data set lower than the time on the previous data set\n"},
     {10, "Could not read sufficient inflow concentrations on I data set\n"},
     {11, "More than 200 I data sets\n"},
-    {12, ""},
-    {13, ""},
-    {14, ""},
+    {12, "Negative time step on J or M data set\n"},
+    {13, "Could not read the irradiation on I or M data set\n"},
+    {14, "Could not read the temperature, or it lies outside -1 to 90 degrees\n"},
+    {15, "Sediment concentration outside 0 to 1 on I or J data set\n"},
+    {16, "Could not read the wind on I or M data set\n"},
     {17, "Error in reading water quality data O/q data set\n"},
+    {18, "Time on D data set missing, or not the time of the I data set of its number\n"},
 };
 
 const std::vector<Fault> kFaults = {
@@ -190,13 +194,17 @@ const std::vector<Fault> kFaults = {
     {"fiftieth_print_record", [] {}, "", repeated("O 0 0\n", 50), 7},
     {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8},
     {"negative_time_on_M", [] {}, "", "M -1 1\n", 8},
-    {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 8},
+    {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 18},
     {"I_earlier_than_the_one_before", [] {}, "", "I 5 1 1 1 1\nI 4 1 1 1 1\n", 9},
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 0.1\n", 10},
     {"discharge_missing_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3\n", 10},
     {"ArrayTimeSteps_reached", [] { ArrayTimeSteps = 2; }, "F 81 2\n", "I 0 1 1 1 1\nI 1 1 1 1 1\n", 11},
-    {"wind_values_missing", [] { Wind[0] = 1.0; }, "F 52 1.0 0.5 0\n", "I 0 1 1 1 1 2 1\n", 12},
+    {"wind_values_missing", [] { Wind[0] = 1.0; }, "F 52 1.0 0.5 0\n", "I 0 1 1 1 1 2 1\n", 16},
+    {"sediment_concentration_above_1", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
+     "I 0 1 1 1 1 0.1 1.5\n", 15},
+    {"negative_sediment_concentration", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
+     "I 0 1 1 1 1 -0.5 0.1\n", 15},
     {"negative_time_step_on_J", [] {}, "", "J 0 1 1 1 1 -1\n", 12},
     // No accepted Q data set stores a type that needs the irradiation.
     {"irradiation_missing", [] { NoTerms = 1; QTerms[0].type = 6100; }, nullptr, "I 0 1 1 1 1\n", 13},
@@ -207,12 +215,28 @@ const std::vector<Fault> kFaults = {
 
 class TimeiFault : public Timei, public ::testing::WithParamInterface<Fault> {};
 
+// The lines of a fault, up to the line that names its data set.
+std::string faultLines(int code) { return "Error in timei file: \n" + kLines.at(code) + "The faulty data set: "; }
+
 TEST_P(TimeiFault, ReturnsItsCodeWithItsLine) {
     const Fault& f = GetParam();
     f.options();
     EXPECT_EQ(readTimei(f.timei), f.code);
-    EXPECT_EQ(readFile("boogie"), "Error in timei file: \n" + kLines.at(f.code));
+    const std::string log = readFile("boogie");
+    EXPECT_TRUE(log.starts_with(faultLines(f.code))) << log;
+    EXPECT_TRUE(log.ends_with(" of timei\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
     EXPECT_EQ(std::string(mc_message), "Error in 'timei' file " + std::to_string(f.code));
+}
+
+// The line that names the faulty data set: its letter and the line where it begins.
+TEST_F(Timei, FaultNamesItsDataSetAndLine) {
+    EXPECT_EQ(readTimei("I 0 1 1 1 1\nI 10 1 1 1 1\n\nJ 20 1 1 1 1 -60\n"), 12);
+    EXPECT_TRUE(readFile("boogie").ends_with("Negative time step on J or M data set\n"
+                                             "The faulty data set: J on line 4 of timei\n"))
+        << readFile("boogie");
+    EXPECT_EQ(readTimei("I 0 1 1 1 1\nD 5 1 2 3 4 5 6 7 8 9 10\n"), 18);
+    EXPECT_TRUE(readFile("boogie").ends_with("The faulty data set: D on line 2 of timei\n")) << readFile("boogie");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiFault, ::testing::ValuesIn(kFaults),
@@ -274,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"missing_component_concentration_drops_the_entry", [] { NoComponents = 2; }, "M 0 1 0.5\n", 10, 0,
                 0},
         Outcome{"negative_time_step_keeps_the_entry", [] {}, "M 0 1\nM 1 -1\n", 12, 2, 0},
-        Outcome{"D_for_an_entry_not_yet_read", [] {}, "D 0 1 2 3 4 5 6 7 8 9 10\nI 0 1 1 1 1\n", 8, 0, 0},
+        Outcome{"D_for_an_entry_not_yet_read", [] {}, "D 0 1 2 3 4 5 6 7 8 9 10\nI 0 1 1 1 1\n", 18, 0, 0},
         Outcome{"D_time_within_a_ten_thousandth", [] {}, "I 1 1 1 1 1\nD 1.00005 1 2 3 4 5 6 7 8 9 10\n", 0, 1,
                 0},
         Outcome{"O_with_3000_points", [] {}, "O 0 3000\n" + repeated("u 1 1 1\n", 3000), 0, 0, 1},
@@ -324,10 +348,10 @@ TEST_P(TimeiRun, FaultyFileRunsNoLetter) {
     Case c;
     c.file("control", transientControl(f.control)).file("koordina", smallGrid()).file("timei", f.timei);
     EXPECT_EQ(c.run(), 1);  // refused before its letters: A would have ended the process normally
-    const std::string tail = "Error in timei file: \n" + kLines.at(f.code);
     const std::string log = c.boogie();
-    ASSERT_GE(log.size(), tail.size()) << log;
-    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    const std::size_t fault = log.rfind(faultLines(f.code));
+    ASSERT_NE(fault, std::string::npos) << log;
+    EXPECT_EQ(log.find('\n', fault + faultLines(f.code).size()), log.size() - 1) << log;  // its last line
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiRun, ::testing::ValuesIn(faultsReachableThroughControl()),

@@ -28,7 +28,7 @@ TEST(ComponentsRun, BoxForAMissingComponentIsAnInputError) {
     run.file("control", kChannel + "F 2 Q\nG 18 2 3 2 3 2 3 2 1.0 0 5\nG 17 1 1 2 5 2 5 -1 1.0\nF 50 2\n")
         .file("koordina", smallChannelGrid());
     EXPECT_EQ(run.run(), 1);
-    EXPECT_NE(run.boogie().find("Input error for G 17/G 18 in control: component 2 of box 1 does not exist\n"),
+    EXPECT_NE(run.boogie().find("Input error for G 17/G 18 in control: component 2 of box 1 does not exist (F 50: 2)\n"),
               std::string::npos)
         << run.boogie();
 }

@@ -4,6 +4,7 @@
 // that are not finite refused, the results of the reader and the failures of
 // the writer.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -126,8 +127,9 @@ TEST_F(RestartFiles, ComponentsBesideTheSedimentState) {
 
 // The value of slot n of cell (i, j, k) in the hand-made files: binary
 // fractions, which the files keep exactly.
-double cellValue(int n, int i, int j, int k) { return k + 0.25 * i + 0.0625 * j + 0.125 * n; }
-double bedValue(int layer, int l, int i, int j) { return 10.0 * layer + l + 0.25 * i + 0.0625 * j; }
+// Volume concentrations and fractions, 0 to 1, distinct per slot and exact in binary.
+double cellValue(int n, int i, int j, int k) { return (k + 0.25 * i + 0.0625 * j + 0.125 * n) / 64.0; }
+double bedValue(int layer, int l, int i, int j) { return (10.0 * layer + l + 0.25 * i + 0.0625 * j) / 64.0; }
 
 // `text` with the line that begins with `start` replaced by `by` (removed
 // when `by` is empty).
@@ -159,7 +161,7 @@ TEST_F(RestartFiles, ConresLinesInAnyOrderBehindALooseHeader) {
     clearState();
     std::string text = reversedBehind(quird_test::compresText(xnumber, ynumber, znumber, 3, cellValue),
                                       "Concentrations \t in\n volume   fractions.\r\ni,j,  k, concentration(size):\n");
-    text += "\n3 2 4 7 8 9\n4 3 2 0.5\n7 4 3 11 12 x 14\n";
+    text += "\n3 2 4 0.7 0.8 0.9\n4 3 2 0.5\n7 4 3 0.11 0.12 x 0.14\n";
     long stored = -1;
     EXPECT_EQ(readConRes(&stored), 0);
     EXPECT_EQ(stored, 0);  // no file yet
@@ -173,9 +175,9 @@ TEST_F(RestartFiles, ConresLinesInAnyOrderBehindALooseHeader) {
                 for (int k = 0; k <= znumber + 2; ++k) {
                     const bool cell = i >= 1 && i <= xnumber + 1 && j >= 1 && j <= ynumber + 1 && k >= 2 && k <= znumber;
                     double want = cell ? cellValue(l, i, j, k) : kUnset;
-                    if (i == 3 && j == 2 && k == 4) want = 7 + l;
+                    if (i == 3 && j == 2 && k == 4) want = std::array{0.7, 0.8, 0.9}[l];
                     if (i == 4 && j == 3 && k == 2 && l == 0) want = 0.5;
-                    if (i == 7 && j == 4 && k == 3 && l < 2) want = 11 + l;
+                    if (i == 7 && j == 4 && k == 3 && l < 2) want = std::array{0.11, 0.12}[l];
                     EXPECT_EQ(conc[l][i][j][k], want) << l << " at " << i << "," << j << "," << k;
                 }
 }
@@ -259,11 +261,11 @@ TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
         {"header only", "conres", header, "It holds 0 of the 360 cells of the grid"},
         {"smaller grid", "conres", conres(9, 4, 7, 3), "It holds 300 of the 360 cells of the grid"},
         {"larger grid", "conres", conres(10, 5, 7, 3),
-         "Line 364 (a cell outside the grid): 11 1 2 4.8125"},
+         "Line 364 (a cell outside the grid): 11 1 2 "},
         {"more layers", "conres", conres(9, 5, 8, 3),
-         "Line 10 (a cell outside the grid): 1 1 8 8.3125"},
+         "Line 10 (a cell outside the grid): 1 1 8 "},
         {"more size classes", "conres", conres(9, 5, 7, 4),
-         "Line 4 (more values than the run has size classes or components): 1 1 2 2.3125"},
+         "Line 4 (more values than the run has size classes or components): 1 1 2 "},
         {"a cell missing", "conres", withLine(own, "3 2 4", ""), "It holds 359 of the 360 cells of the grid"},
         {"i of 0", "conres", withLine(own, "3 2 4", "0 2 4 1 1 1"), "Line 84 (a cell outside the grid): 0 2 4 1 1 1"},
         {"the bed copy k 1", "conres", withLine(own, "3 2 4", "3 2 1 1 1 1"),
@@ -273,12 +275,12 @@ TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
         {"fracres i 999", "fracres", withLine(bed, "3 2", "999 2 0.5 0.3 0.7 0.5 0.3 0.7"),
          "Line 16 (a column outside the grid): 999 2 0.5 0.3 0.7 0.5 0.3 0.7"},
         {"fracres of one size class", "fracres", quird_test::fracresText(9, 5, 1, bedValue),
-         "Line 3 (not the values of both layers of 2 size classes): 1 1 3.125"},
+         "Line 3 (not the values of both layers of 2 size classes): 1 1 "},
         {"fracres a column missing", "fracres", withLine(bed, "3 2", ""), "It holds 59 of the 60 bed columns of the grid"},
         {"fracres other header", "fracres", "Bed fractions\n" + bed.substr(bed.find('\n') + 1),
          "Line 1 (not the header of the file): Bed fractions"},
         {"compres of two components", "compres.pre", conres(9, 5, 7, 2),
-         "Line 4 (more values than the run has size classes or components): 1 1 2 2.3125"},
+         "Line 4 (more values than the run has size classes or components): 1 1 2 "},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -293,8 +295,9 @@ TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
     }
 }
 
-// A value that is not finite in any of the three files ends the run with
-// -7 and names the file, the cell (or bed column) and the value as written.
+// A value that is not finite in any of the three files, or a share outside 0
+// to 1 in conres or fracres, ends the run with -7 and names the file, the
+// cell (or bed column) and the value.
 TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
     const struct {
         const char* file;
@@ -307,6 +310,10 @@ TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
         {"fracres", "NaN", "Error, restart file 'fracres', column 3 2: NaN is not a finite number"},
         {"fracres", "infinity", "Error, restart file 'fracres', column 3 2: infinity is not a finite number"},
         {"compres.pre", "-1e999", "Error, restart file 'compres.pre', cell 3 2 4: -1e999 is not a finite number"},
+        // Concentrations of conres and fractions of fracres are volume shares, 0 to 1.
+        {"conres", "5", "Error, restart file 'conres', cell 3 2 4: 5 is outside 0 to 1 (a volume concentration)"},
+        {"conres", "-0.5", "Error, restart file 'conres', cell 3 2 4: -0.5 is outside 0 to 1 (a volume concentration)"},
+        {"fracres", "1.5", "Error, restart file 'fracres', column 3 2: 1.5 is outside 0 to 1 (a volume fraction)"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.file) + " " + r.value);
@@ -323,6 +330,19 @@ TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
         EXPECT_EQ(quird_test::exitCodeOf([] { readConRes(); }), -7);
         EXPECT_EQ(readFile("boogie"), r.fault + "\n");
     }
+}
+
+// The layer thicknesses of fracres and the components of compres.pre (units
+// of the user's) keep any finite value.
+TEST_F(RestartFiles, ThicknessesAndComponentsKeepAnyFiniteValue) {
+    channel(1, 1);
+    writeFile("fracres", withLine(quird_test::fracresText(xnumber, ynumber, 1, bedValue), "3 2", "3 2 5 0.5 7 1"));
+    writeFile("compres.pre", withLine(quird_test::compresText(xnumber, ynumber, znumber, 1, cellValue), "3 2 4",
+                                      "3 2 4 24"));
+    EXPECT_EQ(readConRes(), kComponentsRead);
+    EXPECT_EQ(bedgrain[0][3][2], 5.0);
+    EXPECT_EQ(BedGrainOriginal[0][3][2], 7.0);
+    EXPECT_EQ(comp[0][3][2][4], 24.0);
 }
 
 // A file that cannot be opened or written whole: every other file is still

@@ -141,7 +141,8 @@ void readDataSetQ(FILE* fp) {
     const TermLayout layout = termLayout(type);
     if (layout.kind == TermLayout::Name) readQualityName(fp, type, c);
     if (layout.kind == TermLayout::Term) readTerm(fp, type, c, layout);
-    if (layout.kind == TermLayout::Ignored) logf("Data set Q %d %d in control: type %d has no reader: not used\n", type, c, type);
+    if (layout.kind == TermLayout::Ignored)
+        logf("Data set Q %d in control (component %d) has no reader: not used\n", type, c);
 }
 
 void readDataSetS(FILE* fp) {

@@ -15,34 +15,59 @@ using namespace quird_test;
 
 namespace {
 
-struct NonFinite {
+struct NumberCase {
     const char* name;
-    friend void PrintTo(const NonFinite& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
     const char* body;  // behind the grid data sets
-    const char* last;  // the last line of `boogie`
+    const char* last;  // the last line of `boogie`; nullptr: a sound twin, read
 };
 
-class NonFiniteInControl : public ReaderTest, public ::testing::WithParamInterface<NonFinite> {};
+class NumberInControl : public ReaderTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(NonFiniteInControl, EndsWithTheDataSetsInputError) {
-    EXPECT_EQ(read(GetParam().body), 1);
-    EXPECT_TRUE(boogieEndsWith(std::string(GetParam().last) + "\n")) << boogie();
+TEST_P(NumberInControl, EndsWithTheDataSetsInputErrorOrIsRead) {
+    const NumberCase& c = GetParam();
+    EXPECT_EQ(read(c.body), c.last ? 1 : kNoExit) << boogie();
+    if (c.last) {
+        EXPECT_TRUE(boogieEndsWith(std::string(c.last) + "\n")) << boogie();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NonFiniteInControl,
+    Table, NumberInControl,
     ::testing::Values(
         // A row of the F table whose field accepts any value kept NaN before.
-        NonFinite{"F_row", "F 16 -nan\n", "Input error for F 16 in control: -nan is not a finite number"},
-        NonFinite{"F_word", "F 3 Infinity\n", "Input error for F 3 in control: Infinity is not a finite number"},
-        NonFinite{"W_overflow", "W 1 40.0 1e400 0.5\n", "Input error for W 1 in control: 1e400 is not a finite number"},
-        NonFinite{"K_in_a_list", "K 3 0.8 0.8 NAN 0.2 0.5 0.5\n",
-                  "Input error for K 3 in control: NAN is not a finite number"},
-        NonFinite{"G_with_a_sign", "G 3 0 20 60 +inf\n", "Input error for G 3 in control: +inf is not a finite number"},
-        NonFinite{"S_plain_letter", "S 1 0.001 -1e999\n", "Input error for S in control: -1e999 is not a finite number"},
+        NumberCase{"F_row", "F 16 -nan\n", "Input error for F 16 in control: -nan is not a finite number"},
+        NumberCase{"F_word", "F 3 Infinity\n", "Input error for F 3 in control: Infinity is not a finite number"},
+        NumberCase{"W_overflow", "W 1 40.0 1e400 0.5\n", "Input error for W 1 in control: 1e400 is not a finite number"},
+        NumberCase{"K_in_a_list", "K 3 0.8 0.8 NAN 0.2 0.5 0.5\n",
+                   "Input error for K 3 in control: NAN is not a finite number"},
+        NumberCase{"G_with_a_sign", "G 3 0 20 60 +inf\n", "Input error for G 3 in control: +inf is not a finite number"},
+        NumberCase{"S_plain_letter", "S 1 0.001 -1e999\n", "Input error for S in control: -1e999 is not a finite number"},
         // The second pass.
-        NonFinite{"B_second_pass", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 nan 0 0\n",
-                  "Input error for B in control: nan is not a finite number"}),
+        NumberCase{"B_second_pass", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 nan 0 0\n",
+                   "Input error for B in control: nan is not a finite number"},
+        // An integer field takes an integer: a number written with a fraction or
+        // an exponent is refused with the data set's input error, where "%d"
+        // alone would read the digits before the point and leave the rest as
+        // text (or as the next value). Each beside the like field written as an integer.
+        NumberCase{"F_37_fraction", "F 37 1.9\n", "Input error for F 37 in control: 1.9 is not an integer"},
+        NumberCase{"F_37_overflowing_exponent", "F 37 1e400\n", "Input error for F 37 in control: 1e400 is not an integer"},
+        NumberCase{"F_20_point", "F 20 2.\n", "Input error for F 20 in control: 2. is not an integer"},
+        NumberCase{"F_50_fraction", "F 50 2.7\n", "Input error for F 50 in control: 2.7 is not an integer"},
+        NumberCase{"F_303_exponent", "F 303 1E+0\n", "Input error for F 303 in control: 1E+0 is not an integer"},
+        NumberCase{"F_206_exponent", "F 206 2e400\n", "Input error for F 206 in control: 2e400 is not an integer"},
+        NumberCase{"G_1_fourth_value", "G 1 5 4 4 2.7\n", "Input error for G 1 in control: 2.7 is not an integer"},
+        // "%d" then "%lf": the class would be 1 and the size 0.5.
+        NumberCase{"S_class", "S 1.5 0.001 0.1\n", "Input error for S in control: 1.5 is not an integer"},
+        NumberCase{"K_1_long", "K 1 20.5 1000\n", "Input error for K 1 in control: 20.5 is not an integer"},
+        NumberCase{"G_7_side", "G 7 0 1.0 2 4 2 4 0 0 1.0 1 0 0\n", "Input error for G 7 in control: 1.0 is not an integer"},
+        // The sound twins: integers with or without a sign, and text behind a
+        // complete integer (a unit, a word beginning with e, an exponent
+        // without digits) read as before.
+        NumberCase{"F_37_integer", "F 37 1\nF 20 +3\nF 206 -2\n", nullptr},
+        NumberCase{"text_behind_an_integer", "F 20 3cycles\nF 37 1east\nF 50 2e\nS 1 0.001 0.1 m\nS 2 0.0005 0.05\n",
+                   nullptr},
+        NumberCase{"G_1_fourth_value_integer", "G 1 5 4 4 2\n", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Finite values stay as read, a value below the range of a double is 0, and
@@ -80,50 +105,6 @@ TEST_F(EngineTest, RuleOfTheInputBeingRead) {
     EXPECT_TRUE(readFile("boogie").ends_with("Input error in control: 1e999 is not a finite number\n"));
 }
 
-// An integer field takes an integer: a number written with a fraction or an
-// exponent is refused with the data set's input error, where "%d" alone
-// would read the digits before the point and leave the rest as text (or as
-// the next value). Each refusal beside the like field written as an integer.
-struct IntegerField {
-    const char* name;
-    friend void PrintTo(const IntegerField& c, std::ostream* os) { *os << c.name; }
-    const char* body;  // behind the grid data sets
-    const char* last;  // the last line of `boogie`; nullptr: read
-};
-
-class IntegerFieldInControl : public ReaderTest, public ::testing::WithParamInterface<IntegerField> {};
-
-TEST_P(IntegerFieldInControl, TakesAnIntegerOnly) {
-    const IntegerField& c = GetParam();
-    if (!c.last) {
-        EXPECT_EQ(read(c.body), kNoExit) << boogie();
-        return;
-    }
-    EXPECT_EQ(read(c.body), 1);
-    EXPECT_TRUE(boogieEndsWith(std::string(c.last) + "\n")) << boogie();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, IntegerFieldInControl,
-    ::testing::Values(
-        IntegerField{"F_37_fraction", "F 37 1.9\n", "Input error for F 37 in control: 1.9 is not an integer"},
-        IntegerField{"F_37_overflowing_exponent", "F 37 1e400\n", "Input error for F 37 in control: 1e400 is not an integer"},
-        IntegerField{"F_20_point", "F 20 2.\n", "Input error for F 20 in control: 2. is not an integer"},
-        IntegerField{"F_50_fraction", "F 50 2.7\n", "Input error for F 50 in control: 2.7 is not an integer"},
-        IntegerField{"F_303_exponent", "F 303 1E+0\n", "Input error for F 303 in control: 1E+0 is not an integer"},
-        IntegerField{"F_206_exponent", "F 206 2e400\n", "Input error for F 206 in control: 2e400 is not an integer"},
-        IntegerField{"G_1_fourth_value", "G 1 5 4 4 2.7\n", "Input error for G 1 in control: 2.7 is not an integer"},
-        // "%d" then "%lf": the class would be 1 and the size 0.5.
-        IntegerField{"S_class", "S 1.5 0.001 0.1\n", "Input error for S in control: 1.5 is not an integer"},
-        IntegerField{"K_1_long", "K 1 20.5 1000\n", "Input error for K 1 in control: 20.5 is not an integer"},
-        IntegerField{"G_7_side", "G 7 0 1.0 2 4 2 4 0 0 1.0 1 0 0\n", "Input error for G 7 in control: 1.0 is not an integer"},
-        // The sound twins: integers with or without a sign, and text behind a
-        // complete integer (a unit, a word beginning with e, an exponent
-        // without digits) read as before.
-        IntegerField{"F_37_integer", "F 37 1\nF 20 +3\nF 206 -2\n", nullptr},
-        IntegerField{"text_behind_an_integer", "F 20 3cycles\nF 37 1east\nF 50 2e\nS 1 0.001 0.1 m\nS 2 0.0005 0.05\n", nullptr},
-        IntegerField{"G_1_fourth_value_integer", "G 1 5 4 4 2\n", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Under the rule of an input that drops what it cannot read (code 0), such a
 // number does not convert and stays where it is; integers and the text

@@ -87,54 +87,51 @@ bool numberAhead(FILE* fp) {
 // True when the characters at the current position of a file carry on an
 // integer just read as a real number: a point ("1.9", "2.") or an exponent
 // ("1e400", "2E+3"). A letter e that no digit follows is text ("1east").
-// The position is kept.
+// The position is kept; only a letter e makes it look further than one
+// character.
 bool realNumberGoesOn(FILE* fp) {
+    const int c = std::fgetc(fp);
+    if (c == EOF) return false;
+    std::ungetc(c, fp);
+    if (c == '.') return true;
+    if (c != 'e' && c != 'E') return false;
     const long start = std::ftell(fp);
+    if (start < 0) return false;  // not a file that can be positioned: the e stays text
     char text[4] = {};
-    std::size_t n = 0;
-    if (start >= 0) {
-        n = std::fread(text, 1, sizeof text - 1, fp);
-        std::fseek(fp, start, SEEK_SET);
-    } else {  // not a file that can be positioned: one character
-        const int c = std::fgetc(fp);
-        if (c != EOF) {
-            text[n++] = static_cast<char>(c);
-            std::ungetc(c, fp);
-        }
-    }
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, fp);
+    std::fseek(fp, start, SEEK_SET);
     text[n] = '\0';
-    if (text[0] == '.') return true;
-    if (text[0] != 'e' && text[0] != 'E') return false;
     const char* d = text + 1;
     if (*d == '+' || *d == '-') ++d;
     return std::isdigit(static_cast<unsigned char>(*d)) != 0;
 }
 
-// An integer field: "%d" or "%ld". A number written with a
-// fraction or an exponent is refused by the rule of the input (under code 0 it
-// does not convert, and the position goes back to where the number begins).
+// An integer field: `format` is "%d%n" or "%ld%n". A number written with a
+// fraction or an exponent is refused by the rule of the input (under code 0
+// it does not convert, and the position goes back to where the number begins).
 template <typename T>
 bool readInteger(FILE* fp, T& value, const char* format) {
     if (!numberAhead(fp)) return false;
-    const long start = std::ftell(fp);
     T v;
-    if (std::fscanf(fp, format, &v) != 1) return false;
-    if (realNumberGoesOn(fp)) {
-        char text[kShownCharacters + 1] = {};
-        std::size_t length = 0;
-        if (start >= 0 && std::fseek(fp, start, SEEK_SET) == 0) {
-            const std::size_t n = std::fread(text, 1, kShownCharacters, fp);
-            text[n] = '\0';
-            char* end = nullptr;
-            std::strtod(text, &end);
-            length = static_cast<std::size_t>(end - text);
-            std::fseek(fp, start, SEEK_SET);
-        }
-        refuseNumber(text, length, "an integer");
-        return false;
+    int used = 0;
+    if (std::fscanf(fp, format, &v, &used) != 1) return false;
+    if (!realNumberGoesOn(fp)) {
+        value = v;
+        return true;
     }
-    value = v;
-    return true;
+    // The number as written, from where it begins.
+    char text[kShownCharacters + 1] = {};
+    std::size_t length = 0;
+    const long start = std::ftell(fp) - used;
+    if (start >= 0 && std::fseek(fp, start, SEEK_SET) == 0) {
+        text[std::fread(text, 1, kShownCharacters, fp)] = '\0';
+        char* end = nullptr;
+        std::strtod(text, &end);
+        length = static_cast<std::size_t>(end - text);
+        std::fseek(fp, start, SEEK_SET);
+    }
+    refuseNumber(text, length, "an integer");
+    return false;
 }
 
 // Reads the values in a row with `read`; how many converted before the first failure.
@@ -157,9 +154,9 @@ void skipSpace(FILE* fp) {
     if (c != EOF) std::ungetc(c, fp);
 }
 
-bool readInt(FILE* fp, int& value) { return readInteger(fp, value, "%d"); }
+bool readInt(FILE* fp, int& value) { return readInteger(fp, value, "%d%n"); }
 
-bool readLong(FILE* fp, long& value) { return readInteger(fp, value, "%ld"); }
+bool readLong(FILE* fp, long& value) { return readInteger(fp, value, "%ld%n"); }
 
 bool readDouble(FILE* fp, double& value) {
     if (!numberAhead(fp)) return false;

@@ -73,6 +73,7 @@ const std::string kQualityEnd = "Relaxation: ";
 // The sediment example's restart files (21 x 5 x 6 grid lines, two size classes).
 double cell(int l, int, int, int) { return l == 0 ? 3e-4 : 1.5e-4; }
 double column(int, int l, int, int) { return l == 0 ? 0.001 : l == 1 ? 0.3 : 0.7; }
+
 // `text` with the line that begins with `start` replaced by `line`.
 std::string withLine(std::string text, const std::string& start, const std::string& line) {
     const std::size_t at = text.find("\n" + start) + 1;
@@ -81,6 +82,7 @@ std::string withLine(std::string text, const std::string& start, const std::stri
 }
 std::string conres(const std::string& line) { return withLine(compresText(21, 5, 6, 3, cell), "3 2 4 ", line); }
 std::string fracres(const std::string& line) { return withLine(fracresText(21, 5, 2, column), "3 2 ", line); }
+
 // The quasi-steady example with `classes` size classes of equal shares.
 std::vector<Edit> sizeClasses(int classes) {
     std::string sizes, shares, loads;
@@ -93,8 +95,9 @@ std::vector<Edit> sizeClasses(int classes) {
             {"S 1 0.001 0.1\nS 2 0.0002 0.02\n", sizes},
             {"N 0 1 0.3\nN 0 2 0.7\n", shares},
             {"I 1 0.5\nI 2 2.0\n", loads},
-            {"K 1 2000 20", "K 1 3 20"}};
+            kShortFlume};
 }
+
 // A series of J records whose second has the time step `step`.
 std::string jSeries(int step) {
     return "J 0 1.0 1.0 -1 -1 60 0.0001 0.0002\nJ 1200 1.0 1.0 -1 -1 " + std::to_string(step) + " 0.0001 0.0002\n";
@@ -182,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{"S_with_20_size_classes", "quasisteady", sizeClasses(20), "", {}, 1,
                 "Error for G 1 in control: letter S takes at most 19 size classes with F 37 0, G 1 gives 20", {},
                 {"result", "loggfil"}},
-        Meaning{"S_with_19_size_classes", "quasisteady", sizeClasses(19), "", {}, 0, "", {}, {}},
+        Meaning{"S_with_19_size_classes", "quasisteady", sizeClasses(19), "", {}, 0, "Total change in bed levels: ",
+                {" ***** In morphology **********"}},
         // 6. Messages that name the real fault.
         Meaning{"empty_control", "flume", {}, "", {{"control", ""}}, 1, "Error, file 'control' is empty"},
         Meaning{"control_without_G_1", "flume", {}, "", {{"control", "T only a title\nF 2 WM\n"}}, 1,

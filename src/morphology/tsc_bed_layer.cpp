@@ -12,6 +12,7 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_driver.h"
+#include "sediment/bed_balance.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 
@@ -76,9 +77,12 @@ bool bedSourceRate(int fracVer, const BedCellState& x, double& B) {
 }
 
 // The bed cell's centre coefficient of the layer equation where the
-// bed-layer version has one: the sum of its plan couplings plus the
-// version's settling factor times A w. Other versions keep the value of
-// coeffe_setup2.
+// bed-layer version has one: what the cell passes on to its four
+// neighbours (their couplings to it, the removal of the bed-cell balance)
+// plus the version's settling factor times A w. The water that the bed cell
+// exchanges with the column above, which the layer equation does not solve,
+// thus carries no sediment out of the reach. Other versions keep the value
+// of coeffe_setup2.
 void T10BedCentre() {
     const BedLayerVersionRow& version = bedLayerVersion();
     if (!version.ownCentre) return;
@@ -87,8 +91,7 @@ void T10BedCentre() {
             for (int j = 2; j <= ynumber; ++j) {
                 // A blocked bed cell keeps the solid value of coeffe_setup2.
                 if (OBlok[i][j][2] == 0) continue;
-                ap[l][i][j][2] = ae[i][j][2] + aw[i][j][2] + as[i][j][2] + an[i][j][2] +
-                                 version.centreSettling * m_armap[i][j] * fallvelo[l];
+                ap[l][i][j][2] = bedcell::sideRemoval(i, j) + version.centreSettling * m_armap[i][j] * fallvelo[l];
             }
 }
 

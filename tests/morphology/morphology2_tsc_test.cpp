@@ -148,7 +148,8 @@ TEST_F(TscDriver, ProbeLinesByDriverAndCadence) {
 
 // ---------------------------------------------------------------------------
 // The bed cell's centre coefficient by F 303 and BedLoadVectorFlag, after
-// the time term; a blocked bed cell keeps the solid value.
+// the time term: what the cell passes on to its neighbours (plus A w with
+// F 303 1); a blocked bed cell keeps the solid value.
 // ---------------------------------------------------------------------------
 TEST_F(TscDriver, BedCellCentreCoefficient) {
     constexpr int I = 3, J = 3;                 // open, next to the box
@@ -164,7 +165,11 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             const double setup = ap[1][I][J][2], setupBlocked = ap[1][BI][BJ][2];
             ASSERT_EQ(OBlok[BI][BJ][2], 0);
             ASSERT_GT(setupBlocked, 1e20);
-            const double sum = ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2];
+            // What the neighbours draw from the bed cell: its outflow couplings.
+            const double sum = ae[I + 1][J][2] + aw[I - 1][J][2] + as[I][J + 1][2] + an[I][J - 1][2];
+            // The channel's bed cells exchange water with the column above,
+            // so what they take in differs from what they pass on.
+            ASSERT_GT(std::fabs(sum - (ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2])), 1e-6 * sum);
             tsc::T10BedCentre();
             if (bedLoad > 0) tsc::T11BedLoadCouplings(tsc::kBedLayerDriver.bedLoadUpward);
             // What the neighbours draw from the bed cell through their bed-load couplings.

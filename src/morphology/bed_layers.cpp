@@ -23,7 +23,9 @@ const LayerRule kLayerFallVelocity = {
 const LayerRule kLayerMovingBottom = {
     "morphology2_fractions1", 1e-30, true,
     "Bedmove = %lg, bedmove = %lg, InactiveThickness = %lg\n",
-    "Error, negative active bed layer thickness (%lg meters) at i,j=%d %d\n",
+    "Error, negative active bed layer thickness (%lg meters) at i,j=%d %d\n"
+    "The erosion of the time step reaches below the fixed bed there: give the bed more movable depth "
+    "(koomin, F 41 or F 42) or take a shorter time step (F 33)\n",
     "bedmove = %lg, movebottomlayer=%lg, SumG=%lg, midA[%d]=%lg\n",
 };
 

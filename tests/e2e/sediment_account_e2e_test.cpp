@@ -45,8 +45,11 @@ TEST(SedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
         // Lost a fifth of the inflow while the bed cell's centre held what
         // it took in rather than what it passes on.
         {"bed_layer_road_run", "bedlayer", "", "", "Sum: ", 0.01},
-        // The deposit front reaches as far with the shorter step.
         {"bed_layer_road_step_30_s", "bedlayer", "F 33 60 10\n", "F 33 30 10\n", "Sum: ", 0.01},
+        // The deficit source: its sweeps swung about the solution, the floor
+        // made sediment the bed had taken, and the run ended -44 at the
+        // outflow.
+        {"bed_layer_road_deficit_source", "bedlayer", "F 303 1\n", "F 303 2\n", "Sum: ", 0.01},
         // 3.5e-3 of the inflow per step while the sediment had no vertical
         // flux in the rebuilt columns.
         {"depth_averaged_last_step", "transient2d", "", "", "Dt: ", 1e-3},

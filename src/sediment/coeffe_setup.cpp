@@ -407,6 +407,8 @@ void coeffe_setup2() {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) ap[l][i][j][k] = 0.0;
+    // The depth-averaged flow keeps no vertical flux (its result files show
+    // none); the sediment's own is formed per column (columnRise).
     if (Flag2Dim == 1)
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)

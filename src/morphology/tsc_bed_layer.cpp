@@ -61,9 +61,11 @@ double pickUpPerFallVelocity(const BedCellState& x) {
 // sweeps settle at the same source, s (b c0 - c), without swinging, and
 // what the water is given is what the bed gives.
 double deficitTimesCoefficient(const BedCellState& x) {
-    const double deficit = std::min(x.A * x.b * x.t * x.C / x.dt, (x.b * x.c0 - x.c2) * x.s);
+    const double held = x.A * x.b * x.t * x.C / x.dt;
+    const double deficit = std::min(held, (x.b * x.c0 - x.c2) * x.s);
     const double share = (x.s + x.T) / (2.0 * x.s + x.T);
-    return x.last + share * (deficit - x.last);
+    // The last source may stem from a fuller layer: never more than it holds now.
+    return std::min(held, x.last + share * (deficit - x.last));
 }
 
 // The rate of each form of the bed-layer version's row (F 303), in the order

@@ -247,6 +247,7 @@ TEST(TscBedSource, FormsByVersion) {
         {"form2_swing_damped", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.01, true, 1e-5 - 2.0 / 3 * 9e-6, 0.01, 1e-5},
         // No more than the layer holds per step, whatever the coefficient.
         {"form2_layer_content_binds", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 1.25e-5, 0.3, 1.25e-5},
+        {"form2_layer_emptied_since_last", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 1.25e-5, 0.3, 5e-5},
         {"form2_surplus_is_a_sink", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.3 * 0.002, 0.0, -0.3 * 0.002},
         {"form2_no_time_term_half_way", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.5 * 0.3 * 0.002},
         {"form3_none", 3, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, false, 0.0},

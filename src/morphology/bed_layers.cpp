@@ -133,7 +133,10 @@ void exchangeMovingBottom(Exchange& x, int n, const Layer& active, const Layer& 
     if (b < -kNoChange) {
         setName(x, "Er");
         const double move = std::min(-b, Ti);
-        const double T = Ta + b + move;
+        // The per-size changes never take more than the layer holds, but
+        // their sum may exceed it in the last digits: an empty layer.
+        double T = Ta + b + move;
+        if (T < 0.0 && T >= -1e-12 * -b) T = 0.0;
         for (int l = 1; l <= n; ++l) {
             x.active.v[l] = (move * g[l] + x.midA[l]) / (T + 1e-30);
             sum += x.active.v[l];

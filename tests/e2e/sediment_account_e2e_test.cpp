@@ -50,6 +50,9 @@ TEST(SedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
         // made sediment the bed had taken, and the run ended -44 at the
         // outflow.
         {"bed_layer_road_deficit_source", "bedlayer", "F 303 1\n", "F 303 2\n", "Sum: ", 0.01},
+        // 2 mm of movable bed, which the outflow columns wear away to the
+        // fixed bed: the run ended -44 on a layer of -1e-17 m.
+        {"bed_layer_road_thin_bed", "bedlayer", "F 41 0.3\n", "F 41 0.002\n", "Sum: ", 0.01},
         // 3.5e-3 of the inflow per step while the sediment had no vertical
         // flux in the rebuilt columns.
         {"depth_averaged_last_step", "transient2d", "", "", "Dt: ", 1e-3},

@@ -1,11 +1,15 @@
 // The grid follows the bed: re-stretching of node columns to a new bed level,
 // replay of an earlier run's bed-change log, and the lowering of the bed by
 // the current cell bed changes.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "control/cfile.h"
+#include "control/input_text.h"
+#include "control/log.h"
 #include "control/state.h"
 #include "control/record_scan.h"
 #include "flow3d/state.h"
@@ -152,48 +156,89 @@ void defaultMinDepth() {
 
 void UpdateGridVerticalBed(int i, int j) { stretchColumnToTarget(i, j, topBelowBlockedBox(i, j)); }
 
+namespace {
+
+constexpr char kLogHeadline[] = "file 'loggfil.pre' does not match the grid";
+
+// The blocks of `loggfil.pre`: "T <time> ..." and then a record "a i j change
+// fraction..." for every bed cell i 2..xnumber, j 2..ynumber, the values of
+// every size class on it. Every line is checked; with `apply` each block's
+// changes move the bed when the block ends. A file that is empty, cut, of
+// another grid or holds a line that does not convert is refused (-1) with
+// its first bad line before the bed moves.
+void replayLog(Log& log, InputText& t, bool apply) {
+    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
+    const long long cells = (xnumber - 1LL) * (ynumber - 1LL);
+    std::vector<char> seen(static_cast<std::size_t>(std::max(cells, 0LL)));
+    long long held = 0;
+    std::size_t blockStart = std::string::npos;
+    auto endBlock = [&] {
+        if (blockStart == std::string::npos) return;
+        if (held < cells)
+            refuseInput(-1, t, kLogHeadline, blockStart, "the block holds %lld of the %lld bed cells of the grid", held,
+                        cells);
+        if (apply) applyLogBlock();
+    };
+    t.pos = 0;
+    TextLine line;
+    while (nextTextLine(t, line)) {
+        const char* p = line.text.c_str();
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p == 'T') {
+            ++p;
+            endBlock();
+            blockStart = line.start;
+            held = 0;
+            std::fill(seen.begin(), seen.end(), 0);
+            double time;
+            if (!readDouble(p, time)) refuseInput(-1, t, kLogHeadline, line.start, "a block without its time");
+            if (!apply) continue;
+            stime = time;
+            log.printf("\nLoggfile, time = %lf \n\n", stime);
+            for (int i = 2; i <= xnumber; ++i)
+                for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
+            continue;
+        }
+        if (*p != 'a' || !std::isspace(static_cast<unsigned char>(p[1])))
+            refuseInput(-1, t, kLogHeadline, line.start, "neither a block's time (T) nor a bed cell (a)");
+        if (blockStart == std::string::npos)
+            refuseInput(-1, t, kLogHeadline, line.start, "a bed cell before the first block");
+        ++p;
+        long long i, j;
+        if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuseInput(-1, t, kLogHeadline, line.start, "no cell indices");
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            refuseInput(-1, t, kLogHeadline, line.start, "a cell outside the grid");
+        double values[kMaxFractions + 1];
+        for (int n = 0; n <= lnumber; ++n)
+            if (!readDouble(p, values[n]))
+                refuseInput(-1, t, kLogHeadline, line.start, "not the change and the %d fractions of a bed cell",
+                            lnumber);
+        if (!blankText(p))
+            refuseInput(-1, t, kLogHeadline, line.start, "more values than the change and the %d fractions", lnumber);
+        char& s = seen[static_cast<std::size_t>((i - 2) * (ynumber - 1LL) + (j - 2))];
+        if (!s) ++held;
+        s = 1;
+        if (!apply) continue;
+        bedlevchange[0][i][j] = values[0];
+        for (int l = 1; l <= lnumber; ++l) bedgrain[l][i][j] = values[l];
+    }
+    if (blockStart == std::string::npos) refuseInput(-1, t, kLogHeadline, std::string::npos, "It holds no block");
+    endBlock();
+}
+
+}  // namespace
+
 void bed_logg() {
     Log log;
-    File file(std::fopen("loggfil.pre", "r"));
-    if (!file) {
+    InputText t;
+    if (!readInputText("loggfil.pre", t, -1, kLogHeadline)) {
         setMessage("have not used 'loggfil.pre' ");
         log.write("\nNo loggfile observed\n\n");
         return;
     }
-    FILE* fp = file.get();
-    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
-    // Blocks "T <time> ..." of records "a i j change fraction...". Every
-    // record is applied once, with the block that holds it; the whole file is
-    // read, up to its end or a byte 0xFF.
-    bool inBlock = false;
-    for (;;) {
-        const int c = std::fgetc(fp);
-        const bool end = endOfScan(c);
-        if ((end || c == 'T') && inBlock) applyLogBlock();
-        if (end) break;
-        if (c == 'T') {
-            inBlock = true;
-            readDouble(fp, stime);  // a time that does not convert leaves the previous one
-            skipSpace(fp);
-            log.printf("\nLoggfile, time = %lf \n\n", stime);
-            for (int i = 2; i <= xnumber; ++i)
-                for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
-        } else if (c == 'a' && inBlock) {
-            int i = 0, j = 0;
-            if (readInts(fp, {&i, &j}) != 2) continue;
-            if (i < 2 || i > xnumber || j < 2 || j > ynumber) {
-                log.printf(" Error in loggfil.pre: cell i=%d j=%d is outside the grid\n", i, j);
-                file.reset();
-                log.close();
-                endRun(-1);
-            }
-            if (!readDouble(fp, bedlevchange[0][i][j])) continue;
-            for (int l = 1; l <= lnumber; ++l) {
-                if (!readDouble(fp, bedgrain[l][i][j])) break;
-                skipSpace(fp);
-            }
-        }
-    }
+    requireWholeLastLine(-1, t, kLogHeadline);
+    replayLog(log, t, false);
+    replayLog(log, t, true);
 }
 
 void nbedchange() {

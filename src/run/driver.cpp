@@ -13,6 +13,7 @@
 #include "control/record_scan.h"
 #include "control/whole_file.h"
 #include "control/run_modes.h"
+#include "sediment/end_files.h"
 #include "sediment/state.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
@@ -220,6 +221,8 @@ bool runStringLoop() {
                 break;
             case 'M':
                 gFlagWriteR = 1;
+                // `result`, `koosurf` and `xcyc` are kept together.
+                checkEndFiles(kFlowEndFiles | kGridEndFiles);
                 runTasks.sprintflow();
                 runTasks.writespider();
                 gFlagWriteR = 0;

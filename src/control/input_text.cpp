@@ -40,6 +40,23 @@ const char* inputStateText(InputState state) {
     }
 }
 
+void failBeforeLog(int code, const char* status, const char* line) {
+    setMessage(status);
+    if (logOpens()) {
+        { Log fresh(Log::Create); }
+        failf(code, "%s\n", line);
+    }
+    std::fprintf(stderr, "%s\n", line);
+    endRun(code);
+}
+
+void refuseUnreadable(const char* name) {
+    char status[100], line[120];
+    std::snprintf(status, sizeof status, "cannot read file '%s' ", name);
+    std::snprintf(line, sizeof line, "Error, cannot read file '%s'", name);
+    failBeforeLog(-4, status, line);
+}
+
 long InputText::lineAt(std::size_t p) const {
     return 1 + static_cast<long>(std::count(s.begin(), s.begin() + static_cast<long>(std::min(p, s.size())), '\n'));
 }

@@ -24,6 +24,16 @@ InputState inputState(const char* name);
 // file; "" otherwise.
 const char* inputStateText(InputState state);
 
+// Ends the run with `code` before the reader of `control` has begun the log:
+// a new `boogie` holds `line` (a line end is added) as its one line; when
+// `boogie` cannot be written either, the line goes to stderr. `status` is the
+// status text.
+[[noreturn]] void failBeforeLog(int code, const char* status, const char* line);
+// A file the run must read that is there but cannot be read (a directory, no
+// permission): "Error, cannot read file '<name>'", exit -4; the file is left
+// as it is.
+[[noreturn]] void refuseUnreadable(const char* name);
+
 // A file's whole text and a read position. The text ends at its first NUL
 // byte, as a scan of the file would.
 struct InputText {

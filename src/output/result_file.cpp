@@ -214,7 +214,7 @@ public:
         const std::int64_t X = xnumber + 1, Y = ynumber + 1, Z = znumber + 2;
         std::int64_t held = 0;
         const std::int64_t needed = X * Y * (levelZero_ ? Z : Z - 1);
-        for (std::int64_t n = 0; n < X * Y * Z; ++n)
+        for (std::int64_t n = 0; n < static_cast<std::int64_t>(seen_.size()); ++n)
             if (seen_[static_cast<std::size_t>(n)] && (levelZero_ || n % Z != 0)) ++held;
         if (held < needed)
             refuseInput(-7, t_, kResultHeadline, std::string::npos, "It holds %lld of the %lld cells of the grid",

@@ -160,26 +160,30 @@ namespace {
 
 constexpr char kLogHeadline[] = "file 'loggfil.pre' does not match the grid";
 
+// A block of `loggfil.pre`: its time, and per bed cell i, j, the change and
+// the fractions of every size class (2 + 1 + lnumber numbers a cell).
+struct LogBlock {
+    double time = 0.0;
+    std::vector<double> cells;
+};
+
 // The blocks of `loggfil.pre`: "T <time> ..." and then a record "a i j change
 // fraction..." for every bed cell i 2..xnumber, j 2..ynumber, the values of
-// every size class on it. Every line is checked; with `apply` each block's
-// changes move the bed when the block ends. A file that is empty, cut, of
-// another grid or holds a line that does not convert is refused (-1) with
-// its first bad line before the bed moves.
-void replayLog(Log& log, InputText& t, bool apply) {
+// every size class on it. Every line is checked before the bed moves: a file
+// that is empty, cut, of another grid or holds a line that does not convert
+// is refused (-1) with its first bad line.
+std::vector<LogBlock> logBlocks(InputText& t) {
     const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
     const long long cells = (xnumber - 1LL) * (ynumber - 1LL);
     std::vector<char> seen(static_cast<std::size_t>(std::max(cells, 0LL)));
+    std::vector<LogBlock> blocks;
     long long held = 0;
     std::size_t blockStart = std::string::npos;
     auto endBlock = [&] {
-        if (blockStart == std::string::npos) return;
-        if (held < cells)
+        if (blockStart != std::string::npos && held < cells)
             refuseInput(-1, t, kLogHeadline, blockStart, "the block holds %lld of the %lld bed cells of the grid", held,
                         cells);
-        if (apply) applyLogBlock();
     };
-    t.pos = 0;
     TextLine line;
     while (nextTextLine(t, line)) {
         const char* p = line.text.c_str();
@@ -190,13 +194,9 @@ void replayLog(Log& log, InputText& t, bool apply) {
             blockStart = line.start;
             held = 0;
             std::fill(seen.begin(), seen.end(), 0);
-            double time;
-            if (!readDouble(p, time)) refuseInput(-1, t, kLogHeadline, line.start, "a block without its time");
-            if (!apply) continue;
-            stime = time;
-            log.printf("\nLoggfile, time = %lf \n\n", stime);
-            for (int i = 2; i <= xnumber; ++i)
-                for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
+            blocks.emplace_back();
+            if (!readDouble(p, blocks.back().time))
+                refuseInput(-1, t, kLogHeadline, line.start, "a block without its time");
             continue;
         }
         if (*p != 'a' || !std::isspace(static_cast<unsigned char>(p[1])))
@@ -208,22 +208,25 @@ void replayLog(Log& log, InputText& t, bool apply) {
         if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuseInput(-1, t, kLogHeadline, line.start, "no cell indices");
         if (i < 2 || i > xnumber || j < 2 || j > ynumber)
             refuseInput(-1, t, kLogHeadline, line.start, "a cell outside the grid");
-        double values[kMaxFractions + 1];
-        for (int n = 0; n <= lnumber; ++n)
-            if (!readDouble(p, values[n]))
+        std::vector<double>& out = blocks.back().cells;
+        out.push_back(static_cast<double>(i));
+        out.push_back(static_cast<double>(j));
+        for (int n = 0; n <= lnumber; ++n) {
+            double v;
+            if (!readDouble(p, v))
                 refuseInput(-1, t, kLogHeadline, line.start, "not the change and the %d fractions of a bed cell",
                             lnumber);
+            out.push_back(v);
+        }
         if (!blankText(p))
             refuseInput(-1, t, kLogHeadline, line.start, "more values than the change and the %d fractions", lnumber);
         char& s = seen[static_cast<std::size_t>((i - 2) * (ynumber - 1LL) + (j - 2))];
         if (!s) ++held;
         s = 1;
-        if (!apply) continue;
-        bedlevchange[0][i][j] = values[0];
-        for (int l = 1; l <= lnumber; ++l) bedgrain[l][i][j] = values[l];
     }
-    if (blockStart == std::string::npos) refuseInput(-1, t, kLogHeadline, std::string::npos, "It holds no block");
+    if (blocks.empty()) refuseInput(-1, t, kLogHeadline, std::string::npos, "It holds no block");
     endBlock();
+    return blocks;
 }
 
 }  // namespace
@@ -237,8 +240,21 @@ void bed_logg() {
         return;
     }
     requireWholeLastLine(-1, t, kLogHeadline);
-    replayLog(log, t, false);
-    replayLog(log, t, true);
+    // Each block's changes move the bed when the block ends.
+    const std::size_t record = 3 + static_cast<std::size_t>(lnumber);
+    for (const LogBlock& block : logBlocks(t)) {
+        stime = block.time;
+        log.printf("\nLoggfile, time = %lf \n\n", stime);
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
+        for (std::size_t n = 0; n < block.cells.size(); n += record) {
+            const double* v = &block.cells[n];
+            const int i = static_cast<int>(v[0]), j = static_cast<int>(v[1]);
+            bedlevchange[0][i][j] = v[2];
+            for (int l = 1; l <= lnumber; ++l) bedgrain[l][i][j] = v[2 + l];
+        }
+        applyLogBlock();
+    }
 }
 
 void nbedchange() {

@@ -226,8 +226,10 @@ bool runStringLoop() {
                 break;
             case 'M':
                 gFlagWriteR = 1;
-                // `result`, `koosurf` and `xcyc` are kept together.
-                checkEndFiles(kFlowEndFiles | kGridEndFiles);
+                // `result`, `koosurf` and `xcyc` are kept together: a grid
+                // that is not finite keeps `result` too (a flow field that is
+                // not is found by the first file that prints it).
+                checkEndFiles(kGridEndFiles);
                 runTasks.sprintflow();
                 runTasks.writespider();
                 gFlagWriteR = 0;

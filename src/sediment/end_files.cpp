@@ -16,6 +16,7 @@ constexpr char kNotWritten[] = ": file '%s' not written";
 // The values of `result`: the residuals, the roughness and ten fields of
 // every cell with its ghost cells.
 void scanResult() {
+    if (xvel.isNull() || gama.isNull()) return;  // no flow field yet
     PrintScan scan("result", kNotWritten);
     for (int e = 1; e <= 6; ++e) scan.finite(MaxResidual[e], "residual", e);
     scan.finite(XksWall, "XksWall");
@@ -40,6 +41,7 @@ void scanSediment() {
 // The nodes of `koosurf`, `xcyc` and `koordina.new` (`bedfrac.new` takes
 // its positions from them and its fractions from the bed of `fracres.new`).
 void scanGrid() {
+    if (xval.isNull() || zval.isNull()) return;  // no grid yet
     PrintScan scan("xcyc", kNotWritten);
     for (int e = 1; e <= 6; ++e) scan.finite(relax[e], "relax", e);
     scan.finite(XksWall, "XksWall");

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lastLine(const std::string& text) {
-    std::string s = text;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
-}
-
 fs::path example(const char* name) { return fs::path(QUIRD_SOURCE_DIR) / "examples" / name; }
 
 // A folder made once per process and copied into each case.
@@ -127,7 +121,7 @@ TEST_P(ContinuedFiles, AreWholeAndOfTheGridOrTheRunEndsLeavingThem) {
     fs::permissions(c.dir(), fs::perms::owner_all, fs::perm_options::add);  // for the clean-up
     if (status == kCannotRun) GTEST_SKIP() << "cannot run quird as another user here";
     EXPECT_EQ(status, p.exit) << c.boogie() << err;
-    const std::string last = lastLine(p.onStderr ? err : c.boogie());
+    const std::string last = lastLineOf(p.onStderr ? err : c.boogie());
     EXPECT_EQ(last.substr(0, std::string(p.last).size()), p.last) << (p.onStderr ? err : c.boogie());
     if (!p.onStderr) {
         EXPECT_EQ(err, "");
@@ -247,7 +241,7 @@ TEST(ContinuedFilesWhole, TheSecondRunOfTheRestartExampleReadsThemAsBefore) {
     Case c;
     restartBase().copyTo(c.dir());
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-    EXPECT_EQ(lastLine(c.boogie()), lastLine(readFile(example("restart") / "expected" / "boogie")));
+    EXPECT_EQ(lastLineOf(c.boogie()), lastLineOf(readFile(example("restart") / "expected" / "boogie")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "grid/koosurf.h"
 #include "grid/state.h"
 #include "sediment/conres.h"
 #include "sediment/state.h"
@@ -38,22 +39,11 @@ void scanSediment() {
         PrintScan("compres.new", kNotWritten).field("comp", comp, {0, componentValues() - 1}, I, J, {2, znumber});
 }
 
-// The nodes of `koosurf`, `xcyc` and `koordina.new` (`bedfrac.new` takes
-// its positions from them and its fractions from the bed of `fracres.new`).
-void scanGrid() {
-    if (xval.isNull() || zval.isNull()) return;  // no grid yet
-    PrintScan scan("xcyc", kNotWritten);
-    for (int e = 1; e <= 6; ++e) scan.finite(relax[e], "relax", e);
-    scan.finite(XksWall, "XksWall");
-    const Span I{1, xnumber}, J{1, ynumber};
-    scan.field("xval", xval, I, J).field("yval", yval, I, J).field("zval", zval, I, J, {0, znumber});
-}
-
 }  // namespace
 
 bool checkEndFiles(unsigned files) {
     if (files & kFlowEndFiles) scanResult();
     if (files & kSedimentEndFiles) scanSediment();
-    if (files & kGridEndFiles) scanGrid();
+    if (files & kGridEndFiles) checkGridEndFiles();
     return FlagErrorBreak != 1;
 }

@@ -54,6 +54,16 @@ protected:
                 for (int j = 0; j <= ynumber + 2; ++j)
                     for (int k = 0; k <= znumber + 2; ++k) comp[c][i][j][k] = pattern(c + 5, i, j, k);
     }
+    // The state of a run with one size class and two components, the files
+    // of an earlier run ("old") beside it, no failure yet and no log.
+    void oldFilesBeside() {
+        channel(1, 2);
+        fillState();
+        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
+        std::filesystem::remove("boogie");
+        FlagErrorBreak = 0;
+        FailureMessage[0] = '\0';
+    }
     void clearState(double v = kUnset) const {
         for (int l = 0; l <= lnumber; ++l)
             for (int i = 0; i <= xnumber + 2; ++i)
@@ -397,12 +407,7 @@ TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        channel(1, 2);
-        fillState();
-        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
-        std::filesystem::remove("boogie");
-        FlagErrorBreak = 0;
-        FailureMessage[0] = '\0';
+        oldFilesBeside();
         r.plant();
         EXPECT_FALSE(checkEndFiles(kSedimentEndFiles | kGridEndFiles));
         writeConRes();
@@ -439,12 +444,7 @@ TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        channel(1, 2);
-        fillState();
-        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
-        std::filesystem::remove("boogie");
-        FlagErrorBreak = 0;
-        FailureMessage[0] = '\0';
+        oldFilesBeside();
         r.before();
         const RestartFilesWritten written = writeConRes();
         EXPECT_EQ(written.failed, nullptr);

@@ -8,6 +8,7 @@
 
 #include "control/cfile.h"
 #include "control/control.h"
+#include "control/input_text.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/log.h"
@@ -37,6 +38,7 @@ const char* faultLine(int code) {
 }
 
 constexpr int kCharacterLimit = 90000;
+constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
 
 // Reads the values in order; false at the first that does not convert.
@@ -249,11 +251,25 @@ int readSeries(FILE* fp) {
 int ReadTimes() {
     TimeInNo = 0;
     TimePrintNo = 0;
-    File fp(std::fopen("timei", "r"));
-    if (!fp) {
+    // An absent `timei` is not used; one that is there must be read.
+    const InputState state = inputState("timei");
+    if (state == InputState::Absent) {
         setMessage("have not used 'timei' file ");
         return 0;
     }
+    File fp(state == InputState::Readable ? std::fopen("timei", "r") : nullptr);
+    const char* fault = nullptr;
+    int first = EOF;
+    if (state != InputState::Readable)
+        fault = inputStateText(state);
+    else if (!fp || (first = std::fgetc(fp.get())) == EOF)
+        fault = !fp || std::ferror(fp.get()) ? "cannot be read" : "is empty";
+    if (fault) {
+        setMessage("Error in 'timei' file");
+        logf("Error in timei file: 'timei' %s\n", fault);
+        return kUnusableFile;
+    }
+    std::ungetc(first, fp.get());
     int code;
     {
         const NonFiniteRefusal refusal(1, "Error in timei file: ");

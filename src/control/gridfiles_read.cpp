@@ -1,8 +1,17 @@
 // The 3-D grid files read in place of `koordina` (option X of F 7, run letter
 // X): the plan grid with levels (`koosurf`) and the full node set (`xcyc`).
+// A file that is there must be one of the run's grid, whole: it is checked
+// to its end before a node is taken, and one of another grid, cut, empty,
+// one with a line that does not convert, or a directory is refused (-1) with
+// its first bad line. An absent file is not used.
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "control/cfile.h"
+#include "control/input_text.h"
+#include "control/log.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "control/readers.h"
@@ -10,27 +19,49 @@
 
 namespace {
 
-// Reads `koosurf`; true when the file was there.
-bool readKoosurf(Log& log) {
-    File fp(std::fopen("koosurf", "r"));
-    if (!fp) {
-        log.write("Have not used file 'koosurf'\n");
-        return false;
-    }
-    log.write("Have used file 'koosurf'\n");
+constexpr char kKoosurfHeadline[] = "grid file 'koosurf' does not match the grid";
+constexpr char kXcycHeadline[] = "grid file 'xcyc' does not match the grid";
+
+// A node record of `koosurf`.
+struct SurfaceNode {
+    int i, j;
+    double x, y, bed, surface;
+};
+
+// The records of `koosurf`, every one checked: a line "i j x y bed surface"
+// for a node of the grid or its ghost row (i 1..xnumber+1, j 1..ynumber+1),
+// every node of the grid on some line, the last line whole.
+std::vector<SurfaceNode> koosurfNodes(InputText& t) {
+    if (blankText(t.s.c_str())) refuseInput(-1, t, kKoosurfHeadline, std::string::npos, "It is empty");
+    requireWholeLastLine(-1, t, kKoosurfHeadline);
     const NonFiniteRefusal refusal(-1, "Error in file 'koosurf': ");
-    const long records = 5L * xnumber * ynumber;
-    for (long n = 0; n < records; ++n) {
-        int i, j;
-        double x, y, bed, surface;
-        if (readInts(fp.get(), {&i, &j}) != 2 || readDoubles(fp.get(), {&x, &y, &bed, &surface}) != 4) break;
-        if (i < 1 || j < 1 || i > xnumber + 1 || j > ynumber + 1) continue;
-        xval[i][j] = x;
-        yval[i][j] = y;
-        zval[i][j][0] = bed;
-        zval[i][j][znumber] = surface;
+    const long long X = xnumber, Y = ynumber;
+    std::vector<char> given(static_cast<std::size_t>(X * Y), 0);
+    long long missing = X * Y;
+    std::vector<SurfaceNode> nodes;
+    TextLine line;
+    while (nextTextLine(t, line)) {
+        const char* p = line.text.c_str();
+        long long i, j;
+        SurfaceNode n{};
+        if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuseInput(-1, t, kKoosurfHeadline, line.start, "no node indices");
+        if (i < 1 || i > X + 1 || j < 1 || j > Y + 1) refuseInput(-1, t, kKoosurfHeadline, line.start, "a node outside the grid");
+        if (!readDouble(p, n.x) || !readDouble(p, n.y) || !readDouble(p, n.bed) || !readDouble(p, n.surface) ||
+            !blankText(p))
+            refuseInput(-1, t, kKoosurfHeadline, line.start, "not the x, y, bed and surface level of a node");
+        n.i = static_cast<int>(i);
+        n.j = static_cast<int>(j);
+        nodes.push_back(n);
+        if (i <= X && j <= Y) {
+            char& seen = given[static_cast<std::size_t>((i - 1) * Y + (j - 1))];
+            if (!seen) --missing;
+            seen = 1;
+        }
     }
-    return true;
+    if (missing > 0)
+        refuseInput(-1, t, kKoosurfHeadline, std::string::npos, "It holds %lld of the %lld nodes of the grid",
+                    X * Y - missing, X * Y);
+    return nodes;
 }
 
 // Every node column between its target bed level and its surface node, by the G 3 percentages.
@@ -47,42 +78,74 @@ void distributeColumnsFromKoosurf() {
         }
 }
 
-[[noreturn]] void malformedXcyc(Log& log) {
-    log.write("Error, file 'xcyc' is short or malformed\n");
-    log.close();
-    endRun(-1);
-}
-
-// One node block of `xcyc`: i outermost, then j, then k innermost.
-template <typename Store>
-void readNodeBlock(Log& log, FILE* fp, Store store) {
-    for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j)
-            for (int k = 1; k <= znumber; ++k) {
-                double v;
-                if (!readDouble(fp, v)) malformedXcyc(log);
-                store(i, j, k, v);
-            }
-}
-
-void readXcyc(Log& log, FILE* fp, bool haveKoosurf) {
-    // Header: 3 + 2 + 2 + 6 + 4 x 6 + 3 numbers, then 1 + (Y-1)(Z-1) groups of four reals.
-    const long header = 3 + 2 + 2 + 6 + 24 + 3 + 4L * (1 + static_cast<long>(ynumber - 1) * (znumber - 1));
-    for (long n = 0; n < header; ++n) {
-        double skip;
-        // Stepped over, not stored: a value that is not finite passes too.
-        if (std::fscanf(fp, "%lf", &skip) != 1) malformedXcyc(log);
+// The numbers of `xcyc` (line breaks are not significant): a header that
+// begins with the grid's node numbers "xnumber ynumber znumber", then the
+// 3 + 2 + 2 + 6 + 4 x 6 + 3 numbers and 1 + (Y-1)(Z-1) groups of four that
+// no reader takes (stepped over, a value that is not finite among them too),
+// then the x, y and z of every node, i outermost, then j, then k innermost.
+// Returns those node values, every one checked: the file must hold exactly
+// the numbers of a file of this grid, its last line whole.
+std::vector<double> xcycNodeValues(const InputText& t) {
+    if (blankText(t.s.c_str())) refuseInput(-1, t, kXcycHeadline, std::string::npos, "It is empty");
+    requireWholeLastLine(-1, t, kXcycHeadline);
+    const long long X = xnumber, Y = ynumber, Z = znumber;
+    const long long header = 3 + 2 + 2 + 6 + 24 + 3 + 4 * (1 + (Y - 1) * (Z - 1));
+    const long long nodes = 3 * X * Y * Z;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(nodes));
+    const NonFiniteRefusal refusal(-1, "Error in file 'xcyc': ");
+    const char* const base = t.s.c_str();
+    const char* p = base;
+    long long count = 0;
+    for (;;) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (!*p) break;
+        const std::size_t start = t.lineStart(static_cast<std::size_t>(p - base));
+        if (count == header + nodes)
+            refuseInput(-1, t, kXcycHeadline, start, "more numbers than a file of a grid of %lld x %lld x %lld nodes", X,
+                        Y, Z);
+        double v;
+        if (count < header) {
+            char* end = nullptr;
+            v = std::strtod(p, &end);
+            if (end == p) refuseInput(-1, t, kXcycHeadline, start, "not a number");
+            p = end;
+            const long long sizes[3] = {X, Y, Z};
+            if (count < 3 && v != static_cast<double>(sizes[count]))
+                refuseInput(-1, t, kXcycHeadline, start, "the node numbers of another grid, this one has %lld %lld %lld",
+                            X, Y, Z);
+        } else {
+            if (!readDouble(p, v)) refuseInput(-1, t, kXcycHeadline, start, "not a number");
+            values.push_back(v);
+        }
+        ++count;
     }
+    if (count < header + nodes)
+        refuseInput(-1, t, kXcycHeadline, std::string::npos,
+                    "It holds %lld of the %lld numbers of a file of a grid of %lld x %lld x %lld nodes", count,
+                    header + nodes, X, Y, Z);
+    return values;
+}
+
+// Stores the checked node values of `xcyc`.
+void storeXcyc(Log& log, const std::vector<double>& values, bool haveKoosurf) {
     log.write("Reading data from xcyc\n");
-    readNodeBlock(log, fp, [](int i, int j, int k, double v) {
-        Xc[i][j][k] = v;
-        if (k == 1) xval[i][j] = v;
-    });
-    readNodeBlock(log, fp, [](int i, int j, int k, double v) {
-        Yc[i][j][k] = v;
-        if (k == 1) yval[i][j] = v;
-    });
-    readNodeBlock(log, fp, [](int i, int j, int k, double v) { zval[i][j][k] = v; });
+    std::size_t n = 0;
+    for (int block = 0; block < 3; ++block)
+        for (int i = 1; i <= xnumber; ++i)
+            for (int j = 1; j <= ynumber; ++j)
+                for (int k = 1; k <= znumber; ++k) {
+                    const double v = values[n++];
+                    if (block == 0) {
+                        Xc[i][j][k] = v;
+                        if (k == 1) xval[i][j] = v;
+                    } else if (block == 1) {
+                        Yc[i][j][k] = v;
+                        if (k == 1) yval[i][j] = v;
+                    } else {
+                        zval[i][j][k] = v;
+                    }
+                }
     if (!haveKoosurf)
         for (int i = 1; i <= xnumber; ++i)
             for (int j = 1; j <= ynumber; ++j) zval[i][j][0] = zval[i][j][1];
@@ -92,16 +155,25 @@ void readXcyc(Log& log, FILE* fp, bool haveKoosurf) {
 
 void ReadXCYC() {
     Log log;
-    const bool haveKoosurf = readKoosurf(log);
-    File fp(std::fopen("xcyc", "r"));
-    if (!fp) {
+    // Both files are checked whole before a node is taken from either.
+    InputText koosurf, xcyc;
+    const bool haveKoosurf = readInputText("koosurf", koosurf, -1, kKoosurfHeadline);
+    const bool haveXcyc = readInputText("xcyc", xcyc, -1, kXcycHeadline);
+    log.write(haveKoosurf ? "Have used file 'koosurf'\n" : "Have not used file 'koosurf'\n");
+    const std::vector<SurfaceNode> surface = haveKoosurf ? koosurfNodes(koosurf) : std::vector<SurfaceNode>{};
+    const std::vector<double> nodes = haveXcyc ? xcycNodeValues(xcyc) : std::vector<double>{};
+    for (const SurfaceNode& n : surface) {
+        xval[n.i][n.j] = n.x;
+        yval[n.i][n.j] = n.y;
+        zval[n.i][n.j][0] = n.bed;
+        zval[n.i][n.j][znumber] = n.surface;
+    }
+    if (!haveXcyc) {
         log.write("cannot open file 'xcyc' \n");
         setMessage("have not used file 'xcyc' ");
         if (haveKoosurf) distributeColumnsFromKoosurf();
     } else {
-        const NonFiniteRefusal refusal(-1, "Error in file 'xcyc': ");
-        readXcyc(log, fp.get(), haveKoosurf);
-        fp.reset();
+        storeXcyc(log, nodes, haveKoosurf);
     }
     log.close();
     setMessage("have read xcyc/koosurf ");

@@ -19,6 +19,6 @@ void noteNonFiniteValue(double value, const char* field, const int* index, int c
 
 void PrintScan::record(double value, const char* field, const int* index, int count) {
     char where[120];
-    std::snprintf(where, sizeof where, " in file '%s'", file_);
+    std::snprintf(where, sizeof where, whereFormat_, file_);
     noteNonFiniteValue(value, field, index, count, where);
 }

@@ -29,6 +29,10 @@ struct Span {
 class PrintScan {
 public:
     explicit PrintScan(const char* file) : file_(file) {}
+    // A scan whose failure line ends in `whereFormat` with the name for its
+    // %s (e.g. ": file '%s' not written" for a file checked before it is
+    // written, " at the end of %s" for a field checked after a step).
+    PrintScan(const char* name, const char* whereFormat) : file_(name), whereFormat_(whereFormat) {}
 
     // False once the run has recorded a numerical failure.
     bool watching() const { return FlagErrorBreak == 0; }
@@ -94,4 +98,5 @@ private:
     void record(double value, const char* field, const int* index, int count);
 
     const char* file_;
+    const char* whereFormat_ = " in file '%s'";
 };

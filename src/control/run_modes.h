@@ -134,9 +134,9 @@ struct BedLayerVersionRow {
     int code = -1;
     const char* name = "";
     BedSourceForm bedSource = BedSourceForm::None;
-    // The bed cell's centre coefficient of the layer equation: the sum of its
-    // plan couplings plus `centreSettling` times A w; otherwise the value
-    // of the coefficient set-up stays.
+    // The bed cell's centre coefficient of the layer equation: what its four
+    // neighbours' couplings draw from it plus `centreSettling` times A w;
+    // otherwise the value of the coefficient set-up stays.
     bool ownCentre = false;
     double centreSettling = 0.0;
     BedSolve solve = BedSolve::WithWaterColumn;

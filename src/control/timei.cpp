@@ -8,6 +8,7 @@
 
 #include "control/cfile.h"
 #include "control/control.h"
+#include "control/input_text.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/log.h"
@@ -37,12 +38,14 @@ const char* faultLine(int code) {
     case 15: return "Sediment concentration outside 0 to 1 on I or J data set\n";
     case 16: return "Could not read the wind on I or M data set\n";
     case 17: return "Error in reading water quality data O/q data set\n";
-    case 18: return "Time on D data set missing, or not the time of the I data set of its number\n";
+    case 19: return "Time on D data set missing, or not the time of the I data set of its number\n";
     default: return "";
     }
 }
 
 constexpr int kCharacterLimit = 90000;
+constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
+constexpr int kFaultyDischarges = 19;  // a D record without the inflow entry of its time
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
 
 // Reads the values in order; false at the first that does not convert.
@@ -151,7 +154,7 @@ private:
     int dischargeRecord() {
         const int d = discharges_;
         double time;
-        if (!readDouble(fp_, time) || d >= TimeInNo || std::abs(time - TimeInTime[d]) > 1e-4) return 18;
+        if (!readDouble(fp_, time) || d >= TimeInNo || std::abs(time - TimeInTime[d]) > 1e-4) return kFaultyDischarges;
         skipSpace(fp_);
         int code = 0;
         for (int m = 1; m <= kDischarges; ++m)
@@ -282,25 +285,39 @@ TimeiFault readSeries(FILE* fp) {
 int ReadTimes() {
     TimeInNo = 0;
     TimePrintNo = 0;
-    File fp(std::fopen("timei", "r"));
-    if (!fp) {
+    // An absent `timei` is not used; one that is there must be read.
+    const InputState state = inputState("timei");
+    if (state == InputState::Absent) {
         setMessage("have not used 'timei' file ");
         return 0;
     }
-    TimeiFault fault;
+    File fp(state == InputState::Readable ? std::fopen("timei", "r") : nullptr);
+    const char* fault = nullptr;
+    int first = EOF;
+    if (state != InputState::Readable)
+        fault = inputStateText(state);
+    else if (!fp || (first = std::fgetc(fp.get())) == EOF)
+        fault = !fp || std::ferror(fp.get()) ? "cannot be read" : "is empty";
+    if (fault) {
+        setMessage("Error in 'timei' file");
+        logf("Error in timei file: 'timei' %s\n", fault);
+        return kUnusableFile;
+    }
+    std::ungetc(first, fp.get());
+    TimeiFault series;
     {
         const NonFiniteRefusal refusal(1, "Error in timei file: ");
-        fault = readSeries(fp.get());
+        series = readSeries(fp.get());
     }
     fp.reset();
-    if (fault.code == 0) return 0;
+    if (series.code == 0) return 0;
 
     Log log;
     char message[40];
-    std::snprintf(message, sizeof message, "Error in 'timei' file %d", fault.code);
+    std::snprintf(message, sizeof message, "Error in 'timei' file %d", series.code);
     setMessage(message);
     log.write("Error in timei file: \n");
-    log.write(faultLine(fault.code));
-    log.printf("The faulty data set: %c on line %ld of timei\n", fault.letter, fault.line);
-    return fault.code;
+    log.write(faultLine(series.code));
+    log.printf("The faulty data set: %c on line %ld of timei\n", series.letter, series.line);
+    return series.code;
 }

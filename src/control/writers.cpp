@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "control/control.h"
+#include "control/input_text.h"
 #include "control/state.h"
 #include "control/readers.h"
 #include "control/record_scan.h"
@@ -15,12 +16,17 @@
 namespace {
 
 // Both writers create their file the same way: when it cannot be created the
-// run ends with -4 and no log line.
+// run ends with -4, "Error, cannot open file '<name>'" its last line (or on
+// stderr when there is no log yet).
 FILE* createControlFile(const char* name) {
     FILE* fp = std::fopen(name, "w");
     if (!fp) {
+        char line[120];
+        std::snprintf(line, sizeof line, "Error, cannot open file '%s'", name);
+        // The default `control` is written before the run's log is begun.
+        if (std::strcmp(name, "control") == 0) failBeforeLog(-4, "cannot open file 'control' ", line);
         setMessage("cannot open file 'control' ");
-        endRun(-4);
+        failf(-4, "%s\n", line);
     }
     return fp;
 }

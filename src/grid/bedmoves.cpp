@@ -1,11 +1,15 @@
 // The grid follows the bed: re-stretching of node columns to a new bed level,
 // replay of an earlier run's bed-change log, and the lowering of the bed by
 // the current cell bed changes.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "control/cfile.h"
+#include "control/input_text.h"
+#include "control/log.h"
 #include "control/state.h"
 #include "control/record_scan.h"
 #include "flow3d/state.h"
@@ -152,47 +156,104 @@ void defaultMinDepth() {
 
 void UpdateGridVerticalBed(int i, int j) { stretchColumnToTarget(i, j, topBelowBlockedBox(i, j)); }
 
+namespace {
+
+constexpr char kLogHeadline[] = "file 'loggfil.pre' does not match the grid";
+
+// A block of `loggfil.pre`: its time, and per bed cell i, j, the change and
+// the fractions of every size class (2 + 1 + lnumber numbers a cell).
+struct LogBlock {
+    double time = 0.0;
+    std::vector<double> cells;
+};
+
+// The blocks of `loggfil.pre`: "T <time> ..." and then a record "a i j change
+// fraction..." for every bed cell i 2..xnumber, j 2..ynumber, the values of
+// every size class on it. Every line is checked before the bed moves: a file
+// that is empty, cut, of another grid or holds a line that does not convert
+// is refused (-1) with its first bad line.
+std::vector<LogBlock> logBlocks(InputText& t) {
+    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
+    const long long cells = (xnumber - 1LL) * (ynumber - 1LL);
+    std::vector<char> seen(static_cast<std::size_t>(std::max(cells, 0LL)));
+    std::vector<LogBlock> blocks;
+    long long held = 0;
+    std::size_t blockStart = std::string::npos;
+    auto endBlock = [&] {
+        if (blockStart != std::string::npos && held < cells)
+            refuseInput(-1, t, kLogHeadline, blockStart, "the block holds %lld of the %lld bed cells of the grid", held,
+                        cells);
+    };
+    TextLine line;
+    while (nextTextLine(t, line)) {
+        const char* p = line.text.c_str();
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p == 'T') {
+            ++p;
+            endBlock();
+            blockStart = line.start;
+            held = 0;
+            std::fill(seen.begin(), seen.end(), 0);
+            blocks.emplace_back();
+            if (!readDouble(p, blocks.back().time))
+                refuseInput(-1, t, kLogHeadline, line.start, "a block without its time");
+            continue;
+        }
+        if (*p != 'a' || !std::isspace(static_cast<unsigned char>(p[1])))
+            refuseInput(-1, t, kLogHeadline, line.start, "neither a block's time (T) nor a bed cell (a)");
+        if (blockStart == std::string::npos)
+            refuseInput(-1, t, kLogHeadline, line.start, "a bed cell before the first block");
+        ++p;
+        long long i, j;
+        if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuseInput(-1, t, kLogHeadline, line.start, "no cell indices");
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            refuseInput(-1, t, kLogHeadline, line.start, "a cell outside the grid");
+        std::vector<double>& out = blocks.back().cells;
+        out.push_back(static_cast<double>(i));
+        out.push_back(static_cast<double>(j));
+        for (int n = 0; n <= lnumber; ++n) {
+            double v;
+            if (!readDouble(p, v))
+                refuseInput(-1, t, kLogHeadline, line.start, "not the change and the %d fractions of a bed cell",
+                            lnumber);
+            out.push_back(v);
+        }
+        if (!blankText(p))
+            refuseInput(-1, t, kLogHeadline, line.start, "more values than the change and the %d fractions", lnumber);
+        char& s = seen[static_cast<std::size_t>((i - 2) * (ynumber - 1LL) + (j - 2))];
+        if (!s) ++held;
+        s = 1;
+    }
+    if (blocks.empty()) refuseInput(-1, t, kLogHeadline, std::string::npos, "It holds no block");
+    endBlock();
+    return blocks;
+}
+
+}  // namespace
+
 void bed_logg() {
     Log log;
-    File file(std::fopen("loggfil.pre", "r"));
-    if (!file) {
+    InputText t;
+    if (!readInputText("loggfil.pre", t, -1, kLogHeadline)) {
         setMessage("have not used 'loggfil.pre' ");
         log.write("\nNo loggfile observed\n\n");
         return;
     }
-    FILE* fp = file.get();
-    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
-    // Blocks "T <time> ..." of records "a i j change fraction...". Every
-    // record is applied once, with the block that holds it; the whole file is
-    // read, up to its end or a byte 0xFF.
-    bool inBlock = false;
-    for (;;) {
-        const int c = std::fgetc(fp);
-        const bool end = endOfScan(c);
-        if ((end || c == 'T') && inBlock) applyLogBlock();
-        if (end) break;
-        if (c == 'T') {
-            inBlock = true;
-            readDouble(fp, stime);  // a time that does not convert leaves the previous one
-            skipSpace(fp);
-            log.printf("\nLoggfile, time = %lf \n\n", stime);
-            for (int i = 2; i <= xnumber; ++i)
-                for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
-        } else if (c == 'a' && inBlock) {
-            int i = 0, j = 0;
-            if (readInts(fp, {&i, &j}) != 2) continue;
-            if (i < 2 || i > xnumber || j < 2 || j > ynumber) {
-                log.printf(" Error in loggfil.pre: cell i=%d j=%d is outside the grid\n", i, j);
-                file.reset();
-                log.close();
-                endRun(-1);
-            }
-            if (!readDouble(fp, bedlevchange[0][i][j])) continue;
-            for (int l = 1; l <= lnumber; ++l) {
-                if (!readDouble(fp, bedgrain[l][i][j])) break;
-                skipSpace(fp);
-            }
+    requireWholeLastLine(-1, t, kLogHeadline);
+    // Each block's changes move the bed when the block ends.
+    const std::size_t record = 3 + static_cast<std::size_t>(lnumber);
+    for (const LogBlock& block : logBlocks(t)) {
+        stime = block.time;
+        log.printf("\nLoggfile, time = %lf \n\n", stime);
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = 0.0;
+        for (std::size_t n = 0; n < block.cells.size(); n += record) {
+            const double* v = &block.cells[n];
+            const int i = static_cast<int>(v[0]), j = static_cast<int>(v[1]);
+            bedlevchange[0][i][j] = v[2];
+            for (int l = 1; l <= lnumber; ++l) bedgrain[l][i][j] = v[2 + l];
         }
+        applyLogBlock();
     }
 }
 

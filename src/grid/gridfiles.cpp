@@ -28,6 +28,7 @@ bool writeNodes(WholeFile& out) {
 }  // namespace
 
 void writekoor() {
+    checkGridEndFiles();  // koordina.new and koosurf kept together
     WholeFile out("koordina.new");
     if (out.file()) writeNodes(out);
     const FileOutcome nodes = out.commit();

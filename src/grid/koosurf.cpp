@@ -2,6 +2,7 @@
 
 #include "control/state.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "grid/state.h"
 
 namespace {
@@ -25,4 +26,13 @@ FileOutcome writeKoosurf() {
     WholeFile out("koosurf");
     if (out.file()) writeKoosurfRecords(out);
     return out.commit();
+}
+
+void checkGridEndFiles() {
+    if (xval.isNull() || zval.isNull()) return;
+    PrintScan scan("xcyc", ": file '%s' not written");
+    for (int e = 1; e <= 6; ++e) scan.finite(relax[e], "relax", e);
+    scan.finite(XksWall, "XksWall");
+    const Span I{1, xnumber}, J{1, ynumber};
+    scan.field("xval", xval, I, J).field("yval", yval, I, J).field("zval", zval, I, J, {0, znumber});
 }

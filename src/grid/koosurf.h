@@ -11,3 +11,11 @@
 // outer, j 1..ynumber inner. The caller ends the run on a file it could not
 // write.
 FileOutcome writeKoosurf();
+
+// Scans the nodes that the grid files of a run hold (`koosurf`, `xcyc`,
+// `koordina.new`, and the positions of `bedfrac.new`) and the solver
+// settings at the head of `xcyc`, before the first of them is replaced. The
+// first value that is not finite is the run's numerical failure ("Error,
+// zval(3,2,0) = nan: file 'xcyc' not written"), so that every one of them is
+// kept. Nothing is scanned before the grid exists or after a failure.
+void checkGridEndFiles();

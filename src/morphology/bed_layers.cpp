@@ -23,7 +23,9 @@ const LayerRule kLayerFallVelocity = {
 const LayerRule kLayerMovingBottom = {
     "morphology2_fractions1", 1e-30, true,
     "Bedmove = %lg, bedmove = %lg, InactiveThickness = %lg\n",
-    "Error, negative active bed layer thickness (%lg meters) at i,j=%d %d\n",
+    "Error, negative active bed layer thickness (%lg meters) at i,j=%d %d\n"
+    "The erosion of the time step reaches below the fixed bed there: give the bed more movable depth "
+    "(koomin, F 41 or F 42) or take a shorter time step (F 33)\n",
     "bedmove = %lg, movebottomlayer=%lg, SumG=%lg, midA[%d]=%lg\n",
 };
 
@@ -131,7 +133,10 @@ void exchangeMovingBottom(Exchange& x, int n, const Layer& active, const Layer& 
     if (b < -kNoChange) {
         setName(x, "Er");
         const double move = std::min(-b, Ti);
-        const double T = Ta + b + move;
+        // The per-size changes never take more than the layer holds, but
+        // their sum may exceed it in the last digits: an empty layer.
+        double T = Ta + b + move;
+        if (T < 0.0 && T >= -1e-12 * -b) T = 0.0;
         for (int l = 1; l <= n; ++l) {
             x.active.v[l] = (move * g[l] + x.midA[l]) / (T + 1e-30);
             sum += x.active.v[l];

@@ -19,6 +19,7 @@
 #include "morphology/tsc_driver.h"
 #include "sediment/bed_balance.h"
 #include "sediment/conres.h"
+#include "sediment/end_files.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 
@@ -199,6 +200,7 @@ void morphology() {
     if (debugging != 'E') report(pass, step);
     pass.close();
 
+    checkEndFiles(kSedimentEndFiles);  // the files of the restart state kept together
     const RestartFilesWritten written = writeConRes();
     logConResWritten(written);
     Log end;

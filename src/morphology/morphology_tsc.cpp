@@ -16,6 +16,7 @@
 
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/print_scan.h"
 #include "control/sediment_formulas.h"
 #include "control/run_modes.h"
 #include "control/state.h"
@@ -34,8 +35,10 @@
 #include "morphology/state.h"
 #include "morphology/tsc_driver.h"
 #include "morphology/tsc_steps.h"
+#include "output/plot_grid.h"
 #include "output/state.h"
 #include "sediment/conres.h"
+#include "sediment/end_files.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 #include "surface2d/surface2d.h"
@@ -339,6 +342,14 @@ bool T7FlowPass() {
         runTasks.WaterSolve();
     else
         runTasks.WaterSolve2D();
+    if (FlagErrorBreak == 1) return false;
+    // A flow that holds a value that is not finite is a numerical failure
+    // too, though no solver found one: the run stops at this step instead of
+    // carrying it on to the bed and to its end files.
+    char step[40];
+    std::snprintf(step, sizeof step, "time step %lld", static_cast<long long>(global_iter) + 1);
+    PrintScan scan(step, " after the flow of %s");
+    scanFlow(scan, {1, xnumber + 1}, {1, ynumber + 1}, {0, znumber + 1}, true);
     return FlagErrorBreak != 1;
 }
 
@@ -529,6 +540,9 @@ RestartFilesWritten EndSteps() {
     Log log;
     tscEndBedMoves(log);
     std::fflush(log.file());
+    // Every end file is checked before the first is replaced: a value that
+    // is not finite in one keeps them all.
+    checkEndFiles(kAllEndFiles);
     const RestartFilesWritten written = writeConRes();
     char failure[sizeof mc_message];
     std::memcpy(failure, mc_message, sizeof failure);

@@ -12,6 +12,7 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_driver.h"
+#include "sediment/bed_balance.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 
@@ -47,10 +48,24 @@ double pickUpPerFallVelocity(const BedCellState& x) {
 }
 
 // Form 2: the deficit of the bed cell against b c0 times its centre
-// coefficient, bounded by the layer content times that coefficient; a
-// surplus is a sink.
+// coefficient s, bounded by what the active layer holds of the size per
+// time step (A b t C / dt, as forms 0 and 1); a surplus is a sink.
+//
+// The deficit takes c2 from before the solve, and s is nearly all of the
+// cell's centre coefficient s + T: taken as it stands, the sweeps swing
+// about the solution by almost their full step, a surplus drains the cell
+// below zero and the floor then makes sediment the bed has already taken.
+// Each sweep therefore moves the source from its last value only by the
+// share w = (s + T) / (2 s + T) of the way to the new deficit, the share
+// that solves the cell's own balance with the deficit at its new value: the
+// sweeps settle at the same source, s (b c0 - c), without swinging, and
+// what the water is given is what the bed gives.
 double deficitTimesCoefficient(const BedCellState& x) {
-    return std::min(x.b * x.t * x.C * x.s, (x.b * x.c0 - x.c2) * x.s);
+    const double held = x.A * x.b * x.t * x.C / x.dt;
+    const double deficit = std::min(held, (x.b * x.c0 - x.c2) * x.s);
+    const double share = (x.s + x.T) / (2.0 * x.s + x.T);
+    // The last source may stem from a fuller layer: never more than it holds now.
+    return std::min(held, x.last + share * (deficit - x.last));
 }
 
 // The rate of each form of the bed-layer version's row (F 303), in the order
@@ -76,9 +91,12 @@ bool bedSourceRate(int fracVer, const BedCellState& x, double& B) {
 }
 
 // The bed cell's centre coefficient of the layer equation where the
-// bed-layer version has one: the sum of its plan couplings plus the
-// version's settling factor times A w. Other versions keep the value of
-// coeffe_setup2.
+// bed-layer version has one: what the cell passes on to its four
+// neighbours (their couplings to it, the removal of the bed-cell balance)
+// plus the version's settling factor times A w. The water that the bed cell
+// exchanges with the column above, which the layer equation does not solve,
+// thus carries no sediment out of the reach. Other versions keep the value
+// of coeffe_setup2.
 void T10BedCentre() {
     const BedLayerVersionRow& version = bedLayerVersion();
     if (!version.ownCentre) return;
@@ -87,8 +105,7 @@ void T10BedCentre() {
             for (int j = 2; j <= ynumber; ++j) {
                 // A blocked bed cell keeps the solid value of coeffe_setup2.
                 if (OBlok[i][j][2] == 0) continue;
-                ap[l][i][j][2] = ae[i][j][2] + aw[i][j][2] + as[i][j][2] + an[i][j][2] +
-                                 version.centreSettling * m_armap[i][j] * fallvelo[l];
+                ap[l][i][j][2] = bedcell::sideRemoval(i, j) + version.centreSettling * m_armap[i][j] * fallvelo[l];
             }
 }
 
@@ -106,7 +123,9 @@ void S2BedSource(int l) {
             x.t = bedgrain[0][i][j];
             x.c0 = conc[l][i][j][0];
             x.c2 = conc[l][i][j][2];
-            x.s = ap[l][i][j][2] - timeTerm(i, j);
+            x.T = timeTerm(i, j);
+            x.s = ap[l][i][j][2] - x.T;
+            x.last = BedSource[l][i][j];
             double B = 0.0;
             if (!bedSourceRate(FlagFracVer, x, B)) return;
             BedSource[l][i][j] = B;

@@ -170,6 +170,8 @@ struct BedCellState {
     double C;      // volume fraction of sediment in the bed
     double s;      // the bed cell's centre coefficient without its time term
     int bedVer;    // F 304
+    double T = 0.0;     // the bed cell's time term
+    double last = 0.0;  // the bed source of the last sweep
 };
 bool bedSourceRate(int fracVer, const BedCellState& x, double& B);
 

@@ -3,12 +3,14 @@
 // records (3, `innflow.t`), a square grid on the first grid line (4,
 // `koordina.in`) and the share of steep bed along the flow (8, `boogie.slo`).
 // A report file that cannot be opened ends the run; it is the last output of
-// the call, so everything before it is written.
+// the call, so everything before it is written. `innflow.t` and
+// `koordina.in` are written whole (a temporary file renamed over the old).
 #include <cmath>
 #include <cstdio>
 
 #include "control/print_scan.h"
 #include "control/state.h"
+#include "control/whole_file.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "output/output.h"
@@ -20,6 +22,13 @@ FILE* openReport(const char* name) {
     FILE* fp = std::fopen(name, "w");
     if (!fp) failOpen(name);
     return fp;
+}
+
+// The two files a later run reads (as `innflow` and `koordina`) are written
+// whole: a run that ends while writing leaves the file before as it was.
+void commitReport(WholeFile& out, const char* name) {
+    const FileOutcome outcome = out.commit();
+    if (!fileDone(outcome)) failFile(name, outcome);
 }
 
 double speed(double u, double v) { return std::sqrt(u * u + v * v + 1e-20); }
@@ -65,19 +74,21 @@ bool writeAveragedFlowReport() {
 }
 
 bool writeOutflowProfile() {
-    FILE* fp = openReport("innflow.t");
-    const int i = xnumber;
-    {
-        const Span I{i, i}, J{2, ynumber}, K{2, znumber};
-        PrintScan scan("innflow.t");
-        scanFlow(scan, I, J, K, false);
-        scan.field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+    WholeFile out("innflow.t", AfterFailure::Write);
+    if (FILE* fp = out.file()) {
+        const int i = xnumber;
+        {
+            const Span I{i, i}, J{2, ynumber}, K{2, znumber};
+            PrintScan scan("innflow.t");
+            scanFlow(scan, I, J, K, false);
+            scan.field("kinen", kinen, I, J, K).field("epsilon", epsilon, I, J, K);
+        }
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k)
+                std::fprintf(fp, "D %d %d %lf %lf %lf %lf %lf\n", j, k, xvel[i][j][k], yvel[i][j][k], zvel[i][j][k],
+                             kinen[i][j][k], epsilon[i][j][k]);
     }
-    for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k)
-            std::fprintf(fp, "D %d %d %lf %lf %lf %lf %lf\n", j, k, xvel[i][j][k], yvel[i][j][k], zvel[i][j][k],
-                         kinen[i][j][k], epsilon[i][j][k]);
-    closeWritten(fp, "innflow.t");
+    commitReport(out, "innflow.t");
     return true;
 }
 
@@ -85,16 +96,18 @@ bool writeSquareGrid() {
     const int Y = ynumber;
     const double dx = xval[1][Y] - xval[1][1], dy = yval[1][Y] - yval[1][1];
     const double step = 1.0 / (Y - 1);  // G 1 keeps ynumber at 4 or more
-    FILE* fp = openReport("koordina.in");
-    PrintScan("koordina.in")
-        .field("xval", xval, {1, 1}, {1, Y})
-        .field("yval", yval, {1, 1}, {1, Y})
-        .field("zval", zval, {1, 1}, {1, Y}, {1, 1});
-    for (int a = 1; a <= Y; ++a)
-        for (int b = 1; b <= Y; ++b)
-            std::fprintf(fp, "%d %d %lf %lf %lf\n", a, b, xval[1][b] + (a - 1) * dy * step,
-                         yval[1][b] - (a - 1) * dx * step, zval[1][b][1]);
-    closeWritten(fp, "koordina.in");
+    WholeFile out("koordina.in", AfterFailure::Write);
+    if (FILE* fp = out.file()) {
+        PrintScan("koordina.in")
+            .field("xval", xval, {1, 1}, {1, Y})
+            .field("yval", yval, {1, 1}, {1, Y})
+            .field("zval", zval, {1, 1}, {1, Y}, {1, 1});
+        for (int a = 1; a <= Y; ++a)
+            for (int b = 1; b <= Y; ++b)
+                std::fprintf(fp, "%d %d %lf %lf %lf\n", a, b, xval[1][b] + (a - 1) * dy * step,
+                             yval[1][b] - (a - 1) * dx * step, zval[1][b][1]);
+    }
+    commitReport(out, "koordina.in");
     return true;
 }
 

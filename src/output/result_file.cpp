@@ -1,13 +1,15 @@
 // The flow result file `result`: its writer (a step of sprintflow) and the
 // restart reader of run letter R.
 #include "turbulence/state.h"
-#include "output/result_file.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "control/cfile.h"
+#include "control/input_text.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "grid/state.h"
@@ -82,27 +84,12 @@ bool writeResultFile() {
 // Restart reader.
 // ---------------------------------------------------------------------------
 
-std::int64_t readresBudget(std::int64_t X, std::int64_t Y, std::int64_t Z) {
-    // Widest texts of "%lf" (sign, 309 digits, point, 6 decimals), "%ld" and "%d".
-    constexpr std::int64_t kReal = 317, kLong = 20, kInt = 11;
-    const std::int64_t header = static_cast<std::int64_t>(std::strlen(kTitleLine)) + kLong +
-                                static_cast<std::int64_t>(std::strlen(kResidualLine)) + 6 * kReal +
-                                static_cast<std::int64_t>(std::strlen(kRoughnessLine)) + kReal +
-                                static_cast<std::int64_t>(std::strlen(kSizeLine)) + 3 * kInt +
-                                static_cast<std::int64_t>(std::strlen(kColumnHeader));
-    return 20 * (X * Y * Z + X * Y) + header;
-}
-
 namespace {
 
 struct CellRecord {
     int i = 0, j = 0, k = 0;
     double u = 0, v = 0, w = 0, kin = 0, eps = 0, visc = 0, f1 = 0, f2 = 0, f3 = 0, p = 0;
 };
-
-bool cellInRange(const CellRecord& r, int kFirst) {
-    return r.i >= 1 && r.i <= xnumber + 1 && r.j >= 1 && r.j <= ynumber + 1 && r.k >= kFirst && r.k <= znumber + 1;
-}
 
 void storeVelocities(const CellRecord& r) {
     xvel[r.i][r.j][r.k] = r.u;
@@ -122,28 +109,27 @@ void diffusivityFromTurbulence(const CellRecord& r) {
     diff[r.i][r.j][r.k] = cmy * r.kin * r.kin / (r.eps * Schmidt + 1e-20);
 }
 
-// Reads the value fields of a cell record of type `type` whose indices are
-// in `r` and stores them; false when the fields cannot all be read (the cell
-// keeps its values). A value that is not finite ends the run (-7).
-bool readCellValues(FILE* fp, int type, CellRecord& r) {
-    const NonFiniteRefusal refusal(-7, "Error in reading result file, cell %d %d %d: ", r.i, r.j, r.k);
+// Stores the values `v` of a checked cell record of letter `type` (in the
+// order of its line) into the cell of `r`.
+void storeCell(int type, CellRecord& r, const double* v) {
     switch (type) {
     case 'A':
-        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.p, &r.kin, &r.eps}) != 6) return false;
+        r.u = v[0], r.v = v[1], r.w = v[2], r.p = v[3], r.kin = v[4], r.eps = v[5];
         storeVelocities(r);
         Pres[r.i][r.j][r.k] = r.p;
         diffusivityFromTurbulence(r);
-        return true;
+        return;
     case 'B':
-        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3}) != 8) return false;
+        r.u = v[0], r.v = v[1], r.w = v[2], r.kin = v[3], r.eps = v[4], r.f1 = v[5], r.f2 = v[6], r.f3 = v[7];
         storeVelocities(r);
         storeFluxes(r);
         diffusivityFromTurbulence(r);
-        return true;
+        return;
     case 'D':
     case 'E':
-    case 'F': {
-        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.f1, &r.f2, &r.f3, &r.p}) != 9) return false;
+    case 'F':
+        r.u = v[0], r.v = v[1], r.w = v[2], r.kin = v[3], r.eps = v[4], r.f1 = v[5], r.f2 = v[6], r.f3 = v[7],
+        r.p = v[8];
         if (type == 'D') {
             if (r.kin < 1e-20) r.kin = 0.0;
             if (r.eps < 1e-20) r.eps = 0.0;
@@ -152,92 +138,169 @@ bool readCellValues(FILE* fp, int type, CellRecord& r) {
         storeFluxes(r);
         Pres[r.i][r.j][r.k] = r.p;
         diffusivityFromTurbulence(r);
-        return true;
-    }
+        return;
     case 'G':
-        if (readDoubles(fp, {&r.u, &r.v, &r.w, &r.kin, &r.eps, &r.visc, &r.f1, &r.f2, &r.f3, &r.p}) != 10) return false;
+        r.u = v[0], r.v = v[1], r.w = v[2], r.kin = v[3], r.eps = v[4], r.visc = v[5], r.f1 = v[6], r.f2 = v[7],
+        r.f3 = v[8], r.p = v[9];
         storeVelocities(r);
         storeFluxes(r);
         Pres[r.i][r.j][r.k] = r.p;
         gama[r.i][r.j][r.k] = r.visc;
         gamaV[r.i][r.j][r.k] = r.visc;
         diff[r.i][r.j][r.k] = 0.001 * r.visc / Schmidt;
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
-[[noreturn]] void refuseGrid(Log& log) {
-    setMessage(" Error in reading result file");
-    log.write(" Error in reading result file");
-    log.close();
-    endRun(-7);
-}
+constexpr char kResultHeadline[] = "restart file 'result' does not match the grid";
 
-// Reads the record that begins with letter `c`; returns 1 when it stored a
-// counted cell, else 0.
-int readRecord(FILE* fp, int c, Log& log) {
-    switch (c) {
-    case 'A':
-    case 'B':
+// The values a cell record of each letter holds after its indices.
+int valuesOf(int letter) {
+    switch (letter) {
+    case 'A': return 6;
+    case 'B': return 8;
     case 'D':
-    case 'E': {
-        CellRecord r;
-        if (std::fscanf(fp, "%d%d%d", &r.i, &r.j, &r.k) != 3 || !cellInRange(r, 1)) return 0;
-        return readCellValues(fp, c, r) ? 1 : 0;
-    }
-    case 'F':
-    case 'G': {
-        CellRecord r;
-        if (std::fscanf(fp, "%d %d %d", &r.i, &r.j, &r.k) != 3 || !cellInRange(r, 0)) return 0;
-        return readCellValues(fp, c, r) ? 1 : 0;
-    }
-    case 'C': {
-        int X, Y, Z;
-        if (std::fscanf(fp, "%d%d%d", &X, &Y, &Z) != 3) return 0;
-        if (X != xnumber || Y != ynumber || Z != znumber) refuseGrid(log);
-        return 0;
-    }
-    case 'S': {
-        int i, j;
-        if (std::fscanf(fp, "%d%d", &i, &j) != 2 || i < 2 || i > xnumber || j < 1 || j > ynumber) return 0;
-        const NonFiniteRefusal refusal(-7, "Error in reading result file, column %d %d: ", i, j);
-        double value;
-        if (readDouble(fp, value)) bedshear[i][j] = value;
-        return 0;
-    }
-    default:
-        return 0;
+    case 'E':
+    case 'F': return 9;
+    case 'G': return 10;
+    default: return 0;
     }
 }
+
+// Reads `result` line by line. The lines before the first cell record are
+// the file's head (title, residuals, roughness, sizes, column titles); after
+// it every line is a record: "C X Y Z" (the grid's sizes), a cell "<letter> i j k
+// values" (letters A, B, D, E from level 1, F and G from level 0) or "S i j
+// shear". Every line is checked; with `store` the values are taken. Returns
+// the number of cell records.
+class ResultLines {
+public:
+    explicit ResultLines(InputText& t) : t_(t) {}
+
+    std::int64_t read(bool store) {
+        t_.pos = 0;
+        std::int64_t count = 0;
+        bool records = false;
+        TextLine line;
+        while (nextTextLine(t_, line)) {
+            const char* p = line.text.c_str();
+            while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+            const int letter = *p;
+            const bool record = std::strchr("ABCDEFGS", letter) && letter != '\0' &&
+                                (p[1] == '\0' || std::isspace(static_cast<unsigned char>(p[1])));
+            if (!record) {
+                if (records) refuse(line, "not a record of the file");
+                continue;
+            }
+            ++p;
+            if (letter == 'C') {
+                sizes(line, p);
+                continue;
+            }
+            records = true;
+            if (letter == 'S')
+                shear(line, p, store);
+            else if (cell(line, p, letter, store))
+                ++count;
+        }
+        return count;
+    }
+
+    // Every cell of the grid on some line: levels 1..znumber+1, and level 0
+    // too in a file of F or G records.
+    void requireEveryCell() const {
+        const std::int64_t X = xnumber + 1, Y = ynumber + 1, Z = znumber + 2;
+        std::int64_t held = 0;
+        const std::int64_t needed = X * Y * (levelZero_ ? Z : Z - 1);
+        for (std::int64_t n = 0; n < static_cast<std::int64_t>(seen_.size()); ++n)
+            if (seen_[static_cast<std::size_t>(n)] && (levelZero_ || n % Z != 0)) ++held;
+        if (held < needed)
+            refuseInput(-7, t_, kResultHeadline, std::string::npos, "It holds %lld of the %lld cells of the grid",
+                        static_cast<long long>(held), static_cast<long long>(needed));
+    }
+
+private:
+    [[noreturn]] void refuse(const TextLine& line, const char* reason) const {
+        refuseInput(-7, t_, kResultHeadline, line.start, "%s", reason);
+    }
+
+    void sizes(const TextLine& line, const char* p) const {
+        long long X, Y, Z;
+        if (!readLineIndex(p, X) || !readLineIndex(p, Y) || !readLineIndex(p, Z) || !blankText(p))
+            refuse(line, "not the grid's sizes");
+        if (X != xnumber || Y != ynumber || Z != znumber) {
+            char reason[120];
+            std::snprintf(reason, sizeof reason, "a grid of %lld x %lld x %lld nodes, the run's is %d x %d x %d", X, Y,
+                          Z, xnumber, ynumber, znumber);
+            refuse(line, reason);
+        }
+    }
+
+    void shear(const TextLine& line, const char* p, bool store) const {
+        long long i, j;
+        double value;
+        if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuse(line, "no column indices");
+        if (i < 1 || i > xnumber + 1 || j < 1 || j > ynumber + 1) refuse(line, "a column outside the grid");
+        const NonFiniteRefusal refusal(-7, "Error in reading result file, column %lld %lld: ", i, j);
+        if (!readDouble(p, value) || !blankText(p)) refuse(line, "not the bed shear of a column");
+        if (store && i >= 2 && i <= xnumber && j <= ynumber) bedshear[i][j] = value;
+    }
+
+    bool cell(const TextLine& line, const char* p, int letter, bool store) {
+        long long i, j, k;
+        if (!readLineIndex(p, i) || !readLineIndex(p, j) || !readLineIndex(p, k)) refuse(line, "no cell indices");
+        const int kFirst = letter == 'F' || letter == 'G' ? 0 : 1;
+        if (i < 1 || i > xnumber + 1 || j < 1 || j > ynumber + 1 || k < kFirst || k > znumber + 1)
+            refuse(line, "a cell outside the grid");
+        CellRecord r;
+        r.i = static_cast<int>(i);
+        r.j = static_cast<int>(j);
+        r.k = static_cast<int>(k);
+        double v[10];
+        const int values = valuesOf(letter);
+        {
+            const NonFiniteRefusal refusal(-7, "Error in reading result file, cell %d %d %d: ", r.i, r.j, r.k);
+            for (int n = 0; n < values; ++n)
+                if (!readDouble(p, v[n])) refuse(line, "not the values of a cell record");
+        }
+        if (!blankText(p)) refuse(line, "more values than a cell record holds");
+        if (kFirst == 0) levelZero_ = true;
+        if (store) {
+            storeCell(letter, r, v);
+            return true;
+        }
+        if (seen_.empty()) seen_.assign(static_cast<std::size_t>((xnumber + 1LL) * (ynumber + 1LL) * (znumber + 2LL)), 0);
+        seen_[static_cast<std::size_t>(((i - 1) * (ynumber + 1LL) + (j - 1)) * (znumber + 2LL) + k)] = 1;
+        return true;
+    }
+
+    InputText& t_;
+    std::vector<char> seen_;
+    bool levelZero_ = false;
+};
 
 }  // namespace
 
+// Reads the restart flow field of letter R. The file is checked to its end
+// before a value is taken: one of another grid, one that leaves a cell out,
+// is cut or holds a line that is no record is refused (-7) with its line or
+// its count of cells.
 void readres() {
     Log log;
-    File file(std::fopen("result", "r"));
-    FILE* fp = file.get();
-    if (!fp) {
-        setMessage("cannot open file 'result' ");
+    InputText text;
+    if (!readInputText("result", text, -7, kResultHeadline)) {
         log.close();
-        failf(-3, " cannot open file 'result' ");
+        failOpen("result", "cannot open file 'result' ");
     }
     setProgram(" Readres-reading results ");
     log.write(" In readres \n\n");
-
-    const std::int64_t expected =
-        std::int64_t{xnumber + 1} * std::int64_t{ynumber + 1} * std::int64_t{znumber + 2};
-    std::int64_t budget = readresBudget(xnumber, ynumber, znumber);
-    std::int64_t count = 0;
-    while (budget > 0) {
-        const int c = std::fgetc(fp);
-        if (c == EOF || c == 255) break;
-        count += readRecord(fp, c, log);
-        if (count >= expected && !(c >= 32 && c <= 126) && c != '\n') break;
-        --budget;
-    }
-    file.reset();
+    requireWholeLastLine(-7, text, kResultHeadline);
+    ResultLines lines(text);
+    lines.read(false);
+    lines.requireEveryCell();
+    const std::int64_t count = lines.read(true);
 
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j) bedshear[i][j] = sqcmyrho * kinen[i][j][2];
@@ -249,5 +312,4 @@ void readres() {
     FlagFieldRefit = 1;
     gFlagRead = 0;
     log.printf("Have read %lld cells from result file\n", static_cast<long long>(count));
-    if (count != expected) log.write("Warning: may not have read correct number of data sets from result\tfile\n");
 }

@@ -7,12 +7,14 @@
 #include "control/control.h"
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/input_text.h"
 #include "control/readers.h"
 #include "control/grid_sizes.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "control/whole_file.h"
 #include "control/run_modes.h"
+#include "sediment/end_files.h"
 #include "sediment/state.h"
 #include "flow3d/flow3d.h"
 #include "grid/grid.h"
@@ -149,22 +151,26 @@ int quirdMain() {
     SetArraysZero();
     FlagStart = 1;
 
-    if (FILE* fp = std::fopen("control", "r")) {
-        std::fclose(fp);
+    // The default `control` and `koordina` are written only where there is no
+    // file: one that is there but cannot be read is left as it is.
+    const InputState control = inputState("control");
+    if (control == InputState::Readable) {
         preReadG1("control");
-    } else {
+    } else if (control == InputState::Absent) {
         ManningInit = 50.0;
         discharge = 1.0;
         level = 1.0;
         xnumber = ynumber = znumber = 4;
         lnumber = 1;
         writeControlMin();
-    }
-    if (FILE* fp = std::fopen("koordina", "r")) {
-        std::fclose(fp);
     } else {
-        writeDefaultGrid();
+        refuseUnreadable("control");
     }
+    const InputState koordina = inputState("koordina");
+    if (koordina == InputState::Absent)
+        writeDefaultGrid();
+    else if (koordina != InputState::Readable)
+        refuseUnreadable("koordina");
     // Status 0 for a run whose cycles are done; 1 for a driver that returned
     // early (a faulty `timei`, whose lines end `boogie`, or an S that left no
     // concentration field).
@@ -220,6 +226,10 @@ bool runStringLoop() {
                 break;
             case 'M':
                 gFlagWriteR = 1;
+                // `result`, `koosurf` and `xcyc` are kept together: a grid
+                // that is not finite keeps `result` too (a flow field that is
+                // not is found by the first file that prints it).
+                checkEndFiles(kGridEndFiles);
                 runTasks.sprintflow();
                 runTasks.writespider();
                 gFlagWriteR = 0;

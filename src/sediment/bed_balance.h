@@ -32,11 +32,17 @@ struct Balance {
     double deposition(double c) const { return S - R * c; }
 };
 
+// What the four horizontal neighbours draw from bed cell (i, j) through
+// their workspace couplings: the cell's outflow couplings at the bed level.
+inline double sideRemoval(int i, int j) {
+    return an[i][j - 1][2] + as[i][j + 1][2] + ae[i + 1][j][2] + aw[i - 1][j][2];
+}
+
 inline Balance single(int l, int i, int j) {
     const auto c = conc[l];
     double P = an[i][j][2] * c[i][j + 1][2] + as[i][j][2] * c[i][j - 1][2] + aw[i][j][2] * c[i + 1][j][2] +
                ae[i][j][2] * c[i - 1][j][2];
-    double R = an[i][j - 1][2] + as[i][j + 1][2] + ae[i + 1][j][2] + aw[i - 1][j][2];
+    double R = sideRemoval(i, j);
     P += at[l][i][j][2] * c[i][j][3];
     R += ab[l][i][j][3];
     return {P, R};

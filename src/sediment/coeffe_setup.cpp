@@ -8,6 +8,7 @@
 // coefficient of every fraction.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "control/log.h"
 #include "control/state.h"
@@ -149,10 +150,29 @@ struct VerticalFace {
 // 1/Schmidt in its place.
 inline double schmidtRatio(int l) { return invSchmidt[l] / invSchmidt[0]; }
 
-inline VerticalFace verticalFace(int l, int i, int j, int k, double A, double ratio) {
+inline VerticalFace verticalFace(int l, int i, int j, int k, double A, double ratio, const double* rise) {
     const double dz = m_dist_z[i][j][k], dzN = m_dist_z[i][j][k + 1];
     const double g = eqk::faceViscosity(dz, dzN, diff[i][j][k], diff[i][j][k + 1]);
-    return {0.001 * flow3[i][j][k] - fallvelo[l] * A, g * A * TurbMultVert * ratio / (dz + dzN)};
+    return {0.001 * rise[k] - fallvelo[l] * A, g * A * TurbMultVert * ratio / (dz + dzN)};
+}
+
+// The vertical mass fluxes (kg/s, upwards) that carry the sediment through
+// the k-faces 1..znumber of column (i, j), into rise[1..znumber]. In 3-D
+// they are the flow's own. The depth-averaged model has none: the faces
+// rebuilt from the plane balance column by column but not cell by cell, so
+// the sediment takes the flux that balances each cell's horizontal ones,
+// built up from none at the bed; the surface face carries none and the top
+// cell keeps the column's residual, the plane's own continuity.
+void columnRise(int i, int j, double* rise) {
+    const int Z = znumber;
+    if (Flag2Dim != 1) {
+        for (int k = 1; k <= Z; ++k) rise[k] = flow3[i][j][k];
+        return;
+    }
+    rise[1] = 0.0;
+    for (int k = 2; k < Z; ++k)
+        rise[k] = rise[k - 1] + flow1[i - 1][j][k] - flow1[i][j][k] + flow2[i][j - 1][k] - flow2[i][j][k];
+    rise[Z] = 0.0;
 }
 
 // The power-law weight of a k-face (its own guard, 1e-30).
@@ -176,14 +196,16 @@ void reportVanishing(Log& log, const char* head, int l, int i, int j, int k, dou
 // ---------------------------------------------------------------------------
 void powerLawFaces() {
     const int Z = znumber;
+    std::vector<double> rise(Z + 2);
     for (int l = 1; l <= lnumber; ++l) {
         const double ratio = schmidtRatio(l);
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) {
                 const double A = m_armap[i][j];
                 double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
+                columnRise(i, j, rise.data());
                 for (int k = 2; k <= Z; ++k) {
-                    const VerticalFace v = verticalFace(l, i, j, k, A, ratio);
+                    const VerticalFace v = verticalFace(l, i, j, k, A, ratio, rise.data());
                     const double wD = k == Z ? 0.0 : verticalWeight(v) * v.D;  // no diffusion through the surface
                     top[k] = std::max(-v.F, 0.0) + wD;
                     bottom[k + 1] = k == Z ? 0.0 : std::max(v.F, 0.0) + wD;
@@ -282,13 +304,13 @@ void foldBedSecondNeighbours() {
 // The interior k-faces 2..znumber-1 of one column: second-order upwind
 // convection (first order on the face above the bed cell for upward flux and
 // below the top cell for downward flux) plus the weighted diffusion.
-void secondOrderFaces(int l, int i, int j, double A, double ratio) {
+void secondOrderFaces(int l, int i, int j, double A, double ratio, const double* rise) {
     const int Z = znumber;
     double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
     double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
     const double* dz = &m_dist_z[i][j][0];
     for (int k = 2; k <= Z - 1; ++k) {
-        const VerticalFace v = verticalFace(l, i, j, k, A, ratio);
+        const VerticalFace v = verticalFace(l, i, j, k, A, ratio, rise);
         const double F = v.F;
         const double Dw = verticalWeight(v) * v.D;
         if (F > 0.0) {
@@ -321,12 +343,14 @@ void secondOrderBranch(Log& log) {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= Z; ++k) at[l][i][j][k] = ab[l][i][j][k] = catt[l][i][j][k] = cabb[l][i][j][k] = 0.0;
+    std::vector<double> rise(Z + 2);
     for (int l = 1; l <= lnumber; ++l) {
         const double ratio = schmidtRatio(l);
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) {
                 const double A = m_armap[i][j];
-                secondOrderFaces(l, i, j, A, ratio);
+                columnRise(i, j, rise.data());
+                secondOrderFaces(l, i, j, A, ratio, rise.data());
                 double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
                 double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
                 top[2] += top2[2];
@@ -383,6 +407,8 @@ void coeffe_setup2() {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) ap[l][i][j][k] = 0.0;
+    // The depth-averaged flow keeps no vertical flux (its result files show
+    // none); the sediment's own is formed per column (columnRise).
     if (Flag2Dim == 1)
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "control/input_text.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "control/state.h"
@@ -25,112 +26,43 @@
 
 namespace {
 
-constexpr int kShownLine = 60;  // characters of a refused line in its message
+// The headline of a refusal: "restart file '<name>' does not match the grid".
+std::string headline(const InputText& t) { return "restart file '" + t.name + "' does not match the grid"; }
 
-// A file's whole text and a read position. Reads stop at a NUL byte as at
-// the end of the text.
-struct Text {
-    const char* name;
-    std::string s;
-    std::size_t pos = 0;
-    bool atEnd() const { return pos >= s.size(); }
-    // The number of the line that holds position p, from 1.
-    long lineAt(std::size_t p) const {
-        return 1 + static_cast<long>(std::count(s.begin(), s.begin() + static_cast<long>(std::min(p, s.size())), '\n'));
-    }
-};
-
-bool slurp(const char* name, Text& t) {
-    FILE* fp = std::fopen(name, "rb");
-    if (!fp) return false;
+bool slurp(const char* name, InputText& t) {
     t.name = name;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, fp)) > 0) t.s.append(buffer, n);
-    std::fclose(fp);
-    t.s.resize(std::min(t.s.size(), t.s.find('\0')));
-    return true;
+    return readInputText(name, t, -7, headline(t).c_str());
 }
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The start of the line that holds position p.
-std::size_t lineStart(const Text& t, std::size_t p) {
-    p = std::min(p, t.s.size());
-    if (p == 0) return 0;
-    const std::size_t newline = t.s.rfind('\n', p - 1);
-    return newline == std::string::npos ? 0 : newline + 1;
-}
-
 // Ends the run: the file does not match the grid. `reason` names what is
 // wrong with the line that starts at `start` (shown), or, with no line,
 // stands alone.
-[[noreturn]] void mismatch(const Text& t, std::size_t start, const char* reasonFormat, ...)
+[[noreturn]] void mismatch(const InputText& t, std::size_t start, const char* reasonFormat, ...)
     __attribute__((format(printf, 3, 4)));
-void mismatch(const Text& t, std::size_t start, const char* reasonFormat, ...) {
+void mismatch(const InputText& t, std::size_t start, const char* reasonFormat, ...) {
     char reason[160];
     va_list ap;
     va_start(ap, reasonFormat);
     std::vsnprintf(reason, sizeof reason, reasonFormat, ap);
     va_end(ap);
-    char message[100];
-    std::snprintf(message, sizeof message, "restart file '%s' does not match the grid", t.name);
-    setMessage(message);
-    std::fflush(nullptr);  // the lines of the caller's open log first: these end `boogie`
-    if (start == std::string::npos) failf(-7, "Error, %s\n%s\n", message, reason);
-    std::size_t end = t.s.find('\n', start);
-    if (end == std::string::npos) end = t.s.size();
-    std::string line(t.s, start, std::min<std::size_t>(end - start, kShownLine));
-    for (char& c : line)
-        if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
-    failf(-7, "Error, %s\nLine %ld (%s): %s\n", message, t.lineAt(start), reason, line.c_str());
+    refuseInput(-7, t, headline(t).c_str(), start, "%s", reason);
 }
 
 // Matches a header as a scan pattern: white space in the pattern takes any
 // run of white space (none included), every other character itself. A
 // header that differs is refused.
-void requireHeader(Text& t, const char* pattern) {
+void requireHeader(InputText& t, const char* pattern) {
     for (const char* p = pattern; *p; ++p) {
         if (isSpace(*p)) {
             while (!t.atEnd() && isSpace(t.s[t.pos])) ++t.pos;
         } else if (!t.atEnd() && t.s[t.pos] == *p) {
             ++t.pos;
         } else {
-            mismatch(t, lineStart(t, t.pos), "not the header of the file");
+            mismatch(t, t.lineStart(t.pos), "not the header of the file");
         }
     }
-}
-
-// An index of a line, after any white space.
-bool readIndex(const char*& p, long long& v) {
-    char* end = nullptr;
-    v = std::strtoll(p, &end, 10);  // beyond the range: the largest value, outside every grid
-    if (end == p) return false;
-    p = end;
-    return true;
-}
-
-bool blank(const char* p) {
-    while (*p && isSpace(*p)) ++p;
-    return *p == '\0';
-}
-
-// One line of a restart file: its text (NUL-terminated) and where it starts.
-struct Line {
-    std::string text;
-    std::size_t start;
-};
-
-bool nextLine(Text& t, Line& line) {
-    while (!t.atEnd()) {
-        std::size_t end = t.s.find('\n', t.pos);
-        if (end == std::string::npos) end = t.s.size();
-        line.start = t.pos;
-        line.text.assign(t.s, t.pos, end - t.pos);
-        t.pos = end + 1;
-        if (!blank(line.text.c_str())) return true;
-    }
-    return false;
 }
 
 // Which values of a line are volume concentrations or fractions, 0 to 1.
@@ -181,15 +113,15 @@ struct Coverage {
 // The cell lines of conres or compres.pre: i, j, k and 1 to `values`
 // numbers into slot(n, i, j, k). Returns the number of lines stored.
 template <class Slot>
-long readCellLines(Text& t, int values, Share share, Slot slot) {
+long readCellLines(InputText& t, int values, Share share, Slot slot) {
     const long long X = xnumber + 1LL, Y = ynumber + 1LL, Z = znumber - 1LL;
     Coverage cells(X * Y * Z);
     long stored = 0;
-    Line line;
-    while (nextLine(t, line)) {
+    TextLine line;
+    while (nextTextLine(t, line)) {
         const char* p = line.text.c_str();
         long long i, j, k;
-        if (!readIndex(p, i) || !readIndex(p, j) || !readIndex(p, k))
+        if (!readLineIndex(p, i) || !readLineIndex(p, j) || !readLineIndex(p, k))
             mismatch(t, line.start, "no cell indices");
         if (i < 1 || i > X || j < 1 || j > Y || k < 2 || k > znumber)
             mismatch(t, line.start, "a cell outside the grid");
@@ -198,7 +130,7 @@ long readCellLines(Text& t, int values, Share share, Slot slot) {
         bool more = false;
         const int read = readValues(
             p, values, [&](int n) -> double& { return slot(n, static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)); },
-            more, t.name, place, share);
+            more, t.name.c_str(), place, share);
         if (read == 0) mismatch(t, line.start, "no value");
         if (more) mismatch(t, line.start, "more values than the run has size classes or components");
         cells.mark(((i - 1) * Y + (j - 1)) * Z + (k - 2));
@@ -212,16 +144,16 @@ long readCellLines(Text& t, int values, Share share, Slot slot) {
 
 // fracres: a line per bed column, i, j and the values of both layers,
 // thickness first. Returns the number of lines stored.
-long readBedLines(Text& t) {
+long readBedLines(InputText& t) {
     const long long X = xnumber + 1LL, Y = ynumber + 1LL;
     const int values = 2 * (lnumber + 1);
     Coverage columns(X * Y);
     long stored = 0;
-    Line line;
-    while (nextLine(t, line)) {
+    TextLine line;
+    while (nextTextLine(t, line)) {
         const char* p = line.text.c_str();
         long long i, j;
-        if (!readIndex(p, i) || !readIndex(p, j)) mismatch(t, line.start, "no column indices");
+        if (!readLineIndex(p, i) || !readLineIndex(p, j)) mismatch(t, line.start, "no column indices");
         if (i < 1 || i > X || j < 1 || j > Y) mismatch(t, line.start, "a column outside the grid");
         char place[64];
         std::snprintf(place, sizeof place, "column %lld %lld", i, j);
@@ -232,7 +164,7 @@ long readBedLines(Text& t) {
                 auto& layer = n <= lnumber ? bedgrain : BedGrainOriginal;
                 return layer[n % (lnumber + 1)][i][j];
             },
-            more, t.name, place, Share::BesideThickness);
+            more, t.name.c_str(), place, Share::BesideThickness);
         if (read < values || more) mismatch(t, line.start, "not the values of both layers of %d size classes", lnumber);
         columns.mark((i - 1) * Y + (j - 1));
         ++stored;
@@ -249,7 +181,7 @@ int readConRes(long* stored) {
     long entries = 0;
     if (stored) *stored = 0;
 
-    Text con;
+    InputText con;
     if (slurp("conres", con)) {
         requireHeader(con, kConcHeader1);
         requireHeader(con, kConcHeader2);
@@ -258,7 +190,7 @@ int readConRes(long* stored) {
         setMessage("have not used 'conres ' file ");
     }
 
-    Text bed;
+    InputText bed;
     if (slurp("fracres", bed)) {
         requireHeader(bed, kBedHeader);
         entries += readBedLines(bed);
@@ -268,7 +200,7 @@ int readConRes(long* stored) {
     }
     if (stored) *stored = entries;
 
-    Text cmp;
+    InputText cmp;
     if (componentValues() == 0 || !slurp("compres.pre", cmp)) {
         setMessage("have not used 'compres.pre ' file ");
         return 0;

@@ -271,9 +271,9 @@ TEST_F(GridInput, OptionXTakesTheNodesFromKoosurf) {
 }
 
 TEST_F(GridInput, OptionXTakesTheNodesFromXcyc) {
-    // A header whose values are not used, then the x, y and z blocks.
-    std::string xcyc;
-    for (int n = 0; n < 3 + 2 + 2 + 6 + 24 + 3 + 4 * (1 + 3 * 3); ++n) xcyc += "0 ";
+    // A header whose values are not used but the node numbers, then the x, y and z blocks.
+    std::string xcyc = "4 4 4 ";  // the grid's node numbers
+    for (int n = 3; n < 3 + 2 + 2 + 6 + 24 + 3 + 4 * (1 + 3 * 3); ++n) xcyc += "0 ";
     for (const char* block : {"x", "y", "z"})
         for (int i = 1; i <= 4; ++i)
             for (int j = 1; j <= 4; ++j)

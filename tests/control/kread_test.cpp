@@ -311,11 +311,14 @@ protected:
 
 TEST_P(RunStringFromControl, RunsItsLettersCycleByCycle) {
     const RunCase& c = GetParam();
+    // Letter R needs a restart file of the grid: that of a flow of the flume.
+    const std::string koordina = readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume/koordina");
+    Case stored;
+    stored.file("control", control("F 2 WM\n") + "F 48 0\n").file("koordina", koordina);
+    ASSERT_EQ(stored.run(), kNormalEnd) << stored.boogie();
     Case e2e;
-    e2e.file("control", control(c.runLine))
-        .file("koordina", readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume/koordina"))
-        .file("result", "");  // letter R needs a restart file; an empty one restores nothing
-    EXPECT_EQ(e2e.run(), kNormalEnd);
+    e2e.file("control", control(c.runLine)).file("koordina", koordina).file("result", stored.read("result"));
+    EXPECT_EQ(e2e.run(), kNormalEnd) << e2e.boogie();
 
     // The same control in process, with tasks that note what runs.
     std::filesystem::copy_file(e2e.dir() / "koordina", "koordina", std::filesystem::copy_options::overwrite_existing);

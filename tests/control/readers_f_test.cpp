@@ -130,7 +130,11 @@ class AcceptedDataSet : public ReaderTest, public ::testing::WithParamInterface<
 
 TEST_P(AcceptedDataSet, StoresItsValues) {
     const Accepted& a = GetParam();
-    writeFile("koosurf", "");  // option X of F 7 needs a grid file; an empty one keeps the grid of koordina
+    // Option X of F 7 needs a grid file: the nodes of koordina, the surface 1 m above its bed.
+    std::istringstream koordina(readFile("koordina"));
+    std::string koosurf;
+    for (std::string line; std::getline(koordina, line);) koosurf += line + " 1.0\n";
+    writeFile("koosurf", koosurf);
     ASSERT_EQ(read(a.control), kNoExit) << boogie();
     a.expect();
 }

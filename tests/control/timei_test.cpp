@@ -179,7 +179,7 @@ const std::map<int, std::string> kLines = {
     {15, "Sediment concentration outside 0 to 1 on I or J data set\n"},
     {16, "Could not read the wind on I or M data set\n"},
     {17, "Error in reading water quality data O/q data set\n"},
-    {18, "Time on D data set missing, or not the time of the I data set of its number\n"},
+    {19, "Time on D data set missing, or not the time of the I data set of its number\n"},
 };
 
 const std::vector<Fault> kFaults = {
@@ -194,7 +194,7 @@ const std::vector<Fault> kFaults = {
     {"fiftieth_print_record", [] {}, "", repeated("O 0 0\n", 50), 7},
     {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8},
     {"negative_time_on_M", [] {}, "", "M -1 1\n", 8},
-    {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 18},
+    {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 19},
     {"I_earlier_than_the_one_before", [] {}, "", "I 5 1 1 1 1\nI 4 1 1 1 1\n", 9},
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 0.1\n", 10},
@@ -235,7 +235,7 @@ TEST_F(Timei, FaultNamesItsDataSetAndLine) {
     EXPECT_TRUE(readFile("boogie").ends_with("Negative time step on J or M data set\n"
                                              "The faulty data set: J on line 4 of timei\n"))
         << readFile("boogie");
-    EXPECT_EQ(readTimei("I 0 1 1 1 1\nD 5 1 2 3 4 5 6 7 8 9 10\n"), 18);
+    EXPECT_EQ(readTimei("I 0 1 1 1 1\nD 5 1 2 3 4 5 6 7 8 9 10\n"), 19);
     EXPECT_TRUE(readFile("boogie").ends_with("The faulty data set: D on line 2 of timei\n")) << readFile("boogie");
 }
 
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"missing_component_concentration_drops_the_entry", [] { NoComponents = 2; }, "M 0 1 0.5\n", 10, 0,
                 0},
         Outcome{"negative_time_step_keeps_the_entry", [] {}, "M 0 1\nM 1 -1\n", 12, 2, 0},
-        Outcome{"D_for_an_entry_not_yet_read", [] {}, "D 0 1 2 3 4 5 6 7 8 9 10\nI 0 1 1 1 1\n", 18, 0, 0},
+        Outcome{"D_for_an_entry_not_yet_read", [] {}, "D 0 1 2 3 4 5 6 7 8 9 10\nI 0 1 1 1 1\n", 19, 0, 0},
         Outcome{"D_time_within_a_ten_thousandth", [] {}, "I 1 1 1 1 1\nD 1.00005 1 2 3 4 5 6 7 8 9 10\n", 0, 1,
                 0},
         Outcome{"O_with_3000_points", [] {}, "O 0 3000\n" + repeated("u 1 1 1\n", 3000), 0, 0, 1},

@@ -504,12 +504,16 @@ protected:
     }
 };
 
-TEST_P(FileError, AFileThatCannotBeCreatedEndsWithMinus4WithoutALogLine) {
+// No exit is silent: the line names the file. The default `control` is
+// written before the run's log is begun, so its line is a new log's one line;
+// control.new is written by a run, its line ends that run's log.
+TEST_P(FileError, AFileThatCannotBeCreatedEndsWithMinus4AndItsLine) {
     const std::string log = readFile("boogie");
     fs::create_directory(GetParam().file);
     EXPECT_EQ(exitCodeOf(GetParam().write), -4);
     EXPECT_STREQ(mc_message, "cannot open file 'control' ");
-    EXPECT_EQ(readFile("boogie"), log);
+    const std::string line = "Error, cannot open file '" + std::string(GetParam().file) + "'\n";
+    EXPECT_EQ(readFile("boogie"), std::string(GetParam().file) == "control" ? line : log + line);
 }
 
 TEST_P(FileError, AWriteErrorEndsWithMinus3) {

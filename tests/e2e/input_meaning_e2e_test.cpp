@@ -19,12 +19,6 @@ namespace {
 
 const std::filesystem::path kExamples = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples";
 
-std::string lastLine(const std::string& log) {
-    std::string s = log;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
-}
-
 using Edit = std::pair<std::string, std::string>;  // the first occurrence of `first` becomes `second`
 
 struct Meaning {
@@ -57,7 +51,7 @@ TEST_P(InputMeaning, RefusedOrRunAsBefore) {
     for (const auto& [name, text] : m.files) c.file(name, text);
     EXPECT_EQ(c.run(), m.status);
     const std::string log = c.boogie();
-    EXPECT_EQ(lastLine(log).substr(0, m.last.size()), m.last) << log;
+    EXPECT_EQ(lastLineOf(log).substr(0, m.last.size()), m.last) << log;
     for (const std::string& line : m.has) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
     for (const char* f : m.absent) EXPECT_FALSE(c.exists(f)) << f;
 }

@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lastLine(const std::string& text) {
-    std::string s = text;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
-}
-
 struct KeptCase {
     const char* name;
     friend void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
@@ -63,13 +57,13 @@ TEST_P(KeptFiles, LeaveWhatTheRunStartedFrom) {
     if (status == kCannotRun) GTEST_SKIP() << "cannot run quird as another user here";
     EXPECT_EQ(status, p.exit) << c.boogie() << err;
     if (p.lastLog) {
-        EXPECT_EQ(lastLine(c.boogie()), p.lastLog) << c.boogie();
+        EXPECT_EQ(lastLineOf(c.boogie()), p.lastLog) << c.boogie();
     }
     if (p.logHolds) {
         EXPECT_NE(c.boogie().find(p.logHolds), std::string::npos) << c.boogie();
     }
     if (p.lastStderr) {
-        EXPECT_EQ(lastLine(err), p.lastStderr) << err;
+        EXPECT_EQ(lastLineOf(err), p.lastStderr) << err;
     } else {
         EXPECT_EQ(err, "");
     }

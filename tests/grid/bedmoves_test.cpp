@@ -86,16 +86,21 @@ TEST_F(BedMoves, ColumnUnderABlockedBoxMovesOnlyBelowIt) {
     EXPECT_EQ(zval[3][3][5], 1.0);
 }
 
-// One block of a bed-change log, every cell changed by `change` except `skip`.
-std::string logBlock(double time, double change, int skipI = 0, int skipJ = 0) {
+// One block of a bed-change log as a run writes it, every cell changed by
+// `change` except `still`; fractions 0.25 and (the last) 0.75.
+std::string logBlock(double time, double change, int stillI = 0, int stillJ = 0) {
     char text[80];
     std::snprintf(text, sizeof text, "T  %lf seconds\n\n", time);
     std::string s = text;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            if (i == skipI && j == skipJ) continue;
-            std::snprintf(text, sizeof text, "a %4d %4d %9.6lf %5.3lf %5.3lf \n", i, j, change, 0.25, 0.75);
+            std::snprintf(text, sizeof text, "a %4d %4d %9.6lf ", i, j, i == stillI && j == stillJ ? 0.0 : change);
             s += text;
+            for (int l = 1; l <= lnumber; ++l) {
+                std::snprintf(text, sizeof text, "%5.3lf ", l == lnumber ? 0.75 : 0.25);
+                s += text;
+            }
+            s += "\n";
         }
     return s + "\n\n";
 }
@@ -103,7 +108,7 @@ std::string logBlock(double time, double change, int skipI = 0, int skipJ = 0) {
 TEST_F(BedMoves, TwoLogBlocksAddUpAndEachRecordCountsOnce) {
     lnumber = 2;
     box();
-    // The second block has no record of cell (3, 3): it adds nothing there.
+    // The second block leaves cell (3, 3) as it is.
     writeFile("loggfil.pre", logBlock(100.0, 0.1) + logBlock(200.0, 0.04, 3, 3));
     bed_logg();
     EXPECT_EQ(stime, 200.0);
@@ -141,20 +146,56 @@ TEST_F(BedMoves, LongLogIsReadToItsEnd) {
     EXPECT_NEAR(zval[4][4][0], 0.052, 1e-12);
 }
 
-TEST_F(BedMoves, LogRecordOutsideTheGridEndsTheRun) {
+// A log that is there must be whole and of the grid: one that is cut, of
+// another grid or run, or holds a line that does not convert is refused (-1)
+// with its first bad line before the bed moves.
+TEST_F(BedMoves, ALogNotWholeOrOfAnotherGridIsRefusedBeforeTheBedMoves) {
+    lnumber = 2;
     box();
-    writeFile("loggfil.pre", "T 1.0 seconds\n\na    7    3  0.100000 1.000 \n");
-    EXPECT_EQ(exitCodeOf(bed_logg), -1);
-    EXPECT_EQ(readFile("boogie"),
-              "\nLoggfile, time = 1.000000 \n\n Error in loggfil.pre: cell i=7 j=3 is outside the grid\n");
-}
-
-TEST_F(BedMoves, LogWithoutBlocksChangesNothing) {
-    box();
-    writeFile("loggfil.pre", std::string(600, 'x') + "a 3 3 0.5 1.0\n");
-    bed_logg();
-    EXPECT_EQ(column(3, 3), (std::vector<double>{0.0, 0.0, 0.25, 0.5, 0.75, 1.0}));
-    EXPECT_EQ(readFile("boogie"), "");
+    const std::string block = logBlock(100.0, 0.1), two = block + logBlock(200.0, 0.1);  // 29 lines each
+    auto firstLines = [](const std::string& text, int n) {
+        std::size_t end = 0;
+        for (int k = 0; k < n; ++k) end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    std::string badValue = two;
+    badValue.replace(badValue.find("0.100000"), 8, "0.1x0000");
+    struct Case {
+        const char* name;
+        std::string text;  // "/": a directory
+        const char* last;
+    };
+    const Case cases[] = {
+        {"cut in the second block", firstLines(two, 45),
+         "Line 30 (the block holds 14 of the 25 bed cells of the grid): T  200.000000 seconds"},
+        {"cut inside a line", two.substr(0, two.size() - 30),
+         "Line 56 (the file ends inside this line: it was cut): a    6 "},
+        {"a cell outside the grid", "T 1.0 seconds\n\na    7    3  0.100000 0.25 0.75 \n",
+         "Line 3 (a cell outside the grid): a    7    3  0.100000 0.25 0.75 "},
+        {"a value that does not convert", badValue, "Line 3 (not the change and the 2 fractions of a bed cell): a    2    2  0.1x0000 0.250 0.750 "},
+        {"fractions of another run", "T 1.0 seconds\na 2 2 0.1 0.25 0.5 0.25\n",
+         "Line 2 (more values than the change and the 2 fractions): a 2 2 0.1 0.25 0.5 0.25"},
+        {"a cell before the first block", "a 3 3 0.5 0.25 0.75\n" + two,
+         "Line 1 (a bed cell before the first block): a 3 3 0.5 0.25 0.75"},
+        {"garbage", std::string(600, 'x') + "\n", "Line 1 (neither a block's time (T) nor a bed cell (a)): xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {"a block without its time", "T seconds\n", "Line 1 (a block without its time): T seconds"},
+        {"empty", "", "It holds no block"},
+        {"a directory", "/", "It is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("loggfil.pre");
+        std::filesystem::remove("boogie");
+        if (c.text == "/")
+            std::filesystem::create_directory("loggfil.pre");
+        else
+            writeFile("loggfil.pre", c.text);
+        EXPECT_EQ(exitCodeOf(bed_logg), -1) << c.name;
+        const auto lines = readLines("boogie");
+        ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << readFile("boogie");
+        EXPECT_EQ(lines[0], "Error, file 'loggfil.pre' does not match the grid") << c.name;
+        EXPECT_EQ(lines[1], c.last) << c.name;
+        EXPECT_EQ(column(3, 3), (std::vector<double>{0.0, 0.0, 0.25, 0.5, 0.75, 1.0})) << c.name;
+    }
 }
 
 TEST_F(BedMoves, MissingLogIsNoted) {

@@ -69,8 +69,6 @@ protected:
 TEST_F(GridFiles, KoosurfAloneRedistributesEveryColumn) {
     fillGrid();
     std::string text = writtenKoosurf();
-    text += "0 3 99 99 99 99\n";          // outside: skipped
-    text += "6 3 99 99 99 99\n";          // xnumber+2: skipped
     text += "5 3 7.5 8.5 0.5 3.5\n";      // xnumber+1: the ghost column
     writeFile("koosurf", text);
     clearGrid();
@@ -135,15 +133,67 @@ TEST_F(GridFiles, NeitherFileChangesNothing) {
     EXPECT_DOUBLE_EQ(zval[2][2][2], 0.2 + 1.8 * 0.25);
 }
 
-TEST_F(GridFiles, ShortOrMalformedXcycIsRefused) {
+// A grid file that is there must be whole and of the run's grid: one of
+// another grid, cut, empty, garbage or a directory is refused (-1) with its
+// first bad line (or its count) before a node is taken from either file.
+TEST_F(GridFiles, AFileNotWholeOrOfAnotherGridIsRefusedBeforeANodeIsTaken) {
     fillGrid();
-    const std::string full = writtenXcyc();
-    for (const std::string& text :
-         {full.substr(0, full.size() - 40), full.substr(0, 60) + " x" + full.substr(60)}) {
-        writeFile("xcyc", text);
+    const std::string koosurf = writtenKoosurf();  // 12 lines
+    const std::string xcyc = writtenXcyc();
+    ynumber = 2;  // the files of a grid with a node row less
+    const std::string smallKoosurf = writtenKoosurf(), smallXcyc = writtenXcyc();
+    ynumber = 3;
+    std::string badNumber = xcyc;
+    badNumber.insert(60, " x");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;  // "/" makes a directory of the file
+        const char* last;
+    };
+    const Case cases[] = {
+        {"koosurf of a smaller grid", "koosurf", smallKoosurf, "It holds 8 of the 12 nodes of the grid"},
+        {"koosurf of a larger grid", "koosurf", koosurf + "6 1 1 1 1 1\n", "Line 13 (a node outside the grid): 6 1 1 1 1 1"},
+        {"koosurf, node 0", "koosurf", koosurf + "0 3 1 1 1 1\n", "Line 13 (a node outside the grid): 0 3 1 1 1 1"},
+        {"koosurf cut", "koosurf", koosurf.substr(0, koosurf.size() - 10),
+         "Line 12 (the file ends inside this line: it was cut): 4 3 9.500000 3.000000 0.400000"},
+        {"koosurf empty", "koosurf", "", "It is empty"},
+        {"koosurf garbage", "koosurf", "garbage\n", "Line 1 (no node indices): garbage"},
+        {"koosurf short record", "koosurf", koosurf + "1 1 2 3\n",
+         "Line 13 (not the x, y, bed and surface level of a node): 1 1 2 3"},
+        {"koosurf a directory", "koosurf", "/", "It is a directory"},
+        {"xcyc of a smaller grid", "xcyc", smallXcyc,
+         "Line 1 (the node numbers of another grid, this one has 4 3 3):    4   2   3"},
+        {"xcyc cut", "xcyc", xcyc.substr(0, xcyc.size() - 40),
+         "Line 51 (the file ends inside this line: it was cut):   0.40000  0.800"},
+        {"xcyc cut at a line end", "xcyc", xcyc.substr(0, xcyc.rfind('\n', xcyc.size() - 2) + 1),
+         "It holds 165 of the 168 numbers of a file of a grid of 4 x 3 x 3 nodes"},
+        {"xcyc with more numbers", "xcyc", xcyc + "1\n",
+         "Line 53 (more numbers than a file of a grid of 4 x 3 x 3 nodes): 1"},
+        {"xcyc not a number", "xcyc", badNumber, "Line 4 (not a number):  0.80  0.80  0.80  0.20   x0.50  0.50 "},
+        {"xcyc empty", "xcyc", "  \n", "It is empty"},
+        {"xcyc a directory", "xcyc", "/", "It is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("koosurf");
+        std::filesystem::remove_all("xcyc");
         std::filesystem::remove("boogie");
-        EXPECT_EQ(exitCodeOf(ReadXCYC), -1);
-        EXPECT_EQ(readLines("boogie").back(), "Error, file 'xcyc' is short or malformed");
+        // The other file is sound: nothing of it is taken either.
+        writeFile(std::strcmp(c.file, "xcyc") == 0 ? "koosurf" : "xcyc",
+                  std::strcmp(c.file, "xcyc") == 0 ? koosurf : xcyc);
+        if (c.text == "/")
+            std::filesystem::create_directory(c.file);
+        else
+            writeFile(c.file, c.text);
+        clearGrid();
+        EXPECT_EQ(exitCodeOf(ReadXCYC), -1) << c.name;
+        const auto lines = readLines("boogie");
+        ASSERT_GE(lines.size(), 2u) << c.name;
+        EXPECT_EQ(lines.back(), c.last) << c.name;
+        EXPECT_EQ(lines[lines.size() - 2], std::string("Error, grid file '") + c.file + "' does not match the grid")
+            << c.name;
+        EXPECT_EQ(xval[2][2], 0.0) << c.name;
+        EXPECT_EQ(zval[2][2][0], 0.0) << c.name;
     }
 }
 

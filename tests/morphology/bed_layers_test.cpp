@@ -139,8 +139,14 @@ const Row kRows[] = {
      -0.01, 0.5, 0.5, 0.0, 0.5, 0.5, 1, 0.02, false, false,
      "Warning, erosion -0.03 meters below fixed bed at i,j=3 4\n"
      "Bedmove = -0.04, bedmove = -0.04, InactiveThickness = 0\n"
-     "Error, negative active bed layer thickness (-0.01 meters) at i,j=3 4\n",
+     "Error, negative active bed layer thickness (-0.01 meters) at i,j=3 4\n"
+     "The erosion of the time step reaches below the fixed bed there: give the bed more movable depth "
+     "(koomin, F 41 or F 42) or take a shorter time step (F 33)\n",
      -44},
+    // ... but not when the sizes take the whole layer and their sum exceeds
+    // it in the last digits only.
+    {"erosion empties by rounding", M, -0.004 * (1 + 1e-15), -0.006, 0.01, 0.4, 0.6, 0.0, 0.0, 0.0, 0, "Er",
+     0.0, 0.5, 0.5, 0.0, 0.0, 0.0, 1, 0, true, true, "", kGoesOn},
     // A clipped size: the floor 1e-30 leaves a fraction that the clean-up removes.
     {"erosion clipped", M, -0.006, 0.0, 0.01, 0.4, 0.6, 0.0, 0.0, 0.0, 0, "Er",
      0.004, 0.0, 1.0, 0.0, 0.0, 0.0, 1, 0, false, true, "", kGoesOn},

@@ -148,7 +148,8 @@ TEST_F(TscDriver, ProbeLinesByDriverAndCadence) {
 
 // ---------------------------------------------------------------------------
 // The bed cell's centre coefficient by F 303 and BedLoadVectorFlag, after
-// the time term; a blocked bed cell keeps the solid value.
+// the time term: what the cell passes on to its neighbours (plus A w with
+// F 303 1); a blocked bed cell keeps the solid value.
 // ---------------------------------------------------------------------------
 TEST_F(TscDriver, BedCellCentreCoefficient) {
     constexpr int I = 3, J = 3;                 // open, next to the box
@@ -164,7 +165,11 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             const double setup = ap[1][I][J][2], setupBlocked = ap[1][BI][BJ][2];
             ASSERT_EQ(OBlok[BI][BJ][2], 0);
             ASSERT_GT(setupBlocked, 1e20);
-            const double sum = ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2];
+            // What the neighbours draw from the bed cell: its outflow couplings.
+            const double sum = ae[I + 1][J][2] + aw[I - 1][J][2] + as[I][J + 1][2] + an[I][J - 1][2];
+            // The channel's bed cells exchange water with the column above,
+            // so what they take in differs from what they pass on.
+            ASSERT_GT(std::fabs(sum - (ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2])), 1e-6 * sum);
             tsc::T10BedCentre();
             if (bedLoad > 0) tsc::T11BedLoadCouplings(tsc::kBedLayerDriver.bedLoadUpward);
             // What the neighbours draw from the bed cell through their bed-load couplings.
@@ -212,7 +217,8 @@ TEST_F(TscDriver, BlockedBedCellPassesNothingOn) {
 // ---------------------------------------------------------------------------
 // The bed source of one bed cell by F 303 (and F 304 for form 0): A 0.5 m2,
 // w 0.01 m/s, b 0.5, t 1 mm, C 0.5, dt 10 s; the layer supplies
-// A b t C / dt = 1.25e-5 m3/s.
+// A b t C / dt = 1.25e-5 m3/s. Form 2 moves from the last sweep's source
+// by the share (s + T) / (2 s + T) of the way to the new deficit.
 // ---------------------------------------------------------------------------
 TEST(TscBedSource, FormsByVersion) {
     struct Case {
@@ -221,6 +227,7 @@ TEST(TscBedSource, FormsByVersion) {
         double w, t, c0, c2, s;
         bool adds;
         double B;
+        double T = 0.0, last = 0.0;
     } cases[] = {
         {"form0_pick_up", 0, 0, 0.01, 1e-3, 0.002, 0.001, 0, true, 5e-6},
         {"form0_F304_1_bed_cell_above", 0, 1, 0.01, 1e-3, 0.002, 0.003, 0, true, 1.5e-5},
@@ -234,14 +241,20 @@ TEST(TscBedSource, FormsByVersion) {
         {"form1_no_floor", 1, 0, 0.01, 1e-3, 4e-29, 0.0, 0, true, 1e-31},
         {"form1_no_fall_velocity", 1, 0, 0.0, 0.0, 0.2, 0.0, 0, true, 0.0},
         {"form1_F304_ignored", 1, 2, 0.01, 1e-3, 0.002, 0.003, 0, true, 5e-6},
-        {"form2_deficit", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.3, true, 0.3 * 1e-4},
-        {"form2_layer_content_binds", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 0.3 * 2.5e-4},
-        {"form2_surplus_is_a_sink", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.3 * 0.002},
+        // At its last value the source stays: the sweeps' fixed point.
+        {"form2_deficit", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.01, true, 1e-6, 0.01, 1e-6},
+        {"form2_deficit_from_none", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.01, true, 2.0 / 3 * 1e-6, 0.01, 0.0},
+        {"form2_swing_damped", 2, 0, 0.01, 1e-3, 0.0022, 0.001, 0.01, true, 1e-5 - 2.0 / 3 * 9e-6, 0.01, 1e-5},
+        // No more than the layer holds per step, whatever the coefficient.
+        {"form2_layer_content_binds", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 1.25e-5, 0.3, 1.25e-5},
+        {"form2_layer_emptied_since_last", 2, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, true, 1.25e-5, 0.3, 5e-5},
+        {"form2_surplus_is_a_sink", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.3 * 0.002, 0.0, -0.3 * 0.002},
+        {"form2_no_time_term_half_way", 2, 0, 0.01, 1e-3, 0.002, 0.003, 0.3, true, -0.5 * 0.3 * 0.002},
         {"form3_none", 3, 0, 0.01, 1e-3, 0.2, 0.0, 0.3, false, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const tsc::BedCellState x{0.5, c.w, 0.5, c.t, c.c0, c.c2, 10.0, 0.5, c.s, c.bedVer};
+        const tsc::BedCellState x{0.5, c.w, 0.5, c.t, c.c0, c.c2, 10.0, 0.5, c.s, c.bedVer, c.T, c.last};
         double B = -7.0;
         EXPECT_EQ(tsc::bedSourceRate(c.version, x, B), c.adds);
         if (c.adds) {
@@ -285,7 +298,8 @@ TEST_F(TscDriver, BedSourceStoredAndAddedInOpenCells) {
                 }
                 const tsc::BedCellState x{m_armap[i][j], fallvelo[1], bedgrain[1][i][j], bedgrain[0][i][j],
                                           conc[1][i][j][0], conc[1][i][j][2], TimeStep, ConvCoef,
-                                          ap[1][i][j][2] - V(i, j, 2) / TimeStep, FlagBedVer};
+                                          ap[1][i][j][2] - V(i, j, 2) / TimeStep, FlagBedVer,
+                                          V(i, j, 2) / TimeStep, 7.0};
                 double B = 0.0;
                 ASSERT_TRUE(tsc::bedSourceRate(version, x, B));
                 EXPECT_EQ(BedSource[1][i][j], B);

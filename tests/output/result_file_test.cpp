@@ -1,5 +1,4 @@
 // The result file: its text, its file errors and the restart reader.
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "sediment/state.h"
-#include "output/result_file.h"
 #include "output_fixture.h"
 
 using namespace quird_test;
@@ -154,21 +152,21 @@ protected:
     std::string log() { return readFile("boogie"); }
 };
 
-const char kWarning[] = "Warning: may not have read correct number of data sets from result\tfile\n";
-
 TEST_F(Restart, EveryRecordType) {
     Pres[2][2][3] = 77.0;
     xvel[2][2][0] = -1.0;
-    ASSERT_EQ(read("Results from QUIRD - flow, iter = 5\n"
-                   "C 2 2 2\n"
+    writeResultFile();
+    const std::string full = readFile("result");
+    resetEngine();
+    allocateGrid(2, 2, 2);
+    Pres[2][2][3] = 77.0;
+    ASSERT_EQ(read(full +
                    "A 2 2 2 1 2 3 400 0.5 0.25\n"
                    "B 2 2 3 4 5 6 0.3 0.2 11 12 13\n"
                    "D 3 2 2 1 1 1 1e-21 -3 7 8 9 10\n"
                    "E 3 3 2 1 1 1 1e-21 2e-21 7 8 9 10\n"
                    "F 2 3 0 1 2 3 0.4 0.1 4 5 6 700\n"
                    "G 3 3 0 0.1 0.2 0.3 0.04 0.01 0.6 1 2 3 800\n"
-                   "A 2 2 0 9 9 9 9 9 9\n"
-                   "G 4 1 1 9 9 9 9 9 9 9 9 9 9\n"
                    "S 1 1 5.5\nS 2 1 6.5\nS 2 2 7.5\n"),
               kNoExit);
     struct Expect {
@@ -182,11 +180,11 @@ TEST_F(Restart, EveryRecordType) {
         {"D k", kinen[3][2][2], 0.0},       {"D eps", epsilon[3][2][2], 0.0},    {"D p", Pres[3][2][2], 10.0},
         {"E k", kinen[3][3][2], 1e-21},     {"E eps", epsilon[3][3][2], 2e-21},  {"F k=0 u", xvel[2][3][0], 1.0},
         {"F p", Pres[2][3][0], 700.0},      {"G gama", gama[3][3][0], 0.6},      {"G gamaV", gamaV[3][3][0], 0.6},
-        {"G diff", diff[3][3][0], 0.0006},  {"G f1", flow1[3][3][0], 1.0},       {"A k=0 ignored", xvel[2][2][0], -1.0},
+        {"G diff", diff[3][3][0], 0.0006},  {"G f1", flow1[3][3][0], 1.0},       {"G k=0 of the file", xvel[2][2][0], -1.0},
         {"S i=1", bedshear[1][1], 0.0},     {"S j=1", bedshear[2][1], 6.5},      {"S j=2", bedshear[2][2], 150.0},
     };
     for (const Expect& e : cells) EXPECT_NEAR(e.got, e.want, 1e-12 * (1 + std::fabs(e.want))) << e.what;
-    EXPECT_EQ(log(), std::string(" In readres \n\nHave read 6 cells from result file\n") + kWarning);
+    EXPECT_EQ(log(), " In readres \n\nHave read 42 cells from result file\n");
     EXPECT_EQ(FlagInitialized, 1);
     EXPECT_STREQ(mc_message, " Have finished reading 'result'");
     EXPECT_STREQ(mc_program, " Readres-reading results ");
@@ -217,67 +215,64 @@ TEST_F(Restart, SmallestGridReadsBackWhatWasWritten) {
     EXPECT_EQ(readFile("result"), written);
 }
 
-TEST_F(Restart, CellsAfterTheExpectedCountStopAtTabsAndCarriageReturns) {
+// A file that is not whole or not of the grid is refused before any cell is
+// taken: the last line names the line at fault or the count of cells.
+TEST_F(Restart, AFileNotWholeOrOfAnotherGridIsRefusedBeforeAnyCellIsTaken) {
     writeResultFile();
-    const std::string full = readFile("result");
-    const std::string extra = "G 2 2 2 99 0 0 0 0 0 0 0 0 0\n";
-    struct Case {
-        const char* separator;
-        int cells;
+    const std::string full = readFile("result");  // 5 head lines, 36 cells
+    auto withoutLines = [&full](int n) {
+        std::size_t end = full.size() - 1;
+        for (int k = 0; k < n; ++k) end = full.rfind('\n', end - 1);
+        return full.substr(0, end + 1);
     };
-    const Case cases[] = {{"\t", 36}, {"\r\n", 36}, {" ", 37}, {"\n", 37}};
+    std::string otherGrid = full;
+    otherGrid.replace(otherGrid.find("C 2 2 2"), 7, "C 3 2 2");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* last;
+    };
+    const std::string cell = " 0 0 0 0 0 0 0 0 0 0\n";
+    const Case cases[] = {
+        {"last ten lines cut", withoutLines(10), "It holds 26 of the 36 cells of the grid"},
+        {"cut inside a line", full.substr(0, full.size() - 5),
+         "Line 41 (the file ends inside this line: it was cut): G  3  3  3 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00"},
+        {"empty", "", "It holds 0 of the 27 cells of the grid"},
+        {"garbage", "garbage\nmore garbage\n", "It holds 0 of the 27 cells of the grid"},
+        {"a line after the cells", full + "garbage\n", "Line 42 (not a record of the file): garbage"},
+        {"another grid", otherGrid, "Line 4 (a grid of 3 x 2 x 2 nodes, the run's is 2 x 2 x 2): C 3 2 2"},
+        {"a cell outside the grid", full + "G 4 1 1" + cell, "Line 42 (a cell outside the grid): G 4 1 1 0 0 0 0 0 0 0 0 0 0"},
+        {"level 0 of a record without it", full + "A 2 2 0 9 9 9 9 9 9\n",
+         "Line 42 (a cell outside the grid): A 2 2 0 9 9 9 9 9 9"},
+        {"too few values", full + "G 2 2 2 1 2 3\n", "Line 42 (not the values of a cell record): G 2 2 2 1 2 3"},
+        {"too many values", full + "G 2 2 2 0" + cell, "Line 42 (more values than a cell record holds): G 2 2 2 0 0 0 0 0 0 0 0 0 0 0"},
+        {"a record without indices", full + "G x\n", "Line 42 (no cell indices): G x"},
+    };
     for (const Case& c : cases) {
-        xvel[2][2][2] = 0.0;
+        resetEngine();
+        allocateGrid(2, 2, 2);
         fs::remove("boogie");
-        ASSERT_EQ(read(full + c.separator + extra), kNoExit);
-        EXPECT_EQ(xvel[2][2][2], c.cells == 37 ? 99.0 : 0.0) << int(c.separator[0]);
-        EXPECT_EQ(log().find("Have read " + std::to_string(c.cells) + " cells"), 14u) << log();
+        EXPECT_EQ(read(c.text), -7) << c.name;
+        const std::string text = log();
+        EXPECT_NE(text.find("Error, restart file 'result' does not match the grid\n"), std::string::npos) << c.name;
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), std::string(c.last) + "\n") << c.name;
+        EXPECT_STREQ(mc_message, "restart file 'result' does not match the grid") << c.name;
+        EXPECT_EQ(xvel[2][2][2], 0.0) << c.name;
+        EXPECT_EQ(FlagInitialized, 0) << c.name;
     }
-}
-
-TEST_F(Restart, OnlyAByteOf255EndsTheScanEarly) {
-    struct Case {
-        const char* byte;
-        double second;
-    };
-    const Case cases[] = {{"\xff", 0.0}, {"\xfe", 6.0}, {"\x7f", 6.0}, {"\x80", 6.0}};
-    for (const Case& c : cases) {
-        xvel[2][2][2] = xvel[2][2][3] = 0.0;
-        ASSERT_EQ(read(std::string("G 2 2 2 5 0 0 0 0 0 0 0 0 0\n") + c.byte + "G 2 2 3 6 0 0 0 0 0 0 0 0 0\n"), kNoExit);
-        EXPECT_EQ(xvel[2][2][2], 5.0);
-        EXPECT_EQ(xvel[2][2][3], c.second) << int(static_cast<unsigned char>(c.byte[0]));
-    }
-}
-
-TEST_F(Restart, ARecordCutShortKeepsTheCellAndIsNotCounted) {
-    xvel[2][2][2] = 4.0;
-    ASSERT_EQ(read("G 2 2 1 1 0 0 0 0 0 0 0 0 0\nG 2 2 2 1 2 3"), kNoExit);
-    EXPECT_EQ(xvel[2][2][2], 4.0);
-    EXPECT_EQ(xvel[2][2][1], 1.0);
-    EXPECT_EQ(log(), std::string(" In readres \n\nHave read 1 cells from result file\n") + kWarning);
-}
-
-TEST_F(Restart, AnotherGridEndsWithMinus7BeforeAnyCellIsStored) {
-    EXPECT_EQ(read("C 3 2 2\nG 2 2 2 5 0 0 0 0 0 0 0 0 0\n"), -7);
-    EXPECT_STREQ(mc_message, " Error in reading result file");
-    EXPECT_EQ(log(), " In readres \n\n Error in reading result file");
-    EXPECT_EQ(xvel[2][2][2], 0.0);
-    EXPECT_EQ(FlagInitialized, 0);
+    resetEngine();
+    allocateGrid(2, 2, 2);
+    fs::remove("result");
+    fs::create_directory("result");
+    EXPECT_EQ(exitCodeOf(readres), -7);
+    EXPECT_NE(log().find("\nIt is a directory\n"), std::string::npos) << log();
 }
 
 TEST_F(Restart, AMissingFileEndsWithMinus3) {
     writeFile("result.00000", "C 2 2 2\n");
     EXPECT_EQ(exitCodeOf(readres), -3);
     EXPECT_STREQ(mc_message, "cannot open file 'result' ");
-    EXPECT_EQ(log(), " cannot open file 'result' ");
-}
-
-TEST(RestartBudget, CoversTheHeaderAndLargeGrids) {
-    const std::int64_t header = readresBudget(0, 0, 0);
-    EXPECT_GT(header, 2000);  // five header lines at their widest
-    EXPECT_EQ(readresBudget(2, 2, 2), 240 + header);
-    EXPECT_EQ(readresBudget(1000, 1000, 1000), 20 * (1000000000LL + 1000000LL) + header);
-    EXPECT_GT(readresBudget(1000, 1000, 1000), INT_MAX);
+    EXPECT_EQ(log(), "Error, cannot open file 'result'\n");
 }
 
 }  // namespace

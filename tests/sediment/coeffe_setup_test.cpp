@@ -2,6 +2,7 @@
 // fall velocity in the still column, horizontal couplings in the straight
 // channel, walls, solid boxes, blocked columns and the reports of a vanishing
 // centre coefficient.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -262,6 +263,40 @@ TEST_F(SedimentTest, DepthAveragedModelClearsTheVerticalFlux) {
     coeffe_setup2();
     for (int k = 1; k <= znumber; ++k) EXPECT_EQ(flow3[2][2][k], 0.0);
     EXPECT_NEAR(at[1][2][2][3], 0.01, 1e-16);
+}
+
+// The depth-averaged model on faces rebuilt from the plane: the column's
+// fluxes balance, its cells' do not (the profile sharpens from i = 4 on).
+// The sediment rises with the flux that balances each cell, so every cell
+// below the top passes on to its neighbours what they draw from it; the
+// flow keeps no vertical flux.
+TEST_F(SedimentTest, DepthAveragedSedimentRisesWithTheBalancingFlux) {
+    straightChannel(0.5);
+    Flag2Dim = 1;
+    fallvelo[1] = 0.002;
+    setDiffusivity([](int, int, int) { return 0.0; });
+    const int Z = znumber;
+    for (int i = 4; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= Z; ++k) flow1[i][j][k] *= 1.0 + 0.4 * (k - 0.5 * (Z + 2)) / (Z - 2);
+    coeffe_setup();
+    coeffe_setup2();
+    double worst = 0.0, imbalance = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            for (int k = 1; k <= Z; ++k) EXPECT_EQ(flow3[i][j][k], 0.0);
+            for (int k = 2; k < Z; ++k) {
+                // The bed cell settles into the bed, which the driver's
+                // bed exchange takes up.
+                const double below = k > 2 ? at[1][i][j][k - 1] : fallvelo[1] * m_armap[i][j];
+                const double drawn = ae[i + 1][j][k] + aw[i - 1][j][k] + as[i][j + 1][k] + an[i][j - 1][k] +
+                                     ab[1][i][j][k + 1] + below;
+                worst = std::max(worst, std::fabs(ap[1][i][j][k] - drawn) / ap[1][i][j][k]);
+                imbalance = std::max(imbalance, std::fabs(0.001 * (flow1[i - 1][j][k] - flow1[i][j][k])));
+            }
+        }
+    EXPECT_GT(imbalance, 1e-3);  // the fixture's cells do not balance
+    EXPECT_LT(worst, 1e-12);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "control/state.h"
+#include "grid/state.h"
 #include "sediment/conres.h"
+#include "sediment/end_files.h"
 #include "sediment/sediment_fixture.h"
 #include "sediment/state.h"
 #include "support/controls.h"
@@ -52,6 +54,16 @@ protected:
             for (int i = 0; i <= xnumber + 2; ++i)
                 for (int j = 0; j <= ynumber + 2; ++j)
                     for (int k = 0; k <= znumber + 2; ++k) comp[c][i][j][k] = pattern(c + 5, i, j, k);
+    }
+    // The state of a run with one size class and two components, the files
+    // of an earlier run ("old") beside it, no failure yet and no log.
+    void oldFilesBeside() {
+        channel(1, 2);
+        fillState();
+        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
+        std::filesystem::remove("boogie");
+        FlagErrorBreak = 0;
+        FailureMessage[0] = '\0';
     }
     void clearState(double v = kUnset) const {
         for (int l = 0; l <= lnumber; ++l)
@@ -399,6 +411,35 @@ TEST_F(RestartFiles, WriteFailuresAndTheCallersLine) {
 // After a numerical failure, or at a non-finite value, the files keep their
 // old content: one line each in the log, a non-finite value is itself a
 // numerical failure that names the field, the cell and the file.
+// The end of a run checks all its end files before the first is replaced: a
+// value that is not finite in one keeps every one as it was, also those the
+// writers would have written before it.
+TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
+    const struct {
+        const char* name;
+        void (*plant)();
+        const char* failure;
+    } rows[] = {
+        {"nan in comp", [] { comp[1][10][1][2] = NAN; }, "Error, comp(1,10,1,2) = nan: file 'compres.new' not written"},
+        {"inf in the inactive layer", [] { BedGrainOriginal[0][2][6] = INFINITY; },
+         "Error, BedGrainOriginal(0,2,6) = inf: file 'fracres.new' not written"},
+        {"nan in a target bed level", [] { zval[3][2][0] = NAN; }, "Error, zval(3,2,0) = nan: file 'xcyc' not written"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        oldFilesBeside();
+        r.plant();
+        EXPECT_FALSE(checkEndFiles(kSedimentEndFiles | kGridEndFiles));
+        writeConRes();
+        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) EXPECT_EQ(readFile(f), "old\n") << f;
+        EXPECT_EQ(readFile("boogie"), std::string(r.failure) +
+                                          "\nconres.new not written after a numerical failure\n"
+                                          "fracres.new not written after a numerical failure\n"
+                                          "compres.new not written after a numerical failure\n");
+        EXPECT_STREQ(FailureMessage, r.failure);
+    }
+}
+
 TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {
     const struct {
         const char* name;
@@ -423,12 +464,7 @@ TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        channel(1, 2);
-        fillState();
-        for (const char* f : {"conres.new", "fracres.new", "compres.new"}) writeFile(f, "old\n");
-        std::filesystem::remove("boogie");
-        FlagErrorBreak = 0;
-        FailureMessage[0] = '\0';
+        oldFilesBeside();
         r.before();
         const RestartFilesWritten written = writeConRes();
         EXPECT_EQ(written.failed, nullptr);

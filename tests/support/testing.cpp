@@ -64,6 +64,12 @@ std::vector<std::string> readLines(const fs::path& path) {
     return lines;
 }
 
+std::string lastLineOf(const std::string& text) {
+    std::string s = text;
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+}
+
 FileSizeLimit::FileSizeLimit(long bytes) {
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);

@@ -28,6 +28,8 @@ int exitCodeOf(const std::function<void()>& body);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 std::vector<std::string> readLines(const std::filesystem::path& path);
+// The last line of a text (a log, a run's stderr), without its line end.
+std::string lastLineOf(const std::string& text);
 
 // A fresh temporary directory; the process works in it while the object lives.
 class TempDir {

@@ -1,0 +1,248 @@
+// What a run continues from must be whole and of its grid, and nothing a
+// user wrote is lost: the real `quird` in copies of the examples, with a grid
+// or restart file of another grid, cut, empty, garbage or a directory; a
+// transient run that fails with the restart files of an earlier run beside
+// it; a `control`, `koordina` or `timei` that is there but cannot be read.
+// Each case: the exit status, the last line of `boogie` (or of stderr), and
+// every file that was there before the run byte for byte the same.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path example(const char* name) { return fs::path(QUIRD_SOURCE_DIR) / "examples" / name; }
+
+// A folder made once per process and copied into each case.
+class Base {
+public:
+    explicit Base(void (*make)(Case&)) { make(case_); }
+    void copyTo(const fs::path& dir) const {
+        for (const auto& e : fs::directory_iterator(case_.dir()))
+            if (e.path().filename() != "boogie")
+                fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    std::string read(const char* name) const { return case_.read(name); }
+
+private:
+    Case case_;
+};
+
+// The second run of examples/restart: the first run's restart files under
+// the names the second reads (`F 2 XRISM`: koosurf, xcyc, result, conres, fracres).
+void restartSecondRun(Case& c) {
+    c.file("control", readFile(example("restart") / "control.first"))
+        .file("koordina", readFile(example("restart") / "koordina"));
+    EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
+    fs::rename(c.dir() / "conres.new", c.dir() / "conres");
+    fs::rename(c.dir() / "fracres.new", c.dir() / "fracres");
+    c.file("control", readFile(example("restart") / "control.second"));
+}
+
+// examples/transient2d run once: a 31 x 7 grid, and restart files to keep.
+void transient2dRun(Case& c) {
+    c.file("control", readFile(example("transient2d") / "control"))
+        .file("koordina", readFile(example("transient2d") / "koordina"));
+    EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
+}
+
+// examples/quasisteady run once, its bed-change log under the name the next run replays.
+void quasiSteadyRun(Case& c) {
+    c.file("control", readFile(example("quasisteady") / "control"))
+        .file("koordina", readFile(example("quasisteady") / "koordina"));
+    EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
+    fs::rename(c.dir() / "loggfil", c.dir() / "loggfil.pre");
+}
+
+const Base& restartBase() {
+    static const Base base(restartSecondRun);
+    return base;
+}
+const Base& transient2dBase() {
+    static const Base base(transient2dRun);
+    return base;
+}
+const Base& quasiSteadyBase() {
+    static const Base base(quasiSteadyRun);
+    return base;
+}
+
+std::string firstLines(const std::string& text, int n) {
+    std::size_t end = 0;
+    for (int k = 0; k < n && end != std::string::npos; ++k) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+std::string withoutLastLines(const std::string& text, int n) {
+    std::size_t end = text.size() - 1;
+    for (int k = 0; k < n; ++k) end = text.rfind('\n', end - 1);
+    return text.substr(0, end + 1);
+}
+
+void put(const fs::path& dir, const char* name, const std::string& text) { writeFile(dir / name, text); }
+void directory(const fs::path& dir, const char* name) {
+    fs::remove(dir / name);
+    fs::create_directory(dir / name);
+}
+void fromTransient2d(const fs::path& dir, const char* name) { put(dir, name, transient2dBase().read(name)); }
+
+struct ContinuedCase {
+    const char* name;
+    friend void PrintTo(const ContinuedCase& c, std::ostream* os) { *os << c.name; }
+    const Base& (*base)();
+    void (*prepare)(const fs::path& dir);
+    int exit;
+    const char* last;         // the beginning of the last line of `boogie` (or of stderr)
+    bool onStderr = false;    // in a read-only folder: the line is on stderr (no `boogie` can be written)
+    bool unprivileged = false;  // run as another user than root
+};
+
+class ContinuedFiles : public ::testing::TestWithParam<ContinuedCase> {};
+
+TEST_P(ContinuedFiles, AreWholeAndOfTheGridOrTheRunEndsLeavingThem) {
+    const ContinuedCase& p = GetParam();
+    Case c;
+    p.base().copyTo(c.dir());
+    p.prepare(c.dir());
+    if (p.unprivileged) fs::permissions(c.dir(), fs::perms::all, fs::perm_options::add);
+    // Every file there before the run (as far as this user can read it).
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(c.dir()))
+        if (fs::is_regular_file(e.path())) before[e.path().filename().string()] = readFile(e.path());
+    if (p.onStderr) chmod(c.dir().c_str(), 0555);  // no `boogie` either
+    std::string err;
+    const int status = c.run(err, p.unprivileged);
+    fs::permissions(c.dir(), fs::perms::owner_all, fs::perm_options::add);  // for the clean-up
+    if (status == kCannotRun) GTEST_SKIP() << "cannot run quird as another user here";
+    EXPECT_EQ(status, p.exit) << c.boogie() << err;
+    const std::string last = lastLineOf(p.onStderr ? err : c.boogie());
+    EXPECT_EQ(last.substr(0, std::string(p.last).size()), p.last) << (p.onStderr ? err : c.boogie());
+    if (!p.onStderr) {
+        EXPECT_EQ(err, "");
+    }
+    for (const auto& [name, text] : before) EXPECT_TRUE(c.read(name) == text) << name << " changed";
+    for (const auto& e : fs::directory_iterator(c.dir())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+constexpr int kGridFile = -1, kRestartFile = -7, kCannotRead = -4, kControlError = 1, kNumericalFailure = 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContinuedFiles,
+    ::testing::Values(
+        // Grid files of the second run of examples/restart (21 x 5 x 6 nodes).
+        ContinuedCase{"koosurf_of_another_grid", restartBase, [](const fs::path& d) { fromTransient2d(d, "koosurf"); },
+                      kGridFile, "Line 7 (a node outside the grid): 1 7 "},
+        ContinuedCase{"koosurf_of_another_grid_without_xcyc", restartBase,
+                      [](const fs::path& d) {
+                          fromTransient2d(d, "koosurf");
+                          fs::remove(d / "xcyc");
+                      },
+                      kGridFile, "Line 7 (a node outside the grid): 1 7 "},
+        ContinuedCase{"koosurf_cut", restartBase,
+                      [](const fs::path& d) { put(d, "koosurf", readFile(d / "koosurf").substr(0, 3000)); }, kGridFile,
+                      "Line 74 (the file ends inside this line: it was cut): 15 4 "},
+        ContinuedCase{"koosurf_cut_at_a_line_end", restartBase,
+                      [](const fs::path& d) { put(d, "koosurf", firstLines(readFile(d / "koosurf"), 50)); }, kGridFile,
+                      "It holds 50 of the 105 nodes of the grid"},
+        ContinuedCase{"koosurf_empty", restartBase, [](const fs::path& d) { put(d, "koosurf", ""); }, kGridFile,
+                      "It is empty"},
+        ContinuedCase{"koosurf_garbage", restartBase, [](const fs::path& d) { put(d, "koosurf", "garbage\n"); },
+                      kGridFile, "Line 1 (no node indices): garbage"},
+        ContinuedCase{"koosurf_a_directory", restartBase, [](const fs::path& d) { directory(d, "koosurf"); }, kGridFile,
+                      "It is a directory"},
+        ContinuedCase{"xcyc_of_another_grid", restartBase, [](const fs::path& d) { fromTransient2d(d, "xcyc"); },
+                      kGridFile, "Line 1 (the node numbers of another grid, this one has 21 5 6):"},
+        ContinuedCase{"xcyc_cut", restartBase,
+                      [](const fs::path& d) { put(d, "xcyc", withoutLastLines(readFile(d / "xcyc"), 30)); }, kGridFile,
+                      "It holds "},
+        ContinuedCase{"xcyc_empty", restartBase, [](const fs::path& d) { put(d, "xcyc", ""); }, kGridFile,
+                      "It is empty"},
+        ContinuedCase{"xcyc_garbage", restartBase, [](const fs::path& d) { put(d, "xcyc", "garbage\n"); }, kGridFile,
+                      "Line 1 (not a number): garbage"},
+        ContinuedCase{"xcyc_a_directory", restartBase, [](const fs::path& d) { directory(d, "xcyc"); }, kGridFile,
+                      "It is a directory"},
+        // The flow field of letter R.
+        ContinuedCase{"result_of_another_grid", restartBase, [](const fs::path& d) { fromTransient2d(d, "result"); },
+                      kRestartFile, "Line 4 (a grid of 31 x 7 x 6 nodes, the run's is 21 x 5 x 6): C 31 7 6"},
+        ContinuedCase{"result_without_its_last_10_lines", restartBase,
+                      [](const fs::path& d) { put(d, "result", withoutLastLines(readFile(d / "result"), 10)); },
+                      kRestartFile, "It holds 1046 of the 1056 cells of the grid"},
+        ContinuedCase{"result_cut_to_500_lines", restartBase,
+                      [](const fs::path& d) { put(d, "result", firstLines(readFile(d / "result"), 500)); },
+                      kRestartFile, "It holds 495 of the 1056 cells of the grid"},
+        ContinuedCase{"result_empty", restartBase, [](const fs::path& d) { put(d, "result", ""); }, kRestartFile,
+                      "It holds 0 of the 924 cells of the grid"},
+        ContinuedCase{"result_garbage", restartBase,
+                      [](const fs::path& d) { put(d, "result", readFile(d / "result") + "garbage\n"); }, kRestartFile,
+                      "Line 1062 (not a record of the file): garbage"},
+        ContinuedCase{"result_a_directory", restartBase, [](const fs::path& d) { directory(d, "result"); },
+                      kRestartFile, "It is a directory"},
+        ContinuedCase{"result_missing", restartBase, [](const fs::path& d) { fs::remove(d / "result"); }, -3,
+                      "Error, cannot open file 'result'"},
+        // The bed-change log of a quasi-steady run (168 lines, blocks of 42).
+        ContinuedCase{"loggfil_pre_cut_inside_a_block", quasiSteadyBase,
+                      [](const fs::path& d) { put(d, "loggfil.pre", firstLines(readFile(d / "loggfil.pre"), 100)); },
+                      kGridFile, "Line 85 (the block holds 14 of "},
+        ContinuedCase{"loggfil_pre_cut_inside_a_line", quasiSteadyBase,
+                      [](const fs::path& d) {
+                          put(d, "loggfil.pre", firstLines(readFile(d / "loggfil.pre"), 100) + "a   3  2  0.05");
+                      },
+                      kGridFile, "Line 101 (the file ends inside this line: it was cut): a   3  2  0.05"},
+        ContinuedCase{"loggfil_pre_garbage", quasiSteadyBase, [](const fs::path& d) { put(d, "loggfil.pre", "garbage\n"); },
+                      kGridFile, "Line 1 (neither a block's time (T) nor a bed cell (a)): garbage"},
+        ContinuedCase{"loggfil_pre_empty", quasiSteadyBase, [](const fs::path& d) { put(d, "loggfil.pre", ""); },
+                      kGridFile, "It holds no block"},
+        ContinuedCase{"loggfil_pre_a_directory", quasiSteadyBase,
+                      [](const fs::path& d) { directory(d, "loggfil.pre"); }, kGridFile, "It is a directory"},
+        // A transient run whose flow diverges (an artificial eddy viscosity of
+        // 1e300): it stops at that step, and the restart files of the run
+        // before stay. (No inner flow iteration, which once made the flow
+        // not finite, is refused at the start now.)
+        ContinuedCase{"failed_transient_run", transient2dBase,
+                      [](const fs::path& d) { put(d, "control", readFile(d / "control") + "F 34 1e300\n"); },
+                      kNumericalFailure, "Run ended after a numerical failure: Solution diverged"},
+        // Files the run must read when they are there.
+        ContinuedCase{"control_a_directory", restartBase, [](const fs::path& d) { directory(d, "control"); },
+                      kCannotRead, "Error, cannot read file 'control'"},
+        ContinuedCase{"control_write_only_for_the_user", restartBase,
+                      [](const fs::path& d) { chmod((d / "control").c_str(), 0622); }, kCannotRead,
+                      "Error, cannot read file 'control'", false, true},
+        ContinuedCase{"control_unreadable_in_a_read_only_folder", restartBase,
+                      [](const fs::path& d) { chmod((d / "control").c_str(), 0600); }, kCannotRead,
+                      "Error, cannot read file 'control'", true, true},
+        ContinuedCase{"control_missing_in_a_read_only_folder", restartBase,
+                      [](const fs::path& d) { fs::remove(d / "control"); }, kCannotRead,
+                      "Error, cannot open file 'control'", true, true},
+        ContinuedCase{"koordina_a_directory", restartBase, [](const fs::path& d) { directory(d, "koordina"); },
+                      kCannotRead, "Error, cannot read file 'koordina'"},
+        ContinuedCase{"koordina_unreadable_for_the_user", restartBase,
+                      [](const fs::path& d) { chmod((d / "koordina").c_str(), 0600); }, kCannotRead,
+                      "Error, cannot read file 'koordina'", false, true},
+        ContinuedCase{"timei_empty", restartBase, [](const fs::path& d) { put(d, "timei", ""); }, kControlError,
+                      "Error in timei file: 'timei' is empty"},
+        ContinuedCase{"timei_a_directory", restartBase, [](const fs::path& d) { directory(d, "timei"); },
+                      kControlError, "Error in timei file: 'timei' is a directory"},
+        ContinuedCase{"timei_unreadable_for_the_user", restartBase,
+                      [](const fs::path& d) {
+                          put(d, "timei", "I 0 0.001\n");
+                          chmod((d / "timei").c_str(), 0600);
+                      },
+                      kControlError, "Error in timei file: 'timei' cannot be read", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files that are whole and of the grid are read as before: the second run
+// of examples/restart ends as its expected log says.
+TEST(ContinuedFilesWhole, TheSecondRunOfTheRestartExampleReadsThemAsBefore) {
+    Case c;
+    restartBase().copyTo(c.dir());
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    EXPECT_EQ(lastLineOf(c.boogie()), lastLineOf(readFile(example("restart") / "expected" / "boogie")));
+}
+
+}  // namespace

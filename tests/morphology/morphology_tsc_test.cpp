@@ -218,7 +218,9 @@ TEST_F(TscDriver, HydrostaticModesAndTheStepCount) {
 }
 
 TEST_F(TscDriver, FailureReturnsAtOnceWithoutEndFiles) {
-    for (int where : {1, 2}) {  // the flow pass, then the coefficients
+    // The flow pass fails, the flow comes back not finite without a failure
+    // of its own, the coefficients fail.
+    for (int where : {1, 2, 3}) {
         SCOPED_TRACE(where);
         calls = {};
         FlagErrorBreak = 0;
@@ -227,6 +229,11 @@ TEST_F(TscDriver, FailureReturnsAtOnceWithoutEndFiles) {
         gFlagSedim = 1;
         if (where == 1) {
             failAtPass = 2;
+        } else if (where == 2) {
+            runTasks.WaterSolve = [] {
+                if (++calls.waterSolve == 2) epsilon[2][2][2] = INFINITY;
+                while (Iter <= iterGlobalMax) ++Iter;
+            };
         } else {
             runTasks.coeffe_setup2 = [] {
                 coeffe_setup2();
@@ -240,6 +247,9 @@ TEST_F(TscDriver, FailureReturnsAtOnceWithoutEndFiles) {
         EXPECT_EQ(gFlagSedim, 1);
         EXPECT_FALSE(std::filesystem::exists("conres.new"));
         EXPECT_FALSE(contains(log(), "conres.t"));
+        if (where == 2) {
+            EXPECT_TRUE(contains(log(), "epsilon(2,2,2) = inf after the flow of time step 2")) << log();
+        }
     }
 }
 

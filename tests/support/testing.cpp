@@ -22,6 +22,11 @@ namespace quird_test {
 namespace fs = std::filesystem;
 
 namespace {
+// Modes set whatever the umask: a run as another user enters the folder of
+// an end-to-end case, reads its files and executes the copy of quird.
+constexpr fs::perms kFolderMode = static_cast<fs::perms>(0755), kFileMode = static_cast<fs::perms>(0644),
+                    kProgramMode = static_cast<fs::perms>(0755);
+
 [[noreturn]] void throwExit(int code) { throw EngineExit{code}; }
 
 fs::path makeTempDir() {
@@ -134,7 +139,7 @@ int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool 
         copyDir = makeTempDir();
         program = copyDir / "quird";
         fs::copy_file(exe, program, ec);
-        if (!ec) fs::permissions(program, static_cast<fs::perms>(0755), ec);
+        if (!ec) fs::permissions(program, kProgramMode, ec);
         if (ec) {
             fs::remove_all(copyDir, ec);
             if (err) *err = "cannot copy " + exe.string() + " for user 65534";
@@ -198,7 +203,7 @@ int runQuird(const fs::path& dir, std::string* err, bool unprivileged) {
     return runQuirdAt(QUIRD_EXE, dir, err, unprivileged);
 }
 
-Case::Case() : dir_(makeTempDir()) {}
+Case::Case() : dir_(makeTempDir()) { fs::permissions(dir_, kFolderMode); }
 
 Case::~Case() {
     std::error_code ec;
@@ -207,12 +212,16 @@ Case::~Case() {
 
 Case& Case::file(const std::string& name, const std::string& text) {
     writeFile(dir_ / name, text);
+    std::error_code ec;
+    fs::permissions(dir_ / name, kFileMode, ec);
     return *this;
 }
 
 Case& Case::fixture(const std::string& folder) {
-    for (const auto& entry : fs::directory_iterator(fs::path(QUIRD_SOURCE_DIR) / "tests" / folder))
+    for (const auto& entry : fs::directory_iterator(fs::path(QUIRD_SOURCE_DIR) / "tests" / folder)) {
         fs::copy_file(entry.path(), dir_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::permissions(dir_ / entry.path().filename(), kFileMode);
+    }
     return *this;
 }
 

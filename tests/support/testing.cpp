@@ -117,7 +117,7 @@ struct StartFailure {
 
 std::string reasonOf(const StartFailure& f, const fs::path& exe, const fs::path& dir, bool switched) {
     const std::string as = switched ? " as user 65534" : "";
-    const char* steps[] = {"cannot enter ", "cannot send the output of quird to /dev/null", "cannot open ",
+    const char* steps[] = {"cannot enter ", "cannot redirect the output of quird", "cannot open ",
                            "cannot switch to user 65534", "cannot execute "};
     std::string s = steps[static_cast<int>(f.step)];
     if (f.step == StartStep::Enter) s += dir.string();
@@ -141,18 +141,20 @@ int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool 
         fs::copy_file(exe, program, ec);
         if (!ec) fs::permissions(program, kProgramMode, ec);
         if (ec) {
+            const std::string reason = "cannot copy " + exe.string() + " for user 65534: " + ec.message();
             fs::remove_all(copyDir, ec);
-            if (err) *err = "cannot copy " + exe.string() + " for user 65534";
+            if (err) *err = reason;
             return kCannotRun;
         }
     }
     int report[2] = {-1, -1}, output[2] = {-1, -1};
     const pid_t pid = pipe2(report, O_CLOEXEC) == 0 && (!err || pipe2(output, O_CLOEXEC) == 0) ? fork() : -1;
     if (pid < 0) {
+        const std::string reason = std::string("cannot start quird: ") + std::strerror(errno);
         for (const int fd : {report[0], report[1], output[0], output[1]})
             if (fd >= 0) close(fd);
         if (!copyDir.empty()) fs::remove_all(copyDir, ec);
-        if (err) *err = std::string("cannot start a process: ") + std::strerror(errno);
+        if (err) *err = reason;
         return kNotStarted;
     }
     if (pid == 0) {

@@ -54,7 +54,7 @@ TEST_P(KeptFiles, LeaveWhatTheRunStartedFrom) {
     std::string err;
     const int status = c.run(err, p.unprivileged);
     fs::permissions(c.dir(), fs::perms::owner_all, fs::perm_options::add);  // for the clean-up
-    if (status == kCannotRun) GTEST_SKIP() << "cannot run quird as another user here";
+    if (status == kCannotRun) GTEST_SKIP() << err;
     EXPECT_EQ(status, p.exit) << c.boogie() << err;
     if (p.lastLog) {
         EXPECT_EQ(lastLineOf(c.boogie()), p.lastLog) << c.boogie();

@@ -1,5 +1,6 @@
 #include "support/testing.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,7 +8,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +22,11 @@ namespace quird_test {
 namespace fs = std::filesystem;
 
 namespace {
+// Modes set whatever the umask: a run as another user enters the folder of
+// an end-to-end case, reads its files and executes the copy of quird.
+constexpr fs::perms kFolderMode = static_cast<fs::perms>(0755), kFileMode = static_cast<fs::perms>(0644),
+                    kProgramMode = static_cast<fs::perms>(0755);
+
 [[noreturn]] void throwExit(int code) { throw EngineExit{code}; }
 
 fs::path makeTempDir() {
@@ -104,38 +112,106 @@ void EngineTest::SetUp() {
     installExitHandler();
 }
 
-int runQuird(const fs::path& dir, std::string* err, bool unprivileged) {
-    int pipeFds[2] = {-1, -1};
-    if (err && pipe(pipeFds) != 0) return kCannotRun;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        // The engine writes nothing useful to the terminal; keep test output clean.
-        if (!freopen("/dev/null", "w", stdout)) _exit(121);
-        if (err) {
-            close(pipeFds[0]);
-            if (dup2(pipeFds[1], 2) < 0) _exit(121);
+namespace {
+// How far the child came when quird did not start: it tells the parent on a
+// pipe that closes by itself once quird runs.
+enum class StartStep { Enter, Output, Open, SwitchUser, Execute };
+struct StartFailure {
+    StartStep step;
+    int error;
+};
+
+std::string reasonOf(const StartFailure& f, const fs::path& exe, const fs::path& dir, bool switched) {
+    const std::string as = switched ? " as user 65534" : "";
+    const char* steps[] = {"cannot enter ", "cannot redirect the output of quird", "cannot open ",
+                           "cannot switch to user 65534", "cannot execute "};
+    std::string s = steps[static_cast<int>(f.step)];
+    if (f.step == StartStep::Enter) s += dir.string();
+    if (f.step == StartStep::Open) s += exe.string();
+    if (f.step == StartStep::Execute) s += exe.string() + as;
+    return s + ": " + std::strerror(f.error);
+}
+}  // namespace
+
+int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool unprivileged) {
+    const bool switched = unprivileged && geteuid() == 0;
+    // The other user runs quird from a handle that is opened before the
+    // switch, so it needs no way into the folders above the build; a build
+    // that only its owner may execute is copied with mode 755 first.
+    fs::path copyDir, program = exe;
+    std::error_code ec;
+    if (switched && fs::exists(exe, ec) &&
+        (fs::status(exe, ec).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        copyDir = makeTempDir();
+        program = copyDir / "quird";
+        fs::copy_file(exe, program, ec);
+        if (!ec) fs::permissions(program, kProgramMode, ec);
+        if (ec) {
+            const std::string reason = "cannot copy " + exe.string() + " for user 65534: " + ec.message();
+            fs::remove_all(copyDir, ec);
+            if (err) *err = reason;
+            return kCannotRun;
         }
-        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(122);
-        execl(QUIRD_EXE, "quird", static_cast<char*>(nullptr));
-        _exit(127);
     }
+    int report[2] = {-1, -1}, output[2] = {-1, -1};
+    const pid_t pid = pipe2(report, O_CLOEXEC) == 0 && (!err || pipe2(output, O_CLOEXEC) == 0) ? fork() : -1;
+    if (pid < 0) {
+        const std::string reason = std::string("cannot start quird: ") + std::strerror(errno);
+        for (const int fd : {report[0], report[1], output[0], output[1]})
+            if (fd >= 0) close(fd);
+        if (!copyDir.empty()) fs::remove_all(copyDir, ec);
+        if (err) *err = reason;
+        return kNotStarted;
+    }
+    if (pid == 0) {
+        const auto fail = [&](StartStep step) {
+            const StartFailure f{step, errno};
+            if (write(report[1], &f, sizeof f) < 0) _exit(126);
+            _exit(127);
+        };
+        if (chdir(dir.c_str()) != 0) fail(StartStep::Enter);
+        // The engine writes nothing useful to the terminal; keep test output clean.
+        if (!freopen("/dev/null", "w", stdout)) fail(StartStep::Output);
+        if (err && dup2(output[1], 2) < 0) fail(StartStep::Output);
+        const int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail(StartStep::Open);
+        if (switched && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            fail(StartStep::SwitchUser);
+        char* const argv[] = {const_cast<char*>("quird"), nullptr};
+        fexecve(fd, argv, environ);
+        fail(StartStep::Execute);
+    }
+    close(report[1]);
     if (err) {
-        close(pipeFds[1]);
+        close(output[1]);
         err->clear();
         char buffer[4096];
-        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) err->append(buffer, static_cast<size_t>(n));
-        close(pipeFds[0]);
+        for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) err->append(buffer, static_cast<size_t>(n));
+        close(output[0]);
     }
+    StartFailure failure{};
+    const bool failed = read(report[0], &failure, sizeof failure) == static_cast<ssize_t>(sizeof failure);
+    close(report[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!copyDir.empty()) fs::remove_all(copyDir, ec);
+    if (failed) {
+        const std::string reason = reasonOf(failure, exe, dir, switched);
+        if (err) *err = reason;
+        else std::fprintf(stderr, "%s\n", reason.c_str());
+        // The other user's part, and only that, is beyond the tests' control.
+        const bool theUsersPart = failure.step == StartStep::SwitchUser || (switched && failure.step == StartStep::Execute);
+        return theUsersPart ? kCannotRun : kNotStarted;
+    }
     if (!WIFEXITED(status)) return -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 122 && unprivileged) return kCannotRun;
     return static_cast<signed char>(WEXITSTATUS(status));
 }
 
-Case::Case() : dir_(makeTempDir()) {}
+int runQuird(const fs::path& dir, std::string* err, bool unprivileged) {
+    return runQuirdAt(QUIRD_EXE, dir, err, unprivileged);
+}
+
+Case::Case() : dir_(makeTempDir()) { fs::permissions(dir_, kFolderMode); }
 
 Case::~Case() {
     std::error_code ec;
@@ -144,12 +220,16 @@ Case::~Case() {
 
 Case& Case::file(const std::string& name, const std::string& text) {
     writeFile(dir_ / name, text);
+    std::error_code ec;
+    fs::permissions(dir_ / name, kFileMode, ec);
     return *this;
 }
 
 Case& Case::fixture(const std::string& folder) {
-    for (const auto& entry : fs::directory_iterator(fs::path(QUIRD_SOURCE_DIR) / "tests" / folder))
+    for (const auto& entry : fs::directory_iterator(fs::path(QUIRD_SOURCE_DIR) / "tests" / folder)) {
         fs::copy_file(entry.path(), dir_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::permissions(dir_ / entry.path().filename(), kFileMode);
+    }
     return *this;
 }
 

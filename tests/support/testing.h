@@ -70,9 +70,16 @@ protected:
 // End-to-end: runs the built `quird` in `dir`; returns its exit status as
 // the engine passed it to exit() (so -1 comes back as -1). With `err` the
 // run's stderr is returned there; `unprivileged` runs it as user and group
-// 65534 when the tests run as root (kCannotRun when that cannot be done).
+// 65534 when the tests run as root, wherever the build and `dir` lie (that
+// user needs no way into the folders above them). kCannotRun when that user cannot run it
+// here, kNotStarted when quird did not start at all (neither is a status of
+// the engine); the reason is then in `err`.
 int runQuird(const std::filesystem::path& dir, std::string* err = nullptr, bool unprivileged = false);
+// The same with the quird at `exe`.
+int runQuirdAt(const std::filesystem::path& exe, const std::filesystem::path& dir, std::string* err = nullptr,
+               bool unprivileged = false);
 constexpr int kCannotRun = -2000;
+constexpr int kNotStarted = -2001;
 
 // The exit status of a run that ended normally (its cycles done, or letter A)
 // without a numerical failure.

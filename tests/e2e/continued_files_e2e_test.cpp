@@ -6,6 +6,7 @@
 // Each case: the exit status, the last line of `boogie` (or of stderr), and
 // every file that was there before the run byte for byte the same.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -107,6 +108,9 @@ class ContinuedFiles : public ::testing::TestWithParam<ContinuedCase> {};
 
 TEST_P(ContinuedFiles, AreWholeAndOfTheGridOrTheRunEndsLeavingThem) {
     const ContinuedCase& p = GetParam();
+    // A file unreadable to the user who runs: its owner (the tests) may read
+    // it, so only a run as another user, which takes root, shows the refusal.
+    if (p.unprivileged && geteuid() != 0) GTEST_SKIP() << "runs as another user only when the tests run as root";
     Case c;
     p.base().copyTo(c.dir());
     p.prepare(c.dir());

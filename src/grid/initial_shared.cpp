@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "control/input_text.h"
 #include "grid/grid.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -27,9 +28,9 @@ bool replayEarlierBedChanges() {
     // letter V (and the vertical grid change) compute the initial state again
     // on the bed that already holds them.
     if (bedChangesReplayed) return false;
-    FILE* fp = std::fopen("loggfil.pre", "r");
-    if (!fp) return false;
-    std::fclose(fp);
+    // Absent: nothing to replay. One that is there but cannot be read is
+    // refused by its reader, never taken for none.
+    if (inputState("loggfil.pre") == InputState::Absent) return false;
     bed_logg();
     metric();
     bedChangesReplayed = true;

@@ -153,24 +153,22 @@ int quirdMain() {
 
     // The default `control` and `koordina` are written only where there is no
     // file: one that is there but cannot be read is left as it is.
+    // Both are looked at before either default is written.
     const InputState control = inputState("control");
+    const InputState koordina = inputState("koordina");
+    if (control != InputState::Readable && control != InputState::Absent) refuseUnreadable("control");
+    if (koordina != InputState::Readable && koordina != InputState::Absent) refuseUnreadable("koordina");
     if (control == InputState::Readable) {
         preReadG1("control");
-    } else if (control == InputState::Absent) {
+    } else {
         ManningInit = 50.0;
         discharge = 1.0;
         level = 1.0;
         xnumber = ynumber = znumber = 4;
         lnumber = 1;
         writeControlMin();
-    } else {
-        refuseUnreadable("control");
     }
-    const InputState koordina = inputState("koordina");
-    if (koordina == InputState::Absent)
-        writeDefaultGrid();
-    else if (koordina != InputState::Readable)
-        refuseUnreadable("koordina");
+    if (koordina == InputState::Absent) writeDefaultGrid();
     // Status 0 for a run whose cycles are done; 1 for a driver that returned
     // early (a faulty `timei`, whose lines end `boogie`, or an S that left no
     // concentration field).

@@ -106,6 +106,8 @@ struct ContinuedCase {
 
 class ContinuedFiles : public ::testing::TestWithParam<ContinuedCase> {};
 
+constexpr int kGridFile = -1, kRestartFile = -7, kCannotRead = -4, kControlError = 1, kNumericalFailure = 3;
+
 TEST_P(ContinuedFiles, AreWholeAndOfTheGridOrTheRunEndsLeavingThem) {
     const ContinuedCase& p = GetParam();
     // A file unreadable to the user who runs: its owner (the tests) may read
@@ -132,9 +134,13 @@ TEST_P(ContinuedFiles, AreWholeAndOfTheGridOrTheRunEndsLeavingThem) {
     }
     for (const auto& [name, text] : before) EXPECT_TRUE(c.read(name) == text) << name << " changed";
     for (const auto& e : fs::directory_iterator(c.dir())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    // A refusal comes before any file is written: nothing new but the log.
+    if (p.exit != kNumericalFailure)
+        for (const auto& e : fs::directory_iterator(c.dir())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "boogie" || before.count(name) || fs::is_directory(e.path())) << name << " written";
+        }
 }
-
-constexpr int kGridFile = -1, kRestartFile = -7, kCannotRead = -4, kControlError = 1, kNumericalFailure = 3;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ContinuedFiles,
@@ -204,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                       kGridFile, "It holds no block"},
         ContinuedCase{"loggfil_pre_a_directory", quasiSteadyBase,
                       [](const fs::path& d) { directory(d, "loggfil.pre"); }, kGridFile, "It is a directory"},
+        ContinuedCase{"loggfil_pre_unreadable_for_the_user", quasiSteadyBase,
+                      [](const fs::path& d) { chmod((d / "loggfil.pre").c_str(), 0600); }, kGridFile,
+                      "It cannot be read", false, true},
         // A transient run whose flow diverges (an artificial eddy viscosity of
         // 1e300): it stops at that step, and the restart files of the run
         // before stay. (No inner flow iteration, which once made the flow
@@ -224,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const fs::path& d) { fs::remove(d / "control"); }, kCannotRead,
                       "Error, cannot open file 'control'", true, true},
         ContinuedCase{"koordina_a_directory", restartBase, [](const fs::path& d) { directory(d, "koordina"); },
+                      kCannotRead, "Error, cannot read file 'koordina'"},
+        // No default `control` is written beside a `koordina` that is refused.
+        ContinuedCase{"koordina_a_directory_and_no_control", restartBase,
+                      [](const fs::path& d) {
+                          fs::remove(d / "control");
+                          directory(d, "koordina");
+                      },
                       kCannotRead, "Error, cannot read file 'koordina'"},
         ContinuedCase{"koordina_unreadable_for_the_user", restartBase,
                       [](const fs::path& d) { chmod((d / "koordina").c_str(), 0600); }, kCannotRead,

@@ -202,13 +202,26 @@ void roofOpenings() {
     }
 }
 
+// Column (i, j) lies under an opening of the surface (side -3), whose
+// boundary cell carries the opening's velocity, not the surface's.
+bool underSurfaceOpening(int i, int j) {
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& io = IO[r];
+        if (io.side == -3 && i >= io.a1 && i <= io.a2 && j >= io.b1 && j <= io.b2) return true;
+    }
+    return false;
+}
+
+// A roof opened by inner walls: its openings take the fixed velocities of roofOpenings.
+bool roofOpened() { return FlagRoof == 0 && MWallNo > 0; }
+
 void topLayer() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            if (FlagRoof == 1) freeSurfaceCell(i, j, FlagTFS != 1);
+            if (FlagRoof == 1 && !underSurfaceOpening(i, j)) freeSurfaceCell(i, j, FlagTFS != 1);
             if (FlagSurfEps == 10) kinen[i][j][znumber + 1] = kinen[i][j][znumber];
         }
-    if (FlagRoof == 0 && MWallNo > 0) {
+    if (roofOpened()) {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 if (WallK[i][j][znumber] == 0) freeSurfaceCell(i, j, true);
@@ -338,6 +351,26 @@ void opening(Log& log, int r) {
     });
 }
 
+// An opening of the bed or the surface that holds its start velocities: its
+// face moves with the bed and the surface, so the velocities are scaled to
+// carry the opening's discharge through the present face (the surface
+// updates do so for the openings of the other faces).
+void heldVerticalOpening(int r) {
+    const IORecord& io = IO[r];
+    double sum = 0.0;
+    forEachOpeningCell(io, [&](const OpeningCell& c) {
+        sum += std::fabs(c.area * (xvel[c.bi][c.bj][c.bk] * c.n[0] + yvel[c.bi][c.bj][c.bk] * c.n[1] +
+                                   zvel[c.bi][c.bj][c.bk] * c.n[2]));
+    });
+    if (!(sum > 0.0)) return;
+    const double scale = std::fabs(io.flux) / sum;
+    forEachOpeningCell(io, [&](const OpeningCell& c) {
+        xvel[c.bi][c.bj][c.bk] *= scale;
+        yvel[c.bi][c.bj][c.bk] *= scale;
+        zvel[c.bi][c.bj][c.bk] *= scale;
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Frictionless side walls.
 // ---------------------------------------------------------------------------
@@ -383,7 +416,12 @@ void boundary() {
     if (IONo == 0) defaultInletOutlet(log);
     topLayer();
     for (int r = 1; r <= IONo; ++r)
-        if (std::abs(IO[r].side) >= 1 && std::abs(IO[r].side) <= 3 && processed(IO[r])) opening(log, r);
+        if (std::abs(IO[r].side) >= 1 && std::abs(IO[r].side) <= 3) {
+            if (processed(IO[r]))
+                opening(log, r);
+            else if (std::abs(IO[r].side) == 3 && !(IO[r].side == -3 && roofOpened()))
+                heldVerticalOpening(r);
+        }
     slipWalls();
     log.close();
 }

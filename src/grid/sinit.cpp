@@ -283,9 +283,37 @@ void setFlag(FieldArray<int, 3>& flags, int i, int j, int k, int value) {
     flags[i][j][k] = value;
 }
 
+// The wall on the domain face of every cell of a G 7 opening yields to the
+// opening: a closed face would zero the flux that the opening's boundary
+// cells carry (a side opening under K 2 0, a bed opening, a roof opening).
+void openingsThroughWalls() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    for (int n = 1; n <= IONo; ++n) {
+        const IORecord& r = IO[n];
+        const int side = std::abs(r.side);
+        if (side < 1 || side > 3) continue;
+        const int aLast = side == 1 ? Y : X;
+        const int bLast = side == 3 ? Y : Z;
+        for (int a = std::max(r.a1, 2); a <= std::min(r.a2, aLast); ++a)
+            for (int b = std::max(r.b1, 2); b <= std::min(r.b2, bLast); ++b) {
+                // The cell inside the face and the flag that closes that face.
+                int* flag = nullptr;
+                switch (r.side) {
+                case 1: flag = &WallI[2][a][b]; break;
+                case -1: flag = &WallI[X][a][b]; break;
+                case 2: flag = &WallJ[a][2][b]; break;
+                case -2: flag = &WallJ[a][Y][b]; break;
+                case 3: flag = &WallK[a][b][2]; break;
+                default: flag = &WallK[a][b][Z]; break;
+                }
+                if (*flag == (r.side > 0 ? 1 : -1)) *flag = 0;
+            }
+    }
+}
+
 // Step 12: the wall flags: bed, roof (K 2), side walls (K 2) but where a block
-// is joined, the inner walls of W 4, and Wall 1 for every cell with a flagged
-// face.
+// is joined, the inner walls of W 4, none on the face of an opening, and Wall
+// 1 for every cell with a flagged face.
 void wallFlags() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     for (int i = 2; i <= X; ++i)
@@ -317,6 +345,7 @@ void wallFlags() {
                 if (r.dir == 3) setFlag(WallK, a, b, r.node, r.posneg);
             }
     }
+    openingsThroughWalls();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k)

@@ -103,7 +103,9 @@ Vec axis(int side, double length) {
 // ---------------------------------------------------------------------------
 
 // One opening per side, type and update. A processed opening ends with its
-// discharge through its face; the others keep their velocities.
+// discharge through its face; the others keep their velocities, but those of
+// the bed and the surface, which keep their direction and carry their
+// discharge through a face that moves.
 TEST_F(FlowTest, OpeningsCarryTheirDischargeOnEverySide) {
     box();
     for (int side : {1, -1, 2, -2, 3, -3})
@@ -127,7 +129,14 @@ TEST_F(FlowTest, OpeningsCarryTheirDischargeOnEverySide) {
                 });
                 boundary();
                 const bool processed = update == 2 || (update == 1 && type == 1);
-                if (!processed) {
+                if (!processed && std::abs(side) == 3) {
+                    // The bed and the surface move: a held opening keeps its
+                    // direction and is scaled to its discharge.
+                    EXPECT_NEAR(faceDischarge(IO[1]), 0.3 * sense, 1e-12);
+                    const FaceCell c = faceCell(side, 2, 2);
+                    EXPECT_EQ(xvel[c.i][c.j][c.k], 0.0);
+                    EXPECT_EQ(yvel[c.i][c.j][c.k], 0.0);
+                } else if (!processed) {
                     const FaceCell c = faceCell(side, 2, 2);
                     const Vec own = axis(side, 0.4 * sense);
                     EXPECT_EQ(xvel[c.i][c.j][c.k], own.x);

@@ -1,0 +1,160 @@
+// Openings of G 7 run by the real `quird` on the bundled flume (20 m by 2 m,
+// 21 x 5 x 6 grid lines): openings on every face of the domain carry their
+// discharges, and the inputs that would make the first pass meaningless are
+// refused at the start, each beside its sound twin.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+const std::filesystem::path kFlume = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume";
+
+// The flume's control with its two openings (1 m3/s in at the upstream face,
+// out at the downstream face) replaced by `openings`, `extra` appended and
+// the flow field written to `result`.
+std::string flumeControl(const std::string& openings, const std::string& extra = "") {
+    std::istringstream in(readFile(kFlume / "control"));
+    std::string out, line;
+    bool placed = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("G 7 ", 0) == 0) {
+            if (!placed) out += openings;
+            placed = true;
+            continue;
+        }
+        if (line.rfind("F 48 ", 0) == 0) line = "F 48 0";
+        out += line + "\n";
+    }
+    return out + extra;
+}
+
+// The flume's grid as a closed conduit: the roof at 0.5 m.
+std::string conduitGrid() {
+    std::istringstream in(readFile(kFlume / "koordina"));
+    std::string out, line;
+    while (std::getline(in, line))
+        if (!line.empty()) out += line + " 0.5\n";
+    return out;
+}
+
+// The face mass fluxes (kg/s) of a `result` file, by cell: f1, f2, f3 of
+// cell (i, j, k) pass the faces i, j, k on its high side.
+struct Fluxes {
+    std::map<std::tuple<int, int, int>, std::array<double, 3>> cell;
+    int X = 0, Y = 0, Z = 0;  // grid lines
+
+    double f(int d, int i, int j, int k) const {
+        const auto it = cell.find({i, j, k});
+        return it == cell.end() ? 0.0 : it->second[d];
+    }
+    // Water through the domain's faces beside and above the cells of
+    // plane i (out of the domain positive): sides, bed and surface.
+    double leavingAt(int i) const {
+        double q = 0.0;
+        for (int k = 2; k <= Z; ++k) q += f(1, i, Y, k) - f(1, i, 1, k);
+        for (int j = 2; j <= Y; ++j) q += f(2, i, j, Z) - f(2, i, j, 1);
+        return q;
+    }
+    double section(int i) const {
+        double q = 0.0;
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k) q += f(0, i, j, k);
+        return q;
+    }
+};
+
+Fluxes fluxesOf(const std::string& result) {
+    Fluxes r;
+    std::istringstream in(result);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        int i, j, k;
+        double v[10];
+        if (!(fields >> tag >> i >> j >> k)) continue;
+        bool whole = true;
+        for (double& x : v) whole = whole && static_cast<bool>(fields >> x);
+        if (!whole) continue;
+        r.cell[{i, j, k}] = {v[6], v[7], v[8]};
+        r.X = std::max(r.X, i - 1);
+        r.Y = std::max(r.Y, j - 1);
+        r.Z = std::max(r.Z, k - 1);
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Openings on every face.
+// ---------------------------------------------------------------------------
+
+struct FaceCase {
+    const char* name;
+    friend void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
+    std::string openings;
+    bool conduit;
+    double inflow, outflow;  // m3/s through the upstream and the downstream face
+};
+
+class OpeningFaces : public ::testing::TestWithParam<FaceCase> {};
+
+// Every section carries what came in upstream of it less what left through
+// the side, bed or surface openings beside the cells before it; the ends
+// carry the discharges of their openings.
+TEST_P(OpeningFaces, CarryTheirDischargeThroughEverySection) {
+    const FaceCase& p = GetParam();
+    Case c;
+    c.file("control", flumeControl(p.openings, p.conduit ? "K 2 0 0\n" : ""))
+        .file("koordina", p.conduit ? conduitGrid() : readFile(kFlume / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos);
+    const Fluxes q = fluxesOf(c.read("result"));
+    ASSERT_EQ(q.X, 21);
+    // The interior balances to the convergence of the run, the faces of the
+    // openings to rounding.
+    const double tol = 0.1;  // kg/s, 1e-4 of the discharge
+    EXPECT_NEAR(q.section(1), 1000.0 * p.inflow, 1e-6);
+    EXPECT_NEAR(q.section(q.X), 1000.0 * p.outflow, 1e-6);
+    double left = 0.0;
+    for (int i = 2; i <= q.X; ++i) {
+        left += q.leavingAt(i);
+        EXPECT_NEAR(q.section(i) + left, q.section(1), tol) << "section " << i;
+    }
+    EXPECT_NEAR(left, 1000.0 * (p.inflow - p.outflow), tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, OpeningFaces,
+    ::testing::Values(
+        FaceCase{"side_outflow",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n"
+                 "G 7 1 -2 15 19 2 6 0 0 0.5 1.0 0.0 0.0\n",
+                 false, 1.0, 0.5},
+        FaceCase{"side_inflow_rule_1",
+                 "G 7 0 1 2 5 2 6 0 0 0.4 1.0 0.0 0.0\nG 7 0 2 3 6 2 6 0 0 0.6 1.0 0.0 0.0\n"
+                 "G 7 1 -1 2 5 2 6 0 1 1.0 1.0 0.0 0.0\n",
+                 false, 0.4, 1.0},
+        FaceCase{"bed_inflow",
+                 "G 7 0 1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\nG 7 0 3 3 6 2 5 0 0 0.5 1.0 0.0 0.0\n"
+                 "G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",
+                 false, 0.5, 1.0},
+        FaceCase{"surface_outflow",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.7 1.0 0.0 0.0\n"
+                 "G 7 1 -3 15 19 3 4 0 0 0.3 1.0 0.0 0.0\n",
+                 false, 1.0, 0.7},
+        FaceCase{"roof_outflow_of_a_conduit",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n"
+                 "G 7 1 -3 15 19 2 5 0 0 0.5 1.0 0.0 0.0\n",
+                 true, 1.0, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -113,6 +113,35 @@ void passLines(Log& log, FlowModel model) {
         for (int d = 1; d <= 33; ++d) log.printf("OpenMP %d = %.16g\n", d, otime[d] - otime[0]);
 }
 
+namespace {
+
+// Whether cell (j, k) of the end face `side` (1 upstream, -1 downstream)
+// belongs to an opening of that face.
+bool inEndOpening(int side, int j, int k) {
+    for (int n = 1; n <= IONo; ++n) {
+        const IORecord& r = IO[n];
+        if (r.side == side && j >= r.a1 && j <= r.a2 && k >= r.b1 && k <= r.b2) return true;
+    }
+    return false;
+}
+
+// The water (kg/s, magnitudes summed) that passes the cells of the upstream
+// and downstream faces outside the openings: without F 7 C they keep the
+// start-up flow, which the openings' discharges do not count. Levels
+// k1..k2 (k1 = k2 = 0 for the plane); the 3-D openings' cells are levels.
+double endFacesOutsideOpenings(int k1, int k2) {
+    double q = 0.0;
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = k1; k <= k2; ++k) {
+            const int level = k1 == k2 ? 2 : k;  // a column of the plane: its openings' cells from k = 2
+            if (!inEndOpening(1, j, level)) q += std::fabs(flow1[1][j][k]);
+            if (!inEndOpening(-1, j, level)) q += std::fabs(flow1[xnumber][j][k]);
+        }
+    return q;
+}
+
+}  // namespace
+
 void continuityFailure(Log& log, FlowModel model) {
     double in = 0.0, out = 0.0;
     if (model == FlowModel::Plane) {
@@ -137,6 +166,14 @@ void continuityFailure(Log& log, FlowModel model) {
             for (int j = 2; j <= ynumber; ++j) top += flow3[i][j][znumber];
         log.write("Error in continuity-ssimple\n");
         log.printf("Fluxes: %lf %lf %lf\n", in, out, top);
+    }
+    if (IONo > 0 && FlagInZero == 1) {
+        const double outside = model == FlowModel::Plane ? endFacesOutsideOpenings(0, 0)
+                                                         : endFacesOutsideOpenings(2, znumber);
+        if (outside > 1e-6 * NormResidual[4])
+            log.printf("The cells of the upstream and downstream faces outside the G 7 openings carry %lf kg/s of "
+                       "the start-up flow: F 7 C closes them\n",
+                       outside);
     }
     setMessage("Error in continuity  ");
     gFlagFlow = 0;

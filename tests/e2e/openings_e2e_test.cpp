@@ -157,4 +157,52 @@ INSTANTIATE_TEST_SUITE_P(
                  true, 1.0, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// An inflow opening narrower than its face.
+// ---------------------------------------------------------------------------
+
+struct NarrowCase {
+    const char* name;
+    friend void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.name; }
+    std::string extra;
+    int exit;
+};
+
+class NarrowInflow : public ::testing::TestWithParam<NarrowCase> {};
+
+// 1 m3/s in through half the upstream face: without F 7 C the face's other
+// cells keep the start-up flow, 0.5 m3/s that no opening counts. The first
+// pass fails on continuity in every surface mode that balances the faces
+// (the pressure-based surface, a rigid lid) and names F 7 C; with it the run
+// converges with the openings' discharge.
+TEST_P(NarrowInflow, FailsNamingF7COrConvergesWithIt) {
+    const NarrowCase& p = GetParam();
+    Case c;
+    c.file("control", flumeControl("G 7 0 1 2 3 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",
+                                   p.extra))
+        .file("koordina", readFile(kFlume / "koordina"));
+    EXPECT_EQ(c.run(), p.exit);
+    const std::string log = c.boogie();
+    if (p.exit == kNormalEnd) {
+        EXPECT_NE(log.find("Solution converged"), std::string::npos) << log;
+        const Fluxes q = fluxesOf(c.read("result"));
+        for (int i = 1; i <= q.X; ++i) EXPECT_NEAR(q.section(i), 1000.0, 0.1) << "section " << i;
+        return;
+    }
+    EXPECT_NE(log.find("Error in continuity-ssimple\nFluxes: 1500.000000 1000.000000 0.000000\n"
+                       "The cells of the upstream and downstream faces outside the G 7 openings carry 500.000000 "
+                       "kg/s of the start-up flow: F 7 C closes them\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Iter: 2,"), std::string::npos) << log;  // the first pass
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NarrowInflow,
+                         ::testing::Values(NarrowCase{"free_surface", "", 3},
+                                           NarrowCase{"rigid_lid", "F 36 4\n", 3},
+                                           NarrowCase{"pressure_surface_every_pass", "F 36 2\n", 3},
+                                           NarrowCase{"rigid_lid_with_F_7_C", "F 36 4\nF 7 C\n", kNormalEnd},
+                                           NarrowCase{"free_surface_with_F_7_C", "F 7 C\n", kNormalEnd}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

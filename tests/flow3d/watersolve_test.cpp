@@ -130,13 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                      iterGlobalMax = 4;
                  },
                  kNoExit, 5, 0, 0, 1, {}, ""},
-        StopCase{"continuity_off_with_free_surface_mode",
+        // The transient free surface stores in its columns what the faces do
+        // not balance; every other surface mode balances them.
+        StopCase{"continuity_off_with_transient_free_surface",
                  [] {
                      script.residuals = defect(1.0);
-                     FlagTFS = 4;
+                     FlagTFS = 1;
                      iterGlobalMax = 4;
                  },
                  kNoExit, 5, 0, 0, 1, {}, ""},
+        StopCase{"continuity_defect_under_a_rigid_lid",
+                 [] {
+                     NormResidual[4] = 4.0;
+                     script.residuals = from(2, 0.01, -2e-6 * 4.0);
+                     FlagTFS = 4;
+                     fluxesAtTheFaces();
+                 },
+                 kNoExit, 2, 1, 0, 0, {"Error in continuity-ssimple\n", "Fluxes: 1.750000 1.250000 0.500000\n"},
+                 "Error in continuity  "},
         StopCase{"continuity_off_with_cyclic_continuity",
                  [] {
                      script.residuals = defect(1.0);

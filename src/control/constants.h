@@ -21,6 +21,10 @@ inline constexpr double kDegree = 0.017453292222222222;
 // Molecular (dynamic) viscosity of water (kg/(m s)): the floor of the eddy viscosity.
 inline constexpr double kMolecularViscosity = 0.001;
 
+// The smallest residual normaliser (NormResidual) a residual may be divided
+// by: the start-up refuses discharges that give a smaller one.
+inline constexpr double kNormResidualFloor = 1e-10;
+
 // A time-dependent run: F 17 / F 33 give a time step above 1e-8 s.
 inline bool transientRun() { return TimeStep > 1e-8; }
 // A steady run: a time step below 1e-8 s (a step of exactly 1e-8 s is neither).

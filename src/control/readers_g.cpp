@@ -134,6 +134,8 @@ void readG7(FILE* fp) {
     const bool sideOk = r.side >= -3 && r.side <= 3;
     if (!sideOk || (r.type != 0 && r.type != 1) || (r.side != 0 && (r.a2 > n.first || r.b2 > n.second)))
         failf(1, "Input error for G 7 in control");
+    // A discharge is a magnitude: the type says whether the water enters or leaves.
+    if (r.flux < 0.0) failf(1, "Input error for G 7 in control: the discharge %g is negative\n", r.flux);
 }
 
 void readG8(FILE* fp) {

@@ -39,6 +39,7 @@ const char* faultLine(int code) {
     case 16: return "Could not read the wind on I or M data set\n";
     case 17: return "Error in reading water quality data O/q data set\n";
     case 19: return "Time on D data set missing, or not the time of the I data set of its number\n";
+    case 20: return "Negative discharge on D data set\n";
     default: return "";
     }
 }
@@ -47,6 +48,7 @@ constexpr int kCharacterLimit = 90000;
 constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
 constexpr int kFaultyDischarges = 19;  // a D record without the inflow entry of its time
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
+constexpr int kNegativeDischarge = 20;  // a D discharge below 0
 
 // Reads the values in order; false at the first that does not convert.
 bool readAllDoubles(FILE* fp, std::initializer_list<double*> values) {
@@ -162,6 +164,9 @@ private:
                 code = 10;
                 break;
             }
+        // A discharge is a magnitude, as in G 7: the opening's type gives its sense.
+        for (int m = 1; m <= kDischarges && code == 0; ++m)
+            if (QDinn[d][m] < 0.0) code = kNegativeDischarge;
         discharges_ = d + 1;
         if (code == 0 && discharges_ >= ArrayTimeSteps) code = 11;
         FlagDischargeTime = 1;

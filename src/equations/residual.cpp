@@ -4,6 +4,7 @@
 #include <omp.h>
 
 
+#include "control/constants.h"
 #include "equations/kernels.h"
 #include "equations/parallel.h"
 #include "equations/solve.h"
@@ -126,7 +127,7 @@ void Residual() {
     double sum = 0.0;
     if (xnumber >= 2) sum = planeSums(loop, limit, log.file(), threaded);
 
-    if (NormResidual[Equation] < 1e-10) {
+    if (NormResidual[Equation] < kNormResidualFloor) {
         log.write("Error residual not set\n");
         log.close();
         endRun(-8);

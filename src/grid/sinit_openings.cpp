@@ -11,6 +11,7 @@
 #include "control/constants.h"
 #include "control/record_scan.h"
 #include "control/state.h"
+#include "control/turbulence_models.h"
 #include "grid/grid.h"
 #include "grid/state.h"
 #include "grid/startup.h"
@@ -118,13 +119,26 @@ void forEachFace(const IORecord& r, Visit visit) {
 
 bool knownSide(const IORecord& r) { return r.side != 0 && std::abs(r.side) <= 3; }
 
+// Component c of the direction of paralell 2: a component above 1 is none.
+double directionComponent(const IORecord& r, int c) { return r.dir[c] > 1.0 ? 0.0 : r.dir[c]; }
+
 // Share of the face seen along the direction of the record: 1, or with
-// paralell 2 the cosine between the face normal and the direction.
+// paralell 2 the cosine between the face normal and the direction the
+// velocity takes (the same components).
 double seenAlongDirection(const IORecord& r, const OpeningFace& f) {
     if (r.paralell != 2) return 1.0;
-    double dot = f.n[0] * r.dir[0] + f.n[1] * r.dir[1];
-    if (std::abs(r.side) == 3) dot += f.n[2] * r.dir[2];
+    double dot = f.n[0] * directionComponent(r, 0) + f.n[1] * directionComponent(r, 1);
+    if (std::abs(r.side) == 3) dot += f.n[2] * directionComponent(r, 2);
     return dot;
+}
+
+// Whether the direction of paralell 2, seen over the face as A, points the
+// way of the record: into the domain for an inflow, out of it for an
+// outflow. The face normals point along their index, into the domain at the
+// faces of sides 1, 2, 3. (Rules 0 and 1 take their sense from the side.)
+bool pointsItsWay(const IORecord& r, double A) {
+    const bool along = r.side > 0 ? A > 0 : A < 0;  // into the domain
+    return r.type == 0 ? along : !along;
 }
 
 // Velocity of a cell of the opening with speed V, before the orientation.
@@ -152,9 +166,9 @@ void openingVelocity(const IORecord& r, const OpeningFace& f, double V, double& 
             u = v = 0.0;
         }
     } else if (r.paralell == 2) {
-        u = r.dir[0] > 1.0 ? 0.0 : V * r.dir[0];
-        v = r.dir[1] > 1.0 ? 0.0 : V * r.dir[1];
-        w = r.dir[2] > 1.0 ? 0.0 : V * r.dir[2];
+        u = V * directionComponent(r, 0);
+        v = V * directionComponent(r, 1);
+        w = V * directionComponent(r, 2);
     }
     // Inflow points into the domain, outflow out of it.
     const bool reverse = (r.side > 0 && r.type == 1) || (r.side < 0 && r.type == 0);
@@ -181,8 +195,18 @@ double applyOpening(Log& log, int n) {
         log.close();
         endRun(-1);
     }
+    if (r.paralell == 2 && !pointsItsWay(r, A)) {
+        log.printf("Error in G 7: for wall no: %d\n", n);
+        log.printf("the direction of an %s opening must point %s the domain\ndirection: %lf %lf %lf\n",
+                   r.type == 0 ? "inflow" : "outflow", r.type == 0 ? "into" : "out of", r.dir[0], r.dir[1], r.dir[2]);
+        log.close();
+        endRun(-1);
+    }
+    // With paralell 2 the sign of A, which the orientation below turns, gives
+    // the sense of the direction on every side; the other rules see the face
+    // as it is (the reader refuses a negative discharge).
     const double flux = r.flux;
-    const double V = r.side == -1 ? flux / std::fabs(A) : std::fabs(flux) / A;
+    const double V = std::fabs(flux) / A;
     const double k0 = 0.0025 * (std::fabs(flux) / A) * (std::fabs(flux) / A);
     const double eps0 = 0.8 * k0 * std::sqrt(k0) / std::sqrt(std::fabs(A));
     forEachFace(r, [&](const OpeningFace& f) {
@@ -195,6 +219,36 @@ double applyOpening(Log& log, int n) {
         epsilon[f.i][f.j][f.k] = eps0;
     });
     return 500.0 * flux * flux / std::fabs(A);
+}
+
+// New flow field with openings: the start-up field, whose water surface
+// and turbulence come from the discharge of W 1, must hold a flow for the
+// solver to begin from (a discharge of 0 leaves k and epsilon without value).
+void startFlowOfW1(Log& log) {
+    const InflowSums s = inflowSums();
+    const double cells = static_cast<double>(ynumber) * znumber;
+    const double kMean = s.K / cells, epsMean = s.E / cells;
+    if (kMean >= 1e-20 && epsMean >= 1e-22) return;
+    log.printf("Input error for W 1 in control: the discharge %g m3/s gives the start-up no flow to begin from "
+               "(average k, eps = %e %e); give the discharge the openings carry\n",
+               discharge, kMean, epsMean);
+    log.close();
+    endRun(1);
+}
+
+// The residual normalisers of the openings' equations: a discharge so small
+// that one falls below what a residual may be divided by cannot be resolved.
+void resolvableDischarges(Log& log) {
+    const TurbulenceModelRow& model = turbulenceModel();
+    const int turbulence = Flag2Dim == 1 ? (model.plane.turbulence == PlaneTurbulence::None ? 0 : 2)
+                                         : model.transport.equations;
+    for (int e = 1; e <= 4 + turbulence; ++e) {
+        if (NormResidual[e] >= kNormResidualFloor) continue;
+        log.write("Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n");
+        log.printf("NormResidual(%d) = %e is below %g\n", e, NormResidual[e], kNormResidualFloor);
+        log.close();
+        endRun(-1);
+    }
 }
 
 void openingsContinuity(Log& log, double fin, double fout) {
@@ -221,6 +275,7 @@ void openingsAndTheirNorms(Log& log) {
     for (int n = 1; n <= IONo; ++n) (IO[n].type == 0 ? fin : fout) += std::fabs(kWaterDensity * IO[n].flux);
     openingsContinuity(log, fin, fout);
     if (!newFlowField()) return;
+    startFlowOfW1(log);
 
     double S = 0.0;
     for (int n = 1; n <= IONo; ++n) S += applyOpening(log, n);
@@ -243,6 +298,7 @@ void openingsAndTheirNorms(Log& log) {
     NormResidual[7] = 20.0 * F;
     log.printf("ImpTot = %lf, FluxTot = %lf, aK = %lf, aE = %lf\n", S, F, kStar, eStar);
     for (int e = 0; e <= 6; ++e) log.printf("NormResidual(%d) = %lf\n", e, NormResidual[e]);
+    resolvableDischarges(log);
 }
 
 // Relaxation factor within (low, 2.0), else low.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "control/constants.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -142,7 +143,7 @@ void Residual2D() {
             }
             sum += r;
         }
-    if (NormResidual[Equation] < 1e-10) {
+    if (NormResidual[Equation] < kNormResidualFloor) {
         log.write("Error residual not set\n");
         log.close();
         endRun(-8);

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 7, "0 1 2 9 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
         Refused{'G', 7, "0 -2 2 10 2 7 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
         Refused{'G', 7, "1 3 2 10 2 9 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
+        Refused{'G', 7, "0 1 2 8 2 6 0 0 -1.0 1 0 0", 1, "Input error for G 7 in control: the discharge -1 is negative\n"},
         Refused{'G', 9, "0", 1, "Error for G 9 in control"},
         Refused{'G', 9, "11", 1, "Error for G 9 in control"},
         Refused{'G', 10, "1 2 2 3 2 3 5.0", 1, "Input error for G 10 in control"},
@@ -203,7 +204,7 @@ TEST_F(RecordsTest, G12ReadsTheFirstFiftyClassesAndWarns) {
 
 TEST_F(RecordsTest, G7AppendsOpeningsFromOne) {
     EXPECT_EQ(readText("0 1 2 8 2 6 0 0 12.5 1 0 0", dataSet('G', 7)), kNoExit);
-    EXPECT_EQ(readText("1 -3\n2 10 2 8 2 1 -12.5 0.6 0.8 0", dataSet('G', 7)), kNoExit);
+    EXPECT_EQ(readText("1 -3\n2 10 2 8 2 1 12.25 0.6 0.8 0", dataSet('G', 7)), kNoExit);
     EXPECT_EQ(readText("0 0 2 3 2 3 0 0 1 0 0 0", dataSet('G', 7)), kNoExit);  // side 0 is for checkIO
     EXPECT_EQ(IONo, 3);
     EXPECT_EQ(IO[0].side, 0);  // record 0 stays empty

@@ -180,6 +180,7 @@ const std::map<int, std::string> kLines = {
     {16, "Could not read the wind on I or M data set\n"},
     {17, "Error in reading water quality data O/q data set\n"},
     {19, "Time on D data set missing, or not the time of the I data set of its number\n"},
+    {20, "Negative discharge on D data set\n"},
 };
 
 const std::vector<Fault> kFaults = {
@@ -199,6 +200,7 @@ const std::vector<Fault> kFaults = {
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 0.1\n", 10},
     {"discharge_missing_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3\n", 10},
+    {"negative_discharge_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 -0.5\n", 20},
     {"ArrayTimeSteps_reached", [] { ArrayTimeSteps = 2; }, "F 81 2\n", "I 0 1 1 1 1\nI 1 1 1 1 1\n", 11},
     {"wind_values_missing", [] { Wind[0] = 1.0; }, "F 52 1.0 0.5 0\n", "I 0 1 1 1 1 2 1\n", 16},
     {"sediment_concentration_above_1", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",

@@ -205,4 +205,69 @@ INSTANTIATE_TEST_SUITE_P(Modes, NarrowInflow,
                                            NarrowCase{"free_surface_with_F_7_C", "F 7 C\n", kNormalEnd}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Inputs that would make the first pass meaningless.
+// ---------------------------------------------------------------------------
+
+const std::string kIn = "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n";
+const std::string kOut = "G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n";
+// Three time steps of 10 s with the discharges of the openings from `timei`.
+const std::string kSteps = "F 33 10 5\nK 1 3 20\n";
+std::string seriesOf(const std::string& second) {
+    return "I 0 1 1 -1 -1\nD 0 1 1 0 0 0 0 0 0 0 0\nI 300 2 2 -1 -1\nD 300 " + second + " 0 0 0 0 0 0 0 0\n";
+}
+
+struct StartCase {
+    const char* name;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+    std::string openings, extra, timei;
+    int exit;
+    const char* line;  // a line of the refusal, or of the twin's last pass
+};
+
+class StartRefusal : public ::testing::TestWithParam<StartCase> {};
+
+// A refused input ends the run before the first pass with the line that
+// names its data set; its sound twin runs.
+TEST_P(StartRefusal, BeforeTheFirstPassOrRunsAsItsTwin) {
+    const StartCase& p = GetParam();
+    Case c;
+    c.file("control", flumeControl(p.openings, p.extra)).file("koordina", readFile(kFlume / "koordina"));
+    if (!p.timei.empty()) c.file("timei", p.timei);
+    EXPECT_EQ(c.run(), p.exit);
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(p.line), std::string::npos) << log;
+    if (p.exit == kNormalEnd) {
+        EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log.find("Iter:"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StartRefusal,
+    ::testing::Values(
+        StartCase{"negative_discharge", "G 7 0 1 2 5 2 6 0 0 -1.0 1.0 0.0 0.0\n" + kOut, "", "", 1,
+                  "Input error for G 7 in control: the discharge -1 is negative\n"},
+        StartCase{"inflow_direction_out_of_the_domain", "G 7 0 1 2 5 2 6 2 0 1.0 -1.0 0.0 0.0\n" + kOut, "", "", -1,
+                  "Error in G 7: for wall no: 1\nthe direction of an inflow opening must point into the domain\n"},
+        StartCase{"outflow_direction_into_the_domain", kIn + "G 7 1 -1 2 5 2 6 2 1 1.0 -0.8 0.6 0.0\n", "", "", -1,
+                  "Error in G 7: for wall no: 2\nthe direction of an outflow opening must point out of the domain\n"},
+        StartCase{"directions_along_the_flow", "G 7 0 1 2 5 2 6 2 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 2 1 1.0 0.8 0.6 0.0\n",
+                  "", "", kNormalEnd, "Solution converged\n"},
+        StartCase{"negative_discharge_in_timei", kIn + kOut, kSteps, seriesOf("-1 -1"), 1,
+                  "Negative discharge on D data set\nThe faulty data set: D on line 4 of timei\n"},
+        StartCase{"rising_discharge_in_timei", kIn + kOut, kSteps, seriesOf("2 2"), kNormalEnd, "Iter: 3, "},
+        StartCase{"discharge_too_small_to_resolve", "G 7 0 1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n"
+                                                    "G 7 1 -1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n",
+                  "", "", -1,
+                  "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"},
+        StartCase{"small_discharge", "G 7 0 1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\n",
+                  "W 1 40.0 1e-3 0.5\n", "", kNormalEnd, "Solution converged\n"},
+        StartCase{"no_start_up_discharge", kIn + kOut, "W 1 40.0 0.0 0.5\n", "", 1,
+                  "Input error for W 1 in control: the discharge 0 m3/s gives the start-up no flow to begin from"},
+        StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,
+                  "Solution converged\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

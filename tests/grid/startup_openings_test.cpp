@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {7, 3, 3}, {-0.5, 0, 0}, {1, 3, 3}, {-0.5, 0, 0}, 2.0},
         DirectionCase{"AlongTheGivenDirection", opening(0, 1, 2, 5, 2, 5, 2, 1.0, {1, 0, 0}),
                       opening(1, -1, 2, 5, 2, 5, 2, 1.0, {1, 0, 0}), {1, 3, 3}, {0.5, 0, 0}, {7, 3, 3}, {0.5, 0, 0}, 2.0},
+        // Upstream along -x: in at the downstream end, out at the upstream one.
+        DirectionCase{"AgainstTheGridAlongTheGivenDirection", opening(0, -1, 2, 5, 2, 5, 2, 1.0, {-1, 0, 0}),
+                      opening(1, 1, 2, 5, 2, 5, 2, 1.0, {-1, 0, 0}), {7, 3, 3}, {-0.5, 0, 0}, {1, 3, 3}, {-0.5, 0, 0},
+                      2.0},
         // A component above 1 gives none; the area is seen along the whole direction.
         DirectionCase{"DirectionComponentAboveOne", opening(0, 1, 2, 5, 2, 5, 2, 1.0, {0.6, 0.8, 1.5}),
                       opening(1, -1, 2, 5, 2, 5, 0, 1.0), {1, 3, 3}, {0.5, 0.8 / 1.2, 0}, {7, 3, 3}, {0.5, 0, 0}, 1.2},
@@ -134,6 +138,34 @@ TEST_F(StartUp, OpeningWithoutAreaAlongItsDirectionIsRefused) {
     const std::string tail = "Error in G 7: for wall no: 1\narea of the opening along its direction is zero\narea: 0.000000e+00\n";
     ASSERT_GE(log().size(), tail.size());
     EXPECT_EQ(log().substr(log().size() - tail.size()), tail);
+}
+
+// A direction that points an inflow out of the domain, or an outflow into
+// it, is refused: the velocities would carry the water the wrong way.
+TEST_F(StartUp, OpeningPointingTheWrongWayIsRefused) {
+    struct Row {
+        IORecord first, second;
+        const char* tail;
+    };
+    for (const Row& r :
+         {Row{opening(0, 1, 2, 5, 2, 5, 2, 1.0, {-1, 0, 0}), opening(1, -1, 2, 5, 2, 5, 0, 1.0),
+              "Error in G 7: for wall no: 1\nthe direction of an inflow opening must point into the domain\n"
+              "direction: -1.000000 0.000000 0.000000\n"},
+          Row{opening(0, 1, 2, 5, 2, 5, 0, 1.0), opening(1, -1, 2, 5, 2, 5, 2, 1.0, {-0.6, 0.8, 0}),
+              "Error in G 7: for wall no: 2\nthe direction of an outflow opening must point out of the domain\n"
+              "direction: -0.600000 0.800000 0.000000\n"},
+          Row{opening(0, 3, 2, 6, 2, 5, 2, 1.0, {0, 0, -1}), opening(1, -1, 2, 5, 2, 5, 0, 1.0),
+              "Error in G 7: for wall no: 1\nthe direction of an inflow opening must point into the domain\n"
+              "direction: 0.000000 0.000000 -1.000000\n"}}) {
+        SetArraysZero();
+        box();
+        setOpenings({r.first, r.second});
+        EXPECT_EQ(exitCodeOf(startup), -1);
+        const std::string tail = r.tail;
+        ASSERT_GE(log().size(), tail.size()) << log();
+        EXPECT_EQ(log().substr(log().size() - tail.size()), tail);
+        std::filesystem::remove("boogie");
+    }
 }
 
 struct ContinuityCase {

@@ -58,9 +58,22 @@ double criticalArea(int i) {
     return std::pow(discharge * discharge * B / kGravity, 0.33333);
 }
 
+// The bed nodes the fill lowered: how many, and the largest lowering with its node.
+struct Lowered {
+    int columns = 0;
+    double largest = 0.0;
+    int i = 0, j = 0;
+    double bed = 0.0, surface = 0.0;  // of the largest: the bed before, the water level
+};
+
 // Fill: a bed node above h - f puts the whole column evenly over the depth f below h.
-void fillColumn(int i, int j, double h, double f) {
-    if (zval[i][j][1] <= h - f) return;
+void fillColumn(Log& log, int i, int j, double h, double f, Lowered& lowered) {
+    const double bed = zval[i][j][1];
+    if (bed <= h - f) return;
+    ++lowered.columns;
+    if (bed - (h - f) > lowered.largest) lowered = {lowered.columns, bed - (h - f), i, j, bed, h};
+    if (debugging == 'D')
+        log.printf("Bed lowered at node (%d,%d) from %lf m to %lf m, water level %lf m\n", i, j, bed, h - f, h);
     for (int k = 1; k <= znumber; ++k) zval[i][j][k] = h - f + f * (k - 1) / (znumber - 1);
 }
 
@@ -76,11 +89,26 @@ void stretchColumn(int i, int j, double h) {
     for (int k = 2; k <= Z; ++k) zval[i][j][k] = b + (zval[i][j][k] - b) * (h - b) / (top - b);
 }
 
-// Cross-section i to level h: every column filled (when asked), then stretched.
-void setSectionLevel(int i, double h, double fill, bool withFill) {
-    if (withFill)
-        for (int j = 1; j <= ynumber; ++j) fillColumn(i, j, h, fill);
+// Every column of cross-section i stretched to level h.
+void stretchSection(int i, double h) {
     for (int j = 1; j <= ynumber; ++j) stretchColumn(i, j, h);
+}
+
+// Cross-section i to level h: every column filled, then stretched.
+void setSectionLevel(Log& log, int i, double h, double fill, Lowered& lowered) {
+    for (int j = 1; j <= ynumber; ++j) fillColumn(log, i, j, h, fill, lowered);
+    stretchSection(i, h);
+}
+
+// The start-up's word on the beds it lowered to keep water over them.
+void reportLowered(Log& log, const Lowered& lowered, double fill) {
+    if (lowered.columns == 0) return;
+    log.printf("\nWarning: the bed of %d node columns lay less than %lf m below the start-up water surface or above "
+               "it and was lowered to %lf m below it\n",
+               lowered.columns, fill, fill);
+    log.printf("The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m\n",
+               lowered.largest, lowered.i, lowered.j, lowered.bed, lowered.bed - lowered.largest, lowered.surface);
+    log.write("A bed that is to stay above the water needs its cells blocked (G 13); F 1 D lists the nodes\n");
 }
 
 double topNode(int i, int j) { return zval[i][j][znumber]; }
@@ -155,7 +183,7 @@ void backwaterStep(Log& log, int c, int p, double& h) {
             grade[c] = 0.5 * grade[c] + 0.5 * V * V / (std::pow(Rm, 1.333) * ManArray[c] * ManArray[p] + 1e-10);
             newh = topNode(p, jm) + reach * grade[c];
         }
-        setSectionLevel(c, newh, 0.0, false);
+        stretchSection(c, newh);
         if (radius[c] <= 0 || grade[c] < 0) {
             // No level exists for these values: the run cannot go on.
             log.write("Error in initiation of velocities-1\n");
@@ -188,13 +216,13 @@ void backwaterStep(Log& log, int c, int p, double& h) {
 
 // One computation of the water surface on the current bed; ends with the
 // geometry of the new surface.
-void surfacePass(double fill, int& dryCorners) {
+void surfacePass(double fill, int& dryCorners, Lowered& lowered) {
     requireLog("Error: cannot open file 'boogie'");
     Log log;
     const int X = xnumber, Y = ynumber;
 
     // The downstream cross-section at the given level.
-    setSectionLevel(X, level, fill, true);
+    setSectionLevel(log, X, level, fill, lowered);
     const Section down = sectionAt(X, level);
     radius[X] = down.radius();
     avvelocity[X] = down.velocity();
@@ -221,7 +249,7 @@ void surfacePass(double fill, int& dryCorners) {
                         log.printf("Warning, dry corner at (%d,%d), waterlevel; %lf m, bed: %lf m\n", n, j, hn,
                                    zval[n][j][1]);
                 }
-            setSectionLevel(n, hn, fill, true);
+            setSectionLevel(log, n, hn, fill, lowered);
             const Section s = sectionAt(n, hn);
             radius[n] = s.radius();
             avvelocity[n] = s.velocity();
@@ -343,9 +371,14 @@ void initial() {
     setBlockedColumns();
 
     int dryCorners = 0;
-    surfacePass(fill, dryCorners);
+    Lowered lowered;
+    surfacePass(fill, dryCorners, lowered);
     // An earlier run's bed changes: move the bed, then compute the surface again.
-    if (replayEarlierBedChanges()) surfacePass(fill, dryCorners);
+    if (replayEarlierBedChanges()) surfacePass(fill, dryCorners, lowered);
+    {
+        Log log;
+        reportLowered(log, lowered, fill);
+    }
     extendUpstream();
 
     copyGhostNodePlanes();

@@ -81,7 +81,10 @@ const CatalogueRow kCatalogue[] = {
     {'v', ",%cWater level%c", "Water_level", none, [](Entry, Point p) { return zval[p.i][p.j][znumber]; }},
     {'w', ",%cUz %d %c", "Uz_%d", levelOnly, [](Entry, Point p) { return zvel[p.i][p.j][p.k]; }},
     {'x', ",%cTemperature gradient%c", "Temperature_gradient", none, nothing},
-    {'y', ",%cDepth%c", "Depth", none, [](Entry, Point p) { return zval[p.i][p.j][znumber] - zval[p.i][p.j][0]; }},
+    // The water column of the grid: over a bed lowered to keep water over it
+    // (the start-up's fill), the depth of that water, not the level below
+    // the bed of `z`.
+    {'y', ",%cDepth%c", "Depth", none, [](Entry, Point p) { return zval[p.i][p.j][znumber] - zval[p.i][p.j][1]; }},
     {'z', ",%cBed level%c", "Bed_level", none, [](Entry, Point p) { return zval[p.i][p.j][0]; }},
 };
 const CatalogueRow kOtherLetter{'\0', ",%cError%c", "Error", none, nothing};

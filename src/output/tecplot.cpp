@@ -115,11 +115,12 @@ bool writeTecplot2D() {
         for (int i = 1; i <= xnumber + 1; ++i) {
             const double bed = cornerLevel(i, j, 0);
             const double surface = cornerLevel(i, j, znumber);
+            const double depth = surface - cornerLevel(i, j, 1);  // the grid's water column, as `y`
             const double readBed =
                 (Surfaces[0][i - 1][j - 1] + Surfaces[0][i][j - 1] + Surfaces[0][i - 1][j] + Surfaces[0][i][j]) / 4.0;
             std::fprintf(fp, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf ", columnX(i, j),
                          columnY(i, j), bed, xvel[i][j][2], yvel[i][j][2], zvel[i][j][2], Pres[i][j][2],
-                         kinen[i][j][2], epsilon[i][j][2], conc[0][i][j][2], surface, surface - bed, bed - readBed,
+                         kinen[i][j][2], epsilon[i][j][2], conc[0][i][j][2], surface, depth, bed - readBed,
                          Xks[i][j]);
             if (bedLoad) std::fprintf(fp, "%lf %lf ", xvel[i][j][1], yvel[i][j][1]);
             // The catalogue's D50: two empty classes around the median give no 0/0.

@@ -1,8 +1,10 @@
 // Openings of G 7 run by the real `quird` on the bundled flume (20 m by 2 m,
 // 21 x 5 x 6 grid lines): openings on every face of the domain carry their
-// discharges, and the inputs that would make the first pass meaningless are
-// refused at the start, each beside its sound twin.
+// discharges, the inputs that would make the first pass meaningless are
+// refused at the start, each beside its sound twin, and a bed above the
+// start-up water surface is lowered with a word.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -269,5 +271,62 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,
                   "Solution converged\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A bed above the start-up water surface.
+// ---------------------------------------------------------------------------
+
+// A groyne 0.3 m above the 0.5 m water level (nodes i 13..14, j 1..3): the
+// start-up lowers its bed under a film of the fill depth and says how many
+// node columns, the largest lowering and where; the plan file's Depth is the
+// depth of that film, its bed level the groyne's.
+TEST(BedAboveTheWater, IsLoweredWithAWordAndItsDepthIsTheGrids) {
+    std::istringstream in(readFile(kFlume / "koordina"));
+    std::string grid;
+    for (int i, j; in >> i >> j;) {
+        double x, y, z;
+        in >> x >> y >> z;
+        if (i >= 13 && i <= 14 && j <= 3) z = 0.8;
+        char line[120];
+        std::snprintf(line, sizeof line, "%d %d %f %f %f\n", i, j, x, y, z);
+        grid += line;
+    }
+    std::string control = flumeControl(kIn + kOut);
+    control.replace(control.find("F 48 0"), 6, "F 48 9");
+    control.replace(control.find("K 1 2000 20"), 11, "K 1 20 20");
+    Case c;
+    c.file("control", control).file("koordina", grid);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    const std::string log = c.boogie();
+    const size_t at = log.find("Warning: the bed of 6 node columns lay less than 0.014286 m below the start-up water "
+                               "surface or above it and was lowered to 0.014286 m below it\nThe largest lowering: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    double lowering, from, to, surface;
+    int i, j;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("The largest lowering: ", at),
+                          "The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m",
+                          &lowering, &i, &j, &from, &to, &surface),
+              6);
+    EXPECT_TRUE(i >= 13 && i <= 14 && j >= 1 && j <= 3) << i << " " << j;
+    EXPECT_EQ(from, 0.8);
+    EXPECT_NEAR(to, surface - 0.014286, 1e-6);
+    EXPECT_NEAR(lowering, from - to, 1e-6);
+    // X1 X2 BED ... WL (10) Depth (11): a film over the groyne, water elsewhere.
+    std::istringstream plan(c.read("tecplot2.dat"));
+    std::string line;
+    int overGroyne = 0;
+    while (std::getline(plan, line)) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        for (double x; fields >> x;) v.push_back(x);
+        if (v.size() < 14) continue;
+        EXPECT_GT(v[11], 0.0) << line;
+        if (v[2] > v[10]) {
+            ++overGroyne;
+            EXPECT_NEAR(v[11], 0.014286, 1e-6) << line;
+        }
+    }
+    EXPECT_EQ(overGroyne, 3);  // the points whose four corner nodes lie on the groyne
+}
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(Catalogue, EveryLetterHasItsTitleNameAndValue) {
         {'v', ",\"Water level\"", "Water_level", 1.5},
         {'w', ",\"Uz 2 \"", "Uz_2", 0.25},
         {'x', ",\"Temperature gradient\"", "Temperature_gradient", 0.0},
-        {'y', ",\"Depth\"", "Depth", 1.6},
+        {'y', ",\"Depth\"", "Depth", 1.5},  // the grid's water column, over its bed node at 0
         {'z', ",\"Bed level\"", "Bed_level", -0.1},
         {'n', ",\"Error\"", "Error", 0.0},  // a letter without a row
         {'#', ",\"Error\"", "Error", 0.0},

@@ -159,6 +159,34 @@ INSTANTIATE_TEST_SUITE_P(
                  true, 1.0, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The depth-averaged channel (600 m by 30 m, 30 m3/s) between walls (K 2 0):
+// half the water leaves through the side j = 7 over i 20..28, half through
+// the downstream end. The plane's fluxes (level k = 0) balance section by
+// section.
+TEST(DepthAveragedOpenings, SideOutflowBetweenWallsCarriesItsDischarge) {
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/channel2d";
+    std::string control = readFile(example / "control");
+    control.replace(control.find("K 2 1 1"), 7, "K 2 0 1");
+    control += "G 7 0 1 2 7 2 6 0 0 30.0 1.0 0.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15.0 1.0 0.0 0.0\n"
+               "G 7 1 -2 20 28 2 6 0 1 15.0 1.0 0.0 0.0\n";
+    Case c;
+    c.file("control", control).file("koordina", readFile(example / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos);
+    const Fluxes q = fluxesOf(c.read("result"));
+    ASSERT_EQ(q.X, 31);
+    double left = 0.0;
+    for (int i = 1; i <= q.X; ++i) {
+        double section = 0.0;
+        for (int j = 2; j <= q.Y; ++j) section += q.f(0, i, j, 0);
+        if (i >= 2) left += q.f(1, i, q.Y, 0) - q.f(1, i, 1, 0);
+        EXPECT_NEAR(section + left, 30000.0, 3.0) << "section " << i;
+        if (i == q.X) {
+            EXPECT_NEAR(section, 15000.0, 3.0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // An inflow opening narrower than its face.
 // ---------------------------------------------------------------------------

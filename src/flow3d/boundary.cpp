@@ -387,12 +387,23 @@ void slipCell(int i, int jb, int ji, int jf, int k) {
     zvel[i][jb][k] = zvel[i][ji][k];
 }
 
+// Cell (i, k) of the side `side` (2 or -2) belongs to an opening, whose
+// boundary cells carry the opening's velocity, not the slip.
+bool inSideOpening(int side, int i, int k) {
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& io = IO[r];
+        if (io.side == side && i >= io.a1 && i <= io.a2 && k >= io.b1 && k <= io.b2) return true;
+    }
+    return false;
+}
+
 void slipWalls() {
     const int Y = ynumber;
     for (int i = 2; i <= xnumber; ++i)
         for (int k = 2; k <= znumber; ++k) {
-            if (FlagWall == 1 && WallJ[i][2][k] == 0) slipCell(i, 1, 2, 1, k);
-            if ((FlagWall == 1 || FlagWall == 2) && WallJ[i][Y][k] == 0) slipCell(i, Y + 1, Y, Y, k);
+            if (FlagWall == 1 && WallJ[i][2][k] == 0 && !inSideOpening(2, i, k)) slipCell(i, 1, 2, 1, k);
+            if ((FlagWall == 1 || FlagWall == 2) && WallJ[i][Y][k] == 0 && !inSideOpening(-2, i, k))
+                slipCell(i, Y + 1, Y, Y, k);
         }
 }
 

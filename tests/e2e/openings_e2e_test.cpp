@@ -103,8 +103,9 @@ struct FaceCase {
     const char* name;
     friend void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
     std::string openings;
-    bool conduit;
+    const char* walls;       // K 2 (K 2 w 0: a closed conduit)
     double inflow, outflow;  // m3/s through the upstream and the downstream face
+    bool conduit() const { return std::string(walls).ends_with(" 0\n"); }
 };
 
 class OpeningFaces : public ::testing::TestWithParam<FaceCase> {};
@@ -115,8 +116,8 @@ class OpeningFaces : public ::testing::TestWithParam<FaceCase> {};
 TEST_P(OpeningFaces, CarryTheirDischargeThroughEverySection) {
     const FaceCase& p = GetParam();
     Case c;
-    c.file("control", flumeControl(p.openings, p.conduit ? "K 2 0 0\n" : ""))
-        .file("koordina", p.conduit ? conduitGrid() : readFile(kFlume / "koordina"));
+    c.file("control", flumeControl(p.openings, p.walls))
+        .file("koordina", p.conduit() ? conduitGrid() : readFile(kFlume / "koordina"));
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
     ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos);
     const Fluxes q = fluxesOf(c.read("result"));
@@ -140,23 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
         FaceCase{"side_outflow",
                  "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n"
                  "G 7 1 -2 15 19 2 6 0 0 0.5 1.0 0.0 0.0\n",
-                 false, 1.0, 0.5},
-        FaceCase{"side_inflow_rule_1",
+                 "K 2 0 1\n", 1.0, 0.5},
+        FaceCase{"side_outflow_beside_slip",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n"
+                 "G 7 1 -2 15 19 2 6 0 0 0.5 1.0 0.0 0.0\n",
+                 "K 2 1 1\n", 1.0, 0.5},
+        FaceCase{"side_inflow_under_the_wall_of_K_2_2",
                  "G 7 0 1 2 5 2 6 0 0 0.4 1.0 0.0 0.0\nG 7 0 2 3 6 2 6 0 0 0.6 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 1 1.0 1.0 0.0 0.0\n",
-                 false, 0.4, 1.0},
+                 "K 2 2 1\n", 0.4, 1.0},
         FaceCase{"bed_inflow",
                  "G 7 0 1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\nG 7 0 3 3 6 2 5 0 0 0.5 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",
-                 false, 0.5, 1.0},
+                 "", 0.5, 1.0},
         FaceCase{"surface_outflow",
                  "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.7 1.0 0.0 0.0\n"
                  "G 7 1 -3 15 19 3 4 0 0 0.3 1.0 0.0 0.0\n",
-                 false, 1.0, 0.7},
+                 "", 1.0, 0.7},
         FaceCase{"roof_outflow_of_a_conduit",
                  "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n"
                  "G 7 1 -3 15 19 2 5 0 0 0.5 1.0 0.0 0.0\n",
-                 true, 1.0, 0.5}),
+                 "K 2 0 0\n", 1.0, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The depth-averaged channel (600 m by 30 m, 30 m3/s) between walls (K 2 0):

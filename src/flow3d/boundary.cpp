@@ -202,23 +202,14 @@ void roofOpenings() {
     }
 }
 
-// Column (i, j) lies under an opening of the surface (side -3), whose
-// boundary cell carries the opening's velocity, not the surface's.
-bool underSurfaceOpening(int i, int j) {
-    for (int r = 1; r <= IONo; ++r) {
-        const IORecord& io = IO[r];
-        if (io.side == -3 && i >= io.a1 && i <= io.a2 && j >= io.b1 && j <= io.b2) return true;
-    }
-    return false;
-}
-
 // A roof opened by inner walls: its openings take the fixed velocities of roofOpenings.
 bool roofOpened() { return FlagRoof == 0 && MWallNo > 0; }
 
 void topLayer() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            if (FlagRoof == 1 && !underSurfaceOpening(i, j)) freeSurfaceCell(i, j, FlagTFS != 1);
+            // A column under a surface opening carries the opening's velocity.
+            if (FlagRoof == 1 && !coveredByOpening(-3, i, j)) freeSurfaceCell(i, j, FlagTFS != 1);
             if (FlagSurfEps == 10) kinen[i][j][znumber + 1] = kinen[i][j][znumber];
         }
     if (roofOpened()) {
@@ -387,27 +378,26 @@ void slipCell(int i, int jb, int ji, int jf, int k) {
     zvel[i][jb][k] = zvel[i][ji][k];
 }
 
-// Cell (i, k) of the side `side` (2 or -2) belongs to an opening, whose
-// boundary cells carry the opening's velocity, not the slip.
-bool inSideOpening(int side, int i, int k) {
-    for (int r = 1; r <= IONo; ++r) {
-        const IORecord& io = IO[r];
-        if (io.side == side && i >= io.a1 && i <= io.a2 && k >= io.b1 && k <= io.b2) return true;
-    }
-    return false;
-}
-
+// The cells of a side opening carry the opening's velocity, not the slip.
 void slipWalls() {
     const int Y = ynumber;
     for (int i = 2; i <= xnumber; ++i)
         for (int k = 2; k <= znumber; ++k) {
-            if (FlagWall == 1 && WallJ[i][2][k] == 0 && !inSideOpening(2, i, k)) slipCell(i, 1, 2, 1, k);
-            if ((FlagWall == 1 || FlagWall == 2) && WallJ[i][Y][k] == 0 && !inSideOpening(-2, i, k))
+            if (FlagWall == 1 && WallJ[i][2][k] == 0 && !coveredByOpening(2, i, k)) slipCell(i, 1, 2, 1, k);
+            if ((FlagWall == 1 || FlagWall == 2) && WallJ[i][Y][k] == 0 && !coveredByOpening(-2, i, k))
                 slipCell(i, Y + 1, Y, Y, k);
         }
 }
 
 }  // namespace
+
+bool coveredByOpening(int side, int a, int b) {
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& io = IO[r];
+        if (io.side == side && a >= io.a1 && a <= io.a2 && b >= io.b1 && b <= io.b2) return true;
+    }
+    return false;
+}
 
 void zeroOutflowError(Log& log) {
     const int X = xnumber;

@@ -73,6 +73,9 @@ void boundary();
 // of the default outlet in the log, which is closed, and exit code 1.
 class Log;
 [[noreturn]] void zeroOutflowError(Log& log);
+// Whether an opening of G 7 on face `side` covers the cell (a, b) of that
+// face (a and b as the opening's ranges name them).
+bool coveredByOpening(int side, int a, int b);
 
 // Discharges of the domain faces and the boundary cells that carry them
 // (the surface updates keep the discharges through a grid move with them).

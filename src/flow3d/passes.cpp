@@ -115,16 +115,6 @@ void passLines(Log& log, FlowModel model) {
 
 namespace {
 
-// Whether cell (j, k) of the end face `side` (1 upstream, -1 downstream)
-// belongs to an opening of that face.
-bool inEndOpening(int side, int j, int k) {
-    for (int n = 1; n <= IONo; ++n) {
-        const IORecord& r = IO[n];
-        if (r.side == side && j >= r.a1 && j <= r.a2 && k >= r.b1 && k <= r.b2) return true;
-    }
-    return false;
-}
-
 // The water (kg/s, magnitudes summed) that passes the cells of the upstream
 // and downstream faces outside the openings: without F 7 C they keep the
 // start-up flow, which the openings' discharges do not count. Levels
@@ -134,8 +124,8 @@ double endFacesOutsideOpenings(int k1, int k2) {
     for (int j = 2; j <= ynumber; ++j)
         for (int k = k1; k <= k2; ++k) {
             const int level = k1 == k2 ? 2 : k;  // a column of the plane: its openings' cells from k = 2
-            if (!inEndOpening(1, j, level)) q += std::fabs(flow1[1][j][k]);
-            if (!inEndOpening(-1, j, level)) q += std::fabs(flow1[xnumber][j][k]);
+            if (!coveredByOpening(1, j, level)) q += std::fabs(flow1[1][j][k]);
+            if (!coveredByOpening(-1, j, level)) q += std::fabs(flow1[xnumber][j][k]);
         }
     return q;
 }

@@ -293,6 +293,16 @@ void relaxationFactors(Log& log) {
     if (simple != 'Y' && !transientRun() && r.velocity >= 1.0)
         failf(1, "Error, K 9 N (SIMPLEC) in a steady run needs a velocity relaxation below 1 in K 3\n");
     if (FlagPrint == 0) log.printf("Relaxation: %lf %lf %lf %lf\n", r.velocity, r.pressure, r.k, r.epsilon);
+    // A factor of K 3 at or below the solver's smallest is raised to it: say so.
+    const struct {
+        int e;
+        double used;
+    } taken[] = {{1, r.velocity}, {4, r.pressure}, {5, r.k}, {6, r.epsilon}};
+    if (FlagPrint == 0)
+        for (const auto& t : taken)
+            if (relax[t.e] != t.used)
+                log.printf("K 3: the relaxation factor %g (value %d) is raised to %g, the smallest the solver takes\n",
+                           relax[t.e], t.e, t.used);
 }
 
 void startPressure() {

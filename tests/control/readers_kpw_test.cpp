@@ -133,7 +133,7 @@ TEST_F(RecordsTest, K4KeepsTheSweepsThatAreNotGiven) {
 }
 
 TEST_F(RecordsTest, K9AndK10StoreTheLetterAsGiven) {
-    EXPECT_EQ(readText("N  SIMPLEC", dataSet('K', 9)), kNoExit);
+    EXPECT_EQ(readText("N  simplec", dataSet('K', 9)), kNoExit);
     EXPECT_EQ(simple, 'N');
     EXPECT_EQ(readText("\tY", dataSet('K', 9)), kNoExit);
     EXPECT_EQ(simple, 'Y');

@@ -228,9 +228,12 @@ void readG14(FILE* fp) {
         failf(1, "Input error for G 14 in control");
 }
 
+// A scale outside 0.5..5 is taken to the nearer end, and the log says so.
 void readG15(FILE* fp) {
     readDouble(fp, MouseScale);
+    const double given = MouseScale;
     MouseScale = std::clamp(MouseScale, 0.5, 5.0);
+    if (MouseScale != given) logf("G 15: the scale %g is taken as %g (G 15 takes 0.5 to 5)\n", given, MouseScale);
 }
 
 void readG16(FILE* fp) {
@@ -269,7 +272,13 @@ void readG18(FILE* fp) {
         readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n");
     r.startTime = 0.0;
     readDouble(fp, r.startTime);
-    if (!readDouble(fp, r.endTime) || r.endTime <= r.startTime) r.endTime = 1e20;
+    if (!readDouble(fp, r.endTime)) {
+        r.endTime = 1e20;
+    } else if (r.endTime <= r.startTime) {
+        logf("G 18: the end time %g of box %d is not above its start %g: the box acts to the end of the run\n",
+             r.endTime, BorderSourceNo + 1, r.startTime);
+        r.endTime = 1e20;
+    }
     if (!boxInside(r, 1)) failf(1, "Input error for G 18 in control");
     ++BorderSourceNo;
 }

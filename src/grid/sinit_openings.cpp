@@ -11,6 +11,7 @@
 #include "control/constants.h"
 #include "control/record_scan.h"
 #include "control/state.h"
+#include "control/readers.h"
 #include "grid/grid.h"
 #include "grid/state.h"
 #include "grid/startup.h"
@@ -68,6 +69,7 @@ void inflowPlaneAndNorms(Log& log) {
     if (!(kMean >= 1e-20) || !(epsMean >= 1e-22)) {
         log.write("Error in setting of residual (sinit)\n");
         log.printf("average k, eps = %e %e\n", kMean, epsMean);
+        if (const char* line = missingFlowLine()) log.write(line);  // no discharge through the inflow plane
         log.close();
         endRun(-2);
     }

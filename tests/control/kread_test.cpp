@@ -184,6 +184,7 @@ TEST_F(ReaderTest, CleanRunLogsItsLinesInOrder) {
         "In osiio1: IONo = 0",
         "TurbulenceModel = 0",
         "Number of threads: 0 (F 206)",
+        "Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m",
         " In initial - arrays ",
         "",
         "End of initial - arrays",

@@ -281,6 +281,9 @@ TEST_F(RecordsTest, G15ClampsTheScale) {
     EXPECT_DOUBLE_EQ(MouseScale, 5.0);
     EXPECT_EQ(readText("2.5", dataSet('G', 15)), kNoExit);
     EXPECT_DOUBLE_EQ(MouseScale, 2.5);
+    // The log names each scale it replaced.
+    EXPECT_EQ(boogieText(), "G 15: the scale 0.1 is taken as 0.5 (G 15 takes 0.5 to 5)\n"
+                            "G 15: the scale 9 is taken as 5 (G 15 takes 0.5 to 5)\n");
 }
 
 TEST_F(RecordsTest, BorderSourcesAndTheirTimeWindows) {
@@ -299,6 +302,9 @@ TEST_F(RecordsTest, BorderSourcesAndTheirTimeWindows) {
     EXPECT_DOUBLE_EQ(BorderSource[2].endTime, 150.0);
     EXPECT_DOUBLE_EQ(BorderSource[3].startTime, 0.0);
     EXPECT_DOUBLE_EQ(BorderSource[3].endTime, 1e20);
+    // The end that was given and replaced is named; an end not given is not.
+    EXPECT_EQ(boogieText(),
+              "G 18: the end time 50 of box 2 is not above its start 100: the box acts to the end of the run\n");
 }
 
 TEST_F(RecordsTest, TheTrailingValuesOfADataSetLeaveTheNextLetter) {

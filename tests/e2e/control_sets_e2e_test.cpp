@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"no_W1", withoutLines(example("flume", "control"), "W 1"), -1,
                 "There is no W 1 data set in control: W 1 M Q h gives the Manning number, the discharge (m3/s) and "
                 "the downstream water level (m)",
-                "", {}, true},
+                "Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m\n",
+                {}, true},
         SetCase{"W1", example("flume", "control"), kNormalEnd, "", "", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Input error for G 7 in control: opening 1: its side is not -3 to 3 or is 0 (1 fault in the openings, "
                  "listed above)\n",
                  "Number of threads: 0 (F 206)\n"
+                 "Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 "
+                 "m\n"
                  "Error in G 7: for wall no: 1\nside have to range from -3 to +3, but not zero\nside: 0\n"},
         EndOfRun{"samples_not_summing_to_one", "N 1 1 0.3\nN 1 2 0.2\n", -4,
                  "Error, N - data sets : Sum of fractions = 5.000000e-01\n"},

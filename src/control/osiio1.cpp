@@ -188,7 +188,8 @@ void betweenPasses() {
         omp_set_dynamic(0);
     }
     logf("Number of threads: %d (F 206)\n", NoProcessesSolver);
-    if (!flowGiven) logf("Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m\n");
+    if (!flowGiven)
+        logf("Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m\n");
     const OpeningFaults openingFaults = IONo > 0 ? checkIO() : OpeningFaults{};
     // The one-equation model needs two cell layers for its vertical gradient.
     const int minLayers = turbulenceModel().transport.minLayers;

@@ -166,7 +166,10 @@ void failf(int code, const char* fmt, ...) {
     const std::string text = formatted(fmt, ap);
     va_end(ap);
     // The line must not be lost with the log: when `boogie` cannot take it,
-    // it goes to stderr ahead of the log's own error.
+    // it goes to stderr ahead of the log's own error. A log still open around
+    // the failing routine writes its lines first, so that this one stays the
+    // last.
+    std::fflush(nullptr);
     FILE* fp = std::fopen("boogie", "a");
     if (!fp) endUnlogged(kLogUnopened, false, text.c_str());
     std::fputs(text.c_str(), fp);

@@ -71,7 +71,7 @@ constexpr FirstPassLetter kFirstPassLetters[] = {
     {'G', "%d", 1, 50, &DataSetReaders::G, nullptr},
     {'H', "%d ", 0, 14, &DataSetReaders::H, nullptr},
     {'I', nullptr, 0, 0, nullptr, &DataSetReaders::I},
-    {'K', " %d ", 1, 10, &DataSetReaders::K, nullptr},
+    {'K', " %d", 1, 10, &DataSetReaders::K, nullptr},  // K 8 to K 10 look for their letter on the line
     {'L', nullptr, 0, 0, nullptr, &DataSetReaders::L},
     {'N', nullptr, 0, 0, nullptr, &DataSetReaders::N},
     {'P', " %d ", 2, 10, &DataSetReaders::P, nullptr},
@@ -188,7 +188,9 @@ void betweenPasses() {
         omp_set_dynamic(0);
     }
     logf("Number of threads: %d (F 206)\n", NoProcessesSolver);
-    if (IONo > 0) checkIO();
+    if (!flowGiven)
+        logf("Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m\n");
+    const OpeningFaults openingFaults = IONo > 0 ? checkIO() : OpeningFaults{};
     // The one-equation model needs two cell layers for its vertical gradient.
     const int minLayers = turbulenceModel().transport.minLayers;
     if (minLayers > 0 && znumber - 1 < minLayers) failf(1, "Error for F 24 in control\n");
@@ -196,7 +198,9 @@ void betweenPasses() {
     { Log reopened; }  // ends the run with -3 when the log cannot be opened again
     setLowerFixedLevel();
     for (int i = 0; i <= xnumber + 1; ++i) ManArray[i] = ManningInit;
-    if (IONo < 0) failf(-1, "Input error for G 7 in control\nError = %d\n", IONo);
+    if (openingFaults.count > 0)
+        failf(-1, "Input error for G 7 in control: opening %d: %s (%d fault%s in the openings, listed above)\n",
+              openingFaults.opening, openingFaults.reason, openingFaults.count, openingFaults.count > 1 ? "s" : "");
     if (std::fabs(ArtDiff) > 1e-20) logf("Warning: using artificial viscosity of %e\n", ArtDiff);
     if (FillPart > 1e-10) logf("Using accellertated deposition routine\n");
     checkGrainData();

@@ -32,13 +32,25 @@ void stepOverTitle(FILE* fp);  // consumes what readDataSetT would, storing noth
 void readDataSetW5(FILE* fp);
 void readDataSetB(FILE* fp);
 
+// The faults that checkIO found in the G 7 openings: how many, and the first.
+struct OpeningFaults {
+    int count = 0;
+    int opening = 0;          // the opening (G 7 in order, from 1) of the first fault
+    const char* reason = "";  // the first fault
+};
+
 // Steps between the passes, in the reader's order.
-void checkIO();             // validates the G 7 openings; IONo = -10 on a fault
+OpeningFaults checkIO();    // validates the G 7 openings, each fault logged; IONo = -10 on a fault
 void setLowerFixedLevel();  // G 23 boxes into LowerFixedLevel
 void checkBorderSources(); // G 17, G 18 boxes name existing components
 void checkTermComponents(); // Q terms and names name existing components
 void checkGrainData();      // N samples summing to 1, S sizes given
 void setBlockSeams();       // ISkjotMB from W 3
+
+// The line that names a missing W 1 (a run without it starts from a
+// discharge of 0 and a downstream level of 0 m), for the failures of the
+// start that follow from it; nullptr when W 1 was given.
+const char* missingFlowLine();
 
 // The grid stage at the end of kread: koordina, koomin, levels.
 void readGridInput();

@@ -32,16 +32,28 @@ bool cellInField(int i, int j, int k) {
 
 void readBox(FILE* fp, CellBox& b) { readInts(fp, {&b.i1, &b.i2, &b.j1, &b.j2, &b.k1, &b.k2}); }
 
-// Percentages of node levels 1..znumber into p[1..]: non-decreasing from
-// p[0], each 0..100. False on a value out of order or range, or when the
-// levels do not fit the table (checked before a value is stored).
-bool readPercentages(FILE* fp, double* p, int size) {
+// Percentages of node levels 1..znumber into p[1..], for the data set
+// `name`: the bed level first at 0, every level above the one below it (two
+// equal levels would make a layer without thickness), all within 0..100.
+// Refused with the reason when a value is missing, out of order or range,
+// or when the levels do not fit the table (checked before a value is
+// stored: then with the data set's plain line).
+void readPercentages(FILE* fp, double* p, int size, const char* name) {
     for (int k = 1; k <= znumber; ++k) {
-        if (k >= size) return false;
-        readDouble(fp, p[k]);
-        if (p[k] < p[k - 1] || p[k] < 0.0 || p[k] > 100.0) return false;
+        if (k >= size) failf(1, "Input error for %s in control", name);
+        if (!readDouble(fp, p[k]))
+            failf(1, "Input error for %s in control - %d numbers are needed, one per grid level (G 1); number %d is "
+                     "missing\n",
+                  name, znumber, k);
+        if (p[k] < 0.0 || p[k] > 100.0)
+            failf(1, "Input error for %s in control - number %d (%g) is outside 0 to 100\n", name, k, p[k]);
+        if (k == 1 && std::fabs(p[k]) > 1e-5)
+            failf(1, "Input error for %s in control - first number must be 0.0 (the bed), not %g\n", name, p[k]);
+        if (k > 1 && !(p[k] > p[k - 1]))
+            failf(1, "Input error for %s in control - the numbers must increase: number %d (%g) is not above number %d "
+                     "(%g)\n",
+                  name, k, p[k], k - 1, p[k - 1]);
     }
-    return true;
 }
 
 // The last percentage (of level znumber) must be 100.
@@ -72,9 +84,23 @@ void readG1(FILE* fp) {
                                            znumber != earlier[2] || lnumber != earlier[3])
                                         : (xnumber < start.x || ynumber < start.y || znumber < start.z ||
                                            lnumber < start.l);
-    if (n != 4 || xnumber <= 3 || ynumber <= 3 || znumber <= 3 || lnumber < 1 || lnumber > kMaxFractions ||
-        znumber >= static_cast<int>(std::size(zdistrib)) || !gridSizesFormable(xnumber, ynumber, znumber, lnumber) || changed)
-        failf(1, "Input error for G 1 in control");
+    const char* reason = nullptr;
+    if (n != 4)
+        reason = "it needs four integers: the grid lines along i, j and k, and the number of size classes";
+    else if (xnumber <= 3 || ynumber <= 3 || znumber <= 3)
+        reason = "every direction needs at least 4 grid lines (3 cells)";
+    else if (lnumber < 1 || lnumber > kMaxFractions)
+        reason = "the number of size classes must be 1 to 50";
+    else if (znumber >= static_cast<int>(std::size(zdistrib)))
+        reason = "at most 999 grid lines along k (the levels of G 3)";
+    else if (!gridSizesFormable(xnumber, ynumber, znumber, lnumber))
+        reason = "the arrays of these sizes cannot be formed";
+    else if (changed)
+        reason = gridSizesGiven ? "a second G 1 must give the sizes of the first"
+                                : "the sizes are below those the data sets before it were checked against";
+    if (reason && n != 4) failf(1, "Input error for G 1 in control: %s\n", reason);
+    if (reason)
+        failf(1, "Input error for G 1 in control: %s (G 1 %d %d %d %d)\n", reason, xnumber, ynumber, znumber, lnumber);
     gridSizesGiven = true;
 }
 
@@ -85,8 +111,7 @@ void readG2(FILE* fp) {
 }
 
 void readG3(FILE* fp) {
-    if (!readPercentages(fp, zdistrib, static_cast<int>(std::size(zdistrib))))
-        failf(1, "Input error for G 3 in control");
+    readPercentages(fp, zdistrib, static_cast<int>(std::size(zdistrib)), "G 3");
     if (!endsAtHundred(zdistrib)) failf(1, "Input error for G 3 in control - last number must be 100.0");
 }
 
@@ -122,7 +147,11 @@ void readG6(FILE* fp) {
 }
 
 void readG7(FILE* fp) {
-    if (++IONo > 19) failf(1, "Input error for G 7 in control\nData sets must not exceed 19\n");
+    // Records 1..19 of the table (base 1): the 20th opening does not fit.
+    constexpr int kOpenings = static_cast<int>(std::size(IO)) - 1;
+    if (++IONo > kOpenings)
+        failf(-2, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
+              kOpenings);
     IORecord& r = IO[IONo];
     for (int* v : {&r.type, &r.side, &r.a1, &r.a2, &r.b1, &r.b2, &r.paralell, &r.update}) {
         readInt(fp, *v);
@@ -201,9 +230,12 @@ void readG14(FILE* fp) {
         failf(1, "Input error for G 14 in control");
 }
 
+// A scale outside 0.5..5 is taken to the nearer end, and the log says so.
 void readG15(FILE* fp) {
     readDouble(fp, MouseScale);
+    const double given = MouseScale;
     MouseScale = std::clamp(MouseScale, 0.5, 5.0);
+    if (MouseScale != given) logf("G 15: the scale %g is taken as %g (G 15 takes 0.5 to 5)\n", given, MouseScale);
 }
 
 void readG16(FILE* fp) {
@@ -212,8 +244,8 @@ void readG16(FILE* fp) {
     skipSpace(fp);
     if (r.i1 < 1 || r.i1 > r.i2 || r.i2 > xnumber || r.j1 < 1 || r.j1 > r.j2 || r.j2 > ynumber)
         failf(1, "Input error for G 16 in control");
-    if (!readPercentages(fp, r.percent, static_cast<int>(std::size(r.percent))) || !endsAtHundred(r.percent))
-        failf(1, "Input error for G 16 in control");
+    readPercentages(fp, r.percent, static_cast<int>(std::size(r.percent)), "G 16");
+    if (!endsAtHundred(r.percent)) failf(1, "Input error for G 16 in control");
     if (DistribNo + 1 > 500) failf(1, "Input error for G 16 in control: too many G 16 data sets");
     ++DistribNo;
 }
@@ -242,7 +274,13 @@ void readG18(FILE* fp) {
         readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n");
     r.startTime = 0.0;
     readDouble(fp, r.startTime);
-    if (!readDouble(fp, r.endTime) || r.endTime <= r.startTime) r.endTime = 1e20;
+    if (!readDouble(fp, r.endTime)) {
+        r.endTime = 1e20;
+    } else if (r.endTime <= r.startTime) {
+        logf("G 18: the end time %g of box %d is not above its start %g: the box acts to the end of the run\n",
+             r.endTime, BorderSourceNo + 1, r.startTime);
+        r.endTime = 1e20;
+    }
     if (!boxInside(r, 1)) failf(1, "Input error for G 18 in control");
     ++BorderSourceNo;
 }
@@ -361,65 +399,83 @@ double unitSum(const IORecord& r) {
 struct IOTest {
     bool (*passes)(const IORecord& r);
     void (*report)(Log& log, const IORecord& r);
+    const char* reason;  // the fault in the line that ends the run
 };
 
 const IOTest kIOTests[] = {
     {[](const IORecord& r) { return r.type == 0 || r.type == 1; },
-     [](Log& log, const IORecord&) { log.write("type have to be 0 for inflow or 1 for outflow\n"); }},
+     [](Log& log, const IORecord&) { log.write("type have to be 0 for inflow or 1 for outflow\n"); },
+     "its type is not 0 (inflow) or 1 (outflow)"},
     {[](const IORecord& r) { return r.side >= -3 && r.side != 0; },
      [](Log& log, const IORecord& r) {
          log.printf("side have to range from -3 to +3, but not zero\nside: %d\n", r.side);
-     }},
+     },
+     "its side is not -3 to 3 or is 0"},
     {[](const IORecord& r) { return r.side <= 3 || MBNo > 0; },
      [](Log& log, const IORecord& r) {
          log.printf("side have to range from -3 to +3, when Multi-Block is not used\nside: %d\n", r.side);
-     }},
+     },
+     "its side is above 3 without a multi-block grid"},
     {[](const IORecord& r) { return r.side < 4 || r.side > 10; },
-     [](Log& log, const IORecord& r) { log.printf("side can never range from 4 to 10\nside: %d\n", r.side); }},
+     [](Log& log, const IORecord& r) { log.printf("side can never range from 4 to 10\nside: %d\n", r.side); },
+     "its side is 4 to 10"},
     {[](const IORecord& r) { return r.side - MBNo <= 10; },
      [](Log& log, const IORecord& r) {
          log.printf("side minus number of Multi-Blocks can not exceed 10\nside: %d MBNo: %d\n", r.side, MBNo);
-     }},
+     },
+     "its side exceeds 10 plus the number of blocks"},
     {[](const IORecord& r) { return r.a1 >= 2 && r.b1 >= 2; },
      [](Log& log, const IORecord& r) {
          log.printf("a1 and b1 have to b greater than 1\na1, b1: %d, %d\n", r.a1, r.b1);
-     }},
+     },
+     "a1 or b1 is below 2"},
     {[](const IORecord& r) { return r.a2 >= r.a1; },
-     [](Log& log, const IORecord&) { log.write("a2 have to be greater than a1\n"); }},
+     [](Log& log, const IORecord&) { log.write("a2 have to be greater than a1\n"); },
+     "a2 is below a1"},
     {[](const IORecord& r) { return r.b2 >= r.b1; },
-     [](Log& log, const IORecord&) { log.write("b2 have to be greater than b1\n"); }},
+     [](Log& log, const IORecord&) { log.write("b2 have to be greater than b1\n"); },
+     "b2 is below b1"},
     {[](const IORecord& r) { return std::abs(r.side) != 3 || r.a2 <= xnumber; },
      [](Log& log, const IORecord& r) {
          log.printf("a2(%d) larger than xnumber(%d)\na2, b2: %d, %d\n", r.a2, xnumber, r.a2, r.b2);
-     }},
+     },
+     "a2 is beyond the last cell along i"},
     {[](const IORecord& r) { return std::abs(r.side) != 3 || r.b2 <= ynumber; },
      [](Log& log, const IORecord& r) {
          log.printf("b2(%d) larger than ynumber(%d)\na2, b2: %d, %d\n", r.b2, ynumber, r.a2, r.b2);
-     }},
+     },
+     "b2 is beyond the last cell along j"},
     {[](const IORecord& r) { return std::abs(r.side) != 2 || r.a2 <= xnumber; },
      [](Log& log, const IORecord& r) {
          log.printf("a2(%d) larger than xnumber(%d)\na2, b2: %d, %d\n", r.a2, xnumber, r.a2, r.b2);
-     }},
+     },
+     "a2 is beyond the last cell along i"},
     {[](const IORecord& r) { return std::abs(r.side) != 2 || r.b2 <= znumber; },
      [](Log& log, const IORecord& r) {
          log.printf("b2 (%d) larger than znumber (%d) \na2, b2: %d, %d\n", r.b2, znumber, r.a2, r.b2);
-     }},
+     },
+     "b2 is beyond the last cell along k"},
     {[](const IORecord& r) { return std::abs(r.side) != 1 || r.a2 <= ynumber; },
      [](Log& log, const IORecord& r) {
          log.printf("a2(%d) larger than ynumber(%d)\na2, b2: %d, %d\n", r.a2, ynumber, r.a2, r.b2);
-     }},
+     },
+     "a2 is beyond the last cell along j"},
     {[](const IORecord& r) { return std::abs(r.side) != 1 || r.b2 <= znumber; },
      [](Log& log, const IORecord& r) {
          log.printf("b2(%d) larger than znumber(%d)\na2, b2: %d, %d\n", r.b2, znumber, r.a2, r.b2);
-     }},
+     },
+     "b2 is beyond the last cell along k"},
     {[](const IORecord& r) { return r.paralell >= 0 && r.paralell <= 2; },
-     [](Log& log, const IORecord& r) { log.printf("paralell must be 0,1 or 2\nparalell: %d\n", r.paralell); }},
+     [](Log& log, const IORecord& r) { log.printf("paralell must be 0,1 or 2\nparalell: %d\n", r.paralell); },
+     "its direction rule (paralell) is not 0, 1 or 2"},
     {[](const IORecord& r) { return r.update >= 0 && r.update <= 2; },
-     [](Log& log, const IORecord& r) { log.printf("update must be 0, 1 or 2\nupdate: %d\n", r.update); }},
+     [](Log& log, const IORecord& r) { log.printf("update must be 0, 1 or 2\nupdate: %d\n", r.update); },
+     "its update rule is not 0, 1 or 2"},
     {[](const IORecord& r) { return r.paralell != 2 || std::fabs(unitSum(r) - 1.0) <= 0.01; },
      [](Log& log, const IORecord& r) {
          log.printf("Incorrect components for paralell equal 2\nIncorrect Unit = %e\n", unitSum(r));
-     }},
+     },
+     "its direction for paralell 2 is not a unit vector"},
 };
 
 }  // namespace
@@ -436,18 +492,22 @@ void checkBorderSources() {
                   BorderSource[n].component, n + 1, NoComponents);
 }
 
-void checkIO() {
+OpeningFaults checkIO() {
     Log log;
-    bool faulty = false;
+    OpeningFaults faults;
     for (int n = 1; n <= IONo; ++n) {
         for (const IOTest& test : kIOTests) {
             if (test.passes(IO[n])) continue;
             log.printf("Error in G 7: for wall no: %d\n", n);
             test.report(log, IO[n]);
-            faulty = true;
+            if (faults.count++ == 0) {
+                faults.opening = n;
+                faults.reason = test.reason;
+            }
         }
     }
-    if (faulty) IONo = -10;
+    if (faults.count > 0) IONo = -10;
+    return faults;
 }
 
 void setLowerFixedLevel() {

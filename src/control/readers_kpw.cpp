@@ -2,6 +2,7 @@
 // grid topology) data sets, with the second-pass W 5 and the block seams.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "control/state.h"
 #include "control/grid_sizes.h"
@@ -26,9 +27,20 @@ void readK2(FILE* fp) {
         failf(1, "Input error for K 2 in control");
 }
 
+// The equations of the per-equation tables 1..6, as the messages name them.
+const char* const kEquationNames[] = {"", "u", "v", "w", "p'", "k", "epsilon"};
+
+// Relaxation factors: above 0 and at most 1 (a factor of 0 would freeze the
+// equation, one above 1 over-relaxes it).
 void readK3(FILE* fp) {
-    for (int e = 1; e <= 6; ++e)
-        if (!readDouble(fp, relax[e]) || relax[e] < 0.0 || relax[e] > 5.0) failf(1, "Input error for K 3 in control");
+    for (int e = 1; e <= 6; ++e) {
+        if (!readDouble(fp, relax[e])) failf(1, "Input error for K 3 in control");
+        if (!(relax[e] > 0.0 && relax[e] <= 1.0))
+            failf(1,
+                  "Input error for K 3 in control: the relaxation factor %g of %s (value %d) is outside 0 to 1: "
+                  "above 0, at most 1\n",
+                  relax[e], kEquationNames[e], e);
+    }
 }
 
 // Six per-equation values, each tested as it is read. A value that does not
@@ -40,16 +52,54 @@ void readEquationTable(FILE* fp, int* table, int largest, bool counted, const ch
     }
 }
 
+// The block corrections that the solvers know: 0 none, 1 before every
+// sweep, 4 the threaded one; 5, 6 and 7 (before the first sweep, by planes)
+// only for the pressure correction (the fourth value). Any other value
+// would silently do nothing.
+bool blockCorrectionKnown(int e, int mode) {
+    return mode == 0 || mode == 1 || mode == 4 || (e == 4 && mode >= 5 && mode <= 7);
+}
+
 void readK4(FILE* fp) { readEquationTable(fp, sweeps, 20, false, "Input error for K 4 in control"); }
-void readK5(FILE* fp) { readEquationTable(fp, blockcorr, 10, true, "Input error for K 5 in control"); }
+void readK5(FILE* fp) {
+    readEquationTable(fp, blockcorr, 10, true, "Input error for K 5 in control");
+    for (int e = 1; e <= 6; ++e)
+        if (!blockCorrectionKnown(e, blockcorr[e]))
+            failf(1,
+                  "Error for K 5 in control: block correction %d of %s (value %d) does not exist: 0 none, 1 before "
+                  "every sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n",
+                  blockcorr[e], kEquationNames[e], e);
+}
 void readK6(FILE* fp) { readEquationTable(fp, sou, 20, true, "Input error for K 6 in control"); }
-void readK8(FILE* fp) { readChar(fp, conti); }
-void readK9(FILE* fp) { readChar(fp, simple); }
-void readK10(FILE* fp) { readChar(fp, lcray); }
+
+// K 7 has no parameter: a K 7 in control meant something the engine does not have.
+void readK7(FILE*) { failf(1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)\n"); }
+
+// The letter of K 8, K 9 or K 10: Y or N, on the line of its number and a
+// word of its own (a blank, a line end or the end of the file behind it).
+// Without it the letter would be taken from the next line or data set.
+void readYesNo(FILE* fp, int number, char& target, const char* meaning) {
+    int c = std::fgetc(fp);
+    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    std::string word;
+    while (c != EOF && c != 0xFF && printable(c) && c != ' ' && word.size() < 20) {
+        word += static_cast<char>(c);
+        c = std::fgetc(fp);
+    }
+    if (c != EOF) std::ungetc(c, fp);
+    if (word.empty()) failf(1, "Error for K %d in control: the letter is missing (%s)\n", number, meaning);
+    if (word != "Y" && word != "N")
+        failf(1, "Error for K %d in control: '%s' is neither Y nor N (%s)\n", number, word.c_str(), meaning);
+    target = word[0];
+}
+
+void readK8(FILE* fp) { readYesNo(fp, 8, conti, "Y or N, stored only"); }
+void readK9(FILE* fp) { readYesNo(fp, 9, simple, "Y SIMPLE, N SIMPLEC"); }
+void readK10(FILE* fp) { readYesNo(fp, 10, lcray, "Y the point solver, N the line solver"); }
 
 constexpr NumberedReader kKReaders[] = {
     {1, readK1}, {2, readK2}, {3, readK3}, {4, readK4}, {5, readK5},
-    {6, readK6}, {8, readK8}, {9, readK9}, {10, readK10},
+    {6, readK6}, {7, readK7}, {8, readK8}, {9, readK9}, {10, readK10},
 };
 
 // ---------------------------------------------------------------------------
@@ -82,6 +132,7 @@ void readW1(FILE* fp) {
     for (double* v : {&ManningInit, &discharge, &level}) readDouble(fp, *v);
     if (ManningInit < 1.0 || ManningInit > 180.0 || discharge < -1e-10 || discharge > 1e15 || level > 10000.0)
         failf(1, "Input error for W 1 in control");
+    flowGiven = true;
 }
 
 void readW2(FILE* fp) {
@@ -159,6 +210,12 @@ void readDataSetW5(FILE* fp) {
         if (ManArray[i] < 1.0 || ManArray[i] > 180.0)
             failf(1, "Input error for W 5 in control, i=%d\nManning's factor outside allowable range\n", i);
     }
+}
+
+const char* missingFlowLine() {
+    return flowGiven ? nullptr
+                     : "There is no W 1 data set in control: W 1 M Q h gives the Manning number, the discharge (m3/s) "
+                       "and the downstream water level (m)\n";
 }
 
 void setBlockSeams() {

@@ -69,6 +69,7 @@ void setRecordDefaults() {
 
     // W (discharge, level and initnumber are zeroed by kread itself, osiio1.cpp)
     ManningInit = 50.0;
+    flowGiven = false;
     MBNo = MWallNo = FastNo = AttractNo = 0;
 
     // Lettered

@@ -541,6 +541,7 @@ struct GridSizes {
     /* setRecordDefaults, writeControlMin (initnumber, initarray), quirdMain (the default box grid); ISkjotMB */     \
     /* setBlockSeams; ManArray betweenPasses of kread (osiio1.cpp: W 1) and readDataSetW5. */                        \
     V(double, ManningInit, 50.0) V(double, discharge, 0.0) V(double, level, 0.0) /* W 1 */                     \
+    V(bool, flowGiven, false)                                /* set by an accepted W 1 */                      \
     V(int, initnumber, 0)                                    /* W 2 */                                         \
     A(int, initarray, [3000])                                /* W 2: cross-sections 1..initnumber */           \
     F(double, 1, ManArray)                                   /* W 1, W 5: Manning number per cross-section */  \

@@ -31,7 +31,6 @@ const char* faultLine(int code) {
     case 8: return "Too few numbers on I data set, negative time\n";
     case 9: return "Time on I data set lower than the time on the previous data set\n";
     case 10: return "Could not read sufficient inflow concentrations on I data set\n";
-    case 11: return "More than 200 I data sets\n";
     case 12: return "Negative time step on J or M data set\n";
     case 13: return "Could not read the irradiation on I or M data set\n";
     case 14: return "Could not read the temperature, or it lies outside -1 to 90 degrees\n";
@@ -39,7 +38,8 @@ const char* faultLine(int code) {
     case 16: return "Could not read the wind on I or M data set\n";
     case 17: return "Error in reading water quality data O/q data set\n";
     case 19: return "Time on D data set missing, or not the time of the I data set of its number\n";
-    case 20: return "Negative discharge on D data set\n";
+    case 20: return "Fewer than 10 discharges on D data set: it holds one for each of the openings 1 to 10\n";
+    case 21: return "Negative discharge on D data set\n";
     default: return "";
     }
 }
@@ -48,7 +48,15 @@ constexpr int kCharacterLimit = 90000;
 constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
 constexpr int kFaultyDischarges = 19;  // a D record without the inflow entry of its time
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
-constexpr int kNegativeDischarge = 20;  // a D discharge below 0
+constexpr int kShortDischarges = 20;  // a D record with fewer than kDischarges discharges
+constexpr int kNegativeDischarge = 21;  // a D discharge below 0
+constexpr int kTooManyEntries = 11;   // the series of F 81 is full
+
+// The line of code 11: a series of F 81 entries takes one record less.
+void logTooManyEntries(Log& log) {
+    log.printf("More than %d I, J or M data sets (F 81 %d allows %d)\n", ArrayTimeSteps - 1, ArrayTimeSteps,
+               ArrayTimeSteps - 1);
+}
 
 // Reads the values in order; false at the first that does not convert.
 bool readAllDoubles(FILE* fp, std::initializer_list<double*> values) {
@@ -104,7 +112,7 @@ private:
 
         TimeInNo = n + 1;
         FlagJTime = letter == 'I' ? 0 : 1;
-        if (code == 0 && TimeInNo >= ArrayTimeSteps) code = 11;
+        if (code == 0 && TimeInNo >= ArrayTimeSteps) code = kTooManyEntries;
         return code;
     }
 
@@ -161,14 +169,14 @@ private:
         int code = 0;
         for (int m = 1; m <= kDischarges; ++m)
             if (!readDouble(fp_, QDinn[d][m])) {
-                code = 10;
+                code = kShortDischarges;
                 break;
             }
         // A discharge is a magnitude, as in G 7: the opening's type gives its sense.
         for (int m = 1; m <= kDischarges && code == 0; ++m)
             if (QDinn[d][m] < 0.0) code = kNegativeDischarge;
         discharges_ = d + 1;
-        if (code == 0 && discharges_ >= ArrayTimeSteps) code = 11;
+        if (code == 0 && discharges_ >= ArrayTimeSteps) code = kTooManyEntries;
         FlagDischargeTime = 1;
         return code;
     }
@@ -322,7 +330,10 @@ int ReadTimes() {
     std::snprintf(message, sizeof message, "Error in 'timei' file %d", series.code);
     setMessage(message);
     log.write("Error in timei file: \n");
-    log.write(faultLine(series.code));
+    if (series.code == kTooManyEntries)
+        logTooManyEntries(log);
+    else
+        log.write(faultLine(series.code));
     log.printf("The faulty data set: %c on line %ld of timei\n", series.letter, series.line);
     return series.code;
 }

@@ -8,6 +8,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/readers.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
@@ -405,6 +406,7 @@ void zeroOutflowError(Log& log) {
     log.write("This error may be corrected with the use of G 7 data sets\n");
     log.printf("A,vec(xnu,2,2)= %e %e %e\n", m_ar_x[X][2][2], m_vec_x[X][2][0], m_vec_x[X][2][1]);
     log.printf("Velocity-out:%lf %lf\n", xvel[X + 1][3][3], yvel[X + 1][3][3]);
+    if (const char* line = missingFlowLine()) log.write(line);
     log.close();
     endRun(1);
 }

@@ -154,7 +154,7 @@ void readVegetation() {
     Log log;  // a log that cannot be opened ends the run (-3): the drag is never dropped
     checkColumns(log);
     fillDragFactors();
-    log.write("Have read vegetation file");
+    log.write("Have read vegetation file\n");
     log.close();
     FlagInitPoros = 1;
 }

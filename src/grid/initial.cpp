@@ -9,6 +9,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/readers.h"
 #include "flow3d/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
@@ -156,10 +157,14 @@ void backwaterStep(Log& log, int c, int p, double& h) {
         A = s.area;
         if (A < 1e-20) {
             log.printf("Error in initialization of water surface, section %d.\n", c);
-            log.write("Increase the downstream water surface or\n");
-            log.write("increase the number of cross-sections for\n");
-            log.write("calculation of water surface or decrease the\n");
-            log.write("Manning's M value(s)\n");
+            if (const char* line = missingFlowLine()) {
+                log.write(line);
+            } else {
+                log.write("Increase the downstream water surface or\n");
+                log.write("increase the number of cross-sections for\n");
+                log.write("calculation of water surface or decrease the\n");
+                log.write("Manning's M value(s)\n");
+            }
             log.close();
             endRun(-1);
         }

@@ -11,6 +11,7 @@
 #include "control/constants.h"
 #include "control/record_scan.h"
 #include "control/state.h"
+#include "control/readers.h"
 #include "control/turbulence_models.h"
 #include "grid/grid.h"
 #include "grid/state.h"
@@ -69,6 +70,7 @@ void inflowPlaneAndNorms(Log& log) {
     if (!(kMean >= 1e-20) || !(epsMean >= 1e-22)) {
         log.write("Error in setting of residual (sinit)\n");
         log.printf("average k, eps = %e %e\n", kMean, epsMean);
+        if (const char* line = missingFlowLine()) log.write(line);  // no discharge through the inflow plane
         log.close();
         endRun(-2);
     }
@@ -349,6 +351,16 @@ void relaxationFactors(Log& log) {
     if (simple != 'Y' && !transientRun() && r.velocity >= 1.0)
         failf(1, "Error, K 9 N (SIMPLEC) in a steady run needs a velocity relaxation below 1 in K 3\n");
     if (FlagPrint == 0) log.printf("Relaxation: %lf %lf %lf %lf\n", r.velocity, r.pressure, r.k, r.epsilon);
+    // A factor of K 3 at or below the solver's smallest is raised to it: say so.
+    const struct {
+        int e;
+        double used;
+    } taken[] = {{1, r.velocity}, {4, r.pressure}, {5, r.k}, {6, r.epsilon}};
+    if (FlagPrint == 0)
+        for (const auto& t : taken)
+            if (relax[t.e] != t.used)
+                log.printf("K 3: the relaxation factor %g (value %d) is raised to %g, the smallest the solver takes\n",
+                           relax[t.e], t.e, t.used);
 }
 
 void startPressure() {

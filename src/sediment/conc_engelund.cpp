@@ -80,7 +80,7 @@ void concEngelund() {
                     if (q.outsideRange && formula->outsideText) log.write(formula->outsideText);
                     if (formula->perBedCellFlux) {
                         if (bedFlux <= 1e-20) {
-                            log.write("Einsteins formula not valid for this situation");
+                            log.write("Einsteins formula not valid for this situation\n");
                             log.close();
                             endRun(1);
                         }

@@ -30,16 +30,19 @@ const Hostile kHostile[] = {
      "Input error for G 16 in control", true},
     {"sizes_of_int_max",
      "G 1 2147483647 2147483647 6 1\nG 3 0 20 40 60 80 100\nG 6 2147483647 2 2 1 1\nG 19 2147483647 1 1 2 1 2 0 0\n",
-     "Input error for G 1 in control", false},
-    // The letter value of K 8 takes the G: the pre-read finds 40 x 40, the reader 21 x 5.
-    {"g1_behind_a_letter_value", "K 8 G 1 40 40 6 1\nG 3 0 20 40 60 80 100\nW 2 1 30\nG 1 21 5 6 1\n",
-     "Input error for G 1 in control", true},
+     "Input error for G 1 in control: the arrays of these sizes cannot be formed (G 1 2147483647 2147483647 6 1)\n",
+     false},
+    // The letter value of P 4 takes the G: the pre-read finds 40 x 40, the reader 21 x 5.
+    {"g1_behind_a_letter_value", "P 4 G 1 40 40 6 1\nG 3 0 20 40 60 80 100\nW 2 1 30\nG 1 21 5 6 1\n",
+     "Input error for G 1 in control: the sizes are below those the data sets before it were checked against (G 1 "
+     "21 5 6 1)\n",
+     true},
     // Sizes that only the pre-read sees and that G 1 would refuse: nothing is
     // allocated from them (here 6 GB of concentrations for 500001 classes).
-    {"refused_sizes_behind_a_letter_value", "K 8 G 1 40 4 6 500001\nW 2 1 30\n", "Input error for W 2 in control",
+    {"refused_sizes_behind_a_letter_value", "P 4 G 1 40 4 6 500001\nW 2 1 30\n", "Input error for W 2 in control",
      false},
     {"cells_beyond_int", "G 1 100000 100000 4 1\nF 28 1 2 3 4\nP 3 2147483647 2 2 1\n",
-     "Input error for G 1 in control", false},
+     "Input error for G 1 in control: the arrays of these sizes cannot be formed (G 1 100000 100000 4 1)\n", false},
 };
 
 class HostileControl : public ::testing::TestWithParam<Hostile> {};
@@ -96,7 +99,9 @@ TEST_F(ReaderTest, FirstG1MayNotShrinkTheSizesOfTheDataSetsBeforeIt) {
         resetEngine();
         xnumber = s.x, ynumber = s.y, znumber = s.z, lnumber = s.l;
         EXPECT_EQ(readExactly("W 2 1 3\nG 1 5 4 4 2\nG 3 0 20 60 100\n"), 1) << s.x << s.y << s.z << s.l;
-        EXPECT_TRUE(boogieEndsWith("Input error for G 1 in control")) << boogie();
+        EXPECT_TRUE(boogieEndsWith("Input error for G 1 in control: the sizes are below those the data sets before it "
+                                   "were checked against (G 1 5 4 4 2)\n"))
+            << boogie();
     }
     resetEngine();  // sizes that grow leave every earlier check valid
     xnumber = ynumber = znumber = 4;

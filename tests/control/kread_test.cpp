@@ -64,9 +64,10 @@ protected:
 
 TEST_F(Scanner, HandsEachLetterToItsReaderWithTheNumberFormatOfTheLetter) {
     // G and F stop behind the digits; H keeps the blanks before the number out
-    // and takes those behind it; K, P and W take the blanks on both sides.
+    // and takes those behind it; P and W take the blanks on both sides; K
+    // takes those before the number only (its letters must stand on its line).
     ASSERT_EQ(readExactly("G 7 x H 3  x K\n4  x P 2 x W 1 x I L N Q S J M O R U V\nG 3 0 20 60 100\n"), kNoExit);
-    EXPECT_EQ(handed, "G7[ ] H3[x] K4[x] P2[x] W1[x] I L N Q S G3[ ] ");
+    EXPECT_EQ(handed, "G7[ ] H3[x] K4[ ] P2[x] W1[x] I L N Q S G3[ ] ");
 }
 
 TEST_F(Scanner, IgnoresNumbersOutsideTheLookedUpRanges) {
@@ -183,6 +184,7 @@ TEST_F(ReaderTest, CleanRunLogsItsLinesInOrder) {
         "In osiio1: IONo = 0",
         "TurbulenceModel = 0",
         "Number of threads: 0 (F 206)",
+        "Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 m",
         " In initial - arrays ",
         "",
         "End of initial - arrays",

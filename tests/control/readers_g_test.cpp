@@ -1,6 +1,7 @@
 // The G data sets: what each stores, what it refuses with which message and
 // exit code, the checks of the openings and the fixed lowest levels.
 #include <cstdio>
+#include <string>
 
 #include "control/state.h"
 #include "control/readers.h"
@@ -14,17 +15,37 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(
     G, RefusedDataSet,
     ::testing::Values(
-        Refused{'G', 1, "3 10 10 1", 1, "Input error for G 1 in control"},
-        Refused{'G', 1, "10 8 6 51", 1, "Input error for G 1 in control"},
-        Refused{'G', 1, "10 8 6 0", 1, "Input error for G 1 in control"},
-        Refused{'G', 1, "10 8 6\nW 1", 1, "Input error for G 1 in control"},
-        Refused{'G', 1, "10 8 1001 2", 1, "Input error for G 1 in control"},  // beyond the levels of G 3
+        Refused{'G', 1, "3 10 10 1", 1,
+                "Input error for G 1 in control: every direction needs at least 4 grid lines (3 cells) (G 1 3 10 10 "
+                "1)\n"},
+        Refused{'G', 1, "10 8 6 51", 1,
+                "Input error for G 1 in control: the number of size classes must be 1 to 50 (G 1 10 8 6 51)\n"},
+        Refused{'G', 1, "10 8 6 0", 1,
+                "Input error for G 1 in control: the number of size classes must be 1 to 50 (G 1 10 8 6 0)\n"},
+        Refused{'G', 1, "10 8 6\nW 1", 1,
+                "Input error for G 1 in control: it needs four integers: the grid lines along i, j and k, and the "
+                "number of size classes\n"},
+        Refused{'G', 1, "10 8 1001 2", 1,
+                "Input error for G 1 in control: at most 999 grid lines along k (the levels of G 3) (G 1 10 8 1001 "
+                "2)\n"},
         Refused{'G', 2, "1 4 2 4", 1, "Input error for G 2 in control"},
         Refused{'G', 2, "2 11 2 4", 1, "Input error for G 2 in control"},
         Refused{'G', 2, "2 4 5 4", 1, "Input error for G 2 in control"},
-        Refused{'G', 3, "0 50 40 60 80 100", 1, "Input error for G 3 in control"},
-        Refused{'G', 3, "0 20 40 60 80 101", 1, "Input error for G 3 in control"},
-        Refused{'G', 3, "-1 20 40 60 80 100", 1, "Input error for G 3 in control"},
+        Refused{'G', 3, "0 50 40 60 80 100", 1,
+                "Input error for G 3 in control - the numbers must increase: number 3 (40) is not above number 2 "
+                "(50)\n"},
+        Refused{'G', 3, "0 20 40 60 80 101", 1, "Input error for G 3 in control - number 6 (101) is outside 0 to 100\n"},
+        Refused{'G', 3, "-1 20 40 60 80 100", 1, "Input error for G 3 in control - number 1 (-1) is outside 0 to 100\n"},
+        // A first level above the bed raises the bed; two equal levels make a
+        // layer without thickness; a missing level keeps an earlier value.
+        Refused{'G', 3, "10 20 40 60 80 100", 1,
+                "Input error for G 3 in control - first number must be 0.0 (the bed), not 10\n"},
+        Refused{'G', 3, "0 20 20 60 80 100", 1,
+                "Input error for G 3 in control - the numbers must increase: number 3 (20) is not above number 2 "
+                "(20)\n"},
+        Refused{'G', 3, "0 20 40\nW 1", 1,
+                "Input error for G 3 in control - 6 numbers are needed, one per grid level (G 1); number 4 is "
+                "missing\n"},
         Refused{'G', 3, "0 20 40 60 80 99.9", 1, "Input error for G 3 in control - last number must be 100.0"},
         Refused{'G', 4, "-1 2 2 0.1 0.1", 1, "Input error for G 4 in control"},
         Refused{'G', 4, "13 2 2 0.1 0.1", 1, "Input error for G 4 in control"},  // beyond the field (n+2)
@@ -60,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 14, "1 2 2 8", 1, "Input error for G 14 in control"},
         Refused{'G', 16, "0 3 1 3 0 20 40 60 80 100", 1, "Input error for G 16 in control"},
         Refused{'G', 16, "1 3 1 9 0 20 40 60 80 100", 1, "Input error for G 16 in control"},
-        Refused{'G', 16, "1 3 1 3 0 20 10 60 80 100", 1, "Input error for G 16 in control"},
+        Refused{'G', 16, "1 3 1 3 0 20 10 60 80 100", 1,
+                "Input error for G 16 in control - the numbers must increase: number 3 (10) is not above number 2 "
+                "(20)\n"},
+        Refused{'G', 16, "1 3 1 3 0 20 20 60 80 100", 1,
+                "Input error for G 16 in control - the numbers must increase: number 3 (20) is not above number 2 "
+                "(20)\n"},
         Refused{'G', 16, "1 3 1 3 0 20 40 60 80 90", 1, "Input error for G 16 in control"},
         Refused{'G', 17, "0 2 1 2 1 2 0 1.0", 1, "Input error for G 17 in control"},
         Refused{'G', 17, "1 12 1 2 1 2 0 1.0", 1, "Input error for G 17 in control"},
@@ -119,7 +145,9 @@ TEST_F(RecordsTest, ALaterG1MustRepeatTheSizes) {
     for (const char* other : {"11 9 7 3", "12 10 7 3", "12 9 6 3", "12 9 7 2"}) {
         std::remove("boogie");
         EXPECT_EQ(readText(other, dataSet('G', 1)), 1) << other;
-        EXPECT_EQ(boogieText(), "Input error for G 1 in control") << other;
+        EXPECT_EQ(boogieText().rfind("Input error for G 1 in control: a second G 1 must give the sizes of the first", 0),
+                  0u)
+            << other;
     }
     xnumber = ynumber = znumber = lnumber = 0;  // no sizes pre-read
     setRecordDefaults();                       // a new read of control; 1000 levels fit
@@ -135,7 +163,7 @@ TEST_F(RecordsTest, G3AcceptsALastValueWithinItsTolerance) {
 // A G 3 or G 16 with more levels than its table refuses the level that does not fit before storing it.
 TEST_F(RecordsTest, VerticalDistributionsRefuseLevelsBeyondTheirTables) {
     std::string values;
-    for (int k = 1; k <= 1001; ++k) values += k == 1001 ? " 100" : " 0";
+    for (int k = 1; k <= 1001; ++k) values += " " + std::to_string(k == 1001 ? 100.0 : (k - 1) * 0.09);
     znumber = 1001;
     EXPECT_EQ(readText(values, dataSet('G', 3)), 1);
     EXPECT_EQ(boogieText(), "Input error for G 3 in control");
@@ -254,6 +282,9 @@ TEST_F(RecordsTest, G15ClampsTheScale) {
     EXPECT_DOUBLE_EQ(MouseScale, 5.0);
     EXPECT_EQ(readText("2.5", dataSet('G', 15)), kNoExit);
     EXPECT_DOUBLE_EQ(MouseScale, 2.5);
+    // The log names each scale it replaced.
+    EXPECT_EQ(boogieText(), "G 15: the scale 0.1 is taken as 0.5 (G 15 takes 0.5 to 5)\n"
+                            "G 15: the scale 9 is taken as 5 (G 15 takes 0.5 to 5)\n");
 }
 
 TEST_F(RecordsTest, BorderSourcesAndTheirTimeWindows) {
@@ -272,6 +303,9 @@ TEST_F(RecordsTest, BorderSourcesAndTheirTimeWindows) {
     EXPECT_DOUBLE_EQ(BorderSource[2].endTime, 150.0);
     EXPECT_DOUBLE_EQ(BorderSource[3].startTime, 0.0);
     EXPECT_DOUBLE_EQ(BorderSource[3].endTime, 1e20);
+    // The end that was given and replaced is named; an end not given is not.
+    EXPECT_EQ(boogieText(),
+              "G 18: the end time 50 of box 2 is not above its start 100: the box acts to the end of the run\n");
 }
 
 TEST_F(RecordsTest, TheTrailingValuesOfADataSetLeaveTheNextLetter) {
@@ -362,7 +396,7 @@ TEST_P(CheckIO, ReportsTheFaultAndMarksTheRun) {
     IONo = 2;
     IO[1] = parseOpening("0 1 2 8 2 6 0 0 1.0 1 0 0");
     IO[2] = parseOpening(f.record);
-    EXPECT_EQ(exitCodeOf(checkIO), kNoExit);
+    EXPECT_EQ(exitCodeOf([] { checkIO(); }), kNoExit);
     EXPECT_EQ(IONo, -10);
     EXPECT_EQ(boogieText(), std::string("Error in G 7: for wall no: 2\n") + f.lines);
 }
@@ -401,7 +435,7 @@ TEST_F(RecordsTest, CheckIOPassesSoundOpenings) {
     IO[1] = parseOpening("0 1 2 8 2 6 0 0 1.0 1 0 0");
     IO[2] = parseOpening("1 -1 2 8 2 6 2 2 1.0 0.6 0.8 0");
     IO[3] = parseOpening("0 -3 2 10 2 8 1 1 1.0 0 0 1");
-    checkIO();
+    EXPECT_EQ(checkIO().count, 0);
     EXPECT_EQ(IONo, 3);
     EXPECT_EQ(boogieText(), "");
 }
@@ -411,8 +445,12 @@ TEST_F(RecordsTest, CheckIOListsEveryFaultOfEveryRecord) {
     IO[1] = parseOpening("0 0 1 8 2 6 0 0 1 1 0 0");
     IO[2] = parseOpening("0 1 2 8 2 6 0 0 1 1 0 0");
     IO[3] = parseOpening("2 2 2 11 2 7 0 5 1 1 0 0");
-    checkIO();
+    const OpeningFaults faults = checkIO();
     EXPECT_EQ(IONo, -10);
+    // The line that ends the run names the first fault and the count.
+    EXPECT_EQ(faults.count, 6);
+    EXPECT_EQ(faults.opening, 1);
+    EXPECT_STREQ(faults.reason, "its side is not -3 to 3 or is 0");
     EXPECT_EQ(boogieText(),
               "Error in G 7: for wall no: 1\nside have to range from -3 to +3, but not zero\nside: 0\n"
               "Error in G 7: for wall no: 1\na1 and b1 have to b greater than 1\na1, b1: 1, 2\n"

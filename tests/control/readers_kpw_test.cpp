@@ -20,13 +20,45 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'K', 2, "6 1", 1, "Input error for K 2 in control"},
         Refused{'K', 2, "0 2", 1, "Input error for K 2 in control"},
         Refused{'K', 2, "0\nW 1", 1, "Input error for K 2 in control"},
-        Refused{'K', 3, "0.8 0.8 0.8 0.2 6.0 0.5", 1, "Input error for K 3 in control"},
-        Refused{'K', 3, "0.8 -0.1 0.8 0.2 0.5 0.5", 1, "Input error for K 3 in control"},
+        // Relaxation factors above 0, at most 1.
+        Refused{'K', 3, "0.8 0.8 0.8 0.2 6.0 0.5", 1,
+                "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, "
+                "at most 1\n"},
+        Refused{'K', 3, "0.8 -0.1 0.8 0.2 0.5 0.5", 1,
+                "Input error for K 3 in control: the relaxation factor -0.1 of v (value 2) is outside 0 to 1: above "
+                "0, at most 1\n"},
+        Refused{'K', 3, "0 0.8 0.8 0.2 0.5 0.5", 1,
+                "Input error for K 3 in control: the relaxation factor 0 of u (value 1) is outside 0 to 1: above 0, "
+                "at most 1\n"},
+        Refused{'K', 3, "0.8 0.8 0.8 1.5 0.5 0.5", 1,
+                "Input error for K 3 in control: the relaxation factor 1.5 of p' (value 4) is outside 0 to 1: above 0, "
+                "at most 1\n"},
         Refused{'K', 3, "0.8 0.8 0.8\nW 1", 1, "Input error for K 3 in control"},
         Refused{'K', 4, "1 1 21 5 1 1", 1, "Input error for K 4 in control"},
         Refused{'K', 4, "1 -1 1 5 1 1", 1, "Input error for K 4 in control"},
         Refused{'K', 5, "0 0 0 11 0 0", 1, "Input error for K 5 in control"},
         Refused{'K', 5, "0 0 0\nW 1", 1, "Input error for K 5 in control"},
+        // Block corrections that do nothing, on the equation they are given for.
+        Refused{'K', 5, "9 9 9 9 9 9", 1,
+                "Error for K 5 in control: block correction 9 of u (value 1) does not exist: 0 none, 1 before every "
+                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
+        Refused{'K', 5, "0 0 0 1 7 0", 1,
+                "Error for K 5 in control: block correction 7 of k (value 5) does not exist: 0 none, 1 before every "
+                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
+        Refused{'K', 5, "0 0 2 1 0 0", 1,
+                "Error for K 5 in control: block correction 2 of w (value 3) does not exist: 0 none, 1 before every "
+                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
+        Refused{'K', 7, "-1", 1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)\n"},
+        // The letters: Y or N, a word of its own on the line of the number.
+        Refused{'K', 8, "-1", 1, "Error for K 8 in control: '-1' is neither Y nor N (Y or N, stored only)\n"},
+        Refused{'K', 9, "X", 1, "Error for K 9 in control: 'X' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
+        Refused{'K', 9, "y", 1, "Error for K 9 in control: 'y' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
+        Refused{'K', 9, "No", 1, "Error for K 9 in control: 'No' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
+        Refused{'K', 9, "", 1, "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)\n"},
+        Refused{'K', 9, "\nN 0 1 1.0", 1,
+                "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)\n"},
+        Refused{'K', 10, "5", 1,
+                "Error for K 10 in control: '5' is neither Y nor N (Y the point solver, N the line solver)\n"},
         Refused{'K', 6, "0 0 0 0 0 21", 1, "Input error for K 6 in control"},
         Refused{'K', 6, "0 0 0 0 0\nW 1", 1, "Input error for K 6 in control"},
         Refused{'P', 3, "0 2 2 1", 1, "Input error for P 3 in control"},
@@ -63,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordsTest, KPWNumbersWithoutReaderAreDeclined) {
     writeFile("input", "1 2 3");
     FILE* fp = std::fopen("input", "r");
-    for (int number : {0, 7, 11}) EXPECT_FALSE(readDataSetK(number, fp)) << "K " << number;
+    for (int number : {0, 11}) EXPECT_FALSE(readDataSetK(number, fp)) << "K " << number;
     for (int number : {1, 5, 6, 8, 9, 11}) EXPECT_FALSE(readDataSetP(number, fp)) << "P " << number;
     for (int number : {0, 5, 8}) EXPECT_FALSE(readDataSetW(number, fp)) << "W " << number;
     std::fclose(fp);
@@ -76,12 +108,13 @@ TEST_F(RecordsTest, KDataSetsStoreTheSolverControl) {
     EXPECT_EQ(readText("5 0", dataSet('K', 2)), kNoExit);
     EXPECT_EQ(FlagWall, 5);
     EXPECT_EQ(FlagRoof, 0);
-    EXPECT_EQ(readText("0.7 0.6 0.5 0.3 5.0 0", dataSet('K', 3)), kNoExit);
+    EXPECT_EQ(readText("0.7 0.6 0.5 0.3 1.0 1e-300", dataSet('K', 3)), kNoExit);
     EXPECT_DOUBLE_EQ(relax[1], 0.7);
-    EXPECT_DOUBLE_EQ(relax[5], 5.0);
-    EXPECT_DOUBLE_EQ(relax[6], 0.0);
-    EXPECT_EQ(readText("10 0 0 0 0 1", dataSet('K', 5)), kNoExit);
-    EXPECT_EQ(blockcorr[1], 10);
+    EXPECT_DOUBLE_EQ(relax[5], 1.0);
+    EXPECT_DOUBLE_EQ(relax[6], 1e-300);  // the start-up raises it, and says so
+    EXPECT_EQ(readText("1 0 0 7 4 1", dataSet('K', 5)), kNoExit);
+    EXPECT_EQ(blockcorr[1], 1);
+    EXPECT_EQ(blockcorr[4], 7);
     EXPECT_EQ(readText("1 1 1 0 0 20", dataSet('K', 6)), kNoExit);
     EXPECT_EQ(sou[6], 20);
     EXPECT_EQ(readText("Y", dataSet('K', 8)), kNoExit);
@@ -100,12 +133,12 @@ TEST_F(RecordsTest, K4KeepsTheSweepsThatAreNotGiven) {
 }
 
 TEST_F(RecordsTest, K9AndK10StoreTheLetterAsGiven) {
-    EXPECT_EQ(readText("N", dataSet('K', 9)), kNoExit);
+    EXPECT_EQ(readText("N  simplec", dataSet('K', 9)), kNoExit);
     EXPECT_EQ(simple, 'N');
-    EXPECT_EQ(readText("y", dataSet('K', 9)), kNoExit);
-    EXPECT_EQ(simple, 'y');  // only Y selects SIMPLE
-    EXPECT_EQ(readText("n", dataSet('K', 10)), kNoExit);
-    EXPECT_EQ(lcray, 'n');
+    EXPECT_EQ(readText("\tY", dataSet('K', 9)), kNoExit);
+    EXPECT_EQ(simple, 'Y');
+    EXPECT_EQ(readText("N\nK 1 10 10", dataSet('K', 10)), kNoExit);
+    EXPECT_EQ(lcray, 'N');
 }
 
 TEST_F(RecordsTest, PDataSetsStoreThePlotSettings) {

@@ -172,7 +172,7 @@ const std::map<int, std::string> kLines = {
     {8, "Too few numbers on I data set, negative time\n"},
     {9, "Time on I data set lower than the time on the previous data set\n"},
     {10, "Could not read sufficient inflow concentrations on I data set\n"},
-    {11, "More than 200 I data sets\n"},
+    {11, "More than 1 I, J or M data sets (F 81 2 allows 1)\n"},  // the cases of code 11 give F 81 2
     {12, "Negative time step on J or M data set\n"},
     {13, "Could not read the irradiation on I or M data set\n"},
     {14, "Could not read the temperature, or it lies outside -1 to 90 degrees\n"},
@@ -180,7 +180,8 @@ const std::map<int, std::string> kLines = {
     {16, "Could not read the wind on I or M data set\n"},
     {17, "Error in reading water quality data O/q data set\n"},
     {19, "Time on D data set missing, or not the time of the I data set of its number\n"},
-    {20, "Negative discharge on D data set\n"},
+    {20, "Fewer than 10 discharges on D data set: it holds one for each of the openings 1 to 10\n"},
+    {21, "Negative discharge on D data set\n"},
 };
 
 const std::vector<Fault> kFaults = {
@@ -199,8 +200,8 @@ const std::vector<Fault> kFaults = {
     {"I_earlier_than_the_one_before", [] {}, "", "I 5 1 1 1 1\nI 4 1 1 1 1\n", 9},
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 0.1\n", 10},
-    {"discharge_missing_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3\n", 10},
-    {"negative_discharge_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 -0.5\n", 20},
+    {"discharge_missing_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3\n", 20},
+    {"negative_discharge_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 -0.5\n", 21},
     {"ArrayTimeSteps_reached", [] { ArrayTimeSteps = 2; }, "F 81 2\n", "I 0 1 1 1 1\nI 1 1 1 1 1\n", 11},
     {"wind_values_missing", [] { Wind[0] = 1.0; }, "F 52 1.0 0.5 0\n", "I 0 1 1 1 1 2 1\n", 16},
     {"sediment_concentration_above_1", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",

@@ -48,7 +48,8 @@ const char* kSourceCell =
     "G 8 10 10 3 3 1 3 0.0 0.0 -1.0\n"
     "G 8 10 10 3 3 5 7 0.0 0.0 1.0\n"
     "G 8 10 10 3 3 4 4 0.0 0.0 0.0\n";
-const char* kOverRelaxed = "K 3 1.99 1.99 1.99 1.99 0.5 0.5\n";
+// No under-relaxation at all: the flume and the 2-D channel diverge.
+const char* kUnrelaxed = "K 3 1 1 1 1 1 1\n";
 // Outlet cells whose start velocity breaks the balance with the inflow; the
 // outlet opening (update 0) never rescales them.
 const char* kOutletOffBalance = "G 8 22 22 1 6 1 7 0.5 0.0 0.0\n";
@@ -97,17 +98,17 @@ TEST_P(ExitStatusRun, EndsWithItsStatusAndNamesTheFirstFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExitStatusRun,
     ::testing::Values(
-        ExitCase{"diverging_W", "flume", std::string("F 2 W\n") + kOverRelaxed, 3, "Solution diverged"},
-        ExitCase{"diverging_WA", "flume", std::string("F 2 WA\n") + kOverRelaxed, 3, "Solution diverged"},
+        ExitCase{"diverging_W", "flume", std::string("F 2 W\n") + kUnrelaxed, 3, "Solution diverged"},
+        ExitCase{"diverging_WA", "flume", std::string("F 2 WA\n") + kUnrelaxed, 3, "Solution diverged"},
         // The following letters still run: M writes its result files.
-        ExitCase{"diverging_WM_three_cycles", "flume", std::string("F 2 WM\nF 20 3\n") + kOverRelaxed, 3,
+        ExitCase{"diverging_WM_three_cycles", "flume", std::string("F 2 WM\nF 20 3\n") + kUnrelaxed, 3,
                  "Solution diverged"},
         ExitCase{"sound_W", "flume", "F 2 W\n", kNormalEnd, nullptr},
         ExitCase{"sound_WA", "flume", "F 2 WA\n", kNormalEnd, nullptr},
         ExitCase{"sound_WM_three_cycles", "flume", "F 2 WM\nF 20 3\n", kNormalEnd, nullptr},
         // Errors keep their codes.
         ExitCase{"rejected_data_set", "flume", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1, nullptr, nullptr,
-                 "Input error for K 3 in control"},
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n"},
         ExitCase{"faulty_timei", "flume", "F 17 1.0\n", 1, nullptr, nullptr,
                  "Error in timei file: \nNegative time on O data set\nThe faulty data set: O on line 1 of timei\n",
                  "O -1 0\n"},
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // still names the first failure.
         ExitCase{"first_failure_kept", "flume", std::string("F 2 WD\n") + kOutletOffBalance, 3,
                  "Error in continuity", "\nSolution converged\n"},
-        ExitCase{"depth_averaged_diverging", "channel2d", std::string("K 1 300 10\n") + kOverRelaxed, 3,
+        ExitCase{"depth_averaged_diverging", "channel2d", std::string("K 1 300 10\n") + kUnrelaxed, 3,
                  "Solution diverged"},
         ExitCase{"depth_averaged_sound", "channel2d", "K 1 300 10\nF 2 WA\n", kNormalEnd, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

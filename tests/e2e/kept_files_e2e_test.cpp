@@ -78,14 +78,14 @@ TEST_P(KeptFiles, LeaveWhatTheRunStartedFrom) {
     for (const auto& e : fs::directory_iterator(c.dir())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
-const char* kOverRelaxed = "F 2 XRWM\nK 3 1.9 1.9 1.9 1.9 1.9 1.9\n";
+const char* kUnrelaxed = "F 2 XRWM\nK 3 1 1 1 1 1 1\n";
 const char* kComponentsRun = "F 2 WISM\nF 50 2\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeptFiles,
     ::testing::Values(
         // The restart of a converged run diverges: its result and grid files stay.
-        KeptCase{"over_relaxed_restart", "sediment", true, kOverRelaxed, nothing, 3,
+        KeptCase{"unrelaxed_restart", "sediment", true, kUnrelaxed, nothing, 3,
                  "Run ended after a numerical failure: Solution diverged", nullptr,
                  {"result", "koosurf", "xcyc"}, {}, {}, "\nresult not written after a numerical failure\n"},
         // A quasi-steady run with components leaves its whole restart state.

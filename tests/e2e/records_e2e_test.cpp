@@ -70,10 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RecordsEndToEnd,
     ::testing::Values(
         EndOfRun{"first_pass_refusal", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\nW 1 50 1 1\n", 1,
-                 "Input error for K 3 in control"},
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n"},
         EndOfRun{"faulty_opening", "G 7 0 0 2 4 2 4 0 0 1.0 1 0 0\n", -1,
-                 "Input error for G 7 in control\nError = -10\n",
+                 "Input error for G 7 in control: opening 1: its side is not -3 to 3 or is 0 (1 fault in the openings, "
+                 "listed above)\n",
                  "Number of threads: 0 (F 206)\n"
+                 "Warning, no W 1 data set in control: the start takes a discharge of 0 and a downstream level of 0 "
+                 "m\n"
                  "Error in G 7: for wall no: 1\nside have to range from -3 to +3, but not zero\nside: 0\n"},
         EndOfRun{"samples_not_summing_to_one", "N 1 1 0.3\nN 1 2 0.2\n", -4,
                  "Error, N - data sets : Sum of fractions = 5.000000e-01\n"},
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndOfRun{"bed_box_outside_the_bed", "B 1 0 7 1 2\n", 1, "Input error for B in control"},
         // P 3 is checked against the sizes that the entry point pre-read from
         // G 1, wherever G 1 stands: the last cells pass, one more is refused.
-        EndOfRun{"monitoring_cell_before_g1", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1, "Input error for K 3 in control",
+        EndOfRun{"monitoring_cell_before_g1", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1,
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n",
                  {}, "P 3 6 5 5 2\n"},
         EndOfRun{"monitoring_cell_beyond_g1", "", 1, "Input error for P 3 in control", {}, "P 3 7 5 5 2\n"}));
 

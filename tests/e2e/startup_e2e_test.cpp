@@ -49,25 +49,34 @@ TEST(StartUpRun, MirroredGridPassesWithF1Q) {
 }
 
 // A steady SIMPLEC run without velocity relaxation has no 1/(a_P - sum a_nb):
-// refused at start-up; with relaxation, or as SIMPLE, the start-up passes.
+// refused at start-up; with relaxation, or as SIMPLE, the start-up passes. A
+// factor above 1 is refused by K 3 itself.
 TEST(StartUpRun, SteadySimplecNeedsVelocityRelaxation) {
     const std::string refusal = "Error, K 9 N (SIMPLEC) in a steady run needs a velocity relaxation below 1 in K 3\n";
     struct Row {
         const char* records;
         int exit;
+        std::string logEnd;  // with exit 1
     };
     const Row rows[] = {
-        {"K 9 N\nK 3 1.0 0.2 0.5 1.0 0.5 0.5\n", 1},
-        {"K 9 N\nK 3 1.2 0.2 0.5 1.0 0.5 0.5\n", 1},
-        {"K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\n", kNormalEnd},
-        {"K 3 1.0 0.2 0.5 1.0 0.5 0.5\n", kNormalEnd},
+        {"K 9 N\nK 3 1.0 0.2 0.5 1.0 0.5 0.5\n", 1, refusal},
+        {"K 9 N\nK 3 1.2 0.2 0.5 1.0 0.5 0.5\n", 1,
+         "Input error for K 3 in control: the relaxation factor 1.2 of u (value 1) is outside 0 to 1: above 0, at most "
+         "1\n"},
+        {"K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\n", kNormalEnd, ""},
+        {"K 3 1.0 0.2 0.5 1.0 0.5 0.5\n", kNormalEnd, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.records);
         Case c;
         c.file("control", kChannel + "F 2 A\n" + r.records).file("koordina", channelGrid(false));
         EXPECT_EQ(c.run(), r.exit);
-        EXPECT_EQ(c.boogie().find(refusal) != std::string::npos, r.exit == 1) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_EQ(log.find(refusal) != std::string::npos, r.logEnd == refusal) << log;
+        if (r.exit == 1) {
+            ASSERT_GE(log.size(), r.logEnd.size()) << log;
+            EXPECT_EQ(log.substr(log.size() - r.logEnd.size()), r.logEnd);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // direction filter, roof openings, the discharge series, the default inlet
 // and outlet, the top layer, frictionless side walls and the cyclic copies.
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -367,14 +368,19 @@ TEST_F(FlowTest, DefaultOutletCarriesTheInflowWithBackflowCellsAtATenth) {
 
 TEST_F(FlowTest, DefaultOutletWithoutOutflowEndsTheRun) {
     box();
-    EXPECT_EQ(exitCodeOf(boundary), 1);
-    // Zero components may print with their sign.
-    const std::regex lines(
-        "sbound: Error, zero flux out !\n"
-        "This error may be corrected with the use of G 7 data sets\n"
-        "A,vec\\(xnu,2,2\\)= 1\\.250000e-01 1\\.000000e\\+00 -?0\\.000000e\\+00\n"
-        "Velocity-out:-?0\\.000000 -?0\\.000000\n");
-    EXPECT_TRUE(std::regex_match(boogie(), lines)) << boogie();
+    for (bool w1 : {true, false}) {
+        flowGiven = w1;
+        std::filesystem::remove("boogie");
+        EXPECT_EQ(exitCodeOf(boundary), 1);
+        // Zero components may print with their sign. Without W 1 the last line
+        // says that the discharge was never given.
+        const std::regex lines(std::string("sbound: Error, zero flux out !\n"
+                                           "This error may be corrected with the use of G 7 data sets\n"
+                                           "A,vec\\(xnu,2,2\\)= 1\\.250000e-01 1\\.000000e\\+00 -?0\\.000000e\\+00\n"
+                                           "Velocity-out:-?0\\.000000 -?0\\.000000\n") +
+                               (w1 ? "" : "There is no W 1 data set in control: .*\n"));
+        EXPECT_TRUE(std::regex_match(boogie(), lines)) << boogie();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -169,7 +169,7 @@ TEST_F(Vegetation, BoundValuesAcceptedAndGrowingValuesWarn) {
     EXPECT_EQ(exitCodeOf([] { run(1); }), kNoExit);
     EXPECT_EQ(boogie(),
               "Warning, in vegetation values, i,j,k=2 2 1 and k=0\nValues : 2.000000e+00 < 1.000000e+00\n"
-              "Have read vegetation file");
+              "Have read vegetation file\n");
 }
 
 // Step 8 of the eddy viscosity acts once the file is read, in the vegetated

@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         discharge = kQ;
+        flowGiven = true;  // as an accepted W 1 leaves it
         std::memset(run, ' ', sizeof run);
     }
     // Builds the channel, sets the downstream depth and lists the cross-sections.
@@ -206,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "increase the number of cross-sections for\n"
                     "calculation of water surface or decrease the\n"
                     "Manning's M value(s)\n",
+                    false, "Initializing flow parameters"},
+        // Without W 1 the level is 0 m: the line names the missing data set.
+        FailureCase{"NoW1", {1, 6, 11}, [](const Channel&) { level = 0.0, discharge = 0.0, flowGiven = false; }, -1,
+                    "Error in initialization of water surface, section 6.\n"
+                    "There is no W 1 data set in control: W 1 M Q h gives the Manning number, the discharge (m3/s) "
+                    "and the downstream water level (m)\n",
                     false, "Initializing flow parameters"},
         // A negative friction slope has no backwater level: the run ends as a failure.
         FailureCase{"NegativeFrictionSlope", {1, 6, 11}, [](const Channel&) { ManArray[6] = -kManning; }, -3,

@@ -421,7 +421,7 @@ TEST_F(BedConcentration, TransportOnAThreeLayerColumn) {
         for (int j = 0; j <= Y + 1; ++j) xvel[i][j][2] = 0.0;
     EXPECT_EQ(exitCodeOf([] { concEngelund(); }), 1);
     const std::string log = readFile("boogie");
-    EXPECT_EQ(log, "Einsteins formula not valid for this situation");
+    EXPECT_EQ(log, "Einsteins formula not valid for this situation\n");
 }
 
 TEST_F(BedConcentration, TransportReportsAndLogLines) {

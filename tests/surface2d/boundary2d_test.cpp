@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Downstream, ::testing::ValuesIn(kDownstream),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Boundary2D, NoOutflowEndsTheRunWithFourLines) {
+    flowGiven = true;  // with W 1: no line on its absence
     downstream(0.5, {-0.1, 0.0, -0.3, 0.0});
     EXPECT_EQ(exitCodeOf(boundary2D), 1);
     const auto lines = readLines("boogie");

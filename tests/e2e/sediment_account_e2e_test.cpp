@@ -45,7 +45,8 @@ struct Account {
     const char* row;    // "Dt: " (the last step) or "Sum: " (the run)
     double limit;       // of |ContDef| relative to the row's In
     // The bed moves by what the layers took; not where the deposit reaches
-    // the surface limit of the bed-level update, whose excess is MoveDef.
+    // the surface limit of the bed-level update or the erosion the fixed
+    // bed, whose excess is MoveDef.
     bool bedFollows = true;
 };
 
@@ -175,6 +176,54 @@ TEST(SedimentAccountRun, BedLayerAloneReportsItsBedCells) {
         {"depth_averaged_settling", "transient2d", bedLayerRoad(1, false), "Sum: ", 0.01},
     };
     for (const Account& a : cases) checkAccount(a);
+}
+
+// examples/bedlayer's gravel in three sizes on the transient road (F 37 1).
+const Edits kThreeGravelSizesTransient = {
+    {"F 37 2\nF 303 1\n", "F 37 1\n"},
+    {"G 1 21 5 6 2\n", "G 1 21 5 6 3\n"},
+    {"S 1 0.008 0.45\nS 2 0.004 0.33\n", "S 1 0.016 0.6\nS 2 0.008 0.45\nS 3 0.004 0.33\n"},
+    {"N 0 1 0.5\nN 0 2 0.5\n", "N 0 1 0.3\nN 0 2 0.4\nN 0 3 0.3\n"},
+    {"I 1 0.5\nI 2 2.0\n", "I 1 0.5\nI 2 1.0\nI 3 2.0\n"}};
+
+// One outer pass of the flow per step leaves a continuity residual in every
+// cell, which the suspended cells' centre coefficient, the sum of a cell's
+// own couplings, turned into a source N c: three gravel sizes on the
+// transient road lost 2.4 % of the inflow over the run and 39 % in the last
+// step, with the bed layer and bed load 2.4 % too. The centre is what the
+// cell passes on now.
+TEST(SedimentAccountRun, TransientRoadOnAFlowNotConverged) {
+    const Account cases[] = {
+        // The last step erodes some inflow columns to the fixed bed: the
+        // bed-level update moves them less than the layers ask (MoveDef).
+        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01, false},
+        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01, false},
+        {"three_gravel_sizes_bed_layer_with_the_column",
+         "bedlayer",
+         gravel(0, true) + Edits(kThreeGravelSizesTransient.begin() + 1, kThreeGravelSizesTransient.end()),
+         "Sum: ",
+         0.01},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// The second run of examples/restart, which continues on the first one's
+// bed, flow and sediment: +1.7 % of the inflow while the centre was the sum
+// of the cell's own couplings.
+TEST(SedimentAccountRun, ContinuedRunOfTheRestartExample) {
+    const std::filesystem::path source = kExamples / "restart";
+    Case c;
+    c.file("control", readFile(source / "control.first")).file("koordina", readFile(source / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    for (const char* name : {"conres", "fracres", "boogie"})
+        std::filesystem::rename(c.dir() / (std::string(name) + (name[0] == 'b' ? "" : ".new")),
+                                c.dir() / (std::string(name) + (name[0] == 'b' ? ".first" : "")));
+    c.file("control", readFile(source / "control.second"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    Row r;
+    ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r)) << c.boogie();
+    ASSERT_GT(r.in, 0.0);
+    EXPECT_LE(std::fabs(r.contDef), 0.01 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ void powerLawBlocks() {
 double verticalEnds(int l, int i, int j, int k) {
     const double settling = fallvelo[l] * m_armap[i][j];
     double out = 0.0;
-    if (k == 2) out += std::max(settling - 0.001 * flow3[i][j][1], 0.0);
+    if (k == 2) out += settling;
     if (k == znumber) out += std::max(0.001 * flow3[i][j][znumber] - settling, 0.0);
     return out;
 }

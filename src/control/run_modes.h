@@ -134,10 +134,15 @@ struct BedLayerVersionRow {
     int code = -1;
     const char* name = "";
     BedSourceForm bedSource = BedSourceForm::None;
-    // The bed cell's centre coefficient of the layer equation: what its four
-    // neighbours' couplings draw from it plus `centreSettling` times A w;
-    // otherwise the value of the coefficient set-up stays.
+    // The bed cell's centre coefficient is what the cell passes on: what its
+    // four plan neighbours draw from it (through the workspace couplings, or
+    // the bed-load ones), plus `centreUpward` times what the cell above draws
+    // from it (where the column is solved with it) and `centreSettling` times
+    // A w (where the bed takes the settling flux). With `ownCentre` the layer
+    // equation forms it from the workspace couplings; otherwise the value of
+    // the coefficient set-up, which is that of the column, stays.
     bool ownCentre = false;
+    bool centreUpward = false;
     double centreSettling = 0.0;
     BedSolve solve = BedSolve::WithWaterColumn;
     // The block correction of the sediment (F 300 1) before the sweeps of
@@ -147,8 +152,6 @@ struct BedLayerVersionRow {
     // The moving-bottom deposition is what the bed source took, whatever
     // the run mode says.
     bool depositionFromBedSource = false;
-    // Under bed load the twin's bed cell keeps its coupling upward.
-    bool bedLoadUpward = true;
     // The first driver fills no bed source: a version that needs one is
     // refused there.
     bool refusedByFirstDriver = false;

@@ -129,29 +129,36 @@ void boundaryFaces(int l) {
     }
 }
 
-// The centre coefficient of the open bed cells: what the four neighbours
-// draw from the cell through their bed-load couplings, and `upward` times the
-// coupling upward. The draws, not the cell's own couplings: the turned
-// velocity is not free of divergence (it runs into the side walls), and only
-// the draws keep the bed load that reaches a wall or leaves one, as the
-// bed-cell balance of the layer fractions counts it. A blocked bed cell keeps
-// the pinning value of the coefficient set-up.
-void centreCoefficients(int l, double upward) {
+// The centre coefficient of the open bed cells: what the cell passes on.
+// What the four neighbours draw from it through their bed-load couplings,
+// not the cell's own couplings: the turned velocity is not free of
+// divergence (it runs into the side walls), and only the draws keep the bed
+// load that reaches a wall or leaves one, as the bed-cell balance of the
+// layer fractions counts it. Then its outlets: what the cell above draws
+// from it and what settles into the bed, where they take it; the coupling
+// from the cell above (at) is what the cell takes in, and with the water
+// that rises through the cell's top it differs from what it passes on. A
+// blocked bed cell keeps the pinning value of the coefficient set-up.
+void centreCoefficients(int l, BedCellOutlets outlets) {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             if (OBlok[i][j][2] != 0)
                 ap[l][i][j][2] = aeb[l][i + 1][j] + awb[l][i - 1][j] + asb[l][i][j + 1] + anb[l][i][j - 1] +
-                                 upward * at[l][i][j][2];
+                                 outlets.of(l, i, j);
 }
 
 }  // namespace
 
-void tscBedLoadCouplings(double upward) {
+double BedCellOutlets::of(int l, int i, int j) const {
+    return upward * ab[l][i][j][3] + settling * m_armap[i][j] * fallvelo[l];
+}
+
+void tscBedLoadCouplings(BedCellOutlets outlets) {
     for (int l = 1; l <= lnumber; ++l) {
         turnVelocities(l);
         innerFaces(l, {1, 0, m_dist_x, m_ar_x, m_vec_x, WallI, aeb, awb, ae, aw});
         innerFaces(l, {0, 1, m_dist_y, m_ar_y, m_vec_y, WallJ, asb, anb, as, an});
         boundaryFaces(l);
-        centreCoefficients(l, upward);
+        centreCoefficients(l, outlets);
     }
 }

@@ -57,10 +57,11 @@ const Variant kFirstDriver{
     .probeClock = ProbeClock::Step,
     .limitBedKinen = true,
     .bedCells = BedCells::Rule,
-    .bedLoadUpward = BedLoadUpward::Always,
+    .bedCellPassesOn = BedCellPassesOn::ColumnAndBed,
     .fractions = morphology_fractions,
     .steepWithQZfunc = true,
     .accountHeader = "Sedim. continuity: In, Out, SuspCh, Bedch., Bedmove, ContDef., MoveDef: (m3, incl. water)",
+    .bedCellsHeader = nullptr,
 };
 
 // The twin names itself in its banner as the first driver does.
@@ -75,10 +76,12 @@ const Variant kBedLayerDriver{
     .probeClock = ProbeClock::FlowPass,
     .limitBedKinen = false,
     .bedCells = BedCells::LayerEquation,
-    .bedLoadUpward = BedLoadUpward::ByBedLayerVersion,
+    .bedCellPassesOn = BedCellPassesOn::ByBedLayerVersion,
     .fractions = morphology2_fractions,
     .steepWithQZfunc = false,
     .accountHeader = "Sedim. continuity: In, Out, SuspCh, BedCh., BedMove, ContDef., MoveDef: (m3, incl. water)",
+    .bedCellsHeader = "Sedim. continuity over the bed cells (k = 2): In, Out, SuspCh, BedCh., BedMove, ContDef., "
+                      "MoveDef: (m3, incl. water)",
 };
 
 const StartUp kQuasiSteadyStartUp{
@@ -401,9 +404,13 @@ void T14ClipReference() {
     setMessage(text);
 }
 
-void T11BedLoadCouplings(BedLoadUpward upward) {
-    const bool keep = upward == BedLoadUpward::Always || bedLayerVersion().bedLoadUpward;
-    tscBedLoadCouplings(keep ? 1.0 : 0.0);
+void T11BedLoadCouplings(BedCellPassesOn passesOn) {
+    if (passesOn == BedCellPassesOn::ColumnAndBed) {
+        tscBedLoadCouplings({1.0, 1.0});
+        return;
+    }
+    const BedLayerVersionRow& version = bedLayerVersion();
+    tscBedLoadCouplings({version.centreUpward ? 1.0 : 0.0, version.centreSettling});
 }
 
 void T15Sweeps(BedCells bedCells) {
@@ -565,8 +572,17 @@ RestartFilesWritten EndSteps() {
 
 namespace {
 
+// The cells of the account: the bed cells where the bed layer is solved
+// alone, the whole water column otherwise.
+AccountScope accountScope(const Variant& v) {
+    if (v.bedCells == BedCells::LayerEquation && bedLayerVersion().solve == BedSolve::BedLayerAlone)
+        return {2, v.bedCellsHeader};
+    return {znumber, v.accountHeader};
+}
+
 // One call of a transient driver: the start-up, N time steps, the end.
 void runTransient(const Variant& v) {
+    const AccountScope account = accountScope(v);
     A1Start(v.stampClock);
     A2MinDepth();
     A3MaxGrain();
@@ -579,7 +595,7 @@ void runTransient(const Variant& v) {
         A8Banner(log, v.startUp);
     }
     A9ClearActive(v.startUp);
-    tscAccountStart();  // A10
+    tscAccountStart(account);  // A10
     A11Counters();
 
     while (global_iter < tscSteps) {
@@ -594,7 +610,7 @@ void runTransient(const Variant& v) {
         T9BedSlope();
         if (!T10Coefficients()) return;
         if (v.bedCells == BedCells::LayerEquation) T10BedCentre();
-        if (BedLoadVectorFlag > 0) T11BedLoadCouplings(v.bedLoadUpward);
+        if (BedLoadVectorFlag > 0) T11BedLoadCouplings(v.bedCellPassesOn);
         T12TimeTerm();
         T13ReferenceConcentration();
         T14ClipReference();
@@ -605,7 +621,7 @@ void runTransient(const Variant& v) {
         T19BedChange();
         T20SteepCells(v.steepWithQZfunc);
         T21FluxRenewal();
-        tscAccountStep(v.accountHeader);  // T22
+        tscAccountStep(account);  // T22
         T23Results();
     }
     // The restart state is lost when its files could not be written: the

@@ -3,7 +3,9 @@
 // downstream face, stayed suspended and went into the bed layers, compared
 // with the bed volume the grid moved; the section fluxes of G 21; the bed
 // movements at the end and the inactive layer along the middle row
-// (`bedfrac.new`).
+// (`bedfrac.new`). The fluxes and the suspension are those of the cells the
+// road solves: the whole water column, or the bed cells where the bed layer
+// is solved alone (the cells above keep their values and take no part).
 #include <cmath>
 #include <cstdio>
 
@@ -28,12 +30,13 @@ double layerVolume(const FieldArray<double, 3>& layer, int l) {
     return sum;
 }
 
-// Suspended volume of fraction l over the open interior cells.
-double suspendedVolume(int l) {
+// Suspended volume of fraction l over the open interior cells of the
+// levels 2..top.
+double suspendedVolume(int l, int top) {
     double sum = 0.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k)
+            for (int k = 2; k <= top; ++k)
                 if (OBlok[i][j][k] == 1) sum += conc[l][i][j][k] * 2.0 * m_armap[i][j] * m_dist_z[i][j][k];
     return sum;
 }
@@ -57,12 +60,12 @@ double bedVolume() {
 }
 
 // Sediment volume of fraction l through the upstream and the downstream
-// face over the step (grains, m3). The outflow carries the concentration of
-// the last interior cell.
-void endFluxes(int l) {
+// face of the levels 2..top over the step (grains, m3). The outflow carries
+// the concentration of the last interior cell.
+void endFluxes(int l, int top) {
     double in = 0.0, out = 0.0;
     for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k) {
+        for (int k = 2; k <= top; ++k) {
             in += flow1[1][j][k] * conc[l][1][j][k] * 0.001 * TimeStep;
             out += flow1[xnumber][j][k] * conc[l][xnumber][j][k] * 0.001 * TimeStep;
         }
@@ -118,25 +121,25 @@ void tscAccountReset() {
     SumFlux1Prev = SumFlux2Prev = SumSuspPrev = 0.0;
 }
 
-void tscAccountStart() {
+void tscAccountStart(const AccountScope& scope) {
     double suspended = 0.0;
     for (int l = 1; l <= lnumber; ++l) {
         tscA0[l] = layerVolume(bedgrain, l);
         tscI0[l] = layerVolume(BedGrainOriginal, l);
-        tscS0[l] = suspendedVolume(l);
+        tscS0[l] = suspendedVolume(l, scope.top);
         suspended += tscS0[l];
     }
     SuspInit = suspended / ConvCoef;
     SumSuspPrev = SuspInit;
 }
 
-void tscAccountStep(const char* header) {
+void tscAccountStep(const AccountScope& scope) {
     double in = 0.0, out = 0.0, suspended = 0.0;
     for (int l = 1; l <= lnumber; ++l) {
-        endFluxes(l);
+        endFluxes(l, scope.top);
         tscAct[l] = layerVolume(bedgrain, l) - tscA0[l];
         tscInact[l] = layerVolume(BedGrainOriginal, l) - tscI0[l];
-        tscSusp[l] = suspendedVolume(l);
+        tscSusp[l] = suspendedVolume(l, scope.top);
         in += tscIn[l];
         out += tscOut[l];
         suspended += tscSusp[l];
@@ -159,7 +162,7 @@ void tscAccountStep(const char* header) {
 
     for (int r = 0; r < PrintConcNo; ++r) PrintConc[r].flux = sectionFlux(PrintConc[r]);
 
-    if (FlagPrint == 0 || global_iter == tscSteps - 1) report(header);
+    if (FlagPrint == 0 || global_iter == tscSteps - 1) report(scope.header);
     SumSuspPrev = SumSusp;
 }
 

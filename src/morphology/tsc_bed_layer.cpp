@@ -12,6 +12,7 @@
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_driver.h"
+#include "morphology/tsc_steps.h"
 #include "sediment/bed_balance.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
@@ -93,19 +94,21 @@ bool bedSourceRate(int fracVer, const BedCellState& x, double& B) {
 // The bed cell's centre coefficient of the layer equation where the
 // bed-layer version has one: what the cell passes on to its four
 // neighbours (their couplings to it, the removal of the bed-cell balance)
-// plus the version's settling factor times A w. The water that the bed cell
-// exchanges with the column above, which the layer equation does not solve,
-// thus carries no sediment out of the reach. Other versions keep the value
-// of coeffe_setup2.
+// plus its outlets, the settling into the bed where the version's layer
+// fractions take it. The water that the bed cell exchanges with the column
+// above, which the layer equation does not solve, thus carries no sediment
+// out of the reach. The bed cell solved with its column (F 303 0) keeps the
+// value of coeffe_setup2, which is what it passes on in the column.
 void T10BedCentre() {
     const BedLayerVersionRow& version = bedLayerVersion();
     if (!version.ownCentre) return;
+    const BedCellOutlets outlets{version.centreUpward ? 1.0 : 0.0, version.centreSettling};
     for (int l = 1; l <= lnumber; ++l)
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) {
                 // A blocked bed cell keeps the solid value of coeffe_setup2.
                 if (OBlok[i][j][2] == 0) continue;
-                ap[l][i][j][2] = bedcell::sideRemoval(i, j) + version.centreSettling * m_armap[i][j] * fallvelo[l];
+                ap[l][i][j][2] = bedcell::sideRemoval(i, j) + outlets.of(l, i, j);
             }
 }
 

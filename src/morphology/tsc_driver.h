@@ -42,9 +42,10 @@ enum class BedCells {
     LayerEquation,  // T10 centre, S2 bed source and bed-load couplings, solved with the bed (S3), no S6
 };
 
-// The bed cell's coupling upward in its bed-load centre coefficient (T11).
-enum class BedLoadUpward {
-    Always,
+// What the bed cell passes on besides its plan neighbours in its bed-load
+// centre coefficient (T11).
+enum class BedCellPassesOn {
+    ColumnAndBed,       // to the cell above and the settling flux to the bed (the bed-cell rule)
     ByBedLayerVersion,  // as the bed-layer version (F 303) says
 };
 
@@ -55,10 +56,11 @@ struct Variant {
     ProbeClock probeClock;            // T4
     bool limitBedKinen;               // T8 exists
     BedCells bedCells;                // T10, T15
-    BedLoadUpward bedLoadUpward;      // T11
+    BedCellPassesOn bedCellPassesOn;  // T11
     void (*fractions)();              // T16: the layer fractions where the bed-layer version leaves them to the driver
     bool steepWithQZfunc;             // T20 consults QZfunc
     const char* accountHeader;        // T22: the report's header after the step number
+    const char* bedCellsHeader;       // T22: the same where the bed layer is solved alone (the twin only)
 };
 extern const Variant kFirstDriver;     // morphology_tsc
 extern const Variant kBedLayerDriver;  // morphology2_tsc
@@ -108,10 +110,10 @@ void T12TimeTerm();
 void T13ReferenceConcentration();
 void T14ClipReference();
 // After T10 with the layer equation: the bed-cell centre coefficient of
-// the bed-layer version (F 303 1 and 2) in the open bed cells.
+// the bed-layer version (F 303 1 and above) in the open bed cells.
 void T10BedCentre();
-// T11: the bed-load couplings, the coupling upward as the row says.
-void T11BedLoadCouplings(BedLoadUpward upward);
+// T11: the bed-load couplings, the bed cell passing on as the row says.
+void T11BedLoadCouplings(BedCellPassesOn passesOn);
 // T15: iter_morph sweeps of S1..S6 over the fractions; with the layer
 // equation the bed source and the bed-load couplings follow S2, the bed
 // cells are solved with the equation and there is no S6.

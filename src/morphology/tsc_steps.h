@@ -7,10 +7,19 @@
 
 class Log;
 
+// The cells the account sums the end fluxes and the suspension over: the
+// levels 2..top of every column (the whole water column, or the bed cells
+// alone where the road solves only them), and the header of its report, the
+// line's text after the step number.
+struct AccountScope {
+    int top;
+    const char* header;
+};
+
 // Start of a call: reset the account (A1), after the layers are set up take
-// its start volumes (A10).
+// its start volumes over the scope's cells (A10).
 void tscAccountReset();
-void tscAccountStart();
+void tscAccountStart(const AccountScope& scope);
 
 // Each step, with stime still at the start of the step: time step and inflow
 // concentrations from `timei` (T2), cyclic feed-back of the outflow (T3),
@@ -23,16 +32,24 @@ enum class ProbeClock {
 };
 void tscProbeLine(ProbeClock clock);
 
-// Bed-load couplings and the bed cells' centre coefficient (T11), called
-// when BedLoadVectorFlag is above 0; `upward` is the factor on the bed cell's
-// coupling upward in that coefficient (1, or 0 where the bed layer is solved
-// without it).
-void tscBedLoadCouplings(double upward);
+// What a bed cell passes on besides its four plan neighbours: `upward` times
+// what the cell above draws from it (1 where the column is solved with the
+// bed cell) and `settling` times A w, the settling flux that the bed takes
+// (1 where the layer fractions take it).
+struct BedCellOutlets {
+    double upward, settling;
+    double of(int l, int i, int j) const;  // m3/s per unit of concentration
+};
 
-// After the flux renewal: continuity bookkeeping, section fluxes and, when
-// FlagPrint is 0 or this is the last step, the report (T22) under `header`,
-// the line's text after the step number.
-void tscAccountStep(const char* header);
+// Bed-load couplings and the bed cells' centre coefficient (T11), called
+// when BedLoadVectorFlag is above 0: what the four neighbours draw from the
+// bed cell through their bed-load couplings plus its `outlets`.
+void tscBedLoadCouplings(BedCellOutlets outlets);
+
+// After the flux renewal: continuity bookkeeping over the scope's cells,
+// section fluxes and, when FlagPrint is 0 or this is the last step, the
+// report (T22) under the scope's header.
+void tscAccountStep(const AccountScope& scope);
 
 // End of a call, into the open log: the bed movements and the time (E2), the
 // total change in bed levels (E4). Then the bed-fraction file (E6).

@@ -14,6 +14,7 @@
 #include "control/state.h"
 #include "control/run_modes.h"
 #include "equations/kernels.h"
+#include "equations/passed_on.h"
 #include "equations/state.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
@@ -215,13 +216,12 @@ void powerLawFaces() {
     }
 }
 
-// The wall faces of every cell lose their couplings; a floor (WallK +1) or a
-// roof (-1) above the bed cell keeps the settling flux in the centre
-// coefficient.
+// The wall faces of every cell lose their couplings: nothing passes through
+// them, the settling flux onto a floor (WallK +1) or under a roof (-1) above
+// the bed cell included, so a cell passes on nothing there.
 void powerLawWalls() {
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            const double A = m_armap[i][j];
+        for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) {
                 const int wi = WallI[i][j][k], wj = WallJ[i][j][k], wk = WallK[i][j][k];
                 if (wi == 1) ae[i][j][k] = aw[i - 1][j][k] = 0.0;
@@ -230,16 +230,12 @@ void powerLawWalls() {
                 if (wj == -1) an[i][j][k] = as[i][j + 1][k] = 0.0;
                 if (wk == 0) continue;
                 for (int l = 1; l <= lnumber; ++l) {
-                    if (wk == 1) {
+                    if (wk == 1)
                         ab[l][i][j][k] = at[l][i][j][k - 1] = 0.0;
-                        if (k > 2) ap[l][i][j][k] = -fallvelo[l] * A;
-                    } else if (wk == -1) {
+                    else if (wk == -1)
                         at[l][i][j][k] = ab[l][i][j][k + 1] = 0.0;
-                        if (k > 2) ap[l][i][j][k] = fallvelo[l] * A;
-                    }
                 }
             }
-        }
 }
 
 // Solid boxes (G 13) and, for the steady sediment runs, the blocked columns
@@ -261,28 +257,61 @@ void powerLawBlocks() {
         }
 }
 
-void powerLawCentre(Log& log) {
-    for (int l = 1; l <= lnumber; ++l)
+// What a cell of column (i, j) gives up through the bed and the water
+// surface for fraction l: the bed cell what settles into the bed (which the
+// bed exchange of the drivers takes up), the top cell what the water carries
+// out through the surface where it leaves there faster than the sediment
+// settles. A single layer is both.
+double verticalEnds(int l, int i, int j, int k) {
+    const double settling = fallvelo[l] * m_armap[i][j];
+    double out = 0.0;
+    if (k == 2) out += settling;
+    if (k == znumber) out += std::max(0.001 * flow3[i][j][znumber] - settling, 0.0);
+    return out;
+}
+
+// The centre coefficient of every fraction: what each open cell passes on,
+// the couplings by which the cells around it draw on it, the convection out
+// through the domain's ends and what it gives up through the bed and the
+// surface; the sum of its own couplings would turn the continuity residual
+// of the flow in the cell into a source of sediment. A blocked cell holds
+// 1e25. The vanishing centre of an open cell is reported in the lines of the
+// branch; the power law lifts it by 1e-5 on the transient roads.
+struct VanishingCentre {
+    const char* head;
+    bool cellLines;  // the cell's diffusion and distances follow the couplings
+    bool mayLift;    // the run mode's lift applies
+};
+constexpr VanishingCentre kPowerLawVanishing{"In coef2, Error, ap(%d,%d,%d,%d) = %g\n", true, true};
+constexpr VanishingCentre kSecondOrderVanishing{"In cofe2: Error, ap(%d,%d,%d,%d) = %g\n", false, false};
+
+void centreCoefficients(Log& log, const VanishingCentre& vanishing) {
+    const bool second = SedimentScheme == 1;
+    PassedOn out;
+    for (int l = 1; l <= lnumber; ++l) {
+        out.form(stencilView(classStencil(l, second)), 0.001);
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) {
                     const bool open = OBlok[i][j][k] != 0;
-                    double S = open ? an[i][j][k] + as[i][j][k] + ae[i][j][k] + aw[i][j][k] + at[l][i][j][k] +
-                                          ab[l][i][j][k]
-                                    : 1e25;
+                    double S = 1e25;
+                    if (open) S = out.at(i, j, k) + verticalEnds(l, i, j, k);
                     if (open && S < 1e-8 && !connectionCell(i, j)) {
-                        reportVanishing(log, "In coef2, Error, ap(%d,%d,%d,%d) = %g\n", l, i, j, k, S);
-                        log.printf("Cell diffusion: %lf\n", diff[i][j][k]);
-                        log.printf("Cell distances: %lf %lf %lf\n", m_dist_x[i][j][k], m_dist_y[i][j][k],
-                                   m_dist_z[i][j][k]);
+                        reportVanishing(log, vanishing.head, l, i, j, k, S);
+                        if (vanishing.cellLines) {
+                            log.printf("Cell diffusion: %lf\n", diff[i][j][k]);
+                            log.printf("Cell distances: %lf %lf %lf\n", m_dist_x[i][j][k], m_dist_y[i][j][k],
+                                       m_dist_z[i][j][k]);
+                        }
                         setMessage("Error in coeff. gen.");
-                        if (runMode().sediment.liftVanishingCentre)
+                        if (vanishing.mayLift && runMode().sediment.liftVanishingCentre)
                             S += 1e-5;
                         else
                             noteNumericalFailure();
                     }
                     ap[l][i][j][k] += S;
                 }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -348,31 +377,17 @@ void secondOrderBranch(Log& log) {
         const double ratio = schmidtRatio(l);
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) {
-                const double A = m_armap[i][j];
                 columnRise(i, j, rise.data());
-                secondOrderFaces(l, i, j, A, ratio, rise.data());
+                secondOrderFaces(l, i, j, m_armap[i][j], ratio, rise.data());
+                // The bed cell's coupling to k+2 joins the one to k+1.
                 double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
                 double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
                 top[2] += top2[2];
                 top2[2] = bottom[2] = bottom2[2] = 0.0;
-                top[Z] = std::fabs(fallvelo[l] * A);  // the settling outflow of the top cell
                 top2[Z] = 0.0;
-                for (int k = 2; k <= Z; ++k) {
-                    const bool open = OBlok[i][j][k] != 0;
-                    const double S = open ? an[i][j][k] + as[i][j][k] + ae[i][j][k] + aw[i][j][k] + top[k] +
-                                                bottom[k] + ann[i][j][k] + ass[i][j][k] + aee[i][j][k] +
-                                                aww[i][j][k] + top2[k] + bottom2[k]
-                                          : 1e25;
-                    if (open && S < 1e-8 && !connectionCell(i, j)) {
-                        reportVanishing(log, "In cofe2: Error, ap(%d,%d,%d,%d) = %g\n", l, i, j, k, S);
-                        setMessage("Error in coeff. gen.");
-                        noteNumericalFailure();
-                    }
-                    ap[l][i][j][k] += S;
-                }
-                top[Z] = 0.0;  // the settling outflow stays in ap only
             }
     }
+    centreCoefficients(log, kSecondOrderVanishing);
 }
 
 }  // namespace
@@ -420,6 +435,6 @@ void coeffe_setup2() {
         powerLawFaces();
         powerLawWalls();
         powerLawBlocks();
-        powerLawCentre(log);
+        centreCoefficients(log, kPowerLawVanishing);
     }
 }

@@ -54,18 +54,7 @@ ClassEquation classEquation(int l, bool thirteenPoint, const char* who) {
     if (l < 1 || l > lnumber || !holds(conc) || !holds(ap) || !holds(at) || !holds(ab) ||
         (thirteenPoint && (!holds(catt) || !holds(cabb))))
         faultf(-8, "Error - size fraction %d out of range in %s\n", l, who);
-    StencilArrays a;
-    a.ae = ae, a.aw = aw, a.as = as, a.an = an;
-    a.bottom = ab.slice(l), a.top = at.slice(l), a.centre = ap.slice(l), a.source = source;
-    if (thirteenPoint) {
-        a.aee = aee;
-        a.aww = aww;
-        a.ass = ass;
-        a.ann = ann;
-        a.bottom2 = cabb.slice(l);
-        a.top2 = catt.slice(l);
-    }
-    ClassEquation e{stencilView(a), conc.slice(l)};
+    ClassEquation e{stencilView(classStencil(l, thirteenPoint)), conc.slice(l)};
     checkStencil(e.v, false, thirteenPoint, who);
     eqk::checkField(e.c, "conc", who);
     if (OBlok.isNull() || kblok.isNull()) faultf(-8, "Error - cell flags missing in %s\n", who);
@@ -180,6 +169,21 @@ struct SedimentSolver {
 constexpr SedimentSolver kSedimentSolvers[] = {{"point", sole_gauseid}, {"line", sole_tdma}};
 
 }  // namespace
+
+StencilArrays classStencil(int l, bool thirteenPoint) {
+    StencilArrays a;
+    a.ae = ae, a.aw = aw, a.as = as, a.an = an;
+    a.bottom = ab.slice(l), a.top = at.slice(l), a.centre = ap.slice(l), a.source = source;
+    if (thirteenPoint) {
+        a.aee = aee;
+        a.aww = aww;
+        a.ass = ass;
+        a.ann = ann;
+        a.bottom2 = cabb.slice(l);
+        a.top2 = catt.slice(l);
+    }
+    return a;
+}
 
 void blockSedim(int l) { correct(l, 3, "the sediment block correction"); }
 

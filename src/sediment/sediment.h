@@ -1,6 +1,8 @@
 // Suspended sediment transport: the routines that the run driver and the start-up call.
 #pragma once
 
+#include "equations/solvers.h"
+
 void bedslope_corr();
 void coeffe_setup();
 void coeffe_setup2();
@@ -39,3 +41,7 @@ void blockSedim(int l);
 void sole2_gauseid(int l);
 void block2Sedim(int l);
 void solve2Dbed_gauseid(int l);
+// The arrays of the equation of size class l (coeffe_setup, coeffe_setup2):
+// the shared horizontal couplings, the class's vertical ones and its centre,
+// the workspace's source, and with `thirteenPoint` the second neighbours.
+StencilArrays classStencil(int l, bool thirteenPoint);

@@ -3,6 +3,7 @@
 // the centre coefficient, with the reaction terms added explicitly to the
 // right-hand side, fixed-value boxes (G 17, G 18), the inflow series of
 // `timei`, probe lines to `timeo` and numbered result files.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "control/log.h"
 #include "control/print_scan.h"
 #include "control/state.h"
+#include "equations/passed_on.h"
 #include "equations/solve.h"
 #include "equations/state.h"
 #include "equations/workspace.h"
@@ -37,13 +39,18 @@ bool secondOrder() { return sou[8] == 1 && !aee.isNull(); }
 
 double cellMass(int i, int j, int k) { return geometry::cellVolume(i, j, k) * kWaterDensity; }
 
-// The centre coefficient of an interior cell: the sum of its couplings, plus
+// The centre coefficient of an interior cell: what it passes on (the
+// couplings by which the cells around it draw on it and what leaves through
+// the domain's ends; the sum of its own couplings would make the flow's
+// continuity residual in the cell a source of every component), plus
 // M/TimeStep of the current step in a time-dependent run. A steady cell
-// without couplings keeps its value (a fixed-value cell), so that no solver
-// divides by 0.
-void centreAt(int i, int j, int k) {
-    double a = ae[i][j][k] + aw[i][j][k] + an[i][j][k] + as[i][j][k] + wat[i][j][k] + wab[i][j][k];
-    if (secondOrder()) a += aee[i][j][k] + aww[i][j][k] + ass[i][j][k] + ann[i][j][k] + abb[i][j][k] + att[i][j][k];
+// that passes nothing on keeps its value (a fixed-value cell), so that no
+// solver divides by 0.
+void centreAt(const PassedOn& out, int i, int j, int k) {
+    double a = out.at(i, j, k);
+    // What leaves through the bed or out of the surface with the water.
+    if (k == 2) a += std::max(-flow3[i][j][1], 0.0);
+    if (k == znumber) a += std::max(flow3[i][j][znumber], 0.0);
     if (transientRun())
         a += cellMass(i, j, k) / TimeStep;
     else if (a == 0.0)
@@ -59,7 +66,9 @@ void forInterior(Fn&& fn) {
             for (int k = 2; k <= Z; ++k) fn(i, j, k);
 }
 
-void setCentres() { forInterior(centreAt); }
+void setCentres(const PassedOn& out) {
+    forInterior([&out](int i, int j, int k) { centreAt(out, i, j, k); });
+}
 
 bool boxUsable(const BorderSourceRecord& b) { return b.component >= 0 && b.component < NoComponents; }
 
@@ -173,7 +182,7 @@ void truncateTimeo() {
 // Solves component c on the shared coefficients: the right-hand side from
 // the time term (or 0), the reaction terms, the fixed-value cells and the
 // interior cells of the active boxes, then two solver calls.
-void solveComponent(int c, int pass, int inner, const std::vector<char>& active) {
+void solveComponent(int c, int pass, int inner, const std::vector<char>& active, const PassedOn& out) {
     char text[100];
     std::snprintf(text, sizeof text, "Loop0 %d %d %d", pass, inner, c);
     setMessage(text);
@@ -205,7 +214,8 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active)
     solveWorkspace(field, plan);
 
     for (int n = 0; n < BorderSourceNo; ++n)
-        if (active[n] && BorderSource[n].component == c) forBoxInterior(BorderSource[n], centreAt);
+        if (active[n] && BorderSource[n].component == c)
+            forBoxInterior(BorderSource[n], [&out](int i, int j, int k) { centreAt(out, i, j, k); });
 }
 
 }  // namespace
@@ -228,7 +238,11 @@ void componentsOnFlow() {
         coeffe_flow();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) wat[i][j][Z] = 0.0;  // closed water surface
-    setCentres();
+    // What each cell passes on through the components' couplings (kg/s),
+    // from the flow of this moment.
+    PassedOn passedOn;
+    passedOn.form(workspaceStencil(secondOrder()), 1.0);
+    setCentres(passedOn);
 
     std::vector<char> active(BorderSourceNo, 0);
     if (!transientRun())
@@ -252,7 +266,7 @@ void componentsOnFlow() {
             }
             const double stepBefore = TimeStep;
             inflowValues();
-            if (TimeStep != stepBefore) setCentres();  // the time term of the step's own time step
+            if (TimeStep != stepBefore) setCentres(passedOn);  // the time term of the step's own time step
             stime += TimeStep;
             if (TimePrintNo > 0 && isMultiple(static_cast<double>(p), PrintIterTime) &&
                 stime >= TimePrint[0].time)
@@ -260,7 +274,7 @@ void componentsOnFlow() {
             if (PrintRes > 0 && isMultiple(static_cast<double>(p), PrintRes)) sprintflow();
         }
         for (int inner = 0; inner < TransInnerIter; ++inner)
-            for (int c = 0; c < NoComponents; ++c) solveComponent(c, static_cast<int>(p), inner, active);
+            for (int c = 0; c < NoComponents; ++c) solveComponent(c, static_cast<int>(p), inner, active, passedOn);
     }
 }
 

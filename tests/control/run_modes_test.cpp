@@ -79,19 +79,18 @@ TEST_F(RunModes, BedLayerVersionsFitTogether) {
         }
         EXPECT_EQ(v.refusedByFirstDriver, v.depositionFromBedSource) << what;
         // The block correction and the drivers' own fractions belong to the
-        // bed cell solved with its column; an own centre coefficient to the
-        // bed layer's plan equation.
+        // bed cell solved with its column.
         if (v.blockCorrection) {
             EXPECT_TRUE(withColumn) << what;
         }
         EXPECT_EQ(v.fractions == LayerFractions::ByDriver, withColumn) << what;
-        if (v.ownCentre) {
-            EXPECT_FALSE(withColumn) << what;
-        }
-        // Under bed load the bed cell keeps its coupling to the water above
-        // exactly where its own equation has one: solved with the column, or
-        // settling in its centre coefficient.
-        EXPECT_EQ(v.bedLoadUpward, withColumn || (v.ownCentre && v.centreSettling > 0.0)) << what;
+        // The bed cell passes on to the cell above exactly where the column
+        // is solved with it, and the settling flux exactly where the layer
+        // fractions take it (all but the deficit form, whose deposition is
+        // what its source took); the layer equation has a centre of its own.
+        EXPECT_EQ(v.centreUpward, withColumn) << what;
+        EXPECT_EQ(v.centreSettling > 0.0, !v.depositionFromBedSource) << what;
+        EXPECT_EQ(v.ownCentre, !withColumn) << what;
     }
     // The codes above the last row act as it; the reader refuses negative ones.
     for (int code : {kBedLayerVersions, 99}) EXPECT_EQ(&bedLayerVersion(code), &bedLayerVersion(kBedLayerVersions - 1));

@@ -1,6 +1,8 @@
 // Run letter Q in whole runs of quird on a small open channel.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,54 @@ TEST(ComponentsRun, RestartFromCompresPreReadByLetterI) {
                             << c << " " << i << " " << j << " " << k;
                     }
     }
+}
+
+// A time-dependent run of a tracer on a flow that has not converged
+// (examples/waterquality with 12 flow steps of 0.2 s, 3 inner iterations
+// each: the largest continuity defect is 0.9 of a cell's flux): a pulse put
+// in the water near the inflow by a G 18 box in the second step and then
+// left to the flow holds its mass while it travels, 10 steps here (the
+// numbered Tecplot files of every step, F 48 8 with P 10 1; the cell volumes
+// from the columns' bed and surface levels and the layers of G 3). While
+// the centre coefficient was the sum of a cell's own couplings, the flow's
+// residual took 0.1 % of the pulse in every step.
+TEST(ComponentsRun, PulseKeepsItsMassOnAFlowNotConverged) {
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality";
+    std::string control = readFile(example / "control");
+    auto edit = [&control](const std::string& from, const std::string& to) {
+        const std::size_t at = control.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        control.replace(at, from.size(), to);
+    };
+    edit("F 33 1e-20 40\n", "F 33 0.2 3\n");
+    edit("K 1 2000 20\n", "K 1 12 20\nP 10 1\n");
+    edit("Q 2 0 0 -0.05\n", "");  // no decay
+    edit("G 17 1 1 2 5 2 6 0 1.0\n", "G 18 3 4 2 5 2 6 0 1.0 0.1 0.3\n");
+    Case run;
+    run.file("control", control).file("koordina", readFile(example / "koordina"));
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+    // The flow's 13 files, one per step of the components (12) and the
+    // final one of M: the pulse is free from the third of the components'.
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(run.dir()))
+        if (e.path().filename().string().rfind("tec3_", 0) == 0) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 26u);
+    const int X = 21, Y = 5, Z = 6;
+    const double layer[] = {0.0, 0.0, 0.10, 0.15, 0.20, 0.25, 0.30};  // height share of cell k (G 3)
+    auto held = [&](const std::string& name) {
+        const Tecplot3D tec(run.read(name), X, Y);
+        double m = 0.0;
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j) {
+                const double depth = tec.at(i, j, Z + 1, 2) - tec.at(i, j, 1, 2);  // equal plan areas
+                for (int k = 2; k <= Z; ++k) m += tec.at(i, j, k, kFirstExtra + 1) * depth * layer[k];
+            }
+        return m;
+    };
+    const double released = held(files[15]), last = held(files[25]);
+    ASSERT_GT(released, 0.1);
+    EXPECT_NEAR(last / released, 1.0, 1e-5);
 }
 
 }  // namespace

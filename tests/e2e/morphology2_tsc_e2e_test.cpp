@@ -53,8 +53,11 @@ TEST(BedLayerMorphologyRun, EveryLayerVersionRunsToTheEndFiles) {
         // One flow pass per step, counted from 1.
         EXPECT_EQ(count(log, "Iter: ", banner), 3u) << log.substr(banner);
         EXPECT_NE(log.find("Have written conres.t file \n", banner), std::string::npos);
-        // The continuity report of the twin, every step of the three.
-        EXPECT_EQ(count(log, " Sedim. continuity: In, Out, SuspCh, BedCh., BedMove, ContDef., MoveDef: (m3, incl. water)\n", banner),
+        // The continuity report of the twin, every step of the three, over
+        // the cells the version solves: the water column with its bed cell,
+        // or the bed cells alone.
+        const std::string over = fracVer == 0 ? "" : " over the bed cells (k = 2)";
+        EXPECT_EQ(count(log, " Sedim. continuity" + over + ": In, Out, SuspCh, BedCh., BedMove, ContDef., MoveDef: (m3, incl. water)\n", banner),
                   3u);
         EXPECT_EQ(log.find("Bedch.", banner), std::string::npos);
         EXPECT_EQ(log.find("Error", banner), std::string::npos) << log.substr(banner);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/testing.h"
 
@@ -31,55 +32,198 @@ bool lastRow(const std::string& log, const std::string& head, Row& r) {
                        &r.bed, &r.move, &r.contDef, &r.moveDef) == 7;
 }
 
+// A line of an example's control and what replaces it.
+struct Edit {
+    std::string from, to;
+};
+using Edits = std::vector<Edit>;
+
 struct Account {
     const char* name;
     const char* example;
-    const char* from;  // a line of the example's control and what replaces it ("" keeps it)
-    const char* to;
+    Edits edits;
     const char* row;    // "Dt: " (the last step) or "Sum: " (the run)
     double limit;       // of |ContDef| relative to the row's In
+    // The bed moves by what the layers took; not where the deposit reaches
+    // the surface limit of the bed-level update or the erosion the fixed
+    // bed, whose excess is MoveDef.
+    bool bedFollows = true;
 };
+
+Edits operator+(Edits a, const Edits& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One size class of gravel (the coarser of examples/bedlayer) in its place.
+const Edits kOneGravelSize = {{"G 1 21 5 6 2\n", "G 1 21 5 6 1\n"},
+                              {"S 2 0.004 0.33\n", ""},
+                              {"N 0 1 0.5\nN 0 2 0.5\n", "N 0 1 1.0\n"},
+                              {"I 2 2.0\n", ""}};
+
+// examples/bedlayer (F 303 1) with another version of F 303, with bed load
+// when `bedLoad`.
+Edits gravel(int version, bool bedLoad) {
+    return {{"F 303 1\n", "F 303 " + std::to_string(version) + "\n" + (bedLoad ? "F 78 1 0\n" : "")}};
+}
+
+// The sand of examples/transient and the channel of examples/transient2d
+// (F 37 1) on the bed-layer road with `version` of F 303, with bed load when
+// `bedLoad`.
+Edits bedLayerRoad(int version, bool bedLoad) {
+    return {{"F 37 1\n", "F 37 2\nF 303 " + std::to_string(version) + "\n" + (bedLoad ? "F 78 1 0\n" : "")}};
+}
+
+void checkAccount(const Account& a) {
+    SCOPED_TRACE(a.name);
+    const std::filesystem::path source = kExamples / a.example;
+    std::string control = readFile(source / "control");
+    for (const Edit& e : a.edits) {
+        const std::size_t at = control.find(e.from);
+        ASSERT_NE(at, std::string::npos) << e.from;
+        control.replace(at, e.from.size(), e.to);
+    }
+    Case c;
+    c.file("control", control).file("koordina", readFile(source / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    const std::string log = c.boogie();
+    Row r;
+    ASSERT_TRUE(lastRow(log, a.row, r)) << log;
+    ASSERT_GT(r.in, 0.0);
+    EXPECT_LE(std::fabs(r.contDef), a.limit * r.in) << a.row << "In " << r.in << ", ContDef " << r.contDef;
+    if (a.bedFollows) {
+        EXPECT_LE(std::fabs(r.moveDef), 1e-9 * r.in);
+    }
+}
 
 TEST(SedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
     const Account cases[] = {
         // Lost a fifth of the inflow while the bed cell's centre held what
         // it took in rather than what it passes on.
-        {"bed_layer_road_run", "bedlayer", "", "", "Sum: ", 0.01},
-        {"bed_layer_road_step_30_s", "bedlayer", "F 33 60 10\n", "F 33 30 10\n", "Sum: ", 0.01},
+        {"bed_layer_road_run", "bedlayer", {}, "Sum: ", 0.01},
+        {"bed_layer_road_step_30_s", "bedlayer", {{"F 33 60 10\n", "F 33 30 10\n"}}, "Sum: ", 0.01},
         // The deficit source: its sweeps swung about the solution, the floor
         // made sediment the bed had taken, and the run ended -44 at the
         // outflow.
-        {"bed_layer_road_deficit_source", "bedlayer", "F 303 1\n", "F 303 2\n", "Sum: ", 0.01},
+        {"bed_layer_road_deficit_source", "bedlayer", gravel(2, false), "Sum: ", 0.01},
         // 2 mm of movable bed, which the outflow columns wear away to the
         // fixed bed: the run ended -44 on a layer of -1e-17 m.
-        {"bed_layer_road_thin_bed", "bedlayer", "F 41 0.3\n", "F 41 0.002\n", "Sum: ", 0.01},
+        {"bed_layer_road_thin_bed", "bedlayer", {{"F 41 0.3\n", "F 41 0.002\n"}}, "Sum: ", 0.01},
         // 3.5e-3 of the inflow per step while the sediment had no vertical
         // flux in the rebuilt columns.
-        {"depth_averaged_last_step", "transient2d", "", "", "Dt: ", 1e-3},
+        {"depth_averaged_last_step", "transient2d", {}, "Dt: ", 1e-3},
         // 3.1 % over the run with ten layers.
-        {"depth_averaged_ten_layers_run", "transient2d", "G 1 31 7 6 1\nG 3 0 20 40 60 80 100\n",
-         "G 1 31 7 11 1\nG 3 0 10 20 30 40 50 60 70 80 90 100\n", "Sum: ", 0.01},
+        {"depth_averaged_ten_layers_run",
+         "transient2d",
+         {{"G 1 31 7 6 1\nG 3 0 20 40 60 80 100\n", "G 1 31 7 11 1\nG 3 0 10 20 30 40 50 60 70 80 90 100\n"}},
+         "Sum: ",
+         0.01},
     };
-    for (const Account& a : cases) {
-        SCOPED_TRACE(a.name);
-        const std::filesystem::path source = kExamples / a.example;
-        std::string control = readFile(source / "control");
-        if (*a.from) {
-            const std::size_t at = control.find(a.from);
-            ASSERT_NE(at, std::string::npos) << a.from;
-            control.replace(at, std::string(a.from).size(), a.to);
-        }
-        Case c;
-        c.file("control", control).file("koordina", readFile(source / "koordina"));
-        ASSERT_EQ(c.run(), kNormalEnd);
-        const std::string log = c.boogie();
-        Row r;
-        ASSERT_TRUE(lastRow(log, a.row, r)) << log;
-        ASSERT_GT(r.in, 0.0);
-        EXPECT_LE(std::fabs(r.contDef), a.limit * r.in) << a.row << "In " << r.in << ", ContDef " << r.contDef;
-        // The bed moves by what the layers took.
-        EXPECT_LE(std::fabs(r.moveDef), 1e-9 * r.in);
-    }
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// Bed load on the bed-layer road (F 37 2 with F 78 1): the bed cell's centre
+// coefficient held what the cell above gives it instead of what the cell
+// passes on upwards and into the bed. With the column (F 303 0) that created
+// the rising water's flux times the concentration (+197 % of the inflow on
+// gravel, +46 % with one size, +65 % on sand, +14 % depth-averaged); on the
+// bed layer alone it created the settling flux (+31 % on gravel, -330 %
+// depth-averaged), and without settling in its centre (F 303 3) the gravel
+// and sand runs failed and the depth-averaged one took 123 times the inflow.
+TEST(SedimentAccountRun, BedLoadOnTheBedLayerRoad) {
+    const Account cases[] = {
+        {"gravel_with_the_column", "bedlayer", gravel(0, true), "Sum: ", 0.01},
+        {"gravel_settling", "bedlayer", gravel(1, true), "Sum: ", 0.01},
+        {"gravel_no_bed_source", "bedlayer", gravel(3, true), "Sum: ", 0.01, false},
+        {"one_gravel_size_with_the_column", "bedlayer", gravel(0, true) + kOneGravelSize, "Sum: ", 0.01},
+        {"sand_with_the_column", "transient", bedLayerRoad(0, true), "Sum: ", 0.01},
+        {"sand_no_bed_source", "transient", bedLayerRoad(3, true), "Sum: ", 0.01, false},
+        {"depth_averaged_with_the_column", "transient2d", bedLayerRoad(0, true), "Sum: ", 0.01},
+        {"depth_averaged_settling", "transient2d", bedLayerRoad(1, true), "Sum: ", 0.01},
+        {"depth_averaged_no_bed_source", "transient2d", bedLayerRoad(3, true), "Sum: ", 0.01, false},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// F 303 3 without bed load: the bed layer alone with the centre of the
+// column's equations, whose coupling into the unsolved cells above carried
+// sediment nowhere (-43 % of the inflow on gravel, -16 % depth-averaged).
+// It takes the settling centre of F 303 1 without its source.
+TEST(SedimentAccountRun, BedLayerWithoutBedSource) {
+    const Account cases[] = {
+        {"gravel", "bedlayer", gravel(3, false), "Sum: ", 0.01, false},
+        {"depth_averaged", "transient2d", bedLayerRoad(3, false), "Sum: ", 0.01, false},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// The report of the bed layer solved alone sums In, Out and the suspension
+// over the bed cells it solves: over the whole column the unsolved cells
+// above, still at the profile of letter I, came in at the upstream face and
+// left at the downstream one as if carried (sand: ContDef 2.4 times the
+// inflow, one size 3.9 %; depth-averaged: 12 %).
+TEST(SedimentAccountRun, BedLayerAloneReportsItsBedCells) {
+    const Account cases[] = {
+        {"sand_settling", "transient", bedLayerRoad(1, false), "Sum: ", 0.01},
+        {"one_sand_size_deficit_source",
+         "transient",
+         bedLayerRoad(2, false) + Edits{{"G 1 21 5 6 2\n", "G 1 21 5 6 1\n"},
+                                        {"S 2 0.0002 0.02\n", ""},
+                                        {"N 0 1 0.3\nN 0 2 0.7\n", "N 0 1 1.0\n"},
+                                        {"I 2 5.0\n", ""}},
+         "Sum: ",
+         0.01},
+        {"depth_averaged_settling", "transient2d", bedLayerRoad(1, false), "Sum: ", 0.01},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// examples/bedlayer's gravel in three sizes on the transient road (F 37 1).
+const Edits kThreeGravelSizesTransient = {
+    {"F 37 2\nF 303 1\n", "F 37 1\n"},
+    {"G 1 21 5 6 2\n", "G 1 21 5 6 3\n"},
+    {"S 1 0.008 0.45\nS 2 0.004 0.33\n", "S 1 0.016 0.6\nS 2 0.008 0.45\nS 3 0.004 0.33\n"},
+    {"N 0 1 0.5\nN 0 2 0.5\n", "N 0 1 0.3\nN 0 2 0.4\nN 0 3 0.3\n"},
+    {"I 1 0.5\nI 2 2.0\n", "I 1 0.5\nI 2 1.0\nI 3 2.0\n"}};
+
+// One outer pass of the flow per step leaves a continuity residual in every
+// cell, which the suspended cells' centre coefficient, the sum of a cell's
+// own couplings, turned into a source N c: three gravel sizes on the
+// transient road lost 2.4 % of the inflow over the run and 39 % in the last
+// step, with the bed layer and bed load 2.4 % too. The centre is what the
+// cell passes on now.
+TEST(SedimentAccountRun, TransientRoadOnAFlowNotConverged) {
+    const Account cases[] = {
+        // The last step erodes some inflow columns to the fixed bed: the
+        // bed-level update moves them less than the layers ask (MoveDef).
+        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01, false},
+        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01, false},
+        {"three_gravel_sizes_bed_layer_with_the_column",
+         "bedlayer",
+         gravel(0, true) + Edits(kThreeGravelSizesTransient.begin() + 1, kThreeGravelSizesTransient.end()),
+         "Sum: ",
+         0.01},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// The second run of examples/restart, which continues on the first one's
+// bed, flow and sediment: +1.7 % of the inflow while the centre was the sum
+// of the cell's own couplings.
+TEST(SedimentAccountRun, ContinuedRunOfTheRestartExample) {
+    const std::filesystem::path source = kExamples / "restart";
+    Case c;
+    c.file("control", readFile(source / "control.first")).file("koordina", readFile(source / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    for (const char* name : {"conres", "fracres", "boogie"})
+        std::filesystem::rename(c.dir() / (std::string(name) + (name[0] == 'b' ? "" : ".new")),
+                                c.dir() / (std::string(name) + (name[0] == 'b' ? ".first" : "")));
+    c.file("control", readFile(source / "control.second"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    Row r;
+    ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r)) << c.boogie();
+    ASSERT_GT(r.in, 0.0);
+    EXPECT_LE(std::fabs(r.contDef), 0.01 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
 }
 
 }  // namespace

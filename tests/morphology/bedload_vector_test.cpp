@@ -83,7 +83,7 @@ TEST_F(BedLoadVector, TurnOnATransverseSlopeAgainstHandValues) {
         BedLoadVectorFlag = c.flag;
         slopedGrid(true);
         bedVelocity(0.8, 0.0, c.shear);
-        tscBedLoadCouplings(1.0);
+        tscBedLoadCouplings({1.0, 1.0});
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) {
                 const double ut = xvel[i][j][1], vt = yvel[i][j][1];
@@ -109,7 +109,7 @@ TEST_F(BedLoadVector, TurnDirections) {
         SCOPED_TRACE(c.what);
         slopedGrid(true, c.sloped ? kTan10 : 0.0);
         bedVelocity(c.u, c.v, 1.0);
-        tscBedLoadCouplings(1.0);
+        tscBedLoadCouplings({1.0, 1.0});
         const double speed = std::hypot(c.u, c.v);
         EXPECT_NEAR(xvel[3][3][1], c.ut * speed, 1e-6);
         EXPECT_NEAR(yvel[3][3][1], c.vt * speed, 1e-6);
@@ -129,11 +129,13 @@ TEST_F(BedLoadVector, UpwindCouplingsOfTheFaces) {
             aw[i][j][2] = 200.0 + i + 0.1 * j;
             as[i][j][2] = 300.0 + i + 0.1 * j;
             an[i][j][2] = 400.0 + i + 0.1 * j;
-            at[1][i][j][2] = 0.7;
+            at[1][i][j][2] = 0.7;  // what the bed cell takes from above: not in its centre
+            ab[1][i][j][3] = 0.6;  // what the cell above draws from it
         }
+    fallvelo[1] = 0.02;
     xvel[2][4][2] = 0.1;
     xvel[3][4][2] = -0.1;  // the face 2|3 of row 4 carries no flux
-    tscBedLoadCouplings(1.0);
+    tscBedLoadCouplings({1.0, 1.0});
     const double A = m_ar_x[3][3][2];  // 1 m wide, 0.5 m high bed cells
     ASSERT_NEAR(A, 0.5, 1e-12);
     auto D = [](int i1, int j1, int i2, int j2) { return 0.5 * (diff[i1][j1][2] + diff[i2][j2][2]) * 0.5 / 1.0; };
@@ -166,12 +168,14 @@ TEST_F(BedLoadVector, UpwindCouplingsOfTheFaces) {
         EXPECT_EQ(anb[1][i][ynumber], an[i][ynumber][2]);
         EXPECT_EQ(asb[1][i][ynumber + 1], as[i][ynumber + 1][2]);
     }
-    // The centre coefficient: what the four neighbours draw from the cell
-    // and the coupling upward.
+    // The centre coefficient: what the four neighbours draw from the cell,
+    // what the cell above draws from it and what settles into the bed.
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             EXPECT_NEAR(ap[1][i][j][2],
-                        aeb[1][i + 1][j] + awb[1][i - 1][j] + asb[1][i][j + 1] + anb[1][i][j - 1] + 0.7, 1e-12);
+                        aeb[1][i + 1][j] + awb[1][i - 1][j] + asb[1][i][j + 1] + anb[1][i][j - 1] + 0.6 +
+                            m_armap[i][j] * 0.02,
+                        1e-12);
 }
 
 // A wall on a face and a blocked bed cell: the faces keep the suspended-load
@@ -191,7 +195,7 @@ TEST_F(BedLoadVector, WallsAndBlockedBedCells) {
     WallJ[3][3][2] = 1;   // wall on the low j-face of cell (3, 3)
     OBlok[4][4][2] = 0;
     ap[1][4][4][2] = 1e25;
-    tscBedLoadCouplings(1.0);
+    tscBedLoadCouplings({1.0, 1.0});
     EXPECT_EQ(aeb[1][3][2], ae[3][2][2]);
     EXPECT_EQ(awb[1][2][2], aw[2][2][2]);
     EXPECT_EQ(asb[1][3][3], as[3][3][2]);
@@ -216,13 +220,13 @@ TEST_F(BedLoadVector, TransverseTransportIndependentOfTheNumbering) {
     slopedGrid(true);
     bedVelocity(0.8, 0.0, 1.0);
     uniformDiffusivity(0.01);
-    tscBedLoadCouplings(1.0);
+    tscBedLoadCouplings({1.0, 1.0});
     const double alongI = asb[1][3][4] - anb[1][3][3];  // F across the j-face 3|4 towards +y
 
     slopedGrid(false);
     bedVelocity(0.0, 0.8, 1.0);
     uniformDiffusivity(0.01);
-    tscBedLoadCouplings(1.0);
+    tscBedLoadCouplings({1.0, 1.0});
     const double alongJ = aeb[1][4][3] - awb[1][3][3];  // F across the i-face 3|4 towards +x
 
     EXPECT_GT(alongI, 0.0);

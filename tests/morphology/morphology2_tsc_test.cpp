@@ -148,8 +148,10 @@ TEST_F(TscDriver, ProbeLinesByDriverAndCadence) {
 
 // ---------------------------------------------------------------------------
 // The bed cell's centre coefficient by F 303 and BedLoadVectorFlag, after
-// the time term: what the cell passes on to its neighbours (plus A w with
-// F 303 1); a blocked bed cell keeps the solid value.
+// the time term: what the cell passes on to its neighbours, plus what the
+// cell above draws from it where the column is solved with it (F 303 0) and
+// A w where the bed takes the settling (F 303 0, 1 and 3); a blocked bed
+// cell keeps the solid value.
 // ---------------------------------------------------------------------------
 TEST_F(TscDriver, BedCellCentreCoefficient) {
     constexpr int I = 3, J = 3;                 // open, next to the box
@@ -171,7 +173,7 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             // so what they take in differs from what they pass on.
             ASSERT_GT(std::fabs(sum - (ae[I][J][2] + aw[I][J][2] + as[I][J][2] + an[I][J][2])), 1e-6 * sum);
             tsc::T10BedCentre();
-            if (bedLoad > 0) tsc::T11BedLoadCouplings(tsc::kBedLayerDriver.bedLoadUpward);
+            if (bedLoad > 0) tsc::T11BedLoadCouplings(tsc::kBedLayerDriver.bedCellPassesOn);
             // What the neighbours draw from the bed cell through their bed-load couplings.
             const double sumB =
                 bedLoad > 0 ? aeb[1][I + 1][J] + awb[1][I - 1][J] + asb[1][I][J + 1] + anb[1][I][J - 1] : 0.0;
@@ -181,11 +183,14 @@ TEST_F(TscDriver, BedCellCentreCoefficient) {
             tsc::T12TimeTerm();
             const double T = V(I, J, 2) / TimeStep;
             const double Aw = m_armap[I][J] * fallvelo[1];
+            const double up = ab[1][I][J][3];
+            ASSERT_GT(up, 0.0);
+            const double outlets = version == 0 ? up + Aw : version == 2 ? 0.0 : Aw;
             double expected;
             if (bedLoad > 0)
-                expected = sumB + (version < 2 ? at[1][I][J][2] : 0.0);
+                expected = sumB + outlets;
             else
-                expected = version == 1 ? sum + Aw : version == 2 ? sum : setup;
+                expected = version == 0 ? setup : sum + outlets;
             EXPECT_NEAR(ap[1][I][J][2], expected + T, 1e-12 * (expected + T));
             EXPECT_EQ(ap[1][BI][BJ][2], setupBlocked + V(BI, BJ, 2) / TimeStep);
         }

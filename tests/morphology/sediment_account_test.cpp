@@ -81,7 +81,7 @@ protected:
         global_iter = n;
         stime = time;
         FlagPrint = print;
-        tscAccountStep(tsc::kFirstDriver.accountHeader);
+        tscAccountStep({znumber, tsc::kFirstDriver.accountHeader});
     }
 };
 
@@ -105,7 +105,7 @@ TEST_F(SedimentAccount, ReportAgainstHandSums) {
     sections();
     tscSteps = 3;
     tscAccountReset();
-    tscAccountStart();
+    tscAccountStart({znumber, tsc::kFirstDriver.accountHeader});
     stepChanges();
     step(0, 2.0, 0);  // reported
     step(1, 4.0, 1);  // not reported
@@ -137,7 +137,7 @@ TEST_F(SedimentAccount, SectionFluxesInEveryDirection) {
             for (int k = 0; k <= znumber + 1; ++k) conc[2][i][j][k] = 0.0;
     tscSteps = 1;
     tscAccountReset();
-    tscAccountStart();
+    tscAccountStart({znumber, tsc::kFirstDriver.accountHeader});
     step(0, 2.0, 0);
     sedtest::expectSectionLines(log());
 }
@@ -147,7 +147,7 @@ TEST_F(SedimentAccount, SectionFluxesInEveryDirection) {
 TEST_F(SedimentAccount, FreshAccountAndOneStepRun) {
     tscSteps = 2;
     tscAccountReset();
-    tscAccountStart();
+    tscAccountStart({znumber, tsc::kFirstDriver.accountHeader});
     stepChanges();
     step(0, 2.0, 1);
     step(1, 4.0, 1);
@@ -155,7 +155,7 @@ TEST_F(SedimentAccount, FreshAccountAndOneStepRun) {
 
     tscSteps = 1;
     tscAccountReset();
-    tscAccountStart();
+    tscAccountStart({znumber, tsc::kFirstDriver.accountHeader});
     step(0, 2.0, 1);
     const std::vector<std::string> lines = readLines("boogie");
     ASSERT_EQ(lines.size(), 8u);
@@ -165,6 +165,47 @@ TEST_F(SedimentAccount, FreshAccountAndOneStepRun) {
     EXPECT_EQ(lines[3], "Sum: 3.600000e-02 1.440000e-02 1.146000e-01 1.550000e-02 3.100000e-02 -6.100000e-03 "
                         "-1.550000e-02");
     EXPECT_EQ(lines[6], "1  1.200000e-02 4.800000e-03 0.000000e+00 0.000000e+00 3.820000e-02 7.200000e-03");
+}
+
+// Where the bed layer is solved alone the account is that of the bed cells
+// (4 end-face cells, 31 open bed cells of 0.05 m3): the cells above, whose
+// values stay or change by whatever, take no part.
+TEST_F(SedimentAccount, BedCellsAloneWhereTheRoadSolvesOnlyThem) {
+    const char* header = tsc::kBedLayerDriver.bedCellsHeader;
+    auto setAbove = [](double c1, double c2) {
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j)
+                for (int k = 3; k <= znumber + 1; ++k) {
+                    conc[1][i][j][k] = c1;
+                    conc[2][i][j][k] = c2;
+                }
+    };
+    for (double above : {0.0, 0.3}) {
+        SCOPED_TRACE(above);
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j) {
+                conc[1][i][j][2] = i == 1 ? 0.01 : 0.002;
+                conc[2][i][j][2] = i == 1 ? 0.005 : 0.001;
+            }
+        setAbove(above, 0.5 * above);
+        tscSteps = 1;
+        tscAccountReset();
+        tscAccountStart({2, header});
+        stepChanges();
+        setAbove(2.0 * above, above);
+        global_iter = 0;
+        stime = 2.0;
+        FlagPrint = 0;
+        tscAccountStep({2, header});
+        const std::vector<std::string> lines = readLines("boogie");
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[1], std::string("0 ") + header);
+        EXPECT_EQ(lines[3], "Sum: 6.000000e-03 2.400000e-03 1.860000e-02 1.550000e-02 3.100000e-02 2.120000e-02 "
+                            "-1.550000e-02");
+        std::filesystem::remove("boogie");
+        for (int i = 1; i <= xnumber; ++i)
+            for (int j = 1; j <= ynumber; ++j) zval[i][j][0] -= 0.002;  // the bed back for the next case
+    }
 }
 
 TEST_F(SedimentAccount, EndLines) {

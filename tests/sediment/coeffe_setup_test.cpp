@@ -9,6 +9,7 @@
 
 #include "control/log.h"
 #include "control/state.h"
+#include "equations/kernels.h"
 #include "equations/state.h"
 #include "turbulence/state.h"
 #include "flow3d/state.h"
@@ -113,8 +114,10 @@ TEST_F(SedimentTest, SchmidtNumberOfF12GivesTwiceTheEddyViscosity) {
 
 // Second-order branch on uniform layers (r = 1.5), settling only: the face
 // values upwind from the two cells above a face, first order at the face
-// below the top cell; the bed cell folds its k+2 coupling into at; the top
-// cell's settling outflow stays in ap only.
+// below the top cell; the bed cell folds its k+2 coupling into at. The
+// centre is what each cell passes on: the bed cell's settling into the bed,
+// the others what the two cells below draw from them (the bed cell draws ws
+// from cell 3 and, after the fold, nothing from cell 4).
 TEST_F(SedimentTest, SecondOrderSettlingCouplings) {
     SedimentScheme = 1;
     stillColumn(6);
@@ -123,7 +126,7 @@ TEST_F(SedimentTest, SecondOrderSettlingCouplings) {
     coeffe_setup2();
     const double atWant[] = {ws, 2 * ws, 2 * ws, 1.5 * ws, 0.0};
     const double cattWant[] = {0.0, -0.5 * ws, -0.5 * ws, 0.0, 0.0};
-    const double apWant[] = {ws, 1.5 * ws, 1.5 * ws, 1.5 * ws, ws};
+    const double apWant[] = {ws, ws, 2 * ws, 1.5 * ws, ws};
     for (int k = 2; k <= 6; ++k) {
         EXPECT_NEAR(at[1][2][2][k], atWant[k - 2], 1e-17) << k;
         EXPECT_NEAR(catt[1][2][2][k], cattWant[k - 2], 1e-17) << k;
@@ -210,7 +213,10 @@ TEST_F(SedimentTest, OneLayerSecondOrderKeepsTheSettlingOutflow) {
 }
 
 // Wall rows: a floor above the bed (WallK +1) and a roof (WallK -1) cut their
-// face and put the settling flux into the centre coefficient.
+// face, settling included: the cell on the floor passes on only what the
+// cell above draws from it, the one under the roof what the cell below
+// draws; the bed cell what the cell above draws and the settling into the
+// bed (its own flag cuts nothing more).
 TEST_F(SedimentTest, FloorAndRoofAboveTheBedCell) {
     stillColumn(6);
     fallvelo[1] = 0.01;
@@ -220,11 +226,11 @@ TEST_F(SedimentTest, FloorAndRoofAboveTheBedCell) {
     coeffe_setup2();
     EXPECT_EQ(ab[1][2][2][4], 0.0);
     EXPECT_EQ(at[1][2][2][3], 0.0);
-    EXPECT_NEAR(ap[1][2][2][4], -0.01 + at[1][2][2][4], 1e-15);
+    EXPECT_NEAR(ap[1][2][2][4], ab[1][2][2][5], 1e-15);
     EXPECT_EQ(at[1][2][2][6], 0.0);
-    EXPECT_NEAR(ap[1][2][2][6], 0.01 + ab[1][2][2][6], 1e-15);
-    // The bed cell's own flag (k 2) changes no centre coefficient.
-    EXPECT_NEAR(ap[1][2][2][2], at[1][2][2][2], 1e-15);
+    EXPECT_NEAR(ap[1][2][2][6], at[1][2][2][5], 1e-15);
+    EXPECT_GT(at[1][2][2][5], 0.01);
+    EXPECT_NEAR(ap[1][2][2][2], ab[1][2][2][3] + 0.01, 1e-15);
 }
 
 // Blocked cells: 1e25, plus 1e30 per solid box over them, plus 1e30 in a
@@ -297,6 +303,72 @@ TEST_F(SedimentTest, DepthAveragedSedimentRisesWithTheBalancingFlux) {
         }
     EXPECT_GT(imbalance, 1e-3);  // the fixture's cells do not balance
     EXPECT_LT(worst, 1e-12);
+}
+
+// What one cell gives up another takes in: on a flow whose cells do not
+// balance (as a flow pass leaves them before it converges), for any field
+// that is 0 in the bed and top cells and in the cells at the upstream and
+// downstream ends, the net inflows of all cells, with the neighbours that
+// the solvers take (across the block joints by the rule of the stencil), add
+// up to 0 on one block and on two, on either scheme. While the centre was
+// the sum of a cell's own couplings they added up to the residual N c of
+// every cell.
+TEST_F(SedimentTest, WhatACellGivesUpAnotherTakesIn) {
+    const struct {
+        const char* name;
+        bool blocks;
+        int scheme;
+    } cases[] = {{"one_block", false, 0}, {"one_block_second_order", false, 1}, {"two_blocks", true, 0},
+                 {"two_blocks_second_order", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SedimentScheme = c.scheme;
+        if (c.blocks)
+            twoBlocks();
+        else
+            straightChannel();
+        const int X = xnumber, Y = ynumber, Z = znumber;
+        turbulentFlow();
+        fallvelo[1] = 0.002;
+        for (int i = 0; i <= X + 1; ++i)
+            for (int j = 0; j <= Y + 1; ++j)
+                for (int k = 0; k <= Z + 1; ++k) {
+                    flow1[i][j][k] = 20.0 + 5.0 * ((7 * i + 3 * j + k) % 5);
+                    flow2[i][j][k] = j > 1 && j < Y ? 3.0 * ((i + 5 * j + k) % 3 - 1) : 0.0;
+                    flow3[i][j][k] = k > 1 && k < Z ? 2.0 * ((3 * i + j + k) % 4 - 1.5) : 0.0;
+                }
+        coeffe_setup();
+        coeffe_setup2();
+        ASSERT_EQ(FlagErrorBreak, 0);
+        const auto f = conc[1];
+        for (int i = 0; i <= X + 1; ++i)
+            for (int j = 0; j <= Y + 1; ++j)
+                for (int k = 0; k <= Z + 1; ++k)
+                    f[i][j][k] = i > 2 && i < X && j > 1 && j <= Y && k > 2 && k < Z
+                                     ? 0.1 + 0.01 * ((5 * i + 11 * j + 3 * k) % 7)
+                                     : 0.0;
+        const bool p13 = c.scheme == 1;
+        const eqk::Grid3<double> g = eqk::grid(conc.slice(1));
+        const JointRule rule = p13 ? JointRule::PreviousFirst : JointRule::OwnFirst;
+        double net = 0.0, scale = 0.0;
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j) {
+                const eqk::Neighbours nb = c.blocks ? eqk::jointNeighbours(g, i, j, rule) : eqk::plainNeighbours(g, i, j);
+                const double* own = g.row(i, j);
+                for (int k = 2; k <= Z; ++k) {
+                    double in = ae[i][j][k] * nb.w[k] + aw[i][j][k] * nb.e[k] + as[i][j][k] * nb.s[k] +
+                                an[i][j][k] * nb.n[k] + ab[1][i][j][k] * own[k - 1] + at[1][i][j][k] * own[k + 1];
+                    if (p13)
+                        in += aee[i][j][k] * nb.ww[k] + aww[i][j][k] * nb.ee[k] + ass[i][j][k] * nb.ss[k] +
+                              ann[i][j][k] * nb.nn[k] + cabb[1][i][j][k] * own[k - 2] + catt[1][i][j][k] * own[k + 2];
+                    net += in - ap[1][i][j][k] * own[k];
+                    scale += ap[1][i][j][k] * own[k];
+                }
+            }
+        ASSERT_GT(scale, 0.0);
+        EXPECT_NEAR(net, 0.0, 1e-13 * scale);
+        SedimentScheme = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------

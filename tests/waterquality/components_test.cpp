@@ -83,6 +83,57 @@ TEST_F(Components, TransientDecayFollowsTheLaggedStepAndTheExponential) {
     }
 }
 
+// A tracer on a flow whose faces inside the channel carry up to 30 % more or
+// less than its ends, as a flow pass leaves them before it converges: in
+// every step what the cells hold changes by what came in at the upstream face
+// less what left at the downstream one, on either scheme. The residual of the
+// flow in a cell makes no tracer; while the centre coefficient was the sum of
+// the cell's own couplings 3 to 5 % of each step's inflow went missing.
+TEST_F(Components, TracerKeptOnAFlowThatDoesNotBalance) {
+    for (int scheme : {0, 1}) {
+        SCOPED_TRACE(scheme);
+        resetEngineForCase();
+        SouComp = scheme;
+        sou[8] = scheme;
+        NoComponents = 1;
+        TimeStep = 5.0;
+        TransInnerIter = 60;
+        iterGlobalMax = 1;
+        const int X = 12, Y = 4, Z = 4;
+        channel(X, Y, Z, 1.0, 1.0, 0.5, 0.3, 0.01);
+        for (int i = 2; i <= X - 1; ++i)
+            for (int j = 2; j <= Y; ++j)
+                for (int k = 2; k <= Z; ++k) flow1[i][j][k] *= 1.0 + 0.3 * ((i + 2 * j + k) % 3 - 1);
+        for (int i = 0; i <= 1; ++i)
+            for (int j = 2; j <= Y; ++j)
+                for (int k = 2; k <= Z; ++k) comp[0][i][j][k] = 2.0;
+        auto held = [] {
+            double m = 0.0;
+            for (int i = 2; i <= xnumber; ++i)
+                for (int j = 2; j <= ynumber; ++j)
+                    for (int k = 2; k <= znumber; ++k) m += comp[0][i][j][k] * mass(i, j, k);
+            return m;
+        };
+        double totalIn = 0.0, totalOut = 0.0;
+        for (int step = 1; step <= 8; ++step) {
+            SCOPED_TRACE(step);
+            const double before = held();
+            componentsOnFlow();  // one step
+            double in = 0.0, out = 0.0;
+            for (int j = 2; j <= Y; ++j)
+                for (int k = 2; k <= Z; ++k) {
+                    in += flow1[1][j][k] * comp[0][1][j][k] * TimeStep;
+                    out += flow1[X][j][k] * comp[0][X][j][k] * TimeStep;
+                }
+            ASSERT_GT(in, 0.0);
+            EXPECT_NEAR(held() - before, in - out, 1e-9 * in);
+            totalIn += in;
+            totalOut += out;
+        }
+        EXPECT_GT(totalOut, 0.1 * totalIn);  // the tracer has reached the outflow
+    }
+}
+
 // 5 x 5 x 3 cells of still water with diffusion, dt 1 s.
 void stillPool(int steps, int inner) {
     NoComponents = 2;

@@ -225,4 +225,63 @@ TEST(ContinuedRuns, DepthAveragedTransientRoadGoesOnFromItsEndFiles) {
     }
 }
 
+// The bed level (target of the node column) of every node of a `koosurf`.
+std::vector<double> bedLevels(const std::string& koosurf) {
+    std::vector<double> out;
+    std::istringstream in(koosurf);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream rec(line);
+        double i, j, x, y, bed;
+        if (rec >> i >> j >> x >> y >> bed) out.push_back(bed);
+    }
+    return out;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return HUGE_VAL;
+    double d = 0.0;
+    for (size_t n = 0; n < a.size(); ++n) d = std::max(d, std::fabs(a[n] - b[n]));
+    return d;
+}
+
+// Three quasi-steady runs of the settling basin chained as the README says,
+// the bed log of each run made `loggfil.pre` of the next by renaming or by
+// copying it: every run starts on the bed the run before ended on (its
+// start-up replays the whole history), and its `loggfil` holds the whole
+// history, the earlier blocks then its own, none twice. Renamed, the log of
+// the second run held only its own blocks, and the third run started up to
+// 0.145 m below the second run's end bed.
+TEST(ContinuedRuns, ChainedQuasiSteadyRunsCarryTheWholeBedHistory) {
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "renamed");
+        Case c;
+        ASSERT_EQ(setUp(c, "quasisteady", "WISBM").run(), kNormalEnd) << c.boogie();
+        std::string history = c.read("loggfil");
+        for (int run = 2; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            const std::vector<double> endBed = bedLevels(c.read("koosurf"));
+            if (copied)
+                c.file("loggfil.pre", c.read("loggfil"));
+            else
+                rename(c, "loggfil", "loggfil.pre");
+            rename(c, "conres.new", "conres");
+            rename(c, "fracres.new", "fracres");
+            // The bed this run starts on: the start-up alone, in a copy of the folder.
+            Case probe;
+            for (const char* f : {"koordina", "loggfil.pre"}) probe.file(f, c.read(f));
+            probe.file("control", control("quasisteady", "M", "F 20 1\n"));
+            ASSERT_EQ(probe.run(), kNormalEnd) << probe.boogie();
+            // loggfil keeps six decimals of a change: half a unit per block.
+            EXPECT_LE(largestDifference(endBed, bedLevels(probe.read("koosurf"))), 5e-7 * 2 * (run - 1) + 1e-12);
+
+            ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+            const std::string log = c.read("loggfil");
+            EXPECT_EQ(log.substr(0, history.size()), history);
+            EXPECT_EQ(count(log, "T  "), 2u * run);
+            history = log;
+        }
+    }
+}
+
 }  // namespace

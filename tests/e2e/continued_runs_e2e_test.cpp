@@ -284,4 +284,57 @@ TEST(ContinuedRuns, ChainedQuasiSteadyRunsCarryTheWholeBedHistory) {
     }
 }
 
+// The outflow profile of one run (`innflow.t` of F 212 3) as the inflow
+// profile of the next (`innflow`): it is scaled to the discharge of the
+// opening it is imposed on (of W 1 without openings), keeping its shape, and
+// the run converges. Unscaled, the opening that holds its start velocity
+// (update rule 0) carried 3.4 % more than the outflow: "Error in
+// continuity" at the first pass.
+TEST(ContinuedRuns, OutflowProfileOfOneRunIsTheInflowOfTheNext) {
+    for (const bool openings : {true, false}) {
+        SCOPED_TRACE(openings ? "openings" : "W 1");
+        Case c;
+        setUp(c, "flume", "W", "F 48 0\nF 212 3\n");
+        if (!openings) {
+            std::string text = c.read("control"), kept;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("G 7 ", 0) != 0) kept += line + "\n";
+            c.file("control", kept);
+        }
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        rename(c, "innflow.t", "innflow");
+        std::map<std::string, double> profile;  // "j k" -> u of the file
+        std::istringstream in(c.read("innflow"));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream rec(line);
+            std::string d, j, k;
+            double u;
+            if (rec >> d >> j >> k >> u) profile[j + " " + k] = u;
+        }
+        ASSERT_EQ(profile.size(), 20u);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_TRUE(converged(log)) << log;
+        const std::string line = std::string("Velocities of 'innflow', upstream cross-section: scaled by ");
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        const double factor = std::stod(log.substr(at + line.size()));
+        EXPECT_NEAR(factor, 0.97, 0.02);
+        // The inflow cells keep the profile's shape (the surface update
+        // rescales them with the depth) and carry the discharge.
+        double inflow = 0.0;
+        const Fields f = fields(c.read("result"));
+        const double ratio = f.at("1 3 4")[0] / profile.at("3 4");
+        for (const auto& [jk, u] : profile) {
+            const std::vector<double>& cell = f.at("1 " + jk);
+            inflow += cell[6];
+            if (openings) {
+                EXPECT_NEAR(cell[0], ratio * u, 1e-6 * std::fabs(u) + 1e-6) << jk;
+            }
+        }
+        EXPECT_NEAR(inflow, 1000.0, 1e-6 * 1000.0);
+    }
+}
+
 }  // namespace

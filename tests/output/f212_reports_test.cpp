@@ -215,7 +215,8 @@ TEST_F(F212Reports, AReportFileThatCannotBeOpenedEndsTheRunAfterTheResult) {
 
 // The outflow profile as inflow records: nine lines, j outer; copied to
 // innflow it sets the inflow cells of the next run to this run's last
-// interior cross-section.
+// interior cross-section, its velocities scaled by one factor to the
+// discharge of the inflow (W 1 here), k and epsilon as they are.
 class OutflowProfile : public StartUp {};
 
 TEST_F(OutflowProfile, CopiedToInnflowGivesTheSameInflowCells) {
@@ -244,12 +245,19 @@ TEST_F(OutflowProfile, CopiedToInnflowGivesTheSameInflowCells) {
     EXPECT_EQ(lines[5].substr(0, 6), "D 3 4 ");
     std::filesystem::rename("innflow.t", "innflow");
     startup();
+    double q = 0.0;  // the discharge of the inflow cells through face 1
+    for (int j = 2; j <= 4; ++j)
+        for (int k = 2; k <= 4; ++k) q += m_ar_x[1][j][k] * xvel[1][j][k];
+    EXPECT_NEAR(q, std::fabs(discharge), 1e-12 * std::fabs(discharge));
+    // The factor from one cell: the file's six decimals enter it and each cell.
+    const double factor = xvel[1][2][2] / outflow[0].u;
+    EXPECT_NE(readFile("boogie").find("Velocities of 'innflow', upstream cross-section: scaled by "), std::string::npos);
     size_t n = 0;
     for (int j = 2; j <= 4; ++j)
         for (int k = 2; k <= 4; ++k, ++n) {
-            EXPECT_NEAR(xvel[1][j][k], outflow[n].u, 5e-7) << j << " " << k;
-            EXPECT_NEAR(yvel[1][j][k], outflow[n].v, 5e-7) << j << " " << k;
-            EXPECT_NEAR(zvel[1][j][k], outflow[n].w, 5e-7) << j << " " << k;
+            EXPECT_NEAR(xvel[1][j][k], factor * outflow[n].u, 2e-6 * factor) << j << " " << k;
+            EXPECT_NEAR(yvel[1][j][k], factor * outflow[n].v, 2e-6 * factor) << j << " " << k;
+            EXPECT_NEAR(zvel[1][j][k], factor * outflow[n].w, 2e-6 * factor) << j << " " << k;
             EXPECT_NEAR(kinen[1][j][k], outflow[n].k, 5e-7) << j << " " << k;
             EXPECT_NEAR(epsilon[1][j][k], outflow[n].e, 5e-7) << j << " " << k;
         }

@@ -4,6 +4,7 @@
 // morphology), compared with the stored field or with the uninterrupted run.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -93,6 +94,13 @@ constexpr double kReconverged = 5e-3;
 long passes(const std::string& result) {
     const std::string head = "Results from QUIRD - flow, iter = ";
     return result.rfind(head, 0) == 0 ? std::stol(result.substr(head.size())) : -1;
+}
+
+// A level as a koordina of the tests writes it.
+std::string levelText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.12g", v);
+    return text;
 }
 
 bool converged(const std::string& log) { return lastLineOf(log) == "Solution converged"; }
@@ -335,6 +343,41 @@ TEST(ContinuedRuns, OutflowProfileOfOneRunIsTheInflowOfTheNext) {
         }
         EXPECT_NEAR(inflow, 1000.0, 1e-6 * 1000.0);
     }
+}
+
+// The square grid of F 212 4 (`koordina.in`) written by a closed conduit
+// carries the roof of its first grid line in the conduit form of koordina, so
+// that a conduit run takes it as its koordina with the roof where it was. It
+// was written in the free-surface form, which the conduit run refused.
+TEST(ContinuedRuns, SquareGridOfAConduitIsAKoordinaOfTheConduit) {
+    Case first;
+    std::string conduit;
+    std::istringstream in(example("flume", "koordina"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream rec(line);
+        std::string i, j, x, y, bed;
+        rec >> i >> j >> x >> y >> bed;
+        conduit += line + " " + levelText(std::stod(bed) + 0.5) + "\n";
+    }
+    first.file("koordina", conduit).file("control", control("flume", "M", "F 48 0\nK 2 0 0\nF 212 4\n"));
+    ASSERT_EQ(first.run(), kNormalEnd) << first.boogie();
+    const std::vector<std::string> nodes = readLines(first.dir() / "koordina.in");
+    ASSERT_EQ(nodes.size(), 25u);
+    EXPECT_EQ(nodes[0], "1 1 0 0 0.02 0.52");
+
+    Case second;
+    second.file("koordina", first.read("koordina.in"))
+        .file("control", "G 1 5 5 6 1\nG 3 0 10 25 45 70 100\nW 1 40 1 0.5\nK 2 0 0\nF 2 M\nF 48 0\n");
+    ASSERT_EQ(second.run(), kNormalEnd) << second.boogie();
+    std::istringstream surface(second.read("koosurf"));
+    int n = 0;
+    for (std::string line; std::getline(surface, line); ++n) {
+        std::istringstream rec(line);
+        double i, j, x, y, bed, roof;
+        ASSERT_TRUE(rec >> i >> j >> x >> y >> bed >> roof) << line;
+        EXPECT_EQ(roof, 0.52) << line;
+    }
+    EXPECT_EQ(n, 25);
 }
 
 }  // namespace

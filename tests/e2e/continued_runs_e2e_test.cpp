@@ -181,12 +181,6 @@ std::vector<double> lastRow(const std::string& log, const std::string& head) {
     return out;
 }
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // The depth-averaged channel as a quasi-steady sediment study, two cycles of
 // W I S B M: the second W fits the plane to the bed that letter B moved. It
 // stopped with "Error in continuity" at the first pass of the second W.
@@ -194,8 +188,8 @@ TEST(ContinuedRuns, DepthAveragedFlowOnTheBedOfLetterB) {
     Case c;
     const std::string sediment = "F 20 2\nS 1 0.0003 0.04\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 100.0\n";
     ASSERT_EQ(setUp(c, "channel2d", "WISBM", sediment).run(), kNormalEnd) << c.boogie();
-    EXPECT_EQ(count(c.boogie(), "Solution converged\n"), 2u) << c.boogie();
-    EXPECT_EQ(count(c.read("loggfil"), "T  "), 2u);
+    EXPECT_EQ(occurrences(c.boogie(), "Solution converged\n"), 2u) << c.boogie();
+    EXPECT_EQ(occurrences(c.read("loggfil"), "T  "), 2u);
 }
 
 // The depth-averaged transient road continued from its end files: with X
@@ -286,7 +280,7 @@ TEST(ContinuedRuns, ChainedQuasiSteadyRunsCarryTheWholeBedHistory) {
             ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
             const std::string log = c.read("loggfil");
             EXPECT_EQ(log.substr(0, history.size()), history);
-            EXPECT_EQ(count(log, "T  "), 2u * run);
+            EXPECT_EQ(occurrences(log, "T  "), 2u * run);
             history = log;
         }
     }

@@ -12,6 +12,7 @@
 #include "flow3d/state.h"
 #include "control/log.h"
 #include "flow3d/flow3d.h"
+#include "grid/startup.h"
 
 namespace {
 
@@ -458,13 +459,8 @@ namespace {
 double openingsDischarge(int side) {
     if (IONo <= 0) return std::abs(side) == 1 ? kWaterDensity * std::fabs(discharge) : 0.0;
     double q = 0.0;
-    for (int n = 1; n <= IONo; ++n) {
-        const IORecord& r = IO[n];
-        if (r.side != side) continue;
-        // Inflow enters along the normal on the low face, outflow leaves along it on the high one.
-        const bool alongNormal = (r.side > 0) == (r.type == 0);
-        q += (alongNormal ? 1.0 : -1.0) * kWaterDensity * std::fabs(r.flux);
-    }
+    for (int n = 1; n <= IONo; ++n)
+        if (IO[n].side == side) q += openingFluxAlongNormal(IO[n]);
     return q;
 }
 

@@ -298,9 +298,8 @@ void scaleProfileToDischarge(Log& log, const char* section, int side, int cell, 
         for (int n = 1; n <= IONo; ++n) {
             const IORecord& r = IO[n];
             if (r.side != side) continue;
-            const bool alongNormal = (r.side > 0) == (r.type == 0);  // inflow on side 1, outflow on side -1
             parts.push_back({std::max(r.a1, 2), std::min(r.a2, ynumber), std::max(r.b1, 2), std::min(r.b2, znumber),
-                             (alongNormal ? 1.0 : -1.0) * kWaterDensity * std::fabs(r.flux), n});
+                             openingFluxAlongNormal(r), n});
         }
     }
     for (const Part& p : parts) {
@@ -466,6 +465,11 @@ void depthMeans() {
 }
 
 }  // namespace startup_steps
+
+double openingFluxAlongNormal(const IORecord& r) {
+    const bool alongNormal = (r.side > 0) == (r.type == 0);
+    return (alongNormal ? 1.0 : -1.0) * kWaterDensity * std::fabs(r.flux);
+}
 
 RelaxationFactors relaxationFactorsOfK3() {
     using startup_steps::clampedRelaxation;

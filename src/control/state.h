@@ -452,7 +452,7 @@ struct GridSizes {
     /* Run state. Writers: setParameterDefaults; quirdMain and writeDefaultGrid (driver.cpp); FlagGridChange also */ \
     /* moveGrid of WaterSolve and WaterSolve2D, surface, surface_tfs2D. */                                           \
     V(int, FlagGridChange, 0)                                /* free-surface updates moved grid levels */      \
-    /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve clears it. */  \
+    /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve and WaterSolve2D clear it. */  \
     V(int, FlagFieldRefit, 0)                                /* the flow field's boundary is not fitted to the grid */ \
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
     /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \

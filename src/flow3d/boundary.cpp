@@ -13,6 +13,7 @@
 #include "flow3d/state.h"
 #include "control/log.h"
 #include "flow3d/flow3d.h"
+#include "grid/startup.h"
 
 namespace {
 
@@ -485,4 +486,45 @@ double rescaleFactor(double wanted, double now) {
     if (now == 0.0) return 1.0;
     const double r = wanted / now;
     return std::isfinite(r) ? r : 1.0;
+}
+
+// ---------------------------------------------------------------------------
+// A flow field that was not computed on the present grid.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The mass flux (kg/s, along the face normal, +i or +j) that the openings on
+// `side` give their face, or that W 1 gives each end face of a channel
+// without openings.
+double openingsDischarge(int side) {
+    if (IONo <= 0) return std::abs(side) == 1 ? kWaterDensity * std::fabs(discharge) : 0.0;
+    double q = 0.0;
+    for (int n = 1; n <= IONo; ++n)
+        if (IO[n].side == side) q += openingFluxAlongNormal(IO[n]);
+    return q;
+}
+
+// What a face is fitted to: the discharge of the field's own face fluxes,
+// or, where they carry none (a field written before any flow pass, whose
+// fluxes were never formed), the discharge of the openings on that side.
+double fittedDischarge(double stored, int side) { return stored != 0.0 ? stored : openingsDischarge(side); }
+
+}  // namespace
+
+void fitFieldDischarges(int k1, int k2) {
+    const int X = xnumber, Y = ynumber;
+    double first = 0.0, last = 0.0;  // the field's fluxes through the end faces
+    for (int j = 2; j <= Y; ++j)
+        for (int k = k1; k <= k2; ++k) {
+            first += flow1[1][j][k];
+            last += flow1[X][j][k];
+        }
+    const double in = fittedDischarge(first, 1), out = fittedDischarge(last, -1);
+    if (in != 0.0) scaleICells(1, k1, k2, rescaleFactor(in, iFaceDischarge(1, 1, k1, k2)));
+    if (out != 0.0) scaleICells(X + 1, k1, k2, rescaleFactor(out, iFaceDischarge(X, X + 1, k1, k2)));
+    if (IONo <= 0 || X <= 1) return;
+    const double low = fittedDischarge(jFaceFlux(1, k1, k2), 2), high = fittedDischarge(jFaceFlux(Y, k1, k2), -2);
+    if (low != 0.0) scaleJCells(1, k1, k2, rescaleFactor(low, jFaceDischarge(1, 1, k1, k2)));
+    if (high != 0.0) scaleJCells(Y + 1, k1, k2, rescaleFactor(high, jFaceDischarge(Y, Y + 1, k1, k2)));
 }

@@ -96,6 +96,17 @@ void sideCells(int k1, int k2);
 // to `wanted`; 1 when the face carries no flow (`now` 0) or the quotient is
 // not finite, so the velocities stay as they are.
 double rescaleFactor(double wanted, double now);
+// A flow field that was not computed on the present grid (read from
+// `result`, or its grid read again by letter X or moved by letter B): its
+// face fluxes balance, but its boundary cells belong to the old face areas.
+// The boundary cells beyond the end faces (and, with openings, the side
+// faces) are rescaled over the levels k1..k2 (2..znumber in 3-D, 0 for the
+// depth-averaged plane) so that each face carries the discharge of the
+// field's face fluxes; a field whose fluxes there are 0 (written before any
+// flow pass) is fitted to the discharge of the openings on that side, or of
+// W 1 at the end faces without openings. A face with nothing to fit to keeps
+// its cells. The caller renews the boundary values afterwards.
+void fitFieldDischarges(int k1, int k2);
 
 // The equation steps of one inner iteration, in the order the driver calls
 // them. The momentum step reports a centre coefficient below 1e-30 by

@@ -254,45 +254,25 @@ LargestResidual largestResidual() {
     return r;
 }
 
-namespace {
-
-// A flow field that was not computed on the present grid (read from
-// `result`, or the grid read again by letter X): its face fluxes balance, but
-// its boundary cells belong to the old face areas and surface. The inflow and
-// outflow cells are rescaled so that the end faces carry the discharges of the
-// field's face fluxes (a face whose flux sums to 0 keeps its cells), the side
-// cells of the openings likewise, as the surface update does after a move;
-// then the boundary values follow the present grid (the top layer along the
-// present surface). Without this the first pass starts from a mass imbalance
-// that the pressure correction cannot remove.
-void fitFieldToGrid() {
-    const int X = xnumber, Z = znumber;
-    double inflow = 0.0, outflow = 0.0;
-    for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= Z; ++k) {
-            inflow += flow1[1][j][k];
-            outflow += flow1[X][j][k];
-        }
-    if (inflow != 0.0) scaleICells(1, 2, Z, rescaleFactor(inflow, iFaceDischarge(1, 1, 2, Z)));
-    if (outflow != 0.0) scaleICells(X + 1, 2, Z, rescaleFactor(outflow, iFaceDischarge(X, X + 1, 2, Z)));
-    if (IONo > 0 && X > 1) sideCells(2, Z);
-    flowSteps.boundary();
-}
-
-}  // namespace
-
 void WaterSolve() {
     deriveSolverConstants();
     // The temperature inflow comes from the time series of `timei`.
     if (transientRun() && FlagTemp == 1 && TimeInNo < 1)
         failf(1, "Error, temperature run without time series in timei\n");
     if (debugging == 'Q') gridFaultQ();
+    // A field computed on another grid (read from `result`, or the grid read
+    // again by X or moved by B) gets its boundary fitted to the present one
+    // before the start-up forms the residual norms from the inflow; without
+    // it the first pass starts from a mass imbalance that the pressure
+    // correction cannot remove. The top layer follows the present surface.
+    const bool refit = FlagInitialized == 1 && FlagFieldRefit == 1;
+    if (refit) fitFieldDischarges(2, znumber);
     flowSteps.startup();
     if (FlagInitialized == 0) {
         flowSteps.boundary();
         flowSteps.waterflow();
-    } else if (FlagFieldRefit == 1) {
-        fitFieldToGrid();
+    } else if (refit) {
+        flowSteps.boundary();
     }
     FlagInitialized = 1;
     FlagFieldRefit = 0;

@@ -242,7 +242,10 @@ void bed_logg() {
     requireWholeLastLine(-1, t, kLogHeadline);
     // Each block's changes move the bed when the block ends.
     const std::size_t record = 3 + static_cast<std::size_t>(lnumber);
-    for (const LogBlock& block : logBlocks(t)) {
+    const std::vector<LogBlock> blocks = logBlocks(t);
+    // The history travels with the run: its loggfil begins with these blocks.
+    replayedBedLog = t.s;
+    for (const LogBlock& block : blocks) {
         stime = block.time;
         log.printf("\nLoggfile, time = %lf \n\n", stime);
         for (int i = 2; i <= xnumber; ++i)

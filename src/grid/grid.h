@@ -1,6 +1,8 @@
 // Grid geometry and initial flow state: the routines that the run driver and the start-up call.
 #pragma once
 
+#include <cstdio>
+
 void initial();
 void initial_tunnel();
 // Cell geometry from the grid nodes: half lengths, face areas and normals,
@@ -37,6 +39,10 @@ void bed_logg();
 // Lowers the bed of every node column by the current cell bed changes,
 // re-stretches the columns and rebuilds the geometry.
 void nbedchange();
+// One node line in the layout of `koordina`: "i j x y bed", and the roof
+// level behind them in a closed conduit (FlagRoof not 1); every number exact
+// (ExactText), so that a grid written back is read as the same grid.
+void printKoordinaNode(std::FILE* fp, int i, int j, double x, double y, double bed, double roof);
 // Writes the current nodes to `koordina.new` (and `koosurf` with the
 // transient free surface), each whole or not at all (WholeFile); a file that
 // cannot be written ends the run with -3.

@@ -1,5 +1,6 @@
 #include "grid/koosurf.h"
 
+#include "control/exact_text.h"
 #include "control/state.h"
 #include "control/log.h"
 #include "control/print_scan.h"
@@ -14,8 +15,8 @@ bool writeKoosurfRecords(WholeFile& out) {
             if (!out.finite(xval[i][j], "xval", i, j) || !out.finite(yval[i][j], "yval", i, j) ||
                 !out.finite(zval[i][j][0], "zval", i, j, 0) || !out.finite(zval[i][j][znumber], "zval", i, j, znumber))
                 return false;
-            std::fprintf(fp, "%d %d %lf %lf %lf %lf\n", i, j, xval[i][j], yval[i][j], zval[i][j][0],
-                         zval[i][j][znumber]);
+            std::fprintf(fp, "%d %d %s %s %s %s\n", i, j, ExactText(xval[i][j]).c_str(), ExactText(yval[i][j]).c_str(),
+                         ExactText(zval[i][j][0]).c_str(), ExactText(zval[i][j][znumber]).c_str());
         }
     return true;
 }

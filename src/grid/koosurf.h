@@ -6,8 +6,9 @@
 #include "control/whole_file.h"
 
 // Writes `koosurf` anew, whole or not at all (WholeFile): one record per
-// node, "%d %d %lf %lf %lf %lf\n" with i, j, x, y, the target bed level
-// zval[i][j][0] and the surface node zval[i][j][znumber]; i 1..xnumber
+// node, "i j x y bed surface" with the target bed level zval[i][j][0] and the
+// surface node zval[i][j][znumber], every level and coordinate exact
+// (ExactText), so that letter X rebuilds the grid bit for bit; i 1..xnumber
 // outer, j 1..ynumber inner. The caller ends the run on a file it could not
 // write.
 FileOutcome writeKoosurf();

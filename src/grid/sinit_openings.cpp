@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "control/cfile.h"
 #include "control/constants.h"
@@ -334,6 +335,58 @@ void scanInflowProfiles(FILE* fp, int& upstream, int& downstream) {
     }
 }
 
+// A measured profile carries the discharge of its own cross-section, not
+// that of the opening (or W 1) it is imposed on: the outflow profile of one
+// run (`innflow.t`) read as the inflow of the next carried 3.4 % too much,
+// and an opening that holds its start velocity kept the surplus against
+// the outflow. The velocities of the cells (cell, j, k) that `innflow` sets
+// are scaled, per opening on `side` (or over the whole cross-section
+// without openings), so that they carry its discharge through i-face
+// `face`; the log says by what factor.
+void scaleProfileToDischarge(Log& log, const char* section, int side, int cell, int face) {
+    struct Part {
+        int j1, j2, k1, k2;
+        double wanted;  // kg/s along +i
+        int opening;    // 0: W 1
+    };
+    std::vector<Part> parts;
+    if (IONo <= 0) {
+        parts.push_back({2, ynumber, 2, znumber, kWaterDensity * std::fabs(discharge), 0});
+    } else {
+        for (int n = 1; n <= IONo; ++n) {
+            const IORecord& r = IO[n];
+            if (r.side != side) continue;
+            parts.push_back({std::max(r.a1, 2), std::min(r.a2, ynumber), std::max(r.b1, 2), std::min(r.b2, znumber),
+                             openingFluxAlongNormal(r), n});
+        }
+    }
+    for (const Part& p : parts) {
+        double now = 0.0;
+        for (int j = p.j1; j <= p.j2; ++j)
+            for (int k = p.k1; k <= p.k2; ++k)
+                now += kWaterDensity * m_ar_x[face][j][k] *
+                       (xvel[cell][j][k] * m_vec_x[face][j][0] + yvel[cell][j][k] * m_vec_x[face][j][1]);
+        char target[64];
+        if (p.opening == 0)
+            std::snprintf(target, sizeof target, "the discharge of W 1");
+        else
+            std::snprintf(target, sizeof target, "the discharge of G 7 opening %d", p.opening);
+        const double factor = p.wanted / now;
+        if (now == 0.0 || !std::isfinite(factor)) {
+            log.printf("Velocities of 'innflow', %s: not scaled to %s, they carry no discharge\n", section, target);
+            continue;
+        }
+        for (int j = p.j1; j <= p.j2; ++j)
+            for (int k = p.k1; k <= p.k2; ++k) {
+                setStartVelocity(Velocity::u, cell, j, k, factor * xvel[cell][j][k]);
+                setStartVelocity(Velocity::v, cell, j, k, factor * yvel[cell][j][k]);
+                setStartVelocity(Velocity::w, cell, j, k, factor * zvel[cell][j][k]);
+            }
+        log.printf("Velocities of 'innflow', %s: scaled by %lf to %s, %lf m3/s\n", section, factor, target,
+                   std::fabs(p.wanted) / kWaterDensity);
+    }
+}
+
 }  // namespace
 
 void openingsAndNorms(Log& log) {
@@ -423,6 +476,8 @@ void readInflowProfiles(Log& log) {
         log.write("Warning: Too many E data sets in 'innflow' file\n");
     else if (downstream > 0 && downstream < cells)
         log.write("Warning: Fewer E data sets in 'innflow' file than cells in the cross-section\n");
+    if (upstream > 0) scaleProfileToDischarge(log, "upstream cross-section", 1, 1, 1);
+    if (downstream > 0) scaleProfileToDischarge(log, "downstream cross-section", -1, xnumber, xnumber);
 }
 
 void initialValueBoxes() {
@@ -478,6 +533,11 @@ void depthMeans() {
 }
 
 }  // namespace startup_steps
+
+double openingFluxAlongNormal(const IORecord& r) {
+    const bool alongNormal = (r.side > 0) == (r.type == 0);
+    return (alongNormal ? 1.0 : -1.0) * kWaterDensity * std::fabs(r.flux);
+}
 
 RelaxationFactors relaxationFactorsOfK3() {
     using startup_steps::clampedRelaxation;

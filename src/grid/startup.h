@@ -13,3 +13,8 @@ struct RelaxationFactors {
     double velocity, pressure, k, epsilon;
 };
 RelaxationFactors relaxationFactorsOfK3();
+
+// The mass flux (kg/s) of opening `r` along the normal of its face (+i, +j
+// or +k): an inflow enters along it through a low face (sides 1, 2, 3) and
+// against it through a high one (-1, -2, -3), an outflow the other way.
+double openingFluxAlongNormal(const IORecord& r);

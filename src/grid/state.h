@@ -4,6 +4,8 @@
 // control/state_lists.h; each group's comment line names its writers.
 #pragma once
 
+#include <string>
+
 #include "control/state.h"
 
 #define QUIRD_GRID_STATE(V, A, I, F)                                                                           \
@@ -51,6 +53,9 @@
     F(double, 3, diff)                                       /* diffusivity; writers GammaCalc(2D), rebuild3D, readres */\
     F(double, 1, xdistance)                                                                                    \
     V(bool, bedChangesReplayed, false)                       /* `loggfil.pre` replayed once per process */     \
+    /* The text of `loggfil.pre` as the start-up replayed it, the bed history that this run's `loggfil` */         \
+    /* begins with. Writer: bed_logg (bedmoves.cpp). */                                                            \
+    V(std::string, replayedBedLog, {})                                                                        \
     /* Porous bed and vegetation. Writers: extra_source (porous_bed.cpp; also Xks at its first call), */             \
     /* extra_sourceDLL (vegetation.cpp). */                                                                          \
     F(double, 3, PorosityBed) F(double, 3, LevPorosBed) F(double, 3, Porosity)                                 \

@@ -192,9 +192,16 @@ void shiftPressure() {
 // before it and the new one replace the file only when complete, so that a
 // crash or a full disk leaves no half block for a later replay. The log is
 // written after a numerical failure too (it records the bed as it moved).
+// The run's first block starts the file anew from the bed history that the
+// start-up replayed (`loggfil.pre`, none without it): the log then holds the
+// whole history whether the user renamed the earlier log or copied it, and
+// no block of another run or twice.
 FileOutcome writeLogBlock() {
     WholeFile out("loggfil", AfterFailure::Write);
-    out.keepOldText();
+    if (bedLogStarted)
+        out.keepOldText();
+    else if (FILE* fp = out.file())
+        std::fwrite(replayedBedLog.data(), 1, replayedBedLog.size(), fp);
     if (FILE* fp = out.file()) {
         const Span I{2, xnumber}, J{2, ynumber};
         PrintScan scan("loggfil");
@@ -209,7 +216,9 @@ FileOutcome writeLogBlock() {
             }
         std::fprintf(fp, "\n\n");
     }
-    return out.commit();
+    const FileOutcome outcome = out.commit();
+    if (fileDone(outcome)) bedLogStarted = true;
+    return outcome;
 }
 
 }  // namespace

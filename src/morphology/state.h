@@ -24,6 +24,9 @@
     /* Cap of the concentrations of a transient call with the second-order scheme: the largest inflow, bed-cell */ \
     /* and equilibrium value met so far. Writers: morphology_tsc (morphology_tsc.cpp). */                         \
     V(double, tscCap, 0.0) \
+    /* This run's `loggfil` holds its first block (the history replayed at the start, then the run's own */       \
+    /* blocks). Writer: bedchange (bedchange.cpp). */                                                              \
+    V(bool, bedLogStarted, false)                                                                             \
     /* Scattered bed points of `geodata` (point n in slot n, slot 0 unused) and the running flag of the bed interpolation. Writers: readGeodata, BedInterThread (bed_interpolation.cpp). */ \
     V(std::vector<double>, xg, {}) V(std::vector<double>, yg, {}) V(std::vector<double>, zg, {})             \
     V(int, tBedInter, 0) \

@@ -12,6 +12,7 @@
 #include "control/state.h"
 #include "control/whole_file.h"
 #include "flow3d/state.h"
+#include "grid/grid.h"
 #include "grid/state.h"
 #include "output/output.h"
 #include "output/plot_grid.h"
@@ -102,10 +103,13 @@ bool writeSquareGrid() {
             .field("xval", xval, {1, 1}, {1, Y})
             .field("yval", yval, {1, 1}, {1, Y})
             .field("zval", zval, {1, 1}, {1, Y}, {1, 1});
+        // A closed conduit carries the roof of grid line 1 too: the file is a
+        // koordina of the conduit form.
+        if (FlagRoof != 1) PrintScan("koordina.in").field("zval", zval, {1, 1}, {1, Y}, {znumber, znumber});
         for (int a = 1; a <= Y; ++a)
             for (int b = 1; b <= Y; ++b)
-                std::fprintf(fp, "%d %d %lf %lf %lf\n", a, b, xval[1][b] + (a - 1) * dy * step,
-                             yval[1][b] - (a - 1) * dx * step, zval[1][b][1]);
+                printKoordinaNode(fp, a, b, xval[1][b] + (a - 1) * dy * step, yval[1][b] - (a - 1) * dx * step,
+                                  zval[1][b][1], zval[1][b][znumber]);
     }
     commitReport(out, "koordina.in");
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/exact_text.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "flow3d/state.h"
@@ -79,17 +80,19 @@ bool writeInflowProfile(WholeFile& out) {
     return true;
 }
 
-// One block of node values, `znumber` per node: a line break after the 8th,
-// 16th and 24th value of a node and one more at its end.
+// One block of node values, `znumber` per node, each exact (ExactText): a
+// line break after the 8th, 16th and 24th value of a node and one more at its
+// end. Letter X builds the grid from these blocks: a rounded node would give
+// the continued run another grid than the one its flow was computed on.
 template <typename Value>
-bool writeNodeBlock(WholeFile& out, const char* field, const char* format, Value value) {
+bool writeNodeBlock(WholeFile& out, const char* field, Value value) {
     FILE* fp = out.file();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
             for (int k = 1; k <= znumber; ++k) {
                 const double v = value(i, j, k);
                 if (!out.finite(v, field, i, j, k)) return false;
-                std::fprintf(fp, format, v);
+                std::fprintf(fp, " %s", ExactText(v).c_str());
                 if (k == 8 || k == 16 || k == 24) std::fprintf(fp, "\n");
             }
             std::fprintf(fp, "\n");
@@ -101,9 +104,9 @@ FileOutcome writeXcyc() {
     WholeFile out("xcyc");
     if (out.file())
         (void)(writeHeader(out) && writeInflowProfile(out) &&
-               writeNodeBlock(out, "xval", " %8.4lf", [](int i, int j, int) { return xval[i][j]; }) &&
-               writeNodeBlock(out, "yval", " %8.4lf", [](int i, int j, int) { return yval[i][j]; }) &&
-               writeNodeBlock(out, "zval", " %8.5lf", [](int i, int j, int k) { return zval[i][j][k]; }));
+               writeNodeBlock(out, "xval", [](int i, int j, int) { return xval[i][j]; }) &&
+               writeNodeBlock(out, "yval", [](int i, int j, int) { return yval[i][j]; }) &&
+               writeNodeBlock(out, "zval", [](int i, int j, int k) { return zval[i][j][k]; }));
     return out.commit();
 }
 

@@ -24,6 +24,15 @@ bool stressColumns() {
     return FlagInterpolVal == 12 && (FlagStress1DLL != 0 || FlagReynoldsStress > 0) && Rstress;
 }
 
+// The data type of every variable of a zone, after its format: Tecplot
+// reads ASCII values in single precision unless told otherwise, which would
+// fold a grid in projected coordinates (x about 5e5 m, y about 6e6 m) flat.
+void zoneDataTypes(FILE* fp, int variables) {
+    std::fputs(" DT=(", fp);
+    for (int n = 0; n < variables; ++n) std::fputs(n == 0 ? "DOUBLE" : " DOUBLE", fp);
+    std::fputs(")\n", fp);
+}
+
 }  // namespace
 
 bool writeTecplotCells() {
@@ -66,7 +75,8 @@ bool writeTecplot3D() {
         for (const char* t : {"T11", "T12", "T13", "T21", "T22", "T23", "T31", "T32", "T33"})
             std::fprintf(fp, ",%c%s%c", kQuote, t, kQuote);
     for (int n = 0; n < TecStrucNo; ++n) std::fputs(tecplotTitle(TecStruc[n]).c_str(), fp);
-    std::fprintf(fp, "\nZONE I=%d,J=%d,K=%d F=POINT\n", xnumber + 1, ynumber + 1, znumber + 1);
+    std::fprintf(fp, "\nZONE I=%d,J=%d,K=%d F=POINT", xnumber + 1, ynumber + 1, znumber + 1);
+    zoneDataTypes(fp, 6 + (stress ? 9 : 0) + TecStrucNo);
     for (int k = 1; k <= znumber + 1; ++k)
         for (int j = 1; j <= ynumber + 1; ++j)
             for (int i = 1; i <= xnumber + 1; ++i) {
@@ -110,7 +120,8 @@ bool writeTecplot2D() {
     if (bedLoad) std::fprintf(fp, ",%cUS_bed%c,%cVS_bed%c", kQuote, kQuote, kQuote, kQuote);
     if (grainSize) std::fprintf(fp, ",%cD50%c", kQuote, kQuote);
     std::fputc('\n', fp);
-    std::fprintf(fp, "ZONE I=%d,J=%d,F=POINT\n", xnumber + 1, ynumber + 1);
+    std::fprintf(fp, "ZONE I=%d,J=%d,F=POINT", xnumber + 1, ynumber + 1);
+    zoneDataTypes(fp, 14 + (bedLoad ? 2 : 0) + (grainSize ? 1 : 0));
     for (int j = 1; j <= ynumber + 1; ++j)
         for (int i = 1; i <= xnumber + 1; ++i) {
             const double bed = cornerLevel(i, j, 0);

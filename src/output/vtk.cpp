@@ -21,7 +21,9 @@ void writeHeader(FILE* fp, int layers, int points) {
     std::fputs("ASCII\n", fp);
     std::fputs("DATASET STRUCTURED_GRID\n", fp);
     std::fprintf(fp, "DIMENSIONS %d %d %d\n", xnumber + 1, ynumber + 1, layers);
-    std::fprintf(fp, "POINTS %d float\n", points);
+    // Double: a grid in projected coordinates (x about 5e5 m, y about 6e6 m)
+    // keeps its cells, where single precision would fold them flat.
+    std::fprintf(fp, "POINTS %d double\n", points);
 }
 
 void writeScalarHeader(FILE* fp, const std::string& name) {

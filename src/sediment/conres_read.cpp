@@ -4,9 +4,10 @@
 // A file that is there must be one of this grid: its header, every line a
 // cell (conres, compres.pre: i 1..xnumber+1, j 1..ynumber+1, k 2..znumber)
 // or a bed column (fracres: i, j) of the grid with its values, and every
-// cell or column of the grid on some line. Lines may come in any order, a
-// later line of the same cell overwrites the earlier one, blank lines are
-// passed over. Anything else is refused (-7) before the run goes on with a
+// cell or column of the grid on some line, and the last line whole (a file
+// cut inside its last number would give a value that was never written).
+// Lines may come in any order, a later line of the same cell overwrites the
+// earlier one, blank lines are passed over. Anything else is refused (-7) before the run goes on with a
 // field of another grid; so is a value that is not finite.
 #include <algorithm>
 #include <cctype>
@@ -185,6 +186,7 @@ int readConRes(long* stored) {
     if (slurp("conres", con)) {
         requireHeader(con, kConcHeader1);
         requireHeader(con, kConcHeader2);
+        requireWholeLastLine(-7, con, headline(con).c_str());
         entries += readCellLines(con, lnumber + 1, Share::All, [](int l, int i, int j, int k) -> double& { return conc[l][i][j][k]; });
     } else {
         setMessage("have not used 'conres ' file ");
@@ -193,6 +195,7 @@ int readConRes(long* stored) {
     InputText bed;
     if (slurp("fracres", bed)) {
         requireHeader(bed, kBedHeader);
+        requireWholeLastLine(-7, bed, headline(bed).c_str());
         entries += readBedLines(bed);
         FlagReadFracres = 1;
     } else {
@@ -207,6 +210,7 @@ int readConRes(long* stored) {
     }
     requireHeader(cmp, kConcHeader1);
     requireHeader(cmp, kConcHeader2);
+    requireWholeLastLine(-7, cmp, headline(cmp).c_str());
     // The components' units are the user's: any finite value.
     readCellLines(cmp, componentValues(), Share::None, [](int c, int i, int j, int k) -> double& { return comp[c][i][j][k]; });
     return kComponentsRead;

@@ -79,14 +79,18 @@ void rebuild3D() {
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             if (u * u + v * v > 1e-20) rebuildColumn(i, j);
         }
-    if (znumber > 1)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k)
-                for (const int i : {1, xnumber + 1}) {
-                    xvel[i][j][k] = xvel[i][j][0];
-                    yvel[i][j][k] = yvel[i][j][0];
-                }
+    boundaryRowsFromPlane();
     flowSteps.waterflow();
+}
+
+void boundaryRowsFromPlane() {
+    if (znumber <= 1) return;
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k)
+            for (const int i : {1, xnumber + 1}) {
+                xvel[i][j][k] = xvel[i][j][0];
+                yvel[i][j][k] = yvel[i][j][0];
+            }
 }
 
 void debugDump2D() {

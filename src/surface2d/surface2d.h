@@ -102,5 +102,8 @@ void bedShearFromModel2D();
 // eddy viscosity, k and epsilon by level; the boundary rows uniform; then
 // the 3-D face fluxes.
 void rebuild3D();
+// The boundary rows i = 1 and xnumber + 1 of the 3-D field take the plane's
+// velocities at every level (a uniform profile).
+void boundaryRowsFromPlane();
 // One flowing column of the rebuild: levels 2..znumber of (i, j).
 void rebuildColumn(int i, int j);

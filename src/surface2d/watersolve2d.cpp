@@ -251,12 +251,24 @@ void WaterSolve2D() {
     FieldHandle3 pc = f;
     if (transientRun() && (xvel_old.isNull() || yvel_old.isNull() || kinen_old.isNull() || epsilon_old.isNull()))
         failf(-8, "Error, WaterSolve2D: transient run without the arrays of the previous time step\n");
+    // A plane computed on another grid (read from `result`, the grid read
+    // again by X or moved by B) is fitted to the present one as the 3-D
+    // solver fits its field, before the start-up forms the residual norms
+    // from the inflow rows, which take the fitted plane's velocities.
+    const bool refit = FlagInitialized == 1 && FlagFieldRefit == 1;
+    if (refit) {
+        fitFieldDischarges(0, 0);
+        boundaryRowsFromPlane();
+    }
     flowSteps.startup();
     if (FlagInitialized == 0) {
         boundary2D();
         waterflow2D();
+    } else if (refit) {
+        boundary2D();
     }
     FlagInitialized = 1;
+    FlagFieldRefit = 0;
     // Residuals of equations this driver does not solve may hold what an
     // earlier solver of the process left.
     MaxResidual[3] = 0.0;

@@ -155,7 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       kGridFile, "Line 7 (a node outside the grid): 1 7 "},
         ContinuedCase{"koosurf_cut", restartBase,
-                      [](const fs::path& d) { put(d, "koosurf", readFile(d / "koosurf").substr(0, 3000)); }, kGridFile,
+                      [](const fs::path& d) {
+                          const std::string lines = firstLines(readFile(d / "koosurf"), 74);
+                          put(d, "koosurf", lines.substr(0, lines.size() - 12));
+                      },
+                      kGridFile,
                       "Line 74 (the file ends inside this line: it was cut): 15 4 "},
         ContinuedCase{"koosurf_cut_at_a_line_end", restartBase,
                       [](const fs::path& d) { put(d, "koosurf", firstLines(readFile(d / "koosurf"), 50)); }, kGridFile,

@@ -36,13 +36,20 @@ std::vector<Record> koosurfRecords(const std::string& text) {
     return records;
 }
 
-// The node blocks of xcyc: everything after the header and the profile.
-std::string nodeBlocks(const std::string& xcyc, int profileLines) {
+// The numbers of the node blocks of xcyc: everything after the header and
+// the profile.
+std::vector<double> nodeBlocks(const std::string& xcyc, int profileLines) {
     size_t at = 0;
     for (int n = 0; n < 12 + profileLines; ++n) at = xcyc.find('\n', at) + 1;
-    return xcyc.substr(at);
+    std::istringstream in(xcyc.substr(at));
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    return values;
 }
 
+// The grid files carry every digit: letter X rebuilds the first run's grid
+// bit for bit; with F 7 X the start-up computes the levels between the bed
+// and its own surface again, on the same bed, the same to rounding.
 TEST(GridSurfaceRuns, TheNextRunTakesTheGridBack) {
     Case first;
     first.file("control", kChannel + "F 2 M\n").file("koordina", channelGrid(0.0));
@@ -50,12 +57,15 @@ TEST(GridSurfaceRuns, TheNextRunTakesTheGridBack) {
     const auto written = koosurfRecords(first.read("koosurf"));
     ASSERT_EQ(written.size(), 40u);
     const std::string xcyc = first.read("xcyc");
+    const std::vector<double> nodes = nodeBlocks(xcyc, 4 * 4);
+    ASSERT_EQ(nodes.size(), 3u * 40u * 5u);
 
     struct RunCase {
         const char* name;
         const char* control;
+        double rounding;  // of a level
     };
-    const RunCase cases[] = {{"letter X", "F 2 XM\n"}, {"F 7 X", "F 7 X\nF 2 M\n"}};
+    const RunCase cases[] = {{"letter X", "F 2 XM\n", 0.0}, {"F 7 X", "F 7 X\nF 2 M\n", 1e-14}};
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         Case next;
@@ -68,13 +78,14 @@ TEST(GridSurfaceRuns, TheNextRunTakesTheGridBack) {
         for (size_t n = 0; n < written.size(); ++n) {
             EXPECT_EQ(again[n].i, written[n].i);
             EXPECT_EQ(again[n].j, written[n].j);
-            EXPECT_NEAR(again[n].v[0], written[n].v[0], 5e-5 + 1e-12) << n;
-            EXPECT_NEAR(again[n].v[1], written[n].v[1], 5e-5 + 1e-12) << n;
+            EXPECT_EQ(again[n].v[0], written[n].v[0]) << n;
+            EXPECT_EQ(again[n].v[1], written[n].v[1]) << n;
             EXPECT_EQ(again[n].v[2], written[n].v[2]) << n;
-            EXPECT_NEAR(again[n].v[3], written[n].v[3], 5e-6 + 1e-12) << n;
+            EXPECT_NEAR(again[n].v[3], written[n].v[3], c.rounding) << n;
         }
-        // The nodes as the first run wrote them, to the decimals of xcyc.
-        EXPECT_EQ(nodeBlocks(next.read("xcyc"), 4 * 4), nodeBlocks(xcyc, 4 * 4));
+        const std::vector<double> nodesAgain = nodeBlocks(next.read("xcyc"), 4 * 4);
+        ASSERT_EQ(nodesAgain.size(), nodes.size());
+        for (size_t n = 0; n < nodes.size(); ++n) EXPECT_NEAR(nodesAgain[n], nodes[n], c.rounding) << n;
     }
 }
 

@@ -152,8 +152,39 @@ def check_tecplot(path, dims):
         check(block.GetDimensions() == dims, "%s: dimensions %s, not %s" % (name, block.GetDimensions(), dims))
 
 
+def check_projected(quird):
+    """The flume moved to projected coordinates (x about 5e5 m, y about 5.9e6 m):
+    the VTK points are doubles, so every cell keeps its volume (in single
+    precision 378 of the 630 cells were flat), and the Tecplot zones declare
+    every variable double (Tecplot reads ASCII values as single otherwise)."""
+    with tempfile.TemporaryDirectory(prefix="quird_vtk_far_") as folder:
+        with open(os.path.join(FLUME, "koordina")) as src, open(os.path.join(folder, "koordina"), "w") as dst:
+            for line in src:
+                i, j, x, y, z = line.split()
+                dst.write("%s %s %.6f %.6f %s\n" % (i, j, float(x) + 500000.0, float(y) + 5900000.0, z))
+        for interpol_val in (10, 8, 9):
+            run(quird, folder, interpol_val)
+        grid = read_vtk(os.path.join(folder, "ParaView3.vtk"))
+        check(grid.GetPoints().GetData().GetDataType() == vtk.VTK_DOUBLE, "projected grid: points are not double")
+        sizes = vtk.vtkCellSizeFilter()
+        sizes.SetInputData(grid)
+        sizes.ComputeVolumeOn()
+        sizes.Update()
+        volumes = sizes.GetOutput().GetCellData().GetArray("Volume")
+        flat = sum(1 for c in range(grid.GetNumberOfCells()) if not volumes.GetValue(c) > 1e-6)
+        check(grid.GetNumberOfCells() == 630 and flat == 0,
+              "projected grid: %d of %d cells without volume" % (flat, grid.GetNumberOfCells()))
+        for name in ("tecplot3.dat", "tecplot2.dat"):
+            with open(os.path.join(folder, name)) as f:
+                head = [f.readline() for _ in range(3)]
+            variables = head[1].count('"') // 2
+            check(head[2].rstrip().endswith(" DT=(%s)" % " ".join(["DOUBLE"] * variables)),
+                  "%s: the zone does not declare its %d variables double: %s" % (name, variables, head[2]))
+
+
 def main():
     quird = os.path.abspath(sys.argv[1])
+    check_projected(quird)
     with tempfile.TemporaryDirectory(prefix="quird_vtk_") as folder:
         with open(os.path.join(FLUME, "koordina")) as src, open(os.path.join(folder, "koordina"), "w") as dst:
             dst.write(src.read())

@@ -156,7 +156,7 @@ TEST_F(GridFiles, AFileNotWholeOrOfAnotherGridIsRefusedBeforeANodeIsTaken) {
         {"koosurf of a larger grid", "koosurf", koosurf + "6 1 1 1 1 1\n", "Line 13 (a node outside the grid): 6 1 1 1 1 1"},
         {"koosurf, node 0", "koosurf", koosurf + "0 3 1 1 1 1\n", "Line 13 (a node outside the grid): 0 3 1 1 1 1"},
         {"koosurf cut", "koosurf", koosurf.substr(0, koosurf.size() - 10),
-         "Line 12 (the file ends inside this line: it was cut): 4 3 9.500000 3.000000 0.400000"},
+         "Line 12 (the file ends inside this line: it was cut): 4 3 9."},
         {"koosurf empty", "koosurf", "", "It is empty"},
         {"koosurf garbage", "koosurf", "garbage\n", "Line 1 (no node indices): garbage"},
         {"koosurf short record", "koosurf", koosurf + "1 1 2 3\n",
@@ -165,7 +165,7 @@ TEST_F(GridFiles, AFileNotWholeOrOfAnotherGridIsRefusedBeforeANodeIsTaken) {
         {"xcyc of a smaller grid", "xcyc", smallXcyc,
          "Line 1 (the node numbers of another grid, this one has 4 3 3):    4   2   3"},
         {"xcyc cut", "xcyc", xcyc.substr(0, xcyc.size() - 40),
-         "Line 51 (the file ends inside this line: it was cut):   0.40000  0.800"},
+         "Line 49 (the file ends inside this line: it was cut):  0.30000000000000004 0.725000000000"},
         {"xcyc cut at a line end", "xcyc", xcyc.substr(0, xcyc.rfind('\n', xcyc.size() - 2) + 1),
          "It holds 165 of the 168 numbers of a file of a grid of 4 x 3 x 3 nodes"},
         {"xcyc with more numbers", "xcyc", xcyc + "1\n",
@@ -203,13 +203,13 @@ TEST_F(GridFiles, KoordinaNewHasTheLayoutOfTheRun) {
     writekoor();
     auto lines = readLines("koordina.new");
     ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[0], "1 1 2.500000 1.000000 0.100000");
-    EXPECT_EQ(lines[3], "2 1 4.500000 1.000000 0.200000");
+    EXPECT_EQ(lines[0], "1 1 2.5 1 0.1");
+    EXPECT_EQ(lines[3], "2 1 4.5 1 0.2");
     EXPECT_FALSE(std::filesystem::exists("koosurf"));
     FlagRoof = 0;
     writekoor();
     lines = readLines("koordina.new");
-    EXPECT_EQ(lines[0], "1 1 2.500000 1.000000 0.100000 2.000000");
+    EXPECT_EQ(lines[0], "1 1 2.5 1 0.1 2");
 }
 
 TEST_F(GridFiles, KoosurfOfTheTransientSurfaceReadsBack) {

@@ -3,6 +3,7 @@
 // measured profiles and the remaining start values.
 #include <array>
 #include <cmath>
+#include <utility>
 #include <tuple>
 #include <filesystem>
 #include <string>
@@ -432,18 +433,29 @@ INSTANTIATE_TEST_SUITE_P(
                        "Warning: Too many E data sets in 'innflow' file\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The values of the file reach their cells, the velocities of each
+// cross-section scaled by one factor to the discharge of W 1 (this channel
+// has no openings) and the factor logged; k and epsilon as read. A record
+// outside the cross-section is not taken.
 TEST_F(StartUp, InflowProfileValuesReachTheirCells) {
     box();
     writeFile("innflow", "D 3 4 0.4 0.1 0.05 0.002 0.0003\nF 3 3 0.6 0.2 0\nD 1 3 9 9 9 9 9\n");
     startup();
-    EXPECT_EQ(xvel[1][3][4], 0.4);
-    EXPECT_EQ(yvel[1][3][4], 0.1);
-    EXPECT_EQ(zvel[1][3][4], 0.05);
+    const double up = xvel[1][3][4] / 0.4, down = xvel[6][3][3] / 0.6;
+    EXPECT_NEAR(yvel[1][3][4], 0.1 * up, 1e-15);
+    EXPECT_NEAR(zvel[1][3][4], 0.05 * up, 1e-15);
     EXPECT_EQ(kinen[1][3][4], 0.002);
     EXPECT_EQ(epsilon[1][3][4], 0.0003);
-    EXPECT_EQ(xvel[6][3][3], 0.6);
-    EXPECT_EQ(yvel[6][3][3], 0.2);
-    EXPECT_NE(xvel[1][3][3], 9.0);
+    EXPECT_NEAR(yvel[6][3][3], 0.2 * down, 1e-15);
+    for (const auto& [cell, face] : {std::pair{1, 1}, std::pair{6, 6}}) {
+        double q = 0.0;
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k) q += m_ar_x[face][j][k] * xvel[cell][j][k];
+        EXPECT_NEAR(q, std::fabs(discharge), 1e-12 * std::fabs(discharge)) << cell;
+    }
+    EXPECT_TRUE(contains(log(), "Velocities of 'innflow', upstream cross-section: scaled by ")) << log();
+    EXPECT_TRUE(contains(log(), "Velocities of 'innflow', downstream cross-section: scaled by ")) << log();
+    EXPECT_GT(std::fabs(xvel[1][3][3] - 9.0 * up), 1e-6);
 }
 
 TEST_F(StartUp, DepthMeansForTheDepthAveragedModel) {

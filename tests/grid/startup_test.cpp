@@ -402,7 +402,7 @@ TEST_F(StartUp, SecondCallRenewsOnlyGridAndParameterState) {
     box(8, 7, 6);
     writeFile("innflow", "E 3 3 0.7 0 0\n");
     startup();
-    const double scaled = xvel[1][4][4];
+    const double scaled = xvel[1][4][4], measured = xvel[1][3][3];
     xvel[4][4][4] = 9.0;
     kinen[4][4][4] = 9.0;
     Pres[4][4][4] = 9.0;
@@ -422,7 +422,7 @@ TEST_F(StartUp, SecondCallRenewsOnlyGridAndParameterState) {
     EXPECT_EQ(D90a[4][4], 9.0);
     EXPECT_EQ(zvel[1][4][4], 9.0);
     EXPECT_EQ(xvel[1][4][4], scaled);  // not scaled to the new discharge
-    EXPECT_EQ(xvel[1][3][3], 0.7);
+    EXPECT_EQ(xvel[1][3][3], measured);  // the measured profile is not read again
     EXPECT_EQ(OBlok[4][4][3], 0);
     EXPECT_EQ(WallI[3][4][3], -1);
     EXPECT_EQ(relaxationFactorsOfK3().velocity, 0.3);

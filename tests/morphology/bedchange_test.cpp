@@ -239,6 +239,28 @@ TEST_F(BedChange, LogBlocksAndTheirReplay) {
         for (int j = 1; j <= 5; ++j) EXPECT_NEAR(zval[i][j][1], after[i][j], 1e-6) << i << " " << j;
 }
 
+// The run's first block starts `loggfil` from the history its start-up
+// replayed (none, or the text of `loggfil.pre`), never from what an earlier
+// run left in the file; later blocks of the run are appended.
+TEST_F(BedChange, TheRunsLogStartsFromTheReplayedHistory) {
+    FlagTSC = 0;
+    stime = 1.0;
+    const std::string old = "T  9.000000 seconds\n\na    2    2  0.500000 1.000 \n\n\n";
+    for (const char* history : {"", "T  5.000000 seconds\n\n"}) {
+        SCOPED_TRACE(history);
+        const std::string replayed = history;
+        writeFile("loggfil", old);
+        replayedBedLog = replayed;
+        bedLogStarted = false;
+        bedchange();
+        const std::string block = readFile("loggfil").substr(replayed.size());
+        EXPECT_EQ(readFile("loggfil"), replayed + block);
+        EXPECT_EQ(block.rfind("T  1.000000 seconds\n", 0), 0u) << block;
+        bedchange();
+        EXPECT_EQ(readFile("loggfil"), replayed + block + block);
+    }
+}
+
 // A log that cannot be opened: the update completes, then the run ends with -3.
 TEST_F(BedChange, UnopenableLogEndsTheRunAfterTheUpdate) {
     FlagTSC = 0;

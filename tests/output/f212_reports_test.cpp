@@ -109,29 +109,47 @@ TEST_F(F212Reports, LogReportsEndTheRunWithoutTheLog) {
 }
 
 // Square grid on grid line 1 from (0, 0) to (0, 10): row a at x = a - 1; the
-// file read as koordina gives that grid.
+// file read as koordina gives that grid, every number as written. A closed
+// conduit's file carries the roof of grid line 1 in koordina's conduit form,
+// so that a conduit run reads it.
 TEST_F(F212Reports, SquareGridOnTheFirstGridLine) {
-    allocateGrid(3, 11, 3);
-    fillGrid([](int i, int j) { return PlanPoint{2.0 * (i - 1), j - 1.0}; },
-             [](int i, int j, int k) { return 0.01 * j + 0.1 * i + 0.5 * (k - 1); });
-    report(4);
-    const auto lines = readLines("koordina.in");
-    ASSERT_EQ(lines.size(), 121u);
-    EXPECT_EQ(lines[0], "1 1 0.000000 0.000000 0.110000");
-    EXPECT_EQ(lines[11 * 3 + 6], "4 7 3.000000 6.000000 0.170000");
-    EXPECT_EQ(lines[120], "11 11 10.000000 10.000000 0.210000");
+    const struct {
+        int roof;  // FlagRoof
+        const char* first;
+        const char* last;
+        const char* control;
+    } cases[] = {{1, "1 1 0 0 0.11", "11 11 10 10 0.21000000000000002", "G 1 11 11 4 1\nG 3 0 30 60 100\nW 1 50 1 1.5\n"},
+                 {0, "1 1 0 0 0.11 1.36", "11 11 10 10 0.21000000000000002 1.46",
+                  "G 1 11 11 4 1\nG 3 0 30 60 100\nW 1 50 1 1.5\nK 2 0 0\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roof);
+        fresh();
+        allocateGrid(3, 11, 3);
+        fillGrid([](int i, int j) { return PlanPoint{2.0 * (i - 1), j - 1.0}; },
+                 [](int i, int j, int k) { return 0.01 * j + 0.1 * i + 0.5 * (k - 1) + 0.25 * (k == 3); });
+        FlagRoof = c.roof;
+        report(4);
+        const auto lines = readLines("koordina.in");
+        ASSERT_EQ(lines.size(), 121u);
+        EXPECT_EQ(lines[0], c.first);
+        EXPECT_EQ(lines[120], c.last);
 
-    const std::string square = readFile("koordina.in");
-    fresh();
-    writeFile("control", "G 1 11 11 4 1\nG 3 0 30 60 100\nW 1 50 1 1.5\n");
-    writeFile("koordina", square);
-    ASSERT_EQ(exitCodeOf(kread), kNoExit) << readFile("boogie");
-    for (int a = 1; a <= 11; ++a)
-        for (int b = 1; b <= 11; ++b) {
-            EXPECT_NEAR(xval[a][b], a - 1.0, 1e-6) << a << " " << b;
-            EXPECT_NEAR(yval[a][b], b - 1.0, 1e-6) << a << " " << b;
-            EXPECT_NEAR(zval[a][b][1], 0.1 + 0.01 * b, 1e-6) << a << " " << b;
-        }
+        const std::string square = readFile("koordina.in");
+        fresh();
+        writeFile("control", c.control);
+        writeFile("koordina", square);
+        ASSERT_EQ(exitCodeOf(kread), kNoExit) << readFile("boogie");
+        ASSERT_EQ(FlagRoof, c.roof);
+        for (int a = 1; a <= 11; ++a)
+            for (int b = 1; b <= 11; ++b) {
+                EXPECT_EQ(xval[a][b], a - 1.0) << a << " " << b;
+                EXPECT_EQ(yval[a][b], b - 1.0) << a << " " << b;
+                EXPECT_EQ(zval[a][b][1], 0.01 * b + 0.1) << a << " " << b;
+                if (c.roof == 0) {
+                    EXPECT_EQ(zval[a][b][4], 0.01 * b + 0.1 + 0.5 * 2 + 0.25) << a << " " << b;
+                }
+            }
+    }
 }
 
 // Steep bed along the surface flow: 20 degrees falling with the flow counts,
@@ -197,7 +215,8 @@ TEST_F(F212Reports, AReportFileThatCannotBeOpenedEndsTheRunAfterTheResult) {
 
 // The outflow profile as inflow records: nine lines, j outer; copied to
 // innflow it sets the inflow cells of the next run to this run's last
-// interior cross-section.
+// interior cross-section, its velocities scaled by one factor to the
+// discharge of the inflow (W 1 here), k and epsilon as they are.
 class OutflowProfile : public StartUp {};
 
 TEST_F(OutflowProfile, CopiedToInnflowGivesTheSameInflowCells) {
@@ -226,12 +245,19 @@ TEST_F(OutflowProfile, CopiedToInnflowGivesTheSameInflowCells) {
     EXPECT_EQ(lines[5].substr(0, 6), "D 3 4 ");
     std::filesystem::rename("innflow.t", "innflow");
     startup();
+    double q = 0.0;  // the discharge of the inflow cells through face 1
+    for (int j = 2; j <= 4; ++j)
+        for (int k = 2; k <= 4; ++k) q += m_ar_x[1][j][k] * xvel[1][j][k];
+    EXPECT_NEAR(q, std::fabs(discharge), 1e-12 * std::fabs(discharge));
+    // The factor from one cell: the file's six decimals enter it and each cell.
+    const double factor = xvel[1][2][2] / outflow[0].u;
+    EXPECT_NE(readFile("boogie").find("Velocities of 'innflow', upstream cross-section: scaled by "), std::string::npos);
     size_t n = 0;
     for (int j = 2; j <= 4; ++j)
         for (int k = 2; k <= 4; ++k, ++n) {
-            EXPECT_NEAR(xvel[1][j][k], outflow[n].u, 5e-7) << j << " " << k;
-            EXPECT_NEAR(yvel[1][j][k], outflow[n].v, 5e-7) << j << " " << k;
-            EXPECT_NEAR(zvel[1][j][k], outflow[n].w, 5e-7) << j << " " << k;
+            EXPECT_NEAR(xvel[1][j][k], factor * outflow[n].u, 2e-6 * factor) << j << " " << k;
+            EXPECT_NEAR(yvel[1][j][k], factor * outflow[n].v, 2e-6 * factor) << j << " " << k;
+            EXPECT_NEAR(zvel[1][j][k], factor * outflow[n].w, 2e-6 * factor) << j << " " << k;
             EXPECT_NEAR(kinen[1][j][k], outflow[n].k, 5e-7) << j << " " << k;
             EXPECT_NEAR(epsilon[1][j][k], outflow[n].e, 5e-7) << j << " " << k;
         }
@@ -273,7 +299,7 @@ TEST_F(F212Reports, SurfaceFilesOfTheLastPass) {
         if (c.koosurf) {
             const auto koosurf = readLines("koosurf");
             ASSERT_EQ(koosurf.size(), size_t(4 * c.rows));
-            EXPECT_EQ(koosurf[c.rows + 2], "2 3 4.000000 1.500000 -0.250000 1.320000");
+            EXPECT_EQ(koosurf[c.rows + 2], "2 3 4 1.5 -0.25 1.32");
         }
         if (c.spillmid) {
             EXPECT_EQ(readLines("spillmid"),

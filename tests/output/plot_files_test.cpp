@@ -79,20 +79,22 @@ TEST_F(PlotFiles, SizesOnAGridOf10By5By4LinesWithoutExtraVariables) {
     const std::vector<std::string> t3 = readLines("tecplot3.dat");
     ASSERT_EQ(t3.size(), 3u + 330u);
     EXPECT_EQ(t3[1], "VARIABLES=\"X1\",\"X2\",\"X3\",\"U1\",\"U2\",\"U3\"");
-    EXPECT_EQ(t3[2], "ZONE I=11,J=6,K=5 F=POINT");
+    // Every variable double: Tecplot reads ASCII values in single precision otherwise.
+    EXPECT_EQ(t3[2], "ZONE I=11,J=6,K=5 F=POINT DT=(DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE)");
     for (size_t n = 3; n < t3.size(); ++n) EXPECT_EQ(fields(t3[n]).size(), 6u) << n;
 
     write(9);
     const std::vector<std::string> t2 = readLines("tecplot2.dat");
     ASSERT_EQ(t2.size(), 3u + 66u);
-    EXPECT_EQ(t2[2], "ZONE I=11,J=6,F=POINT");
+    EXPECT_EQ(t2[2], "ZONE I=11,J=6,F=POINT DT=(DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE "
+                     "DOUBLE DOUBLE DOUBLE DOUBLE DOUBLE)");
     EXPECT_EQ(fields(t2[3]).size(), 14u);
 
     write(10);
     const std::vector<std::string> v3 = readLines("ParaView3.vtk");
     ASSERT_EQ(v3.size(), 6u + 330u + 3u + 1u + 330u);
     EXPECT_EQ(v3[4], "DIMENSIONS 11 6 5");
-    EXPECT_EQ(v3[5], "POINTS 330 float");
+    EXPECT_EQ(v3[5], "POINTS 330 double");
     // POINT_DATA is followed directly by the velocities.
     EXPECT_EQ(slice(v3, 336, 4), (std::vector<std::string>{"", "POINT_DATA 330", "", "VECTORS Velocities float"}));
 
@@ -100,7 +102,7 @@ TEST_F(PlotFiles, SizesOnAGridOf10By5By4LinesWithoutExtraVariables) {
     const std::vector<std::string> v2 = readLines("ParaView2.vtk");
     ASSERT_EQ(v2.size(), 6u + 132u + 4u + 132u);
     EXPECT_EQ(v2[4], "DIMENSIONS 11 6 2");
-    EXPECT_EQ(v2[5], "POINTS 132 float");
+    EXPECT_EQ(v2[5], "POINTS 132 double");
     EXPECT_EQ(v2[139], "POINT_DATA 132");
 }
 

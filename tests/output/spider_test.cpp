@@ -55,9 +55,9 @@ TEST_F(GridSurfaceFiles, GoldenFilesOfAFourCubedGrid) {
     writespider();
     const auto koosurf = readLines("koosurf");
     ASSERT_EQ(koosurf.size(), 16u);
-    EXPECT_EQ(koosurf[0], "1 1 0.000000 0.000000 0.000000 0.750000");
-    EXPECT_EQ(koosurf[6], "2 3 1.000000 1.000000 -0.125000 0.750000");
-    EXPECT_EQ(koosurf[15], "4 4 3.000000 1.500000 0.000000 0.750000");
+    EXPECT_EQ(koosurf[0], "1 1 0 0 0 0.75");
+    EXPECT_EQ(koosurf[6], "2 3 1 1 -0.125 0.75");
+    EXPECT_EQ(koosurf[15], "4 4 3 1.5 0 0.75");
 
     const auto xcyc = readLines("xcyc");
     ASSERT_EQ(xcyc.size(), 12u + 9u + 3u * 16u);
@@ -80,10 +80,10 @@ TEST_F(GridSurfaceFiles, GoldenFilesOfAFourCubedGrid) {
     const char* profile[] = {" 0.5000   0.0000   0.004120   0.00086903", " 0.5000   0.0000   0.003296   0.00050562",
                              " 0.5000   0.0000   0.002472   0.00028441"};
     for (int n = 0; n < 9; ++n) EXPECT_EQ(xcyc[12 + n], profile[n % 3]) << n;
-    EXPECT_EQ(xcyc[21], "   0.0000   0.0000   0.0000   0.0000");      // x of node (1, 1)
-    EXPECT_EQ(xcyc[21 + 15], "   3.0000   3.0000   3.0000   3.0000");  // x of node (4, 4)
-    EXPECT_EQ(xcyc[37 + 1], "   0.5000   0.5000   0.5000   0.5000");   // y of node (1, 2)
-    EXPECT_EQ(xcyc[53], "  0.00000  0.25000  0.50000  0.75000");     // z of node (1, 1)
+    EXPECT_EQ(xcyc[21], " 0 0 0 0");                // x of node (1, 1)
+    EXPECT_EQ(xcyc[21 + 15], " 3 3 3 3");           // x of node (4, 4)
+    EXPECT_EQ(xcyc[37 + 1], " 0.5 0.5 0.5 0.5");    // y of node (1, 2)
+    EXPECT_EQ(xcyc[53], " 0 0.25 0.5 0.75");        // z of node (1, 1)
 
     const std::string first = readFile("koosurf") + readFile("xcyc");
     writespider();
@@ -124,13 +124,13 @@ TEST_F(GridSurfaceFiles, NoProfileWithOneCellRowOrLevel) {
     writespider();
     auto lines = readLines("xcyc");
     ASSERT_EQ(lines.size(), 12u + 3u * 3u);
-    EXPECT_EQ(lines[12], "   0.0000   0.0000");
+    EXPECT_EQ(lines[12], " 0 0");
     ynumber = 2;
     znumber = 1;
     writespider();
     lines = readLines("xcyc");
     ASSERT_EQ(lines.size(), 12u + 3u * 6u);
-    EXPECT_EQ(lines[12], "   0.0000");
+    EXPECT_EQ(lines[12], " 0");
     EXPECT_EQ(readLines("koosurf").size(), 6u);
 }
 
@@ -193,14 +193,17 @@ TEST_F(GridSurfaceFiles, UndefinedProfileWritesZeroAndReadsBack) {
     EXPECT_EQ(zval[1][3][3], 1.0);
 }
 
-// What writespider writes, ReadXCYC reads back: plan positions to the four
-// decimals of xcyc, levels to its five, target bed levels as koosurf
-// printed them.
+// What writespider writes, ReadXCYC reads back bit for bit: plan positions,
+// levels and target bed levels of a grid whose numbers have more digits
+// than any fixed format keeps (a grid rounded on its way to the next run
+// puts the flow read with it out of balance), and the files written again
+// from what was read are the same files.
 TEST_F(GridSurfaceFiles, RoundTripThroughTheReader) {
-    // Half a unit of the last decimal written, and a rounding tie.
-    const double kPlan = 5e-5 + 1e-12, kLevel = 5e-6 + 1e-12, kPrinted = 5e-7 + 1e-12;
     handSurface(7, 6, 5);
     inflowSection();
+    xval[3][2] = 512345.6789012345;  // projected coordinates
+    yval[3][2] = 5912345.678901234;
+    zval[4][4][0] = 1e-7;
     struct Node {
         double x, y, bed;
         std::vector<double> levels;
@@ -210,38 +213,24 @@ TEST_F(GridSurfaceFiles, RoundTripThroughTheReader) {
         for (int j = 1; j <= ynumber; ++j)
             written.push_back({xval[i][j], yval[i][j], zval[i][j][0], {&zval[i][j][1], &zval[i][j][1] + znumber}});
     writespider();
-    const auto first = readLines("koosurf");
+    const std::string first = readFile("koosurf") + readFile("xcyc");
     for (auto* a : {&xval, &yval}) std::fill(a->data(), a->data() + a->size(), 0.0);
     for (auto* a : {&zval, &Xc, &Yc}) std::fill(a->data(), a->data() + a->size(), 0.0);
     ReadXCYC();
     size_t n = 0;
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j, ++n) {
-            EXPECT_NEAR(xval[i][j], written[n].x, kPlan);
-            EXPECT_NEAR(yval[i][j], written[n].y, kPlan);
-            EXPECT_NEAR(zval[i][j][0], written[n].bed, kPrinted);
+            EXPECT_EQ(xval[i][j], written[n].x) << i << " " << j;
+            EXPECT_EQ(yval[i][j], written[n].y) << i << " " << j;
+            EXPECT_EQ(zval[i][j][0], written[n].bed) << i << " " << j;
             for (int k = 1; k <= znumber; ++k) {
-                EXPECT_NEAR(zval[i][j][k], written[n].levels[k - 1], kLevel) << i << " " << j << " " << k;
+                EXPECT_EQ(zval[i][j][k], written[n].levels[k - 1]) << i << " " << j << " " << k;
                 EXPECT_EQ(Xc[i][j][k], xval[i][j]);
                 EXPECT_EQ(Yc[i][j][k], yval[i][j]);
             }
         }
-    // Written again from what was read: the same koosurf within these tolerances.
     writespider();
-    const auto again = readLines("koosurf");
-    ASSERT_EQ(again.size(), first.size());
-    for (size_t l = 0; l < first.size(); ++l) {
-        int i1, j1, i2, j2;
-        double a[4], b[4];
-        ASSERT_EQ(std::sscanf(first[l].c_str(), "%d %d %lf %lf %lf %lf", &i1, &j1, &a[0], &a[1], &a[2], &a[3]), 6);
-        ASSERT_EQ(std::sscanf(again[l].c_str(), "%d %d %lf %lf %lf %lf", &i2, &j2, &b[0], &b[1], &b[2], &b[3]), 6);
-        EXPECT_EQ(i1, i2);
-        EXPECT_EQ(j1, j2);
-        EXPECT_NEAR(a[0], b[0], kPlan);
-        EXPECT_NEAR(a[1], b[1], kPlan);
-        EXPECT_EQ(a[2], b[2]);
-        EXPECT_NEAR(a[3], b[3], kLevel);
-    }
+    EXPECT_EQ(readFile("koosurf") + readFile("xcyc"), first);
 }
 
 // koosurf that cannot be opened: xcyc is written all the same, then the run

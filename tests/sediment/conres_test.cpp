@@ -293,6 +293,12 @@ TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
          "Line 1 (not the header of the file): Bed fractions"},
         {"compres of two components", "compres.pre", conres(9, 5, 7, 2),
          "Line 4 (more values than the run has size classes or components): 1 1 2 "},
+        // Cut inside the last number: the line would read as a whole one.
+        {"conres cut", "conres", own.substr(0, own.size() - 3), "Line 363 (the file ends inside this line: it was cut): 10 6 7 "},
+        {"fracres cut", "fracres", bed.substr(0, bed.size() - 3),
+         "Line 62 (the file ends inside this line: it was cut): 10 6 "},
+        {"compres cut", "compres.pre", conres(9, 5, 7, 1).substr(0, conres(9, 5, 7, 1).size() - 3),
+         "Line 363 (the file ends inside this line: it was cut): 10 6 7 "},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

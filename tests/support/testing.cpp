@@ -241,4 +241,10 @@ bool Case::exists(const std::string& name) const { return fs::exists(dir_ / name
 
 std::string Case::read(const std::string& name) const { return readFile(dir_ / name); }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace quird_test

@@ -104,4 +104,8 @@ private:
     std::filesystem::path dir_;
 };
 
+// How often `part` stands in `text` (a log line, a block head), overlapping
+// occurrences counted.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 }  // namespace quird_test

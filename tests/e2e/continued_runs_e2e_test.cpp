@@ -1,0 +1,377 @@
+// Runs continued from the files an earlier run wrote, by the real `quird` on
+// the bundled examples: the continued run goes on where the first one left
+// off, on every road (3-D and depth-averaged flow, quasi-steady and transient
+// morphology), compared with the stored field or with the uninterrupted run.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string example(const std::string& name, const std::string& file) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / name / file);
+}
+
+// The control of example `name` with its run string replaced by `run` and
+// the lines `extra` added at the end (a later line of a data set wins).
+std::string control(const std::string& name, const std::string& run, const std::string& extra = "") {
+    std::istringstream in(example(name, "control"));
+    std::string out, line;
+    while (std::getline(in, line)) out += (line.rfind("F 2 ", 0) == 0 ? "F 2 " + run : line) + "\n";
+    return out + extra;
+}
+
+// A folder with the input files of example `name` and its control as above.
+Case& setUp(Case& c, const std::string& name, const std::string& run, const std::string& extra = "") {
+    c.file("control", control(name, run, extra)).file("koordina", example(name, "koordina"));
+    if (fs::exists(fs::path(QUIRD_SOURCE_DIR) / "examples" / name / "timei")) c.file("timei", example(name, "timei"));
+    return c;
+}
+
+// The next run of a chain: another run string in the same folder.
+int runAgain(Case& c, const std::string& name, const std::string& run, const std::string& extra = "") {
+    c.file("control", control(name, run, extra));
+    return c.run();
+}
+
+void rename(const Case& c, const std::string& from, const std::string& to) { fs::rename(c.dir() / from, c.dir() / to); }
+
+// The G records of a `result`: "i j k" -> u v w k epsilon eddy-visc f1 f2 f3 p.
+using Fields = std::map<std::string, std::vector<double>>;
+Fields fields(const std::string& result) {
+    Fields out;
+    std::istringstream in(result);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("G ", 0) != 0) continue;
+        std::istringstream rec(line.substr(2));
+        std::string i, j, k;
+        rec >> i >> j >> k;
+        std::vector<double> values(10);
+        for (double& v : values) rec >> v;
+        if (rec) out[i + " " + j + " " + k] = values;
+    }
+    return out;
+}
+
+// The largest difference between two results, in units of the largest
+// magnitude in `reference` of each group of fields: the velocities, k,
+// epsilon, the eddy viscosity, the face fluxes and the pressure.
+double fieldDifference(const Fields& reference, const Fields& other) {
+    if (reference.size() != other.size()) return HUGE_VAL;
+    const std::vector<std::vector<int>> groups = {{0, 1, 2}, {3}, {4}, {5}, {6, 7, 8}, {9}};
+    double worst = 0.0;
+    for (const auto& columns : groups) {
+        double scale = 0.0, change = 0.0;
+        for (const auto& [cell, v] : reference) {
+            const auto it = other.find(cell);
+            if (it == other.end()) return HUGE_VAL;
+            for (int col : columns) {
+                scale = std::max(scale, std::fabs(v[col]));
+                change = std::max(change, std::fabs(it->second[col] - v[col]));
+            }
+        }
+        if (scale > 0.0) worst = std::max(worst, change / scale);
+    }
+    return worst;
+}
+
+// Two runs stopped at the convergence criterion (the largest scaled
+// residual below 1e-3) from different starts differ by that order.
+constexpr double kReconverged = 5e-3;
+
+// The outer pass that `result` was written at.
+long passes(const std::string& result) {
+    const std::string head = "Results from QUIRD - flow, iter = ";
+    return result.rfind(head, 0) == 0 ? std::stol(result.substr(head.size())) : -1;
+}
+
+// A level as a koordina of the tests writes it.
+std::string levelText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.12g", v);
+    return text;
+}
+
+bool converged(const std::string& log) { return lastLineOf(log) == "Solution converged"; }
+
+// The examples as the steady chains run them: the flume writing `result`
+// (F 48 0) in place of its VTK file, the depth-averaged channel as shipped.
+const struct SteadyExample {
+    const char* name;
+    const char* extra;
+} kSteady[] = {{"flume", "F 48 0\n"}, {"channel2d", ""}};
+
+// A converged flow continued with X R W M on the grid it was computed on
+// (letter M of the first run wrote it): the continued run converges at once
+// on the stored field. A grid rounded on its way (xcyc wrote four decimals)
+// took 13 to 86 passes and settled up to 2.5e-3 away.
+TEST(ContinuedRuns, ConvergedFlowContinuedWithTheGridFilesStaysOnTheStoredField) {
+    for (const SteadyExample& e : kSteady) {
+        SCOPED_TRACE(e.name);
+        Case c;
+        ASSERT_EQ(setUp(c, e.name, "WM", e.extra).run(), kNormalEnd) << c.boogie();
+        ASSERT_TRUE(converged(c.boogie())) << c.boogie();
+        const std::string stored = c.read("result");
+        ASSERT_EQ(runAgain(c, e.name, "XRWM", e.extra), kNormalEnd) << c.boogie();
+        EXPECT_NE(c.boogie().find("Solution converged\n"), std::string::npos) << c.boogie();
+        const std::string again = c.read("result");
+        EXPECT_LE(passes(again), 2) << c.boogie();
+        EXPECT_LE(fieldDifference(fields(stored), fields(again)), 1e-5);
+    }
+}
+
+// Without X the stored field is fitted to the start-up surface (the inflow
+// and outflow rows rescaled to the discharges of its face fluxes) and
+// converges again from there, to the stored field. The depth-averaged
+// solver did not fit it: "Error in continuity" at the first pass.
+TEST(ContinuedRuns, ConvergedFlowContinuedWithoutTheGridConvergesAgainToIt) {
+    for (const SteadyExample& e : kSteady) {
+        SCOPED_TRACE(e.name);
+        Case c;
+        ASSERT_EQ(setUp(c, e.name, "W", e.extra).run(), kNormalEnd) << c.boogie();
+        const std::string stored = c.read("result");
+        ASSERT_EQ(runAgain(c, e.name, "RW", e.extra), kNormalEnd) << c.boogie();
+        EXPECT_TRUE(converged(c.boogie())) << c.boogie();
+        EXPECT_LE(fieldDifference(fields(stored), fields(c.read("result"))), kReconverged);
+    }
+}
+
+// A `result` written right after the start-up (M before any W) holds no
+// face fluxes: it is fitted to the discharge (of the openings, or W 1), and
+// the continued run, with or without the grid files, converges as the run
+// that solved the start-up state at once. It failed with "Error in
+// continuity" (the flume 6.5e-6 short of its discharge with X, the channel
+// at its first pass).
+TEST(ContinuedRuns, StartUpStateContinuesAsTheUninterruptedRun) {
+    for (const SteadyExample& e : kSteady) {
+        Case once;
+        ASSERT_EQ(setUp(once, e.name, "W", e.extra).run(), kNormalEnd) << once.boogie();
+        const std::string uninterrupted = once.read("result");
+        for (const char* run : {"RW", "XRW"}) {
+            SCOPED_TRACE(std::string(e.name) + " " + run);
+            Case c;
+            ASSERT_EQ(setUp(c, e.name, "M", e.extra).run(), kNormalEnd) << c.boogie();
+            ASSERT_EQ(runAgain(c, e.name, run, e.extra), kNormalEnd) << c.boogie();
+            EXPECT_TRUE(converged(c.boogie())) << c.boogie();
+            const std::string result = c.read("result");
+            EXPECT_NEAR(passes(result), passes(uninterrupted), 0.05 * passes(uninterrupted));
+            EXPECT_LE(fieldDifference(fields(uninterrupted), fields(result)), kReconverged);
+        }
+    }
+}
+
+// The numbers of the last line of `log` that starts with `head`.
+std::vector<double> lastRow(const std::string& log, const std::string& head) {
+    const size_t at = log.rfind("\n" + head);
+    std::vector<double> out;
+    if (at == std::string::npos) return out;
+    std::istringstream in(log.substr(at + 1 + head.size(), log.find('\n', at + 1) - at - 1 - head.size()));
+    for (double v; in >> v;) out.push_back(v);
+    return out;
+}
+
+// The depth-averaged channel as a quasi-steady sediment study, two cycles of
+// W I S B M: the second W fits the plane to the bed that letter B moved. It
+// stopped with "Error in continuity" at the first pass of the second W.
+TEST(ContinuedRuns, DepthAveragedFlowOnTheBedOfLetterB) {
+    Case c;
+    const std::string sediment = "F 20 2\nS 1 0.0003 0.04\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 100.0\n";
+    ASSERT_EQ(setUp(c, "channel2d", "WISBM", sediment).run(), kNormalEnd) << c.boogie();
+    EXPECT_EQ(occurrences(c.boogie(), "Solution converged\n"), 2u) << c.boogie();
+    EXPECT_EQ(occurrences(c.read("loggfil"), "T  "), 2u);
+}
+
+// The depth-averaged transient road continued from its end files: with X
+// (bed, surface, flow and sediment of the first run) the second run makes
+// the same 40 steps as the second S of one run (the sediment account's
+// sums alike to the seven digits of the restart files); without X it
+// starts on the bed of koordina with the stored flow fitted to the start-up
+// surface, and the flow carries the discharge: the same sediment enters as
+// in the first run. Unfitted it took 155.7 m3 for 90.6, and the bed lost
+// 216 m3.
+TEST(ContinuedRuns, DepthAveragedTransientRoadGoesOnFromItsEndFiles) {
+    Case once;
+    ASSERT_EQ(setUp(once, "transient2d", "WISSM").run(), kNormalEnd) << once.boogie();
+    const std::vector<double> uninterrupted = lastRow(once.boogie(), "Sum: ");
+    ASSERT_EQ(uninterrupted.size(), 7u) << once.boogie();
+
+    Case first;
+    ASSERT_EQ(setUp(first, "transient2d", "WISM").run(), kNormalEnd) << first.boogie();
+    const std::vector<double> own = lastRow(first.boogie(), "Sum: ");
+    ASSERT_EQ(own.size(), 7u);
+    rename(first, "conres.new", "conres");
+    rename(first, "fracres.new", "fracres");
+    for (const std::string run : {"XRISM", "RISM"}) {
+        SCOPED_TRACE(run);
+        Case c;
+        for (const char* f : {"control", "koordina", "conres", "fracres", "result", "koosurf", "xcyc"})
+            c.file(f, first.read(f));
+        ASSERT_EQ(runAgain(c, "transient2d", run), kNormalEnd) << c.boogie();
+        const std::vector<double> sum = lastRow(c.boogie(), "Sum: ");
+        ASSERT_EQ(sum.size(), 7u) << c.boogie();
+        EXPECT_NEAR(sum[0], own[0], 1e-6 * own[0]);  // In
+        if (run == "XRISM") {
+            for (int n = 0; n < 7; ++n) EXPECT_NEAR(sum[n], uninterrupted[n], 1e-5 * std::fabs(uninterrupted[0])) << n;
+        }
+    }
+}
+
+// The bed level (target of the node column) of every node of a `koosurf`.
+std::vector<double> bedLevels(const std::string& koosurf) {
+    std::vector<double> out;
+    std::istringstream in(koosurf);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream rec(line);
+        double i, j, x, y, bed;
+        if (rec >> i >> j >> x >> y >> bed) out.push_back(bed);
+    }
+    return out;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return HUGE_VAL;
+    double d = 0.0;
+    for (size_t n = 0; n < a.size(); ++n) d = std::max(d, std::fabs(a[n] - b[n]));
+    return d;
+}
+
+// Three quasi-steady runs of the settling basin chained as the README says,
+// the bed log of each run made `loggfil.pre` of the next by renaming or by
+// copying it: every run starts on the bed the run before ended on (its
+// start-up replays the whole history), and its `loggfil` holds the whole
+// history, the earlier blocks then its own, none twice. Renamed, the log of
+// the second run held only its own blocks, and the third run started up to
+// 0.145 m below the second run's end bed.
+TEST(ContinuedRuns, ChainedQuasiSteadyRunsCarryTheWholeBedHistory) {
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "renamed");
+        Case c;
+        ASSERT_EQ(setUp(c, "quasisteady", "WISBM").run(), kNormalEnd) << c.boogie();
+        std::string history = c.read("loggfil");
+        for (int run = 2; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            const std::vector<double> endBed = bedLevels(c.read("koosurf"));
+            if (copied)
+                c.file("loggfil.pre", c.read("loggfil"));
+            else
+                rename(c, "loggfil", "loggfil.pre");
+            rename(c, "conres.new", "conres");
+            rename(c, "fracres.new", "fracres");
+            // The bed this run starts on: the start-up alone, in a copy of the folder.
+            Case probe;
+            for (const char* f : {"koordina", "loggfil.pre"}) probe.file(f, c.read(f));
+            probe.file("control", control("quasisteady", "M", "F 20 1\n"));
+            ASSERT_EQ(probe.run(), kNormalEnd) << probe.boogie();
+            // loggfil keeps six decimals of a change: half a unit per block.
+            EXPECT_LE(largestDifference(endBed, bedLevels(probe.read("koosurf"))), 5e-7 * 2 * (run - 1) + 1e-12);
+
+            ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+            const std::string log = c.read("loggfil");
+            EXPECT_EQ(log.substr(0, history.size()), history);
+            EXPECT_EQ(occurrences(log, "T  "), 2u * run);
+            history = log;
+        }
+    }
+}
+
+// The outflow profile of one run (`innflow.t` of F 212 3) as the inflow
+// profile of the next (`innflow`): it is scaled to the discharge of the
+// opening it is imposed on (of W 1 without openings), keeping its shape, and
+// the run converges. Unscaled, the opening that holds its start velocity
+// (update rule 0) carried 3.4 % more than the outflow: "Error in
+// continuity" at the first pass.
+TEST(ContinuedRuns, OutflowProfileOfOneRunIsTheInflowOfTheNext) {
+    for (const bool openings : {true, false}) {
+        SCOPED_TRACE(openings ? "openings" : "W 1");
+        Case c;
+        setUp(c, "flume", "W", "F 48 0\nF 212 3\n");
+        if (!openings) {
+            std::string text = c.read("control"), kept;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("G 7 ", 0) != 0) kept += line + "\n";
+            c.file("control", kept);
+        }
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        rename(c, "innflow.t", "innflow");
+        std::map<std::string, double> profile;  // "j k" -> u of the file
+        std::istringstream in(c.read("innflow"));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream rec(line);
+            std::string d, j, k;
+            double u;
+            if (rec >> d >> j >> k >> u) profile[j + " " + k] = u;
+        }
+        ASSERT_EQ(profile.size(), 20u);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_TRUE(converged(log)) << log;
+        const std::string line = std::string("Velocities of 'innflow', upstream cross-section: scaled by ");
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        const double factor = std::stod(log.substr(at + line.size()));
+        EXPECT_NEAR(factor, 0.97, 0.02);
+        // The inflow cells keep the profile's shape (the surface update
+        // rescales them with the depth) and carry the discharge.
+        double inflow = 0.0;
+        const Fields f = fields(c.read("result"));
+        const double ratio = f.at("1 3 4")[0] / profile.at("3 4");
+        for (const auto& [jk, u] : profile) {
+            const std::vector<double>& cell = f.at("1 " + jk);
+            inflow += cell[6];
+            if (openings) {
+                EXPECT_NEAR(cell[0], ratio * u, 1e-6 * std::fabs(u) + 1e-6) << jk;
+            }
+        }
+        EXPECT_NEAR(inflow, 1000.0, 1e-6 * 1000.0);
+    }
+}
+
+// The square grid of F 212 4 (`koordina.in`) written by a closed conduit
+// carries the roof of its first grid line in the conduit form of koordina, so
+// that a conduit run takes it as its koordina with the roof where it was. It
+// was written in the free-surface form, which the conduit run refused.
+TEST(ContinuedRuns, SquareGridOfAConduitIsAKoordinaOfTheConduit) {
+    Case first;
+    std::string conduit;
+    std::istringstream in(example("flume", "koordina"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream rec(line);
+        std::string i, j, x, y, bed;
+        rec >> i >> j >> x >> y >> bed;
+        conduit += line + " " + levelText(std::stod(bed) + 0.5) + "\n";
+    }
+    first.file("koordina", conduit).file("control", control("flume", "M", "F 48 0\nK 2 0 0\nF 212 4\n"));
+    ASSERT_EQ(first.run(), kNormalEnd) << first.boogie();
+    const std::vector<std::string> nodes = readLines(first.dir() / "koordina.in");
+    ASSERT_EQ(nodes.size(), 25u);
+    EXPECT_EQ(nodes[0], "1 1 0 0 0.02 0.52");
+
+    Case second;
+    second.file("koordina", first.read("koordina.in"))
+        .file("control", "G 1 5 5 6 1\nG 3 0 10 25 45 70 100\nW 1 40 1 0.5\nK 2 0 0\nF 2 M\nF 48 0\n");
+    ASSERT_EQ(second.run(), kNormalEnd) << second.boogie();
+    std::istringstream surface(second.read("koosurf"));
+    int n = 0;
+    for (std::string line; std::getline(surface, line); ++n) {
+        std::istringstream rec(line);
+        double i, j, x, y, bed, roof;
+        ASSERT_TRUE(rec >> i >> j >> x >> y >> bed >> roof) << line;
+        EXPECT_EQ(roof, 0.52) << line;
+    }
+    EXPECT_EQ(n, 25);
+}
+
+}  // namespace

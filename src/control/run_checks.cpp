@@ -57,6 +57,18 @@ void checkWaterQuality() {
         failf(1, "Error for F 33 in control: the time window of a G 18 box needs a time step above 1e-8 s\n");
 }
 
+// What a flow letter (W, D) needs: at least one pass (K 1) and at least one
+// inner iteration in each (F 33); a pass without one computes nothing, and
+// a run of none would end as if it had computed the flow.
+void checkFlow(char letter) {
+    if (iterGlobalMax < 1)
+        failf(1, "Error for K 1 in control: letter %c needs at least one pass, K 1 gives %lld\n", letter,
+              static_cast<long long>(iterGlobalMax));
+    if (TransInnerIter < 1)
+        failf(1, "Error for F 33 in control: letter %c needs at least one inner iteration per pass, F 33 gives %d\n",
+              letter, TransInnerIter);
+}
+
 // The letters that the driver runs: the first ten characters, up to an A.
 template <typename Visit>
 void forEachRunLetter(Visit visit) {
@@ -81,6 +93,8 @@ void checkRunString() {
             checkSizeClasses();
             break;
         case 'Q': checkWaterQuality(); break;
+        case 'W':
+        case 'D': checkFlow(letter); break;
         default: break;
         }
     });

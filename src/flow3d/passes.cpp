@@ -144,4 +144,9 @@ void continuityFailure(Log& log, FlowModel model) {
     log.close();
 }
 
+void unconvergedLine(const LargestResidual& res) {
+    logf("No convergence after %lld passes, largest residual %8.2e (equation %d)\n",
+         static_cast<long long>(iterGlobalMax), res.value, res.equation);
+}
+
 }  // namespace flowpass

@@ -74,4 +74,10 @@ void passLines(Log& log, FlowModel model);
 // closed and the flow solver stopped (gFlagFlow 0).
 void continuityFailure(Log& log, FlowModel model);
 
+// The last line of a run that is not time-dependent and made all its passes
+// without converging: the number of passes and the largest residual `res`
+// of the last pass with its equation. The run did what K 1 asked: this is
+// no failure.
+void unconvergedLine(const LargestResidual& res);
+
 }  // namespace flowpass

@@ -305,10 +305,12 @@ void WaterSolve() {
     DefMaxCell = CellIndex{1, 1, 1};
     Iter = start;
     bool pauseNoted = false;
+    LargestResidual last;  // of the last inner iteration
 
     for (;;) {
         if (Iter > iterGlobalMax) {
             if (ownRun) flowSteps.sprintflow();
+            if (ownRun && !transientRun() && Iter > start) flowpass::unconvergedLine(last);
             gFlagFlow = 0;
             return;
         }
@@ -324,6 +326,7 @@ void WaterSolve() {
             const flowpass::GridSteps steps{flowSteps.startup, flowSteps.boundary, flowSteps.waterflow};
             const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res); });
             if (end == InnerEnd::Return) return;
+            last = res;
             if (end == InnerEnd::EndPass) break;
         }
 

@@ -326,5 +326,6 @@ void WaterSolve2D() {
         ++Iter;
     }
     if (ownRun) flowSteps.sprintflow();
+    if (ownRun && !transientRun() && iterGlobalMax >= 1) flowpass::unconvergedLine(res);
     gFlagFlow = 0;
 }

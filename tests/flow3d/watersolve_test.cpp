@@ -350,7 +350,8 @@ TEST_F(FlowTest, PassLinesHaveTheirFormats) {
     EXPECT_EQ(boogie(),
               "Iter: 1, Resid: 1.25e-02 2.50e-03 1.00e-11 5.00e-01 3.00e+00 4.00e-02\n"
               "Cont: -2.50e-07, DefMax: 1.50e-07, U,V,W(3,2,4): 7.50e-01 -1.25e-01 1.00e-03\n"
-              "Temp. residual: 0.000000\n");
+              "Temp. residual: 0.000000\n"
+              "No convergence after 1 passes, largest residual 3.00e+00 (equation 5)\n");
     EXPECT_STREQ(mc_message, "1 ResMax: 3.00e+00 for eq: 5");
 }
 

@@ -154,7 +154,9 @@ TEST_F(WaterSolve2DRun, LogsItsPassesAndRunsToTheLast) {
     EXPECT_NE(log.find(", U,V("), std::string::npos);
     EXPECT_EQ(count(log, "Solution converged"), 0);
     EXPECT_EQ(count(log, "<sprintflow>"), 1);
-    EXPECT_EQ(log.substr(log.size() - 13), "<sprintflow>\n");
+    // The result file, then the line that says the run did not converge.
+    EXPECT_EQ(lastLineOf(log).rfind("No convergence after 23 passes, largest residual ", 0), 0u) << lastLineOf(log);
+    EXPECT_NE(log.find("<sprintflow>\nNo convergence after"), std::string::npos);
     EXPECT_STREQ(mc_program, " MB-Flow             ");
     // The surface every 10th pass once the residual allows.
     EXPECT_GE(count(log, "<surface>"), 1);

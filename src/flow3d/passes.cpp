@@ -6,6 +6,7 @@
 
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/regions.h"
@@ -142,6 +143,32 @@ void continuityFailure(Log& log, FlowModel model) {
     gFlagFlow = 0;
     noteNumericalFailure();
     log.close();
+}
+
+bool ownTimeStep() { return transientRun() && runMode().flow.ownPasses; }
+
+bool rigidLidStep() { return ownTimeStep() && FlagTFS != 1; }
+
+bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+    return FlagTFS == 0 && FlagRoof == 1 && (Iter > 0 || model == FlowModel::Plane) &&
+           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && res.value < ConvSurface;
+}
+
+bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model) {
+    if (!formed || !(res.value < kSurfaceResidualLimit) || FlagRoof != 1) return false;
+    if (FlagTFS == 2 || (FlagTFS == 3 && model == FlowModel::ThreeD)) return true;
+    return FlagTFS == 0 && ownTimeStep() && pass > 0 &&
+           isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
+}
+
+void advanceTime(const GridSteps& steps, FlowModel model, void (*surface)()) {
+    stime += TimeStep;
+    if (surface) surface();
+    const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
+    // The D records of the openings: the boundary values take them at the new time.
+    if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return;
+    steps.boundary();
+    steps.waterflow();
 }
 
 void unconvergedLine(const LargestResidual& res) {

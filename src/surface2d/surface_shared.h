@@ -16,15 +16,10 @@ namespace surface_detail {
 // ---------------------------------------------------------------------------
 // Levels from `timei` (surface.cpp).
 // ---------------------------------------------------------------------------
-// Entry r of the level series and the weight of entry r (1 when r is the
-// last): r from the first time not before `stime`, less one.
-struct LevelIndex {
-    int r;
-    double w;
-};
-LevelIndex levelIndex();
-// The level of series H at `at`, linear between r and r + 1.
-double seriesLevel(const FieldArray<double, 1>& H, const LevelIndex& at);
+// The level of series H (TimeInHinn or TimeInHout) at `stime`, as the
+// series reads it (control/timei_series.h); false without a series or where
+// an entry around `stime` gives no level (a negative one).
+bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 
 // Stretches node column (i, j) about its bed so that its surface lands on
 // `level`. A level at or below the bed would leave cells without height:

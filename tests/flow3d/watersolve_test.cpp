@@ -578,14 +578,15 @@ TEST_F(FlowTest, TimeStepOf1e8IsNeitherSteadyNorTransient) {
     EXPECT_EQ(xvel_old2[2][2][2], 0.0);
 }
 
-// A transient run of its own starts its clock at 0; it never converges.
+// A transient run of its own starts its clock at 0 and advances it by the
+// step at every pass; it never converges.
 TEST_F(FlowTest, TransientRunStartsAtTimeZeroAndRunsToTheLastStep) {
     TimeStep = 1.0;
     driverBox();
     stime = 42.0;
     iterGlobalMax = 3;
     WaterSolve();
-    EXPECT_EQ(stime, 0.0);
+    EXPECT_EQ(stime, 3.0);
     EXPECT_EQ(Iter, 4);
     EXPECT_EQ(script.count("pressure"), 3);
 }

@@ -161,14 +161,15 @@ bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowMo
            isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
 }
 
-void advanceTime(const GridSteps& steps, FlowModel model, void (*surface)()) {
+bool advanceTime(const GridSteps& steps, FlowModel model, void (*surface)()) {
     stime += TimeStep;
-    if (surface) surface();
+    if (surface && failsIn(surface)) return false;
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
     // The D records of the openings: the boundary values take them at the new time.
-    if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return;
+    if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;
     steps.boundary();
     steps.waterflow();
+    return true;
 }
 
 void unconvergedLine(const LargestResidual& res) {

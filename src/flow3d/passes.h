@@ -108,7 +108,21 @@ bool ownTimeStep();
 // openings), the boundary cells carry those of the new time and the
 // boundary values and face fluxes of `steps` are renewed for them. The pass
 // then computes the flow at the end of its step, on its surface.
-void advanceTime(const GridSteps& steps, FlowModel model, void (*surface)());
+// False when the surface update noted a numerical failure: the pass ends
+// the call.
+bool advanceTime(const GridSteps& steps, FlowModel model, void (*surface)());
+
+// Runs `step`; true when it noted a numerical failure (set FlagErrorBreak);
+// a failure noted before stays noted either way.
+template <class Step>
+bool failsIn(Step&& step) {
+    const int before = FlagErrorBreak;
+    FlagErrorBreak = 0;
+    step();
+    const bool failed = FlagErrorBreak == 1;
+    if (!failed) FlagErrorBreak = before;
+    return failed;
+}
 
 // The last line of a run that is not time-dependent and made all its passes
 // without converging: the number of passes and the largest residual `res`

@@ -179,14 +179,7 @@ void bedShear() {
 
 // The momentum step reports a zero centre coefficient through FlagErrorBreak,
 // which the driver never clears: a flag that was already set stays set.
-bool momentumFails() {
-    const int before = FlagErrorBreak;
-    FlagErrorBreak = 0;
-    flowSteps.momentum();
-    const bool failed = FlagErrorBreak == 1;
-    if (!failed) FlagErrorBreak = before;
-    return failed;
-}
+bool momentumFails() { return flowpass::failsIn(flowSteps.momentum); }
 
 // The equations of one inner iteration and the stop tests; Return ends the call.
 InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
@@ -322,11 +315,13 @@ void WaterSolve() {
         // A time step of the own run computes the flow at its end: the time
         // and the inflow of that time first, its probe line last.
         const bool ownStep = ownRun && transientRun();
-        if (ownStep)
-            flowpass::advanceTime(steps, FlowModel::ThreeD,
-                                  flowpass::surfaceAfterPass(last, Iter - 1, formedBefore, FlowModel::ThreeD)
-                                      ? flowSteps.surface
-                                      : nullptr);
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::ThreeD,
+                                              flowpass::surfaceAfterPass(last, Iter - 1, formedBefore, FlowModel::ThreeD)
+                                                  ? flowSteps.surface
+                                                  : nullptr)) {
+            gFlagFlow = 0;
+            return;
+        }
         const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
         if (probes && !ownStep) flowSteps.timeoLine();
 
@@ -340,7 +335,10 @@ void WaterSolve() {
 
         if (FlagTFS == 1) {
             if (OutBlockNo > 0 && isMultiple(static_cast<double>(Iter), PrintIterForce)) flowSteps.forcelog();
-            flowSteps.surface_tfs();
+            if (flowpass::failsIn(flowSteps.surface_tfs)) {
+                gFlagFlow = 0;
+                return;
+            }
         }
         // A pass without inner iterations has no residual to judge the surface
         // by; a time step of the own run moves it at the start of the next.

@@ -271,6 +271,18 @@ double seriesFactor(std::string& notes, double q, double now, const char* face) 
     return rescaleFactor(kWaterDensity * q, now);
 }
 
+bool inflowSectionLost(double F1o, double F1) {
+    if (!flowpass::ownTimeStep() || F1o == 0.0) return false;
+    const double r = F1 / F1o;
+    if (r >= 1.0 / 3.0 && r <= 3.0) return false;
+    logf("Error, the moved surface changed the inflow section from %e to %e kg/s: the flow no longer carries its "
+         "discharge (start the time steps from a converged flow, or take shorter ones)\n",
+         F1o, F1);
+    setMessage("Flow no longer carries its discharge");
+    noteNumericalFailure();
+    return true;
+}
+
 }  // namespace surface_detail
 
 namespace {
@@ -414,13 +426,15 @@ void surface() {
     }
 
     FlagGridChange = 1;
-    if (FlagPrint != 0) return;
-    requireLog("cannot open file 'boogie'");
-    Log report;
-    report.write(warnings.c_str());
-    report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);
-    report.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", f.F1o, f.F1, f.F2);
-    report.printf("Convergence = %lf\n", conv);
-    if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
+    if (FlagPrint == 0) {
+        requireLog("cannot open file 'boogie'");
+        Log report;
+        report.write(warnings.c_str());
+        report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);
+        report.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", f.F1o, f.F1, f.F2);
+        report.printf("Convergence = %lf\n", conv);
+        if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
+    }
+    inflowSectionLost(f.F1o, f.F1);
 }
 

@@ -313,6 +313,7 @@ void surface_tfs() {
         again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     }
     again.close();
+    inflowSectionLost(rep.F1o, rep.F1);
     flowSteps.startup();
     flowSteps.boundary();
     flowSteps.waterflow();

@@ -112,6 +112,7 @@ void surface_tfs2D() {
     again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     FlagGridChange = 1;
     again.close();
+    inflowSectionLost(rep.F1o, rep.F1);
     flowSteps.boundary();
     flowSteps.waterflow();
     planePressure();

@@ -282,10 +282,13 @@ void WaterSolve2D() {
         // the surface of the step before and the inflow of that time first,
         // its probe line last.
         const bool ownStep = ownRun && transientRun();
-        if (ownStep)
-            flowpass::advanceTime(
-                steps, FlowModel::Plane,
-                flowpass::surfaceAfterPass(res, Iter - 1, formed, FlowModel::Plane) ? flowSteps.surface : nullptr);
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::Plane,
+                                              flowpass::surfaceAfterPass(res, Iter - 1, formed, FlowModel::Plane)
+                                                  ? flowSteps.surface
+                                                  : nullptr)) {
+            gFlagFlow = 0;
+            return;
+        }
         const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
         if (probes && !ownStep) timeoLine2D();
 
@@ -325,7 +328,10 @@ void WaterSolve2D() {
         bedShearFromModel2D();
         if (formed && res.value < flowpass::kSurfaceResidualLimit && FlagTFS == 1) {
             forcelog2D();
-            surface_tfs2D();
+            if (flowpass::failsIn(surface_tfs2D)) {
+                gFlagFlow = 0;
+                return;
+            }
         }
         // A time step of the own run moves it at the start of the next.
         if (!ownStep && flowpass::surfaceAfterPass(res, Iter, formed, FlowModel::Plane)) flowSteps.surface();

@@ -100,6 +100,31 @@ void checkRunString() {
     });
 }
 
+namespace {
+
+// Whether the surface of the flow moves in a time-dependent run: the
+// transient free surface always, the pressure-based updates under a free
+// surface in their modes (F 36 0 at the cadence of K 1's second value).
+bool surfaceMoves(bool depthAveraged) {
+    if (FlagTFS == 1) return true;
+    if (FlagRoof != 1) return false;
+    return FlagTFS == 2 || (FlagTFS == 3 && !depthAveraged) || (FlagTFS == 0 && IterSurface > 0);
+}
+
+}  // namespace
+
+void checkTimeSeries() {
+    bool depthAveraged = Flag2Dim == 1;
+    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
+    if (FlagTimeiLevels == 1 && !surfaceMoves(depthAveraged))
+        failf(1, "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
+                 "above 0), 1 or 2%s; F 36 %d moves none here\n",
+              depthAveraged ? "" : " or 3", FlagTFS);
+    if (FlagDischargeTime == 1 && depthAveraged)
+        failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
+                 "the D records of the openings are not used there\n");
+}
+
 bool runStringRunsALetter() {
     for (int n = 0; n < kRunLetters; ++n)
         if (isRunLetter(run[n])) return true;

@@ -118,8 +118,8 @@ void checkTimeSeries() {
     forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
     if (FlagTimeiLevels == 1 && !surfaceMoves(depthAveraged))
         failf(1, "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
-                 "above 0), 1 or 2%s; F 36 %d moves none here\n",
-              depthAveraged ? "" : " or 3", FlagTFS);
+                 "above 0), %s; F 36 %d moves none here\n",
+              depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
     if (FlagDischargeTime == 1 && depthAveraged)
         failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
                  "the D records of the openings are not used there\n");

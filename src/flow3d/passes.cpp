@@ -161,9 +161,9 @@ bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowMo
            isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
 }
 
-bool advanceTime(const GridSteps& steps, FlowModel model, void (*surface)()) {
+bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore) {
     stime += TimeStep;
-    if (surface && failsIn(surface)) return false;
+    if (surfaceAfterPass(before, Iter - 1, formedBefore, model) && failsIn(flowSteps.surface)) return false;
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
     // The D records of the openings: the boundary values take them at the new time.
     if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;

@@ -102,15 +102,17 @@ bool rigidLidStep();
 bool ownTimeStep();
 
 // A time step of a transient pass of the flow's own run: stime advanced by
-// TimeStep; `surface`, when given, moves the surface from the pressure of
-// the step before (with the levels of `timei` at the new time); where
+// TimeStep; the pressure-based surface update, where it is due after the
+// pass before (surfaceAfterPass with that pass's residual `before` and
+// `formedBefore`), moves the surface from the pressure of that pass (with
+// the levels of `timei` at the new time); where
 // `timei` gives discharges (I and J records, or the D records of the
 // openings), the boundary cells carry those of the new time and the
 // boundary values and face fluxes of `steps` are renewed for them. The pass
 // then computes the flow at the end of its step, on its surface.
 // False when the surface update noted a numerical failure: the pass ends
 // the call.
-bool advanceTime(const GridSteps& steps, FlowModel model, void (*surface)());
+bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore);
 
 // Runs `step`; true when it noted a numerical failure (set FlagErrorBreak);
 // a failure noted before stays noted either way.

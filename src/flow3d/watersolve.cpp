@@ -315,10 +315,7 @@ void WaterSolve() {
         // A time step of the own run computes the flow at its end: the time
         // and the inflow of that time first, its probe line last.
         const bool ownStep = ownRun && transientRun();
-        if (ownStep && !flowpass::advanceTime(steps, FlowModel::ThreeD,
-                                              flowpass::surfaceAfterPass(last, Iter - 1, formedBefore, FlowModel::ThreeD)
-                                                  ? flowSteps.surface
-                                                  : nullptr)) {
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::ThreeD, last, formedBefore)) {
             gFlagFlow = 0;
             return;
         }

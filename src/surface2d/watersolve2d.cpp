@@ -282,10 +282,7 @@ void WaterSolve2D() {
         // the surface of the step before and the inflow of that time first,
         // its probe line last.
         const bool ownStep = ownRun && transientRun();
-        if (ownStep && !flowpass::advanceTime(steps, FlowModel::Plane,
-                                              flowpass::surfaceAfterPass(res, Iter - 1, formed, FlowModel::Plane)
-                                                  ? flowSteps.surface
-                                                  : nullptr)) {
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::Plane, res, formed)) {
             gFlagFlow = 0;
             return;
         }

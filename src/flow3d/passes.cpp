@@ -154,11 +154,32 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
            isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && res.value < ConvSurface;
 }
 
-bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model) {
-    if (!formed || !(res.value < kSurfaceResidualLimit) || FlagRoof != 1) return false;
+namespace {
+
+// The pressure-based surface update follows pass `pass` (whatever its residual).
+bool pressureSurfaceFollows(long pass, FlowModel model) {
+    if (FlagRoof != 1) return false;
     if (FlagTFS == 2 || (FlagTFS == 3 && model == FlowModel::ThreeD)) return true;
     return FlagTFS == 0 && ownTimeStep() && pass > 0 &&
            isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
+}
+
+}  // namespace
+
+bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model) {
+    return formed && res.value < kSurfaceResidualLimit && pressureSurfaceFollows(pass, model);
+}
+
+bool stepDiverged(const LargestResidual& res, FlowModel model) {
+    if (!ownTimeStep() || res.value < kSurfaceResidualLimit) return false;
+    if (FlagTFS != 1 && !pressureSurfaceFollows(Iter, model)) return false;
+    logf("Error, time step %ld left a largest residual of %8.2e (equation %d): no surface follows such a flow\n",
+         Iter, res.value, res.equation);
+    logf("Solution diverged\n");
+    setMessage("Solution diverged  ");
+    noteNumericalFailure();
+    gFlagFlow = 0;
+    return true;
 }
 
 bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore) {

@@ -89,6 +89,15 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
 // second value passes: a time step's residual measures the step, not how
 // near the flow is to a steady state, so G 6's limit does not apply.
 bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model);
+// A time step of the own run after which the surface moves (the transient
+// free surface of F 36 1 after every step, a pressure-based update that
+// surfaceAfterPass would make were the residual small) but whose inner
+// iterations left a largest residual of kSurfaceResidualLimit or more, or
+// one that is not finite: the flow diverged, and a surface that stood still
+// would leave it to run on as if it had computed the step. Logged ("Solution
+// diverged", as the divergence test) and noted as a numerical failure; true
+// then.
+bool stepDiverged(const LargestResidual& res, FlowModel model);
 
 // A time step of the flow's own transient run under a rigid lid (every
 // surface mode but the transient free surface of F 36 1) stores no water:

@@ -330,6 +330,7 @@ void WaterSolve() {
             if (end == InnerEnd::EndPass) break;
         }
 
+        if (TransInnerIter > 0 && flowpass::stepDiverged(res, FlowModel::ThreeD)) return;
         if (FlagTFS == 1) {
             if (OutBlockNo > 0 && isMultiple(static_cast<double>(Iter), PrintIterForce)) flowSteps.forcelog();
             if (flowpass::failsIn(flowSteps.surface_tfs)) {

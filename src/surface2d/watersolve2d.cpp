@@ -321,6 +321,7 @@ void WaterSolve2D() {
             return;
         }
         log.close();
+        if (formed && flowpass::stepDiverged(res, FlowModel::Plane)) return;
         if (formed && !ownStep && flowpass::pressureSurfaceDue(res, FlowModel::Plane)) flowSteps.surface();
         bedShearFromModel2D();
         if (formed && res.value < flowpass::kSurfaceResidualLimit && FlagTFS == 1) {

@@ -170,26 +170,51 @@ TEST_P(ChannelInTime, StepsFollowTheSeriesSmoothly) {
 INSTANTIATE_TEST_SUITE_P(SurfaceModes, ChannelInTime, ::testing::Values("F 36 0\n", "F 36 2\n"),
                          [](const auto& info) { return std::string(info.param[5] == '0' ? "every_second_step" : "every_step"); });
 
-// The channel from its flat start surface, every step moving the surface by
-// ten times the pressure head's change: the surface swings the inflow
-// section by more than threefold and the run ends as a numerical failure;
-// with the relaxation of the example it runs to its end.
-TEST(FlowInTime, DepthAveragedStepThatLosesItsDischargeFails) {
-    for (const char* relax : {"10.0", "1.0"}) {
-        SCOPED_TRACE(relax);
-        Case c;
-        fromExample(c, "channel2d", {{"K 1 3000 10", "K 1 30 1"}, {"G 6 31 4 6 1.0", std::string("G 6 31 4 6 ") + relax}},
-                    "F 33 10 5\nF 36 2\n");
-        c.file("timei", "I 0 24 24 -1 -1\nI 300 36 36 -1 -1\n");
-        const bool fails = relax[0] == '1' && relax[1] == '0';
-        EXPECT_EQ(c.run(), fails ? 3 : kNormalEnd) << c.boogie();
-        const std::string log = c.boogie();
-        EXPECT_EQ(log.find("Error, the moved surface changed the inflow section from ") != std::string::npos, fails);
-        if (fails) {
-            EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Flow no longer carries its discharge");
-        }
-    }
+// Depth-averaged time steps that break the flow end the run as a numerical
+// failure, never 0: the channel from its flat start surface with every step
+// moving the surface by ten times the pressure head's change (the inflow
+// section swings by more than threefold), and the flume under the transient
+// free surface, whose third step diverges (its residual far above what a
+// surface can follow, but below the 1e10 of the divergence test). The
+// channel with the relaxation of the example runs to its end.
+struct BrokenSteps {
+    const char* name;
+    const char* example;
+    std::vector<Edit> edits;
+    std::string extra, timei;
+    int status;
+    std::string log, last;  // a line of the log; the run's last line
+};
+
+class DepthAveragedSteps : public ::testing::TestWithParam<BrokenSteps> {};
+
+TEST_P(DepthAveragedSteps, ThatBreakTheFlowFail) {
+    const BrokenSteps& b = GetParam();
+    Case c;
+    fromExample(c, b.example, b.edits, b.extra);
+    c.file("timei", b.timei);
+    EXPECT_EQ(c.run(), b.status) << c.boogie();
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(b.log), std::string::npos) << log;
+    EXPECT_EQ(lastLineOf(log).rfind(b.last, 0), 0u) << lastLineOf(log);
 }
+
+const std::string kChannelSeries = "I 0 24 24 -1 -1\nI 300 36 36 -1 -1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DepthAveragedSteps,
+    ::testing::Values(
+        BrokenSteps{"surface_swinging_the_inflow_section", "channel2d",
+                    {{"K 1 3000 10", "K 1 30 1"}, {"G 6 31 4 6 1.0", "G 6 31 4 6 10.0"}}, "F 33 10 5\nF 36 2\n",
+                    kChannelSeries, 3, "Error, the moved surface changed the inflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
+                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 10 5\nF 44 1\nF 36 1\n",
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 3 left a largest residual of ",
+                    "Run ended after a numerical failure: Solution diverged"},
+        BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
+                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A steady run that stops at its pass limit says so in its last line and

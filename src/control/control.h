@@ -27,6 +27,13 @@ void preReadG1(const char* path);
 void kread();
 // Time series of `timei`: 0 when read or absent, an error code otherwise.
 int ReadTimes();
+// Refuses a `timei` series that the flow of the run would not follow: water
+// levels (I and J records) where the surface never moves (F 36 4 to 6, 3 on
+// the depth-averaged flow, 0 without surface updates in K 1, a closed
+// conduit but under F 36 1), and the D records of the openings on the
+// depth-averaged flow, whose boundary values take the I and J discharges
+// only: the message in `boogie` and exit code 1.
+void checkTimeSeries();
 // Writes a minimal `control` from the grid sizes and the W 1 values.
 void writeControlMin();
 // Writes the current parameters to `control.new` in the `control` format,

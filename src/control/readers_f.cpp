@@ -186,6 +186,17 @@ void turbulenceModelConstant(FILE*) {
     }
 }
 
+// F 24: a code of a model of its own (a value that does not convert keeps
+// the one before); the codes without a model would run a half model that
+// never converges.
+void readTurbulenceModel(FILE* fp) {
+    readInt(fp, TurbulenceModel);
+    if (!isTurbulenceModel(TurbulenceModel))
+        failf(1, "Error for F 24 in control: %d is no turbulence model; the models are %s\n", TurbulenceModel,
+              turbulenceModelList().c_str());
+    turbulenceModelConstant(fp);
+}
+
 // F 84: the codes of the reference concentration forms (4 is none).
 bool referenceFormDefined() { return BedLoadFlag != 4; }
 
@@ -311,7 +322,7 @@ std::vector<FDataSet> makeTable() {
         {21, "%lf", {{RelaxRhieChow, range(-1.0, 5.0)}}, KeepOld, "Error for F 21 in control"},
         {22, "%lf %lf", {{MinPorosity, range(0.001, 1.0)}, {RelaxPorosity, range(-1.0, 10.0)}}, KeepOld, "Error for F 22 in control"},
         {23, "%lf %lf", {{FillPart, range(0, 1.0)}, {FillCriteria, atLeast(0)}}, KeepOld, "Error for F 23 in control"},
-        {24, "%d", {{TurbulenceModel, range(0, kTurbulenceModels - 1)}}, KeepOld, "Error for F 24 in control", turbulenceModelConstant},
+        special(24, readTurbulenceModel),
         {25, "%lf %lf %lf %lf %d",
          {{MinPorosity, range(0.001, 1.0)}, {RelaxPorosity, range(-1.0, 10.0)}, {RoughPoros1, range(0.001, 1.0)},
           {RoughPoros2, range(0.001, 1.0)}, {DiamPoros, range(0, 7)}},

@@ -57,6 +57,18 @@ void checkWaterQuality() {
         failf(1, "Error for F 33 in control: the time window of a G 18 box needs a time step above 1e-8 s\n");
 }
 
+// What a flow letter (W, D) needs: at least one pass (K 1) and at least one
+// inner iteration in each (F 33); a pass without one computes nothing, and
+// a run of none would end as if it had computed the flow.
+void checkFlow(char letter) {
+    if (iterGlobalMax < 1)
+        failf(1, "Error for K 1 in control: letter %c needs at least one pass, K 1 gives %lld\n", letter,
+              static_cast<long long>(iterGlobalMax));
+    if (TransInnerIter < 1)
+        failf(1, "Error for F 33 in control: letter %c needs at least one inner iteration per pass, F 33 gives %d\n",
+              letter, TransInnerIter);
+}
+
 // The letters that the driver runs: the first ten characters, up to an A.
 template <typename Visit>
 void forEachRunLetter(Visit visit) {
@@ -81,9 +93,36 @@ void checkRunString() {
             checkSizeClasses();
             break;
         case 'Q': checkWaterQuality(); break;
+        case 'W':
+        case 'D': checkFlow(letter); break;
         default: break;
         }
     });
+}
+
+namespace {
+
+// Whether the surface of the flow moves in a time-dependent run: the
+// transient free surface always, the pressure-based updates under a free
+// surface in their modes (F 36 0 at the cadence of K 1's second value).
+bool surfaceMoves(bool depthAveraged) {
+    if (FlagTFS == 1) return true;
+    if (FlagRoof != 1) return false;
+    return FlagTFS == 2 || (FlagTFS == 3 && !depthAveraged) || (FlagTFS == 0 && IterSurface > 0);
+}
+
+}  // namespace
+
+void checkTimeSeries() {
+    bool depthAveraged = Flag2Dim == 1;
+    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
+    if (FlagTimeiLevels == 1 && !surfaceMoves(depthAveraged))
+        failf(1, "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
+                 "above 0), %s; F 36 %d moves none here\n",
+              depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
+    if (FlagDischargeTime == 1 && depthAveraged)
+        failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
+                 "the D records of the openings are not used there\n");
 }
 
 bool runStringRunsALetter() {

@@ -12,7 +12,6 @@ namespace {
 // Iter, with the driver's print switch, probes and clock.
 constexpr RunModeRow::Flow kDriverPasses{
     .ownPasses = false,
-    .surfaceAdvancesTime = false,
     .surfaceFilesAtLastPass = true,
     .deepColumnVelocities = true,
     .thinWaterFriction = true,

@@ -45,13 +45,11 @@ struct RunModeRow {
     // The flow drivers and the surface updates.
     struct Flow {
         // The flow drivers run a call of their own: passes from 1, their own
-        // pass print switch, `timeo`, stime reset in a transient run, the
-        // result at the end. Otherwise a call is one time step of the
-        // morphology driver, which sets Iter, FlagPrint and the probes.
+        // pass print switch, `timeo`, in a transient run stime from 0 on,
+        // advanced by the driver at every pass, with the inflow of `timei`,
+        // the result at the end. Otherwise a call is one time step of the
+        // morphology driver, which sets Iter, FlagPrint, stime and the probes.
         bool ownPasses = true;
-        // The surface updates advance stime by TimeStep; otherwise the
-        // morphology driver does.
-        bool surfaceAdvancesTime = true;
         // koosurf (and spillmid) at the last pass, as for a transient surface.
         bool surfaceFilesAtLastPass = false;
         // The velocity correction of a single-block grid keeps to the deep

@@ -245,7 +245,7 @@ constexpr int kEquationTable = 20;              // per-equation tables, equation
 
 // State that no data set sets; the reader gives it these values before the scan.
 #define QUIRD_RUN_STATE_DEFAULTS(X)                                                             \
-    /* Writers: setParameterDefaults; ReadTimes (timei.cpp: TimeInNo..FlagTimeiConc); FlagInitPoros extra_source */  \
+    /* Writers: setParameterDefaults; ReadTimes (timei.cpp: TimeInNo..FlagTimeiLevels); FlagInitPoros extra_source */  \
     /* (porous_bed.cpp) and extra_sourceDLL (vegetation.cpp); NoGeo porbed, readGeodata; RegIter topPressureMean (WaterSolve) */  \
     /* and formLidPressure (surface); FlagReadFracres readConRes; maxgrain morphology_tsc (morphology_tsc.cpp); BedRecIter morphology (morphology_quasi.cpp). */                                                                             \
     X(int, TimeInNo, 0)                /* time series of timei */                              \
@@ -253,6 +253,7 @@ constexpr int kEquationTable = 20;              // per-equation tables, equation
     X(int, FlagJTime, 0)                                                                       \
     X(int, FlagDischargeTime, 0)                                                               \
     X(int, FlagTimeiConc, 0)                                                                   \
+    X(int, FlagTimeiLevels, 0)         /* an I or J record gives a water level */              \
     X(int, FlagInitPoros, 0)           /* porous layers not yet set up; extra_source(DLL) */   \
     X(int, RegIter, 0)                 /* count of the top-layer pressure averaging; also surface */ \
     X(int, FlagReadFracres, 0)         /* no bed-fraction restart read yet */                  \
@@ -441,7 +442,7 @@ struct GridSizes {
     V(int, FlagInitSedim, 0) V(int, FlagSedimDial, 0)                                                          \
     /* Run status of the flow solvers. Writers: setParameterDefaults (FlagInitialized, FlagErrorBreak, FlagPrint */  \
     /* 0; FailureMessage ''); noteNumericalFailure (FlagErrorBreak, FailureMessage); quirdMain and runStringLoop (gFlagFlow around W and D); WaterSolve (watersolve.cpp: momentumFails, */     \
-    /* innerSteps); momentumStep (couplingCoefficients of momentum.cpp: */     \
+    /* innerSteps; failsIn of passes.h around its steps); momentumStep (couplingCoefficients of momentum.cpp: */     \
     /* FlagErrorBreak at a zero centre coefficient); WaterSolve2D (watersolve2d.cpp: momentumWeights, diverged); */   \
     /* continuityFailure, passPrintFlag of both and of morphology_tsc's T1PrintSwitch (passes.cpp); readres, Components (components.cpp) (FlagInitialized). */                                              \
     V(int, gFlagFlow, 0)                                     /* a flow solver runs */                          \

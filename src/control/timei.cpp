@@ -112,6 +112,7 @@ private:
 
         TimeInNo = n + 1;
         FlagJTime = letter == 'I' ? 0 : 1;
+        if (letter != 'M' && (TimeInHinn[n] >= 0.0 || TimeInHout[n] >= 0.0)) FlagTimeiLevels = 1;
         if (code == 0 && TimeInNo >= ArrayTimeSteps) code = kTooManyEntries;
         return code;
     }
@@ -298,6 +299,7 @@ TimeiFault readSeries(FILE* fp) {
 int ReadTimes() {
     TimeInNo = 0;
     TimePrintNo = 0;
+    FlagTimeiLevels = 0;
     // An absent `timei` is not used; one that is there must be read.
     const InputState state = inputState("timei");
     if (state == InputState::Absent) {

@@ -141,14 +141,14 @@ constexpr TurbulenceModelRow kRows[kTurbulenceModels] = {
     },
     {
         .code = 15,
-        .name = "k-omega, rough-bed omega",
+        .name = "k-omega, log-law omega at the bed",
         .family = Family::KOmega,
         .transport = {.equations = 2, .second = Quantity::Omega},
         .viscosity = {.term = ViscosityTerm::KOverOmega},
         .diffusion = {.first = 0.5, .others = 0.5},
         .sources = {.k = KSource::KOmega, .epsilon = EpsilonSource::Omega},
         .walls = {.second = WallPin::Omega,
-                  .roughLaws = RoughLawTurbulence::SmoothKBedOmega,
+                  .roughLaws = RoughLawTurbulence::BedOmega,
                   .bedShear = BedShearRule::FromK},
         .plane = {},
     },
@@ -187,3 +187,31 @@ const TurbulenceModelRow& turbulenceModel(int code) {
 }
 
 const TurbulenceModelRow& turbulenceModel() { return turbulenceModel(TurbulenceModel); }
+
+bool isTurbulenceModel(int code) {
+    return code >= 0 && code < kTurbulenceModels && kRows[code].family != TurbulenceFamily::Unassigned;
+}
+
+std::string turbulenceModelList() {
+    std::string list;
+    bool listed[kTurbulenceModels] = {};
+    for (int code = 0; code < kTurbulenceModels; ++code) {
+        if (listed[code] || !isTurbulenceModel(code)) continue;
+        const std::string name = kRows[code].name;
+        std::string codes;
+        // Runs of codes of this name: "2, 4 to 6, 10 to 13".
+        for (int first = code; first < kTurbulenceModels; ++first) {
+            if (listed[first] || name != kRows[first].name) continue;
+            int last = first;
+            while (last + 1 < kTurbulenceModels && name == kRows[last + 1].name) ++last;
+            for (int c = first; c <= last; ++c) listed[c] = true;
+            if (!codes.empty()) codes += ", ";
+            codes += std::to_string(first);
+            if (last > first) codes += " to " + std::to_string(last);
+            first = last;
+        }
+        if (!list.empty()) list += "; ";
+        list += codes + " " + name;
+    }
+    return list;
+}

@@ -8,6 +8,8 @@
 // and the start-up read it as well as the solvers.
 #pragma once
 
+#include <string>
+
 constexpr int kTurbulenceModels = 21;  // F 24 codes 0..20
 
 enum class TurbulenceFamily {
@@ -58,10 +60,10 @@ enum class WallPin { None, Epsilon, Omega };
 // The turbulence equations under the rough-law variants of F 15 (0, 3, 4, 11).
 enum class RoughLawTurbulence {
     Variant,  // the variant's own k and epsilon terms
-    // k by the smooth law at every wall, omega pinned at the rough-bed value
-    // 0.0025 / ks^2 at k-direction walls only; an equation the group has no
-    // branch for is passed over.
-    SmoothKBedOmega,
+    // the variant's k, omega pinned at its log-law value sqrt(k) / (0.21908 y)
+    // at k-direction walls only; an equation the group has no branch for is
+    // passed over.
+    BedOmega,
     // the variant's k, omega pinned at sqrt(k) / (0.21908 y) at every wall
     WallOmega,
 };
@@ -151,8 +153,16 @@ struct TurbulenceModelRow {
     } plane;
 };
 
-// The row of an F 24 code. The reader of `control` accepts 0..20 only; any
-// other code gets the defaults (constant viscosity, no equations).
+// The row of an F 24 code. The reader of `control` accepts the codes of a
+// model of their own only (0..16); any other code gets the defaults
+// (constant viscosity, no equations).
 const TurbulenceModelRow& turbulenceModel(int code);
+// Whether an F 24 code names a model of its own (a row of 0..20 that is not
+// of the unassigned family).
+bool isTurbulenceModel(int code);
+// The models that F 24 names, for a message: "0 k-epsilon; 1 RNG
+// k-epsilon; 2, 4 to 6, 10 to 13 constant viscosity; ..." (codes of the
+// same name together).
+std::string turbulenceModelList();
 // The row of the present TurbulenceModel.
 const TurbulenceModelRow& turbulenceModel();

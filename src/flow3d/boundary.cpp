@@ -9,6 +9,7 @@
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/readers.h"
+#include "control/timei_series.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
@@ -262,17 +263,11 @@ void forEachOpeningCell(const IORecord& io, Visit visit) {
     }
 }
 
-// Discharge of opening r from the discharge series at the time stime:
-// linear between the rows around it, extrapolated before the first row,
-// the last row's after the last.
+// Discharge of opening r from the discharge series at the time stime, as
+// the series reads it (control/timei_series.h).
 double seriesDischarge(int r) {
-    const int last = std::max(TimeInNo - 1, 0);
-    for (int m = 1; m <= last; ++m)
-        if (TimeInTime[m] > stime) {
-            const double w = (TimeInTime[m] - stime) / ((TimeInTime[m] - TimeInTime[m - 1]) + 1e-20);
-            return w * QDinn[m - 1][r] + (1.0 - w) * QDinn[m][r];
-        }
-    return QDinn[last][r];
+    if (TimeInNo <= 0) return QDinn[0][r];
+    return seriesValue(seriesPoint(stime), [r](int n) { return QDinn[n][r]; });
 }
 
 bool seriesActive() { return FlagDischargeTime > 0; }
@@ -480,6 +475,19 @@ void sideCells(int k1, int k2) {
     const double c1 = jFaceDischarge(1, 1, k1, k2), c2 = jFaceDischarge(Y, Y + 1, k1, k2);
     scaleJCells(1, k1, k2, rescaleFactor(q1, c1 + 1e-15));
     scaleJCells(Y + 1, k1, k2, rescaleFactor(q2, c2 + 1e-15));
+}
+
+bool followSeriesDischarges(int k1, int k2) {
+    if (FlagDischargeTime != 0) return false;
+    const int X = xnumber;
+    double qin, qout;
+    const bool in = seriesInflow(stime, qin), out = seriesOutflow(stime, qout);
+    if (!in && !out) return false;
+    const double rin = in ? rescaleFactor(kWaterDensity * qin, iFaceDischarge(1, 1, k1, k2)) : 1.0;
+    const double rout = out ? rescaleFactor(kWaterDensity * qout, iFaceDischarge(X, X + 1, k1, k2)) : rin;
+    scaleICells(1, k1, k2, rin);
+    scaleICells(X + 1, k1, k2, rout);
+    return true;
 }
 
 double rescaleFactor(double wanted, double now) {

@@ -107,6 +107,14 @@ double rescaleFactor(double wanted, double now);
 // W 1 at the end faces without openings. A face with nothing to fit to keeps
 // its cells. The caller renews the boundary values afterwards.
 void fitFieldDischarges(int k1, int k2);
+// The inflow and outflow discharges of the I and J records of `timei` at
+// the present time (stime) on the boundary cells behind the upstream and
+// the downstream face, over the levels k1..k2 (the plane: 0..0): the inflow
+// cells carry the inflow discharge, the outflow cells the outflow discharge
+// or, where the series gives none, the inflow's factor. False (nothing
+// changed) where the series gives neither, and with the D records of the
+// openings, which the boundary values follow themselves.
+bool followSeriesDischarges(int k1, int k2);
 
 // The equation steps of one inner iteration, in the order the driver calls
 // them. The momentum step reports a centre coefficient below 1e-30 by

@@ -6,6 +6,7 @@
 
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/run_modes.h"
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/regions.h"
@@ -169,6 +170,59 @@ void continuityFailure(Log& log, FlowModel model) {
     gFlagFlow = 0;
     noteNumericalFailure();
     log.close();
+}
+
+bool ownTimeStep() { return transientRun() && runMode().flow.ownPasses; }
+
+bool rigidLidStep() { return ownTimeStep() && FlagTFS != 1; }
+
+bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+    return FlagTFS == 0 && FlagRoof == 1 && (Iter > 0 || model == FlowModel::Plane) &&
+           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && res.value < ConvSurface;
+}
+
+namespace {
+
+// The pressure-based surface update follows pass `pass` (whatever its residual).
+bool pressureSurfaceFollows(long pass, FlowModel model) {
+    if (FlagRoof != 1) return false;
+    if (FlagTFS == 2 || (FlagTFS == 3 && model == FlowModel::ThreeD)) return true;
+    return FlagTFS == 0 && ownTimeStep() && pass > 0 &&
+           isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
+}
+
+}  // namespace
+
+bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model) {
+    return formed && res.value < kSurfaceResidualLimit && pressureSurfaceFollows(pass, model);
+}
+
+bool stepDiverged(const LargestResidual& res, FlowModel model) {
+    if (!ownTimeStep() || res.value < kSurfaceResidualLimit) return false;
+    if (FlagTFS != 1 && !pressureSurfaceFollows(Iter, model)) return false;
+    logf("Error, time step %ld left a largest residual of %8.2e (equation %d): no surface follows such a flow\n",
+         Iter, res.value, res.equation);
+    logf("Solution diverged\n");
+    setMessage("Solution diverged  ");
+    noteNumericalFailure();
+    gFlagFlow = 0;
+    return true;
+}
+
+bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore) {
+    stime += TimeStep;
+    if (surfaceAfterPass(before, Iter - 1, formedBefore, model) && failsIn(flowSteps.surface)) return false;
+    const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
+    // The D records of the openings: the boundary values take them at the new time.
+    if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;
+    steps.boundary();
+    steps.waterflow();
+    return true;
+}
+
+void unconvergedLine(const LargestResidual& res) {
+    logf("No convergence after %lld passes, largest residual %8.2e (equation %d)\n",
+         static_cast<long long>(iterGlobalMax), res.value, res.equation);
 }
 
 }  // namespace flowpass

@@ -74,4 +74,71 @@ void passLines(Log& log, FlowModel model);
 // closed and the flow solver stopped (gFlagFlow 0).
 void continuityFailure(Log& log, FlowModel model);
 
+// The largest residual of a pass below which the surface moves after it
+// (above it the pass failed to give a flow the surface could follow).
+constexpr double kSurfaceResidualLimit = 10000.0;
+// The pressure-based surface update of F 36 0 within the passes (not in the
+// own transient run): every K 1 second value passes (Iter a multiple of
+// IterSurface) once the largest residual `res` is below G 6's limit
+// (ConvSurface); the 3-D model not at pass 0.
+bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
+// The pressure-based surface update after pass `pass`, whose inner
+// iterations (if `formed`) left the largest residual `res` below
+// kSurfaceResidualLimit, under a free surface: F 36 2 after every pass (the
+// 3-D model also F 36 3), and in the own transient run F 36 0 every K 1
+// second value passes: a time step's residual measures the step, not how
+// near the flow is to a steady state, so G 6's limit does not apply.
+bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model);
+// A time step of the own run after which the surface moves (the transient
+// free surface of F 36 1 after every step, a pressure-based update that
+// surfaceAfterPass would make were the residual small) but whose inner
+// iterations left a largest residual of kSurfaceResidualLimit or more, or
+// one that is not finite: the flow diverged, and a surface that stood still
+// would leave it to run on as if it had computed the step. Logged ("Solution
+// diverged", as the divergence test) and noted as a numerical failure; true
+// then.
+bool stepDiverged(const LargestResidual& res, FlowModel model);
+
+// A time step of the flow's own transient run under a rigid lid (every
+// surface mode but the transient free surface of F 36 1) stores no water:
+// every section must carry the discharge that enters in that step. The
+// pressure correction then corrects by planes (the block correction of K 5)
+// where K 5 chooses none, or a few point or line sweeps would leave the
+// sections away from the inflow carrying the discharge of earlier steps.
+bool rigidLidStep();
+// A time step of the flow's own transient run (not a step of a morphology
+// driver, which keeps the surface rules of the flow solver as they were).
+bool ownTimeStep();
+
+// A time step of a transient pass of the flow's own run: stime advanced by
+// TimeStep; the pressure-based surface update, where it is due after the
+// pass before (surfaceAfterPass with that pass's residual `before` and
+// `formedBefore`), moves the surface from the pressure of that pass (with
+// the levels of `timei` at the new time); where
+// `timei` gives discharges (I and J records, or the D records of the
+// openings), the boundary cells carry those of the new time and the
+// boundary values and face fluxes of `steps` are renewed for them. The pass
+// then computes the flow at the end of its step, on its surface.
+// False when the surface update noted a numerical failure: the pass ends
+// the call.
+bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore);
+
+// Runs `step`; true when it noted a numerical failure (set FlagErrorBreak);
+// a failure noted before stays noted either way.
+template <class Step>
+bool failsIn(Step&& step) {
+    const int before = FlagErrorBreak;
+    FlagErrorBreak = 0;
+    step();
+    const bool failed = FlagErrorBreak == 1;
+    if (!failed) FlagErrorBreak = before;
+    return failed;
+}
+
+// The last line of a run that is not time-dependent and made all its passes
+// without converging: the number of passes and the largest residual `res`
+// of the last pass with its equation. The run did what K 1 asked: this is
+// no failure.
+void unconvergedLine(const LargestResidual& res);
+
 }  // namespace flowpass

@@ -13,6 +13,7 @@
 #include "equations/solve.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/passes.h"
 #include "flow3d/pressure_coupling.h"
 #include "flow3d/regions.h"
 #include "flow3d/state.h"
@@ -48,6 +49,7 @@ void centreCoefficients() {
 // coupling (walls on every face) keeps p' = 0.
 void solvePressureCorrection() {
     SolvePlan plan = gridSolve(4, CorrectionAt::EverySweep, Threads::Team);
+    if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection;
     plan.start = Start::Zero;
     plan.uncoupledStayZero = true;
     plan.mark = flowpar::stamp;

@@ -179,14 +179,7 @@ void bedShear() {
 
 // The momentum step reports a zero centre coefficient through FlagErrorBreak,
 // which the driver never clears: a flag that was already set stays set.
-bool momentumFails() {
-    const int before = FlagErrorBreak;
-    FlagErrorBreak = 0;
-    flowSteps.momentum();
-    const bool failed = FlagErrorBreak == 1;
-    if (!failed) FlagErrorBreak = before;
-    return failed;
-}
+bool momentumFails() { return flowpass::failsIn(flowSteps.momentum); }
 
 // The equations of one inner iteration and the stop tests; Return ends the call.
 InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
@@ -236,9 +229,8 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
     }
     log.close();
     if (PresRegres > 0) topPressureMean();
-    if (isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && Iter > 0 &&
-        res.value < ConvSurface && FlagTFS == 0 && FlagRoof == 1)
-        flowSteps.surface();
+    // The own transient run moves its surface between its time steps (below).
+    if (!flowpass::ownTimeStep() && flowpass::pressureSurfaceDue(res, FlowModel::ThreeD)) flowSteps.surface();
     bedShear();
     return InnerEnd::Next;
 }
@@ -287,35 +279,53 @@ void WaterSolve() {
     DefMaxCell = CellIndex{1, 1, 1};
     Iter = start;
     bool pauseNoted = false;
+    LargestResidual last;  // of the last inner iteration
+    bool formedBefore = false;  // the pass before ran inner iterations
 
     for (;;) {
         if (Iter > iterGlobalMax) {
             if (ownRun) flowSteps.sprintflow();
+            if (ownRun && !transientRun() && Iter > start) flowpass::unconvergedLine(last);
             gFlagFlow = 0;
             return;
         }
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, PrintIterBoogie);
         if (FlagTFS == 1) flushTinyPressures();
+        const flowpass::GridSteps steps{flowSteps.startup, flowSteps.boundary, flowSteps.waterflow};
         if (transientRun()) flowpass::keepTimeLevels(FlowModel::ThreeD);
-        if (TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime))
-            flowSteps.timeoLine();
+        // A time step of the own run computes the flow at its end: the time
+        // and the inflow of that time first, its probe line last.
+        const bool ownStep = ownRun && transientRun();
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::ThreeD, last, formedBefore)) {
+            gFlagFlow = 0;
+            return;
+        }
+        const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
+        if (probes && !ownStep) flowSteps.timeoLine();
 
         LargestResidual res;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const flowpass::GridSteps steps{flowSteps.startup, flowSteps.boundary, flowSteps.waterflow};
             const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res); });
             if (end == InnerEnd::Return) return;
+            last = res;
             if (end == InnerEnd::EndPass) break;
         }
 
+        if (TransInnerIter > 0 && flowpass::stepDiverged(res, FlowModel::ThreeD)) return;
         if (FlagTFS == 1) {
             if (OutBlockNo > 0 && isMultiple(static_cast<double>(Iter), PrintIterForce)) flowSteps.forcelog();
-            flowSteps.surface_tfs();
+            if (flowpass::failsIn(flowSteps.surface_tfs)) {
+                gFlagFlow = 0;
+                return;
+            }
         }
-        // A pass without inner iterations has no residual to judge the surface by.
-        if ((FlagTFS == 2 || FlagTFS == 3) && TransInnerIter > 0 && res.value < 10000 && FlagRoof == 1)
-            flowSteps.surface();
+        // A pass without inner iterations has no residual to judge the surface
+        // by; a time step of the own run moves it at the start of the next.
+        const bool formed = TransInnerIter > 0;
+        if (!ownStep && flowpass::surfaceAfterPass(res, Iter, formed, FlowModel::ThreeD)) flowSteps.surface();
+        if (probes && ownStep) flowSteps.timeoLine();
+        formedBefore = formed;
         ++Iter;
     }
 }

@@ -191,7 +191,10 @@ bool startupSequence() {
     // S without a W before them), not only the flow solvers.
     deriveSolverConstants();
     gFlagInit = 1;
-    if (transientRun() && ReadTimes() != 0) return false;
+    if (transientRun()) {
+        if (ReadTimes() != 0) return false;
+        checkTimeSeries();
+    }
     return true;
 }
 

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "control/state.h"
-#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/timei_series.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
 #include "flow3d/flow3d.h"
+#include "flow3d/passes.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
@@ -160,6 +161,26 @@ double minimumDepth() {
     return 0.03 * L / xnumber;
 }
 
+// The share of the pressure-based level change that one time step of a
+// time-dependent run takes: the lid pressure of a step holds the inertia of
+// the water column besides the surface slope, and a surface that jumped to
+// it at every step would swing further at every step (the more, the shorter
+// the step and the longer the reach). A surface cannot follow faster than a
+// long wave crosses the reach: the share is dt / (dt + L / sqrt(g h)), L the
+// length of the middle grid line, h the mean depth of the node columns; 1
+// but in a time step of the flow's own transient run.
+double timeShare() {
+    if (!flowpass::ownTimeStep()) return 1.0;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double L = 0.0, h = 0.0;
+    for (int i = 2; i <= X; ++i) L += 2.0 * m_dist_x[i][Y / 2 + 1][Z];
+    for (int i = 1; i <= X; ++i)
+        for (int j = 1; j <= Y; ++j) h += zval[i][j][Z] - zval[i][j][1];
+    h /= static_cast<double>(X) * Y;
+    if (!(h > 0.0) || !(L > 0.0)) return 1.0;
+    return TimeStep / (TimeStep + L / std::sqrt(kGravity * h));
+}
+
 // Lowest level of column (i, j) that moves with the surface.
 int referenceLevel(int i, int j) {
     if (NoLowFixLev == 0) return 1;
@@ -186,18 +207,10 @@ double surfaceConvergence(const std::vector<double>& raw) {
 // ---------------------------------------------------------------------------
 namespace surface_detail {
 
-LevelIndex levelIndex() {
-    const int N = TimeInNo;
-    int n = 0;
-    while (n < N && TimeInTime[n] < stime) ++n;
-    const int r = std::min(std::max(n - 1, 0), N - 1);
-    if (r >= N - 1) return {r, 1.0};
-    return {r, (TimeInTime[r + 1] - stime) / (TimeInTime[r + 1] - TimeInTime[r] + 1e-20)};
-}
-
-double seriesLevel(const FieldArray<double, 1>& H, const LevelIndex& at) {
-    if (at.r >= TimeInNo - 1) return H[at.r];
-    return at.w * H[at.r] + (1.0 - at.w) * H[at.r + 1];
+bool seriesLevelNow(const FieldArray<double, 1>& H, double& level) {
+    if (TimeInNo <= 0) return false;
+    return seriesGivenValue(
+        seriesPoint(stime), [&H](int n) { return H[n]; }, [](double h) { return h >= 0.0; }, level);
 }
 
 void stretchColumnTo(Log& log, const char* side, int i, int j, double level, double md) {
@@ -236,25 +249,9 @@ void downstreamLevels(double level, double md) {
 namespace {
 
 void timeiLevels(Log& log, double md) {
-    if (TimeInNo <= 0) return;
-    const LevelIndex at = levelIndex();
-    if (TimeInHinn[at.r] >= 0) upstreamLevels(log, seriesLevel(TimeInHinn, at), md);
-    if (TimeInHout[at.r] >= 0) downstreamLevels(seriesLevel(TimeInHout, at), md);
-}
-
-// Inflow and outflow discharges of the series for the 3-D boundary velocities.
-void seriesDischarges(double& qin, double& qout) {
-    const int N = TimeInNo;
-    int n = 0;
-    while (n < N - 1 && !(TimeInTime[n] <= stime && stime < TimeInTime[n + 1])) ++n;
-    if (n < N - 1) {
-        const double w = (stime - TimeInTime[n]) / (TimeInTime[n + 1] - TimeInTime[n] + 1e-20);
-        qin = w * QDinn[n + 1][0] + (1.0 - w) * QDinn[n][0];
-        qout = w * QDinn[n + 1][1] + (1.0 - w) * QDinn[n][1];
-    } else {
-        qin = QDinn[n][0];
-        qout = QDinn[n][1];
-    }
+    double h;
+    if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, md);
+    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, md);
 }
 
 }  // namespace
@@ -272,6 +269,18 @@ double seriesFactor(std::string& notes, double q, double now, const char* face) 
         notes += line;
     }
     return rescaleFactor(kWaterDensity * q, now);
+}
+
+bool inflowSectionLost(double F1o, double F1) {
+    if (!flowpass::ownTimeStep() || F1o == 0.0) return false;
+    const double r = F1 / F1o;
+    if (r >= 1.0 / 3.0 && r <= 3.0) return false;
+    logf("Error, the moved surface changed the inflow section from %e to %e kg/s: the flow no longer carries its "
+         "discharge (start the time steps from a converged flow, or take shorter ones)\n",
+         F1o, F1);
+    setMessage("Flow no longer carries its discharge");
+    noteNumericalFailure();
+    return true;
 }
 
 }  // namespace surface_detail
@@ -295,34 +304,14 @@ double boundaryVelocities3D(std::string& log, Fluxes& f) {
     f.F2 = iFaceDischarge(X, X + 1, 2, Z);
     sideOpenings(2, Z);
     double rin = rescaleFactor(f.F1o, f.F1), rout = rescaleFactor(f.F2o, f.F2);
-    if (TimeInNo > 0 && FlagDischargeTime == 0) {
-        double qin, qout;
-        seriesDischarges(qin, qout);
-        if (qin > 0) rin = seriesFactor(log, qin, f.F1, "upstream");
-        if (qout > 0) rout = seriesFactor(log, qout, f.F2, "downstream");
+    if (FlagDischargeTime == 0) {
+        double q;
+        if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
+        if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
     }
     scaleICells(1, 2, Z, rin);
     scaleICells(X + 1, 2, Z, rout);
     return rin;
-}
-
-// The 2-D lookups: the inflow interpolated up to the last interval, the
-// outflow the entry at the end of the current interval.
-double inflow2D() {
-    const int N = TimeInNo;
-    if (N == 1) return QDinn[0][0];
-    int m = 1;
-    while (m < N && !(TimeInTime[m] > stime)) ++m;
-    m = std::min(m, N - 1);
-    if (m >= N - 1) return QDinn[m][0];
-    const double w = (TimeInTime[m] - stime) / (TimeInTime[m] - TimeInTime[m - 1] + 1e-20);
-    return w * QDinn[m - 1][0] + (1.0 - w) * QDinn[m][0];
-}
-double outflow2D() {
-    const int N = TimeInNo;
-    int m = 0;
-    while (m < N && !(TimeInTime[m] > stime)) ++m;
-    return QDinn[std::min(m, N - 1)][1];
 }
 
 double boundaryVelocities2D(std::string& log, Fluxes& f) {
@@ -331,17 +320,12 @@ double boundaryVelocities2D(std::string& log, Fluxes& f) {
     f.F1 = iFaceDischarge(1, 1, 0, 0);
     f.F2 = iFaceDischarge(X, X + 1, 0, 0);
     double rin = rescaleFactor(f.F1o, f.F1);
-    if (TimeInNo > 0) {
-        const double q = inflow2D();
-        if (q > 0) rin = seriesFactor(log, q, f.F1, "upstream");
-    }
+    double q;
+    if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
     scaleICells(1, 0, 0, rin);
     if (std::fabs(f.F2o) <= 1e-10) return rin;
     double rout = rescaleFactor(f.F2o, f.F2);
-    if (TimeInNo > 0) {
-        const double q = outflow2D();
-        if (q > 0) rout = seriesFactor(log, q, f.F2, "downstream");
-    }
+    if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
     scaleICells(X + 1, 0, 0, rout);
     return rout;
 }
@@ -383,7 +367,6 @@ double velocityHeadChange(double dz, double D, double speed2) {
 void surface() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    if (runMode().flow.surfaceAdvancesTime && FlagTFS == 2) stime += TimeStep;
 
     formLidPressure();
     LidField lid{std::vector<double>(static_cast<size_t>(X + 2) * (Y + 2), 0.0), Y + 2};
@@ -404,13 +387,14 @@ void surface() {
     const bool settled = conv < SurfaceConvergenceCrit;
     if (settled) log.printf("Surface not updated, Convergence = %lf\n", conv);
     const double md = minimumDepth();
+    const double share = timeShare();
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
                 double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
-                const double dz = velocityHeadChange(rawAt(i, j) * RelaxSurface, D, Surfaces[4][i][j]);
+                const double dz = velocityHeadChange(rawAt(i, j) * RelaxSurface * share, D, Surfaces[4][i][j]);
                 Surfaces[2][i][j] += moveNodeColumn(z, Z, r, dz, md);
             }
 
@@ -442,12 +426,15 @@ void surface() {
     }
 
     FlagGridChange = 1;
-    if (FlagPrint != 0) return;
-    requireLog("cannot open file 'boogie'");
-    Log report;
-    report.write(warnings.c_str());
-    report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);
-    report.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", f.F1o, f.F1, f.F2);
-    report.printf("Convergence = %lf\n", conv);
+    if (FlagPrint == 0) {
+        requireLog("cannot open file 'boogie'");
+        Log report;
+        report.write(warnings.c_str());
+        report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);
+        report.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", f.F1o, f.F1, f.F2);
+        report.printf("Convergence = %lf\n", conv);
+        if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
+    }
+    inflowSectionLost(f.F1o, f.F1);
 }
 

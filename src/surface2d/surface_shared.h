@@ -16,15 +16,10 @@ namespace surface_detail {
 // ---------------------------------------------------------------------------
 // Levels from `timei` (surface.cpp).
 // ---------------------------------------------------------------------------
-// Entry r of the level series and the weight of entry r (1 when r is the
-// last): r from the first time not before `stime`, less one.
-struct LevelIndex {
-    int r;
-    double w;
-};
-LevelIndex levelIndex();
-// The level of series H at `at`, linear between r and r + 1.
-double seriesLevel(const FieldArray<double, 1>& H, const LevelIndex& at);
+// The level of series H (TimeInHinn or TimeInHout) at `stime`, as the
+// series reads it (control/timei_series.h); false without a series or where
+// an entry around `stime` gives no level (a negative one).
+bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 
 // Stretches node column (i, j) about its bed so that its surface lands on
 // `level`. A level at or below the bed would leave cells without height:
@@ -46,6 +41,13 @@ void downstreamLevels(double level, double md);
 // rescaleFactor toward the `timei` discharge q (m3/s); a face without flow
 // to scale adds a warning line to `notes`.
 double seriesFactor(std::string& notes, double q, double now, const char* face);
+// A time step of the flow's own transient run whose surface move changed the
+// discharge of the inflow section's boundary cells more than threefold (F1
+// on the moved grid against F1o before the move, kg/s; a sound step moves
+// the surface by a small part of the depth): the flow no longer carries its
+// discharge. The failure is logged and noted (FlagErrorBreak,
+// the driver ends the run's flow there); true then.
+bool inflowSectionLost(double F1o, double F1);
 
 // ---------------------------------------------------------------------------
 // Corner rules of the transient updates (surface_tfs.cpp).

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "control/state.h"
-#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/timei_series.h"
 #include "control/print_scan.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -197,31 +197,12 @@ void upstreamManningLevels(Log& log) {
     }
 }
 
+// The upstream level of the series overrides the Manning level where it
+// gives one.
 void timeiLevels3D(Log& log, double mdT) {
-    if (TimeInNo <= 0) return;
-    const LevelIndex at = levelIndex();
-    const bool last = at.r >= TimeInNo - 1;
-    if (TFSflagUpwater == 0 && TimeInHinn[at.r] >= 0 && (last || TimeInHinn[at.r + 1] >= 0))
-        upstreamLevels(log, seriesLevel(TimeInHinn, at), TFSminDepth);
-    if (TimeInHout[at.r] >= 0) downstreamLevels(seriesLevel(TimeInHout, at), mdT);
-}
-
-// The discharge of column `col` of QDinn (0 inflow, 1 outflow) for the
-// boundary velocities: the last entry after the end of the series, else
-// interpolated within the current interval when both its ends give one.
-bool seriesDischarge3D(int col, double& q) {
-    const int N = TimeInNo;
-    if (stime > TimeInTime[N - 1]) {
-        q = QDinn[N - 1][col];
-        return q > 0;
-    }
-    int m = 0;
-    while (m < N && !(TimeInTime[m] > stime)) ++m;
-    const int n = std::max(m - 1, 0);
-    if (n >= N - 1 || !(QDinn[n][col] > 0) || !(QDinn[n + 1][col] > 0)) return false;
-    const double w = (TimeInTime[n + 1] - stime) / (TimeInTime[n + 1] - TimeInTime[n] + 1e-20);
-    q = w * QDinn[n][col] + (1.0 - w) * QDinn[n + 1][col];
-    return true;
+    double h;
+    if (TFSflagUpwater == 0 && seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, TFSminDepth);
+    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, mdT);
 }
 
 struct Report {
@@ -238,9 +219,9 @@ void boundaryVelocitiesTFS(Report& rep) {
     rep.ratio = rin;
     if (!(TimeInNo > 0 && TimeInTime[0] < stime)) return;
     double q;
-    if (seriesDischarge3D(0, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
+    if (seriesInflow(stime, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
     double rout = rin;
-    const bool outflowGiven = seriesDischarge3D(1, q);
+    const bool outflowGiven = seriesOutflow(stime, q);
     if (outflowGiven) rout = seriesFactor(rep.notes, q, rep.F2, "downstream");
     scaleICells(1, 2, Z, rin);
     scaleICells(X, 2, Z, rout);  // the last interior row: the boundary routine copies it outward
@@ -310,7 +291,6 @@ void surface_tfs() {
     const int Y = ynumber, Z = znumber;
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     const double mdT = downstreamMinimumDepth();
-    if (runMode().flow.surfaceAdvancesTime) stime += TimeStep;
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size());
     moveTopCells();
@@ -333,6 +313,7 @@ void surface_tfs() {
         again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     }
     again.close();
+    inflowSectionLost(rep.F1o, rep.F1);
     flowSteps.startup();
     flowSteps.boundary();
     flowSteps.waterflow();

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "control/state.h"
-#include "control/run_modes.h"
 #include "control/constants.h"
 #include "control/log.h"
+#include "control/timei_series.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "surface2d/surface2d.h"
@@ -50,15 +50,12 @@ void moveColumns() {
         }
 }
 
-// The `timei` levels of the entry at the end of the current interval.
+// The `timei` levels at `stime`.
 void timeiLevels2D(Log& log) {
-    const int N = TimeInNo;
-    if (N <= 0) return;
-    int n = 0;
-    while (n < N - 1 && !(TimeInTime[n] >= stime)) ++n;
-    if (TimeInHinn[n] >= 0) upstreamLevels(log, TimeInHinn[n], kMinDepth2D);
-    if (TimeInHout[n] >= 0)
-        for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, TimeInHout[n], kMinDepth2D);
+    double h;
+    if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, kMinDepth2D);
+    if (seriesLevelNow(TimeInHout, h))
+        for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, h, kMinDepth2D);
 }
 
 struct Report {
@@ -67,17 +64,16 @@ struct Report {
 };
 
 void boundaryVelocities(Report& rep) {
-    const int X = xnumber, N = TimeInNo;
+    const int X = xnumber;
     rep.F1 = iFaceDischarge(1, 1, 0, 0);
     rep.F2 = iFaceDischarge(X, X + 1, 0, 0);
     double rin = rescaleFactor(rep.F1o, rep.F1);
-    int m = 0;
-    while (m < N - 1 && !(TimeInTime[m] > stime)) ++m;
-    if (N > 0 && QDinn[m][0] > 0) rin = seriesFactor(rep.notes, QDinn[m][0], rep.F1, "upstream");
+    double q;
+    if (seriesInflow(stime, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
     scaleICells(1, 0, 0, rin);
     rep.ratio = rin;
-    if (N > 0 && QDinn[m][1] > 0) {
-        rep.ratio = seriesFactor(rep.notes, QDinn[m][1], rep.F2, "downstream");
+    if (seriesOutflow(stime, q)) {
+        rep.ratio = seriesFactor(rep.notes, q, rep.F2, "downstream");
         scaleICells(X, 0, 0, rep.ratio);  // the last interior row
     }
 }
@@ -101,7 +97,6 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    if (runMode().flow.surfaceAdvancesTime && FlagTFS == 1) stime += TimeStep;
     moveColumns();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) rep.F1o += flow1[1][j][0];
@@ -117,6 +112,7 @@ void surface_tfs2D() {
     again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     FlagGridChange = 1;
     again.close();
+    inflowSectionLost(rep.F1o, rep.F1);
     flowSteps.boundary();
     flowSteps.waterflow();
     planePressure();

@@ -175,6 +175,7 @@ void pressureCorrection(FieldHandle3& pc) {
     pressure_correction2D();
     forInterior([](int i, int j) { wap[i][j][0] = ae[i][j][0] + aw[i][j][0] + an[i][j][0] + as[i][j][0]; });
     SolvePlan plan = planeSolve(4, CorrectionAt::EverySweep);
+    if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection2D;
     plan.start = Start::Zero;
     solveWorkspace(pc, plan);
     SimpleCorrections2D();
@@ -283,17 +284,27 @@ void WaterSolve2D() {
     }
 
     LargestResidual res;
+    bool formed = false;  // the pass ran inner iterations
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
+        const flowpass::GridSteps steps{nullptr, boundary2D, waterflow2D};
         if (transientRun()) flowpass::keepTimeLevels(FlowModel::Plane);
-        if (TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime)) timeoLine2D();
+        // A time step of the own run computes the flow at its end: the time,
+        // the surface of the step before and the inflow of that time first,
+        // its probe line last.
+        const bool ownStep = ownRun && transientRun();
+        if (ownStep && !flowpass::advanceTime(steps, FlowModel::Plane, res, formed)) {
+            gFlagFlow = 0;
+            return;
+        }
+        const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
+        if (probes && !ownStep) timeoLine2D();
 
         // A pass without inner iterations forms no residual: it neither
         // converges nor moves the surface.
-        bool formed = false;
+        formed = false;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const flowpass::GridSteps steps{nullptr, boundary2D, waterflow2D};
             const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pc, res); });
             if (end == InnerEnd::Return) return;
             formed = true;
@@ -322,21 +333,23 @@ void WaterSolve2D() {
             return;
         }
         log.close();
-        if (formed && isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) &&
-            res.value < ConvSurface && FlagTFS == 0 && FlagRoof == 1)
-            flowSteps.surface();
+        if (formed && flowpass::stepDiverged(res, FlowModel::Plane)) return;
+        if (formed && !ownStep && flowpass::pressureSurfaceDue(res, FlowModel::Plane)) flowSteps.surface();
         bedShearFromModel2D();
-        if (formed && res.value < 10000) {
-            if (FlagTFS == 1) {
-                forcelog2D();
-                surface_tfs2D();
-            } else if (FlagTFS == 2 && FlagRoof == 1) {
-                flowSteps.surface();
+        if (formed && res.value < flowpass::kSurfaceResidualLimit && FlagTFS == 1) {
+            forcelog2D();
+            if (flowpass::failsIn(surface_tfs2D)) {
+                gFlagFlow = 0;
+                return;
             }
         }
+        // A time step of the own run moves it at the start of the next.
+        if (!ownStep && flowpass::surfaceAfterPass(res, Iter, formed, FlowModel::Plane)) flowSteps.surface();
         rebuild3D();
+        if (probes && ownStep) timeoLine2D();
         ++Iter;
     }
     if (ownRun) flowSteps.sprintflow();
+    if (ownRun && !transientRun() && iterGlobalMax >= 1) flowpass::unconvergedLine(res);
     gFlagFlow = 0;
 }

@@ -12,7 +12,7 @@
 // shear and the dissipation of the law (variant 11 pins k); for epsilon
 // (Equation 6) every wall pins the log-law value, and the top cells take the
 // free-surface value of F 185. The k-omega models (15, 16) pin omega
-// instead; under the one-equation model (14) the nu-tilde equation keeps its
+// instead, at its log-law value; under the one-equation model (14) the nu-tilde equation keeps its
 // cells' terms and takes a destruction term at the bed.
 #include <omp.h>
 
@@ -358,29 +358,16 @@ void omegaTerms(int istart, int iend, const Variant& v) {
     if (v.surfaceEpsilon) surfaceValue(istart, iend, true, FlagWallAll == 6);
 }
 
-// Model 15 in the standard group: every cell with a k-direction wall (bed,
-// box top or roof; Wall not tested) pins omega at the rough-bed value
-// 0.0025 / ks^2 of its column; side walls add nothing.
-void roughBedOmega(int istart, int iend) {
-    for (int i = istart; i <= iend; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            const double ks = Xks[i][j];
-            for (int k = 2; k <= znumber; ++k) {
-                if (WallK[i][j][k] == 0) continue;
-                wap[i][j][k] += 1e30;
-                source[i][j][k] += 2.5e27 / (ks * ks + 1e-20);
-            }
-        }
-}
-
-// Model 16 in the standard group: every wall flag pins omega at
-// sqrt(k*) / (0.21908 y) with the plain half size as distance.
-void wallOmega(int istart, int iend) {
+// Models 15 and 16 in the standard group: omega pinned at the log-law value
+// sqrt(k*) / (0.21908 y) of the cell centre, 0.21908 being cmy^0.25 kappa,
+// with the plain half size as distance: model 16 at every wall flag, model
+// 15 at the k-direction walls only (bed, box top or roof; Wall not tested).
+void logLawOmega(int istart, int iend, bool kWallsOnly) {
     for (int i = istart; i <= iend; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) {
                 const double sk = std::sqrt(std::max(kinen[i][j][k], 1e-9));
-                const int flags[3] = {WallI[i][j][k], WallJ[i][j][k], WallK[i][j][k]};
+                const int flags[3] = {kWallsOnly ? 0 : WallI[i][j][k], kWallsOnly ? 0 : WallJ[i][j][k], WallK[i][j][k]};
                 const double y[3] = {m_dist_x[i][j][k], m_dist_y[i][j][k], m_dist_z[i][j][k]};
                 for (int d = 0; d < 3; ++d) {
                     if (flags[d] == 0) continue;
@@ -389,10 +376,6 @@ void wallOmega(int istart, int iend) {
                 }
             }
 }
-
-// Model 15 in the standard group: the k terms of the smooth law at every
-// wall, whatever the variant's walls and kappa.
-constexpr Variant kSmoothEveryWall{.group = Group::Standard};
 
 // Near-wall destruction of nu-tilde n at a k-direction wall (no volume
 // factor): cw fw n / y^2 with the laminar friction velocity of the cell
@@ -641,18 +624,15 @@ void wallallOpenMP(int istart, int iend) {
         if (momentumEquation()) {
             if (FlagBrelk != 13) v.momentum(istart, iend, v);
         } else if (Equation == 5) {
-            if (model.walls.roughLaws == RoughLawTurbulence::SmoothKBedOmega)
-                kTerms<SmoothLaw>(istart, iend, kSmoothEveryWall);
-            else
-                v.k(istart, iend, v);
+            v.k(istart, iend, v);
         } else if (Equation == 6) {
-            if (model.walls.roughLaws == RoughLawTurbulence::SmoothKBedOmega)
-                roughBedOmega(istart, iend);
+            if (model.walls.roughLaws == RoughLawTurbulence::BedOmega)
+                logLawOmega(istart, iend, true);
             else if (model.walls.roughLaws == RoughLawTurbulence::WallOmega)
-                wallOmega(istart, iend);
+                logLawOmega(istart, iend, false);
             else
                 epsilonTerms(istart, iend, v);
-        } else if (model.walls.roughLaws != RoughLawTurbulence::SmoothKBedOmega && FlagBrelk != 13) {
+        } else if (model.walls.roughLaws != RoughLawTurbulence::BedOmega && FlagBrelk != 13) {
             noBranch();
         }
         return;

@@ -337,12 +337,14 @@ TEST_F(LongRoughChannel, PassesAgainFromTheWrittenResult) {
     EXPECT_LT(m.flux, 1e-4);
 }
 
-// The further transport models on the channel: k-omega (15) with its
-// rough-bed omega and smooth-law k at the walls, and the one-equation model
-// (14) with its near-bed destruction. Both converge and carry the discharge;
-// under k-omega the friction of the bed law carries the pressure fall (the
-// momentum balance; its law is that of the k-epsilon runs). Neither model's
-// wall treatment reproduces the rough log law, so no profile is checked.
+// The further transport models on the channel: the k-omega models (15 with
+// the log-law omega at the bed cells, 16 at every wall) and the one-equation
+// model (14) with its near-bed destruction. All converge and carry the
+// discharge; under k-omega the friction of the bed law carries the pressure
+// fall (the momentum balance; its law is that of the k-epsilon runs) and the
+// profile of the cells above the bed follows the rough log law, with the bed
+// shear of the bed cells' k. The one-equation model's wall treatment does
+// not reproduce the rough log law, so no profile is checked for it.
 RoughCase withModel(const RoughCase& base, const char* name, const char* model) {
     RoughCase c = base;
     c.name = name;
@@ -350,28 +352,31 @@ RoughCase withModel(const RoughCase& base, const char* name, const char* model) 
     return c;
 }
 
-void expectConverged(const RoughCase& c, bool balance) {
+void expectConverged(const RoughCase& c, bool logLaw) {
     const Measured m = runCase(c);
     ASSERT_TRUE(m.converged) << m.logTail;
     report(c, m);
     EXPECT_LT(m.flux, 1e-4);
-    if (balance) {
+    if (logLaw) {
         EXPECT_LT(m.wallFriction, 1e-3);  // measured 3.1e-5 coarse, 2.8e-4 fine
+        EXPECT_LT(m.bedShear, 0.05);
+        EXPECT_LT(m.profile, 0.05);
     }
 }
 
 class TurbulenceModelChannel : public EngineTest {};
 class LongTurbulenceModelChannel : public EngineTest {};
 
-TEST_F(TurbulenceModelChannel, KOmegaConvergesOnTheCoarseGrid) {
-    expectConverged(withModel(kCoarse, "KOmegaCoarse", "F 24 15\n"), true);
+TEST_F(TurbulenceModelChannel, KOmegaModelsFollowTheLogLawOnTheCoarseGrid) {
+    expectConverged(withModel(kCoarse, "KOmegaBedCoarse", "F 24 15\n"), true);
+    expectConverged(withModel(kCoarse, "KOmegaWallsCoarse", "F 24 16\n"), true);
 }
 
 TEST_F(TurbulenceModelChannel, OneEquationModelConvergesOnTheCoarseGrid) {
     expectConverged(withModel(kCoarse, "OneEquationCoarse", "F 24 14\n"), false);
 }
 
-TEST_F(LongTurbulenceModelChannel, KOmegaConverges) {
+TEST_F(LongTurbulenceModelChannel, KOmegaFollowsTheLogLaw) {
     expectConverged(withModel(kChannel, "KOmegaChannel", "F 24 15\n"), true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "control/engine.h"
 #include "control/state.h"
+#include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
@@ -26,29 +27,24 @@ double planeVolume() {
     return v;
 }
 
-// The water balance of the steps, kept by the geometry update that each
-// step of the surface makes (a new time) after its moves.
+// The water balance of the steps, kept when each step of the surface asks
+// for the 3-D boundary values after its moves and the new geometry.
 struct Balance {
-    double volume0 = 0.0, sum = 0.0, lastTime = 0.0;
+    double volume0 = 0.0, sum = 0.0;
     int steps = 0;
     double worst = 0.0;  // largest relative difference of volume and running sum
 };
 Balance balance;
 
-void balancedMetric() {
-    const bool step = stime != balance.lastTime;
-    if (step) {
-        double in = 0.0;
-        for (int j = 2; j <= ynumber; ++j) in += flow1[1][j][0] - flow1[xnumber][j][0];
-        for (int i = 2; i <= xnumber; ++i) in += flow2[i][1][0] - flow2[i][ynumber][0];
-        balance.sum += in * TimeStep / 1000.0;
-        balance.lastTime = stime;
-    }
-    metric();
-    if (!step) return;
+void balancedBoundary() {
+    double in = 0.0;
+    for (int j = 2; j <= ynumber; ++j) in += flow1[1][j][0] - flow1[xnumber][j][0];
+    for (int i = 2; i <= xnumber; ++i) in += flow2[i][1][0] - flow2[i][ynumber][0];
+    balance.sum += in * TimeStep / 1000.0;
     ++balance.steps;
     const double want = balance.volume0 + balance.sum;
     balance.worst = std::max(balance.worst, std::fabs(planeVolume() / want - 1.0));
+    boundary();
 }
 
 // The steady channel, then `steps` time steps of `dt` with F 36 1.
@@ -60,8 +56,8 @@ void goTransient(const Channel& c, double dt, long steps) {
     TransInnerIter = 30;
     TimeBreakLimit = 1e-3;
     iterGlobalMax = steps;
-    balance = Balance{planeVolume(), 0.0, 0.0, 0, 0.0};
-    flowSteps.metric = balancedMetric;
+    balance = Balance{planeVolume(), 0.0, 0, 0.0};
+    flowSteps.boundary = balancedBoundary;
     std::filesystem::remove("boogie");
 }
 

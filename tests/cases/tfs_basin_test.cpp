@@ -14,6 +14,7 @@
 
 #include "control/control.h"
 #include "control/state.h"
+#include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/state.h"
@@ -65,7 +66,7 @@ std::string gridFile() {
 // geometry update that each 2-D surface step makes.
 struct Record {
     bool depthAveraged = false;
-    double volume0 = 0.0, net = 0.0, lastTime = 0.0;
+    double volume0 = 0.0, net = 0.0;
     long steps = 0;
     double worstVolume = 0.0;    // largest |stored - (start + net inflow)| (m3)
     double worstPrescribed = 0.0;  // largest |stored - (start + (Qin - Qout) t)| (m3)
@@ -132,16 +133,14 @@ void update3D() {
     surface_tfs();
     afterStep();
 }
-void heldLid() { stime += TimeStep; }
+void heldLid() {}
 
-void metric2D() {
-    const bool step = stime != rec.lastTime;
-    if (step) {
-        rec.net += netInflow() * TimeStep;
-        rec.lastTime = stime;
-    }
-    metric();
-    if (step) afterStep();
+// The 2-D update calls the 3-D boundary values once per step, after its moves
+// and the geometry of the new surface.
+void boundary2DStep() {
+    rec.net += netInflow() * TimeStep;
+    afterStep();
+    boundary();
 }
 
 struct BasinRun {
@@ -170,7 +169,7 @@ BasinRun runBasin(const Basin& b, bool lid = false, std::vector<double> probes =
         if (rec.steps == 0 && rec.net == 0.0) rec.volume0 = storedVolume();
     };
     if (b.depthAveraged)
-        flowSteps.metric = metric2D;
+        flowSteps.boundary = boundary2DStep;
     else
         flowSteps.surface_tfs = lid ? heldLid : update3D;
     run.code = exitCodeOf([] {

@@ -29,6 +29,21 @@ TEST_P(RejectedDataSet, EndsTheRunWithItsMessage) {
     EXPECT_EQ(boogie().find("In osiio1"), std::string::npos);
 }
 
+// The codes of the model table without a model of their own are refused
+// with the list of the models; every model is accepted.
+TEST_F(ReaderTest, F24TakesTheCodesOfAModelOnly) {
+    for (int code = 0; code <= 20; ++code) {
+        SCOPED_TRACE(code);
+        const bool model = code <= 16;
+        EXPECT_EQ(read("F 24 " + std::to_string(code) + "\n"), model ? kNoExit : 1);
+        const std::string refusal = "Error for F 24 in control: " + std::to_string(code) + " is no turbulence model; ";
+        EXPECT_EQ(boogie().find(refusal) != std::string::npos, !model) << boogie();
+        if (model) {
+            EXPECT_EQ(TurbulenceModel, code);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     F1to99, RejectedDataSet,
     ::testing::Values(
@@ -58,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F22_relaxation", "F 22 0.35 10.5\n", 1, "Error for F 22 in control"},
         Rejected{"F23_part", "F 23 1.5 0\n", 1, "Error for F 23 in control"},
         Rejected{"F23_criteria", "F 23 0.5 -1\n", 1, "Error for F 23 in control"},
-        Rejected{"F24", "F 24 21\n", 1, "Error for F 24 in control"},
+        // Outside the table, and the codes of the table without a model of their own.
+        Rejected{"F24", "F 24 21\n", 1, "Error for F 24 in control: 21 is no turbulence model; the models are "
+                 "0 k-epsilon; 1 RNG k-epsilon; 2, 4 to 6, 10 to 13 constant viscosity; "
+                 "3 constant viscosity, log-law bed shear; 7 depth-scaled viscosity from Manning's formula; "
+                 "8 low-Reynolds k-epsilon, damped viscosity; "
+                 "9 low-Reynolds k-epsilon, damped viscosity and destruction; 14 one-equation model (nu-tilde); "
+                 "15 k-omega, log-law omega at the bed; 16 k-omega, wall-distance omega\n"},
+
         Rejected{"F25_diameter", "F 25 0.35 2.0 0.5 0.8 8\n", 1, "Error for F 25 in control"},
         Rejected{"F25_roughness", "F 25 0.35 2.0 1.5 0.8 5\n", 1, "Error for F 25 in control"},
         Rejected{"F26", "F 26 15.5\n", 1, "Error for F 26 in control"},

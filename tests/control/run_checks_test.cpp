@@ -2,7 +2,8 @@
 // `control` is read: letters I and S need the sizes of the size classes,
 // letter S an I before it and, with a transient driver, a time step with a
 // sweep and an inner flow iteration in it; letter Q needs a component and,
-// for boxes with a time window, a time step.
+// for boxes with a time window, a time step; the flow letters W and D need a
+// pass with an inner iteration in it.
 #include <string>
 
 #include "control/reader_fixture.h"
@@ -82,10 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "-1\n"},
         RunCheck{"transient_driver_with_one_sweep", "F 2 WIS\nF 37 1\nF 33 60 1\nF 4 0.5 1 1e-5\n" + kSizes, nullptr},
         RunCheck{"quasi_steady_driver_sweeps_are_its_own", "F 2 WIS\nF 4 0.5 0 1e-5\n" + kSizes, nullptr},
-        RunCheck{"transient_driver_without_inner_iterations", "F 2 WIS\nF 37 1\nF 33 60 0\n" + kSizes, kNoInner},
-        RunCheck{"inner_iterations_unused_where_F_68_holds_the_flow", "F 2 WIS\nF 37 1\nF 33 60 0\nF 68 2\n" + kSizes,
+        // (without a W, which needs an inner iteration of its own)
+        RunCheck{"transient_driver_without_inner_iterations", "F 2 IS\nF 37 1\nF 33 60 0\n" + kSizes, kNoInner},
+        RunCheck{"inner_iterations_unused_where_F_68_holds_the_flow", "F 2 IS\nF 37 1\nF 33 60 0\nF 68 2\n" + kSizes,
                  nullptr},
-        RunCheck{"inner_iterations_needed_under_other_F_68", "F 2 WIS\nF 37 2\nF 33 60 0\nF 68 1\n" + kSizes, kNoInner}),
+        RunCheck{"inner_iterations_needed_under_other_F_68", "F 2 IS\nF 37 2\nF 33 60 0\nF 68 1\n" + kSizes, kNoInner},
+        // The flow letters: a pass, and an inner iteration in it, steady or
+        // transient, whatever the letter S of the run needs.
+        RunCheck{"W_without_passes", "F 2 WM\nK 1 0 20\n",
+                 "Error for K 1 in control: letter W needs at least one pass, K 1 gives 0\n"},
+        RunCheck{"D_without_passes", "F 2 D\nK 1 0 20\n",
+                 "Error for K 1 in control: letter D needs at least one pass, K 1 gives 0\n"},
+        RunCheck{"W_with_one_pass", "F 2 WM\nK 1 1 20\n", nullptr},
+        RunCheck{"transient_W_without_inner_iterations", "F 2 WM\nF 33 10 0\n",
+                 "Error for F 33 in control: letter W needs at least one inner iteration per pass, F 33 gives 0\n"},
+        RunCheck{"steady_W_without_inner_iterations", "F 2 WM\nF 33 1e-20 0\n",
+                 "Error for F 33 in control: letter W needs at least one inner iteration per pass, F 33 gives 0\n"},
+        RunCheck{"W_without_inner_iterations_under_F_68_2", "F 2 WIS\nF 37 1\nF 33 60 0\nF 68 2\n" + kSizes,
+                 "Error for F 33 in control: letter W needs at least one inner iteration per pass, F 33 gives 0\n"},
+        RunCheck{"no_passes_without_a_flow_letter", "F 2 IS\nF 37 1\nF 33 60 1\nK 1 0 20\n" + kSizes, nullptr}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -41,11 +41,9 @@ TEST_F(RunModes, ModeTraitsAgreeWithTheirDriver) {
         ++drivers[static_cast<int>(m.driver)];
         const bool transient = m.driver != MorphologyDriver::QuasiSteady;
         // A transient driver runs the flow one pass per time step at its own
-        // Iter and advances stime itself (T5): the flow and the surface
-        // updates must leave both alone, or the step would start over or
-        // count twice.
+        // Iter and advances stime itself (T5): the flow must leave both
+        // alone, or the step would start over or count twice.
         EXPECT_EQ(m.flow.ownPasses, !transient) << what;
-        EXPECT_EQ(m.flow.surfaceAdvancesTime, !transient) << what;
         // Its steps keep the old concentrations (T6) and read the inflow
         // concentrations of `timei` (T2).
         EXPECT_EQ(m.sediment.oldConcentration, transient) << what;

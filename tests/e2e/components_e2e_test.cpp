@@ -100,14 +100,15 @@ double restartValue(int c, int i, int j, int k) {
 }
 
 // W I Q M: run letter I reads compres.pre, the components start from it.
-// Without inner iterations the file's values come out unchanged; with them
-// the steady solve carries the restart's inflow layer through the channel.
+// Without inner iterations (and without W, which needs one) the file's
+// values come out unchanged; with them the steady solve carries the
+// restart's inflow layer through the channel.
 TEST(ComponentsRun, RestartFromCompresPreReadByLetterI) {
     const std::string sediment = "S 1 0.001 0.1\nN 0 1 1.0\nI 1 0.01\n";
     for (int inner : {0, 40}) {
         SCOPED_TRACE(inner);
         Case run;
-        run.file("control", kChannel + sediment + "F 2 WIQM\nF 50 2\nF 48 8\nG 24 2 q 2 0 q 2 1\nF 33 1e-20 " +
+        run.file("control", kChannel + sediment + (inner == 0 ? "F 2 IQM" : "F 2 WIQM") + "\nF 50 2\nF 48 8\nG 24 2 q 2 0 q 2 1\nF 33 1e-20 " +
                                 std::to_string(inner) + "\n")
             .file("koordina", smallChannelGrid())
             .file("compres.pre", compresText(6, 5, 5, 2, restartValue));

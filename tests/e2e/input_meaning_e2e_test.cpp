@@ -59,7 +59,8 @@ TEST_P(InputMeaning, RefusedOrRunAsBefore) {
 // Short runs: three passes of the flow, two time steps.
 const Edit kShortFlume{"K 1 2000 20", "K 1 3 20"};
 const Edit kShortSteps{"K 1 20 1000", "K 1 2 1000"};
-const std::string kFlumeEnd = "Cont: ";                      // the last pass line of the flume
+const std::string kFlumeEnd = "Cont: ";  // the last pass line of the flume's passes under S's driver (F 37 1)
+const std::string kFlumeUnconverged = "No convergence after 3 passes, largest residual ";  // its own short run
 const std::string kSedimentEnd = "Have not read from conres/fracres files ";
 const std::string kTransientEnd = "Total change in bed levels: ";
 const std::string kQualityEnd = "Relaxation: ";
@@ -165,14 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{"transient_with_negative_sweeps", "transient", {kShortSteps}, "F 4 0.5 -1 1e-5\n", {}, 1,
                 "Error for F 4 in control: the transient morphology needs at least one sweep per time step, F 4 gives -1"},
         Meaning{"transient_with_one_sweep", "transient", {kShortSteps}, "F 4 0.5 1 1e-5\n", {}, 0, kTransientEnd},
-        Meaning{"transient_without_inner_iterations", "transient", {kShortSteps, {"F 33 60 10", "F 33 60 0"}}, "", {}, 1,
+        Meaning{"transient_without_inner_iterations", "transient",
+                {kShortSteps, {"F 33 60 10", "F 33 60 0"}, {"F 2 WISM", "F 2 ISM"}}, "", {}, 1,
                 "Error for F 33 in control: the transient morphology needs at least one inner flow iteration per time "
                 "step, F 33 gives 0"},
-        Meaning{"inner_iterations_unused_under_F_68_2", "transient", {kShortSteps, {"F 33 60 10", "F 33 60 0"}},
-                "F 68 2\n", {}, 0, kTransientEnd},
+        Meaning{"inner_iterations_unused_under_F_68_2", "transient",
+                {kShortSteps, {"F 33 60 10", "F 33 60 0"}, {"F 2 WISM", "F 2 ISM"}}, "F 68 2\n", {}, 0, kTransientEnd},
         // 4. A data set without a reader is named; the run goes on.
         Meaning{"data_sets_without_reader", "flume", {kShortFlume}, "F 9999 1\nK 50 20 1000\nG 99 1\nK w 20 1000\n", {},
-                0, kFlumeEnd,
+                0, kFlumeUnconverged,
                 {"Data set F 9999 in control has no reader: not used", "Data set K 50 in control has no reader: not used",
                  "Data set G 99 in control has no reader: not used", "K without a number in control: not used"}},
         // 5. The limit of letter S before any letter runs: no file written.

@@ -308,7 +308,8 @@ TEST_F(DischargeSeries, InterpolatesBetweenRowsAndHoldsTheLast) {
         double time, discharge;
         int rows;
     };
-    for (const Row r : {Row{20, 2, 3}, Row{30, 3, 3}, Row{10, 1, 3}, Row{5, 0.5, 3}, Row{40, 4, 3}, Row{55, 4, 3},
+    // Before the first row its discharge, after the last the last's.
+    for (const Row r : {Row{20, 2, 3}, Row{30, 3, 3}, Row{10, 1, 3}, Row{5, 1, 3}, Row{40, 4, 3}, Row{55, 4, 3},
                         Row{30, 1, 1}}) {
         SCOPED_TRACE(r.time);
         TimeInNo = r.rows;

@@ -192,9 +192,9 @@ TEST_F(FlowLogs, UnopenedLogsEndTheRun) {
 
 namespace {
 
-// The real run writes one probe line per outer pass, before its inner
-// iterations: the time (constant, the flow solver does not advance it), then
-// one value per probe of the table, none for a letter of the other writers.
+// The real run writes one probe line per time step, at its end: the time at
+// the end of the step (0.5 s, 1 s, ..), then one value per probe of the
+// table, none for a letter of the other writers.
 TEST(FlowLogsRun, ProbeLinesOfATransientRun) {
     Case c;
     c.file("control", transientBoxChannel("transient channel with probes", 4))
@@ -202,8 +202,13 @@ TEST(FlowLogsRun, ProbeLinesOfATransientRun) {
     EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
     const std::vector<std::string> lines = readLines(c.dir() / "timeo");
     ASSERT_EQ(lines.size(), 4u) << c.read("timeo");
-    const std::regex probe("0\\.0000e\\+00 -?\\d\\.\\d{6}e[+-]\\d\\d -?\\d\\.\\d{6}e[+-]\\d\\d ");
-    for (const std::string& l : lines) EXPECT_TRUE(std::regex_match(l, probe)) << l;
+    const char* times[] = {"5.0000e-01", "1.0000e+00", "1.5000e+00", "2.0000e+00"};
+    const std::regex values("-?\\d\\.\\d{6}e[+-]\\d\\d -?\\d\\.\\d{6}e[+-]\\d\\d ");
+    for (int n = 0; n < 4; ++n) {
+        const std::string time = std::string(times[n]) + " ";
+        ASSERT_EQ(lines[n].rfind(time, 0), 0u) << lines[n];
+        EXPECT_TRUE(std::regex_match(lines[n].substr(time.size()), values)) << lines[n];
+    }
     EXPECT_NE(lines[0], lines[3]);  // the flow develops from pass to pass
 }
 

@@ -361,7 +361,8 @@ TEST_F(FlowTest, PassLinesHaveTheirFormats) {
     EXPECT_EQ(boogie(),
               "Iter: 1, Resid: 1.25e-02 2.50e-03 1.00e-11 5.00e-01 3.00e+00 4.00e-02\n"
               "Cont: -2.50e-07, DefMax: 1.50e-07, U,V,W(3,2,4): 7.50e-01 -1.25e-01 1.00e-03\n"
-              "Temp. residual: 0.000000\n");
+              "Temp. residual: 0.000000\n"
+              "No convergence after 1 passes, largest residual 3.00e+00 (equation 5)\n");
     EXPECT_STREQ(mc_message, "1 ResMax: 3.00e+00 for eq: 5");
 }
 
@@ -588,14 +589,15 @@ TEST_F(FlowTest, TimeStepOf1e8IsNeitherSteadyNorTransient) {
     EXPECT_EQ(xvel_old2[2][2][2], 0.0);
 }
 
-// A transient run of its own starts its clock at 0; it never converges.
+// A transient run of its own starts its clock at 0 and advances it by the
+// step at every pass; it never converges.
 TEST_F(FlowTest, TransientRunStartsAtTimeZeroAndRunsToTheLastStep) {
     TimeStep = 1.0;
     driverBox();
     stime = 42.0;
     iterGlobalMax = 3;
     WaterSolve();
-    EXPECT_EQ(stime, 0.0);
+    EXPECT_EQ(stime, 3.0);
     EXPECT_EQ(Iter, 4);
     EXPECT_EQ(script.count("pressure"), 3);
 }

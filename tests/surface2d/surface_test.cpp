@@ -403,8 +403,8 @@ struct SeriesCase {
 const SeriesCase kSeries[] = {
     {"AtARow", 20.0, 1.0, 0.75, 2.0, 5.0},
     {"BetweenRows", 15.0, 0.95, 0.725, 1.5, 4.0},
-    // Levels extrapolate along the first interval; the discharges take the last entry.
-    {"BeforeTheFirstTime", 5.0, 0.85, 0.675, 4.0, 6.0},
+    // Before the first time the first entry's, after the last the last's.
+    {"BeforeTheFirstTime", 5.0, 0.9, 0.7, 1.0, 3.0},
     {"AfterTheLastTime", 40.0, 0.6, 0.5, 4.0, 6.0},
 };
 
@@ -471,14 +471,14 @@ TEST_F(SurfaceSeries, FaceWithoutFlowKeepsItsVelocities) {
     EXPECT_TRUE(contains(log(), "Warning: no flow through the upstream face")) << log();
 }
 
-TEST_F(SurfaceSeries, TimeAdvancesWithTheUpdateOnlyWhenItsOwn) {
-    FlagTFS = 2;
-    stime = 20.0;
-    surface();
-    EXPECT_EQ(stime, 21.0);
-    FlagTSC = 1;  // a morphology driver owns the time
-    surface();
-    EXPECT_EQ(stime, 21.0);
+// The update reads the time at which the driver stands; it never moves it.
+TEST_F(SurfaceSeries, TimeStaysTheDrivers) {
+    for (int mode : {0, 2, 3}) {
+        FlagTFS = mode;
+        stime = 20.0;
+        surface();
+        EXPECT_EQ(stime, 20.0) << mode;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -509,9 +509,8 @@ TEST_F(Surface, BoundaryCellsKeepTheirDischargesThroughTheMove) {
     EXPECT_NEAR(jFaceMass(Y, Y + 1), q2, 1e-9 * std::fabs(q2));
 }
 
-// The 2-D plane: the inflow interpolated within all but the last interval,
-// the outflow the entry at the end of the current interval; no outflow
-// rescale without an outflow before the move.
+// The 2-D plane reads the series as the 3-D model does, linear between the
+// entries; no outflow rescale without an outflow before the move.
 struct PlaneCase {
     const char* name;
     double stime;
@@ -520,9 +519,9 @@ struct PlaneCase {
     bool outflowScaled;
 };
 const PlaneCase kPlane[] = {
-    {"FirstInterval", 15.0, 100.0, 1.5, 5.0, true},
-    {"LastInterval", 25.0, 100.0, 4.0, 6.0, true},
-    {"NoOutflowBefore", 15.0, 0.0, 1.5, 5.0, false},
+    {"FirstInterval", 15.0, 100.0, 1.5, 4.0, true},
+    {"LastInterval", 25.0, 100.0, 3.0, 5.5, true},
+    {"NoOutflowBefore", 15.0, 0.0, 1.5, 4.0, false},
 };
 
 class PlaneSeries : public SurfaceSeries, public ::testing::WithParamInterface<PlaneCase> {};

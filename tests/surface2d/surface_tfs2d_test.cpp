@@ -95,7 +95,7 @@ TEST_F(SurfaceTFS2D, StoredVolumeChangesByTheBoundaryInflow) {
     EXPECT_NEAR(change, kDt * inflow / 1000.0, 1e-9 * std::fabs(change));
     EXPECT_GT(std::fabs(change), 0.1);
     EXPECT_EQ(FlagGridChange, 1);
-    EXPECT_EQ(stime, kDt);
+    EXPECT_EQ(stime, 0.0);  // the driver's to advance
 }
 
 // A falling cell lowers its four corners by equal quarters; a rising one in
@@ -179,14 +179,14 @@ TEST_F(SurfaceTFS2D, PlanePressureFollowsTheSurface) {
     }
 }
 
-// `timei`: the levels of the entry at the end of the current interval (not
-// interpolated), the inflow and outflow discharges of the same entry; no
-// series: the inflow keeps its discharge, the outflow is left alone.
+// `timei`: the levels and the inflow and outflow discharges linear between
+// the entries around the time, where both give one; no series: the inflow
+// keeps its discharge, the outflow is left alone.
 TEST_F(SurfaceTFS2D, SeriesLevelsAndDischarges) {
     struct Case {
         const char* name;
         int n;
-        double stime;  // after the call's step
+        double stime;
         double hin, hout;  // levels of the end lines (negative: unchanged)
         double rin, rout;  // factors of the upstream cells and the last interior row
         bool outflowScaled;
@@ -194,9 +194,11 @@ TEST_F(SurfaceTFS2D, SeriesLevelsAndDischarges) {
     const double F = 1000.0 * 0.5 * (Y - 1) * kDy;  // per metre of depth
     const Case cases[] = {
         {"NoSeries", 0, kDt, -1, -1, 1.0, 1.0, false},
-        {"WithinTheFirstInterval", 3, 12.0, 1.0, 0.8, 5000.0 / (F * 1.0), 6000.0 / (F * 0.8), true},
-        // The levels take this entry, the discharges the next (no outflow there).
-        {"AtAnEntry", 3, 20.0, 1.0, 0.8, 7000.0 / (F * 1.0), 1.0, false},
+        {"WithinTheFirstInterval", 3, 12.0, 0.96, 0.72, 4200.0 / (F * 0.96), 3600.0 / (F * 0.72), true},
+        // At an entry its values, whatever the next entry gives.
+        {"AtAnEntry", 3, 20.0, 1.0, 0.8, 5000.0 / (F * 1.0), 6000.0 / (F * 0.8), true},
+        // Between an entry that gives an outflow and one that does not: none.
+        {"SecondInterval", 3, 25.0, 1.1, -1, 6000.0 / (F * 1.1), 1.0, false},
         {"PastTheEnd", 3, 50.0, 1.2, -1, 7000.0 / (F * 1.2), 1.0, false},
     };
     for (const Case& c : cases) {
@@ -205,7 +207,7 @@ TEST_F(SurfaceTFS2D, SeriesLevelsAndDischarges) {
         const double t[] = {10, 20, 30}, hin[] = {0.95, 1.0, 1.2}, hout[] = {0.7, 0.8, -1.0};
         const double qin[] = {4, 5, 7}, qout[] = {3, 6, -1};
         series(c.n, t, hin, hout, qin, qout);
-        stime = c.stime - kDt;
+        stime = c.stime;
         surface_tfs2D();
         for (int j = 1; j <= Y; ++j) {
             EXPECT_NEAR(zval[1][j][Z], c.hin > 0 ? c.hin : 0.9, 1e-12) << j;

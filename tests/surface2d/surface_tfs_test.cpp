@@ -385,10 +385,10 @@ TEST_F(SurfaceTFSCall, TimeiLevels) {
         double hin_want;
     };
     const Case cases[] = {
-        {"Interpolated", 0, {0.9, 1.1, 1.0}, 15.0 - kDt, true, 1.0},
-        {"AfterTheEnd", 0, {0.9, 1.1, 1.0}, 40.0 - kDt, true, 1.0},
-        {"NegativeEntryKeepsManning", 0, {0.9, -1.0, 1.0}, 15.0 - kDt, false, 0},
-        {"UniformManningOnly", 1, {0.9, 1.1, 1.0}, 15.0 - kDt, false, 0},
+        {"Interpolated", 0, {0.9, 1.1, 1.0}, 15.0, true, 1.0},
+        {"AfterTheEnd", 0, {0.9, 1.1, 1.0}, 40.0, true, 1.0},
+        {"NegativeEntryKeepsManning", 0, {0.9, -1.0, 1.0}, 15.0, false, 0},
+        {"UniformManningOnly", 1, {0.9, 1.1, 1.0}, 15.0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,7 +400,7 @@ TEST_F(SurfaceTFSCall, TimeiLevels) {
         surface_tfs();
         const double manning = 0.8 + 2.0 / (ManningInit * ManningInit * std::pow(0.8, 1.333333));
         EXPECT_NEAR(zval[1][2][Z], c.upstreamFromSeries ? c.hin_want : manning, 1e-12);
-        const double hOut = c.stime + kDt >= 30.0 ? 0.72 : 0.725;
+        const double hOut = c.stime >= 30.0 ? 0.72 : 0.725;
         for (int j = 1; j <= Y; ++j) EXPECT_NEAR(zval[X][j][Z], hOut, 1e-12) << j;
     }
 }
@@ -413,7 +413,7 @@ TEST_F(SurfaceTFSCall, DownstreamSqueezeAndLift) {
     const double hin[] = {-1, -1, -1}, hout[] = {0.001, 0.001, 0.9}, q[] = {0, 0, 0};
     series(hin, hout, q, q);
     zval[X][3][0] = 0.05;  // target bed of column (X, 3)
-    stime = 40.0 - kDt;    // level 0.9: column 3 lifted 0.05, stretched 0.05
+    stime = 40.0;  // level 0.9: column 3 lifted 0.05, stretched 0.05
     surface_tfs();
     EXPECT_NEAR(zval[X][3][1], 0.05, 1e-12);
     EXPECT_NEAR(zval[X][3][Z], 0.9, 1e-12);
@@ -422,7 +422,7 @@ TEST_F(SurfaceTFSCall, DownstreamSqueezeAndLift) {
 
     prepare();
     series(hin, hout, q, q);
-    stime = 5.0 - kDt;
+    stime = 5.0;
     surface_tfs();
     const double mdT = 0.01 * 5.0 / X;
     EXPECT_NEAR(zval[X][2][Z], 0.001, 1e-12);
@@ -464,7 +464,7 @@ TEST_F(SurfaceTFSCall, BoundaryVelocitiesFollowTheSeries) {
         prepare();
         const double h[] = {-1, -1, -1};
         series(h, h, c.qin, c.qout);
-        stime = c.stime - kDt;
+        stime = c.stime;
         ManningInit = 1e6;  // upstream line stays at its level
         surface_tfs();
         EXPECT_NEAR(inflowOfCells(1), c.rin * F, 1e-6);
@@ -485,7 +485,7 @@ TEST_F(SurfaceTFSCall, NoRescalingBeforeTheSeriesStarts) {
         const double h[] = {-1, -1, -1}, q[] = {1.2, 2.4, 3.6};
         series(h, h, q, q);
         TimeInNo = n;
-        stime = 10.0 - kDt;
+        stime = 10.0;
         surface_tfs();
         ASSERT_GT(zval[1][2][Z], 0.8 + 1e-3);  // the Manning level
         for (int j = 2; j <= Y; ++j)
@@ -547,14 +547,11 @@ TEST_F(SurfaceTFSCall, MovedSurfaceKeepsTheColumnPressureHydrostatic) {
             for (int k = 2; k <= Z; ++k) EXPECT_NEAR(Pres[i][j][k], hydrostatic(i, j, k), 1e-9) << i << "," << j << "," << k;
 }
 
-// The time advances unless a morphology driver owns it.
-TEST_F(SurfaceTFSCall, TimeAdvancesWhenItsOwn) {
+// The update reads the time at which the driver stands; it never moves it.
+TEST_F(SurfaceTFSCall, TimeStaysTheDrivers) {
     stime = 3.0;
     surface_tfs();
-    EXPECT_EQ(stime, 3.0 + kDt);
-    FlagTSC = 1;
-    surface_tfs();
-    EXPECT_EQ(stime, 3.0 + kDt);
+    EXPECT_EQ(stime, 3.0);
 }
 
 // Logged passes: the two report lines, `surflog` emptied at Iter 1 and left

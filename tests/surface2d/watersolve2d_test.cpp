@@ -154,7 +154,9 @@ TEST_F(WaterSolve2DRun, LogsItsPassesAndRunsToTheLast) {
     EXPECT_NE(log.find(", U,V("), std::string::npos);
     EXPECT_EQ(count(log, "Solution converged"), 0);
     EXPECT_EQ(count(log, "<sprintflow>"), 1);
-    EXPECT_EQ(log.substr(log.size() - 13), "<sprintflow>\n");
+    // The result file, then the line that says the run did not converge.
+    EXPECT_EQ(lastLineOf(log).rfind("No convergence after 23 passes, largest residual ", 0), 0u) << lastLineOf(log);
+    EXPECT_NE(log.find("<sprintflow>\nNo convergence after"), std::string::npos);
     EXPECT_STREQ(mc_program, " MB-Flow             ");
     // The surface every 10th pass once the residual allows.
     EXPECT_GE(count(log, "<surface>"), 1);
@@ -619,10 +621,10 @@ TEST_F(WaterSolve2DRun, ResultHoldsThePlaneAndTheRebuiltLevels) {
 // Probe lines of a transient run read from `timei`.
 // ---------------------------------------------------------------------------
 // From the converged channel, six transient passes of 10 s with the surface
-// moved after each (F 36 2 advances the time there), so the passes begin at
-// 0, 10, .. 50 s. The first record (15 to 35 s) probes u in the plane and at
-// a rebuilt level; the second (from 40 s) p, t (a letter the plane has
-// not: nothing is written for it) and u.
+// moved between them (F 36 2): each pass computes the flow at the end of its
+// step and writes its line there, at 10, 20, .. 60 s. The first record (15 to
+// 35 s) probes u in the plane and at a rebuilt level; the second (from 40 s)
+// p, t (a letter the plane has not: nothing is written for it) and u.
 TEST_F(WaterSolve2DRun, ProbeLinesOfATransientRun) {
     Channel c = shortChannel(3000);
     ASSERT_TRUE(runChannel(c).converged);
@@ -641,9 +643,9 @@ TEST_F(WaterSolve2DRun, ProbeLinesOfATransientRun) {
     ASSERT_EQ(Iter, 7);
     EXPECT_DOUBLE_EQ(stime, 60.0);
     const std::vector<std::string> lines = readLines("timeo");
-    ASSERT_EQ(lines.size(), 4u) << readFile("timeo");
-    const double times[4] = {20.0, 30.0, 40.0, 50.0};
-    for (int n = 0; n < 4; ++n) {
+    ASSERT_EQ(lines.size(), 5u) << readFile("timeo");
+    const double times[5] = {20.0, 30.0, 40.0, 50.0, 60.0};
+    for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(lines[n]);
         double t, a = 0.0, b = 0.0, extra;
         const int got = std::sscanf(lines[n].c_str(), "%lf %lf %lf %lf", &t, &a, &b, &extra);
@@ -658,10 +660,9 @@ TEST_F(WaterSolve2DRun, ProbeLinesOfATransientRun) {
             EXPECT_NEAR(a, Pres[12][3][0], 1e-5 * std::fabs(Pres[12][3][0]));
         }
     }
-    // The u of the last line exactly: printed at the start of the last pass,
-    // right after the time level was kept.
+    // The u of the last line exactly: printed at the end of the last pass.
     char u[40];
-    std::snprintf(u, sizeof u, " %10.6e \n", xvel_old[30][4][0]);
+    std::snprintf(u, sizeof u, " %10.6e \n", xvel[30][4][0]);
     EXPECT_EQ(readFile("timeo").substr(readFile("timeo").size() - std::string(u).size()), u);
 }
 

@@ -651,7 +651,6 @@ TEST_F(WallKernel, WallValuesOfTheFurtherModels) {
     xvel[2][3][2] = yvel[2][3][2] = zvel[2][3][2] = 0.0;
     const double ys = kDy / 2, yz = kDz / 2, sk = std::sqrt(kK), h = 3 * kDz;
     const double q = kC75 * std::pow(kK, 1.5);
-    const double smoothR = std::log(9.0 * ys * 1e6 * std::sqrt(0.3 * kK)) / 0.4;
     // The near-bed destruction of nu-tilde n = kK.
     const auto nuTilde = [&](double Um, double y) {
         const double ul = std::sqrt(1e-6 * Um / y), yPlus = 1e6 * y * ul;
@@ -672,7 +671,8 @@ TEST_F(WallKernel, WallValuesOfTheFurtherModels) {
     };
     const double R2 = logR(yz, XksJ1, 0.4);
     const double uV = std::sqrt(kU2) / logR(yz, 0.002, 0.2);
-    const double pinBed = 0.0025 / (0.002 * 0.002);
+    const double pinBed = sk / (0.21908 * yz);  // the log-law omega at the bed cell's centre
+    const double Rside = logR(ys, XksJ1, 0.4);
     const Case cases[] = {
         {"variant_2_shortened_k", 2, 16, 5, 0, 3, 2, 3, Terms, kWap(R2, yz), kSource(R2, yz)},
         {"variant_2_epsilon_not_omega", 2, 15, 6, 0, 3, 2, 3, Pinned, q / (0.4 * yz), 1},
@@ -684,8 +684,8 @@ TEST_F(WallKernel, WallValuesOfTheFurtherModels) {
         {"model_15_corner_k_wall_only", 4, 15, 6, 1, 4, 2, 2, Pinned, pinBed, 1},
         {"model_15_side_cleared", 0, 15, 6, 1, 3, 2, 3, Cleared, 0},
         {"model_15_no_surface", 0, 15, 6, 1, 4, 3, 4, Untouched, 0},
-        {"model_15_smooth_k_at_every_wall", 3, 15, 5, 0, 3, 2, 3, Terms, 5.0 + kWap(smoothR, ys),
-         3.0 + kSource(smoothR, ys)},
+        {"model_15_k_of_the_variant", 0, 15, 5, 0, 3, 2, 3, Terms, kWap(Rside, ys), kSource(Rside, ys)},
+        {"model_15_k_of_variant_3_not_at_sides", 3, 15, 5, 0, 3, 2, 3, Untouched, 0},
         {"model_16_side", 0, 16, 6, 1, 3, 2, 3, Pinned, sk / (0.21908 * ys), 1},
         {"model_16_corner", 3, 16, 6, 1, 4, 2, 2, Pinned, 0.5 * (sk / (0.21908 * ys) + sk / (0.21908 * yz)), 2},
         {"model_16_no_surface", 0, 16, 6, 1, 4, 3, 4, Untouched, 0},

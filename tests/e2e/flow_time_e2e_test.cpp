@@ -1,0 +1,302 @@
+// Flow runs that follow their time, end where their input says and tell how
+// they ended, run by the real `quird` on the bundled flume and channel: a
+// rising discharge series through the 3-D and the depth-averaged flow, a
+// depth-averaged run whose surface breaks the flow, a steady run that stops
+// at its pass limit, and the inputs refused at the start beside their sound
+// twins.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Edit = std::pair<std::string, std::string>;
+
+std::string exampleFile(const std::string& example, const std::string& name) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / example / name);
+}
+
+// The example's control with each edit's first text replaced by its second
+// (the first must stand in it) and `extra` appended; its koordina.
+void fromExample(Case& c, const std::string& example, const std::vector<Edit>& edits, const std::string& extra) {
+    std::string control = exampleFile(example, "control");
+    for (const Edit& e : edits) {
+        const std::size_t at = control.find(e.first);
+        ASSERT_NE(at, std::string::npos) << e.first;
+        control.replace(at, e.first.size(), e.second);
+    }
+    c.file("control", control + extra).file("koordina", exampleFile(example, "koordina"));
+}
+
+// The discharge (m3/s) through every i-face 1..xnumber of the result file
+// (F 48 0): the face fluxes f1 of the cells j 2..ynumber, over the levels
+// 2..znumber of the 3-D flow, or level 0, the plane of the depth-averaged
+// flow. The file holds the boundary cells too (i, j, k up to n+1).
+std::vector<double> sectionDischarges(const std::string& result, bool plane) {
+    struct Row {
+        int i, j, k;
+        double f1;
+    };
+    std::vector<Row> rows;
+    int I = 0, J = 0, K = 0;
+    std::istringstream in(result);
+    std::string line;
+    while (std::getline(in, line)) {
+        Row r;
+        double v[7];
+        if (std::sscanf(line.c_str(), "G %d %d %d %lf %lf %lf %lf %lf %lf %lf", &r.i, &r.j, &r.k, &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6]) != 10)
+            continue;
+        r.f1 = v[6];
+        rows.push_back(r);
+        I = std::max(I, r.i), J = std::max(J, r.j), K = std::max(K, r.k);
+    }
+    std::vector<double> q(std::max(I - 1, 0), 0.0);
+    for (const Row& r : rows)
+        if (r.i >= 1 && r.i <= I - 1 && r.j >= 2 && r.j <= J - 1 && (plane ? r.k == 0 : r.k >= 2 && r.k <= K - 1))
+            q[r.i - 1] += r.f1 / 1000.0;
+    return q;
+}
+
+// The first column of every line of `timeo`: the times of its lines.
+std::vector<double> timeoTimes(const std::string& timeo) {
+    std::vector<double> t;
+    std::istringstream in(timeo);
+    std::string line;
+    while (std::getline(in, line)) t.push_back(std::stod(line));
+    return t;
+}
+
+// The second column (the first probe) of every line of `timeo`.
+std::vector<double> firstProbe(const std::string& timeo) {
+    std::vector<double> v;
+    std::istringstream in(timeo);
+    std::string line;
+    while (std::getline(in, line)) {
+        double t, p;
+        if (std::sscanf(line.c_str(), "%lf %lf", &t, &p) == 2) v.push_back(p);
+    }
+    return v;
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void expectTimes(const std::string& timeo, double step, int steps) {
+    const std::vector<double> t = timeoTimes(timeo);
+    ASSERT_EQ(t.size(), static_cast<std::size_t>(steps)) << timeo;
+    for (int n = 0; n < steps; ++n) EXPECT_NEAR(t[n], step * (n + 1), 1e-9) << n;
+}
+
+void expectSections(const std::string& result, bool plane, double q) {
+    const std::vector<double> sections = sectionDischarges(result, plane);
+    ASSERT_GT(sections.size(), 5u);
+    for (std::size_t n = 0; n < sections.size(); ++n) EXPECT_NEAR(sections[n] / q, 1.0, 0.01) << "section " << n + 1;
+}
+
+// ---------------------------------------------------------------------------
+// The 3-D flume: 1 m3/s at its start, a series rising to 2 m3/s at 300 s,
+// 10 s steps of 5 inner iterations, the pressure-based surface every second
+// step. Every section carries the series' discharge at the end time, the
+// probe lines stand at the ends of the steps, the surface moved.
+// ---------------------------------------------------------------------------
+struct FlumeSeries {
+    const char* name;
+    const char* timei;  // behind the probe record
+    int steps;
+    double q;  // the series' discharge at the end time
+};
+
+class FlumeInTime : public ::testing::TestWithParam<FlumeSeries> {};
+
+TEST_P(FlumeInTime, EveryStepCarriesTheSeriesDischarge) {
+    const FlumeSeries& s = GetParam();
+    Case c;
+    fromExample(c, "flume", {{"K 1 2000 20", "K 1 " + std::to_string(s.steps) + " 2"}, {"F 48 10", "F 48 0"}},
+                "F 33 10 5\n");
+    c.file("timei", std::string("O 0 1 u 11 3 3\n") + s.timei);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    expectSections(c.read("result"), false, s.q);
+    expectTimes(c.read("timeo"), 10.0, s.steps);
+    EXPECT_GT(count(c.boogie(), "Flux1o = "), 0);  // the surface followed
+    EXPECT_EQ(c.boogie().find("No convergence"), std::string::npos);  // a transient run converges in no sense
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, FlumeInTime,
+    ::testing::Values(
+        FlumeSeries{"inflow_records", "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 30, 2.0},
+        FlumeSeries{"with_opening_records",
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\nD 0 1.0 1.0 0 0 0 0 0 0 0 0\nD 300 2.0 2.0 0 0 0 0 0 0 0 0\n",
+                    30, 2.0},
+        // Halfway along its second interval, past a third record.
+        FlumeSeries{"three_records", "I 0 1.0 1.0 -1 -1\nI 100 1.2 1.2 -1 -1\nI 300 1.6 1.6 -1 -1\n", 20, 1.4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The depth-averaged channel (600 m, 30 m3/s) from its backwater surface, a
+// series rising to 36 m3/s at 300 s, in both pressure-based surface modes:
+// the sections carry the end discharge, the flow changes smoothly from step
+// to step (a surface that jumped to the lid pressure at every step swung
+// further at every step: speeds between 0.03 and 4 m/s).
+// ---------------------------------------------------------------------------
+class ChannelInTime : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChannelInTime, StepsFollowTheSeriesSmoothly) {
+    Case c;
+    fromExample(c, "channel2d", {{"K 1 3000 10", "K 1 30 2"}}, std::string("W 2 4 1 11 21 31\nF 33 10 5\n") + GetParam());
+    c.file("timei", "O 0 1 u 16 4 0\nI 0 30 30 -1 -1\nI 300 36 36 -1 -1\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    expectSections(c.read("result"), true, 36.0);
+    expectTimes(c.read("timeo"), 10.0, 30);
+    const std::vector<double> u = firstProbe(c.read("timeo"));
+    ASSERT_EQ(u.size(), 30u);
+    for (std::size_t n = 1; n < u.size(); ++n) EXPECT_NEAR(u[n] / u[n - 1], 1.0, 0.05) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(SurfaceModes, ChannelInTime, ::testing::Values("F 36 0\n", "F 36 2\n"),
+                         [](const auto& info) { return std::string(info.param[5] == '0' ? "every_second_step" : "every_step"); });
+
+// Depth-averaged time steps that break the flow end the run as a numerical
+// failure, never 0: the channel from its flat start surface with every step
+// moving the surface by ten times the pressure head's change (the inflow
+// section swings by more than threefold), and the flume under the transient
+// free surface, whose third step diverges (its residual far above what a
+// surface can follow, but below the 1e10 of the divergence test). The
+// channel with the relaxation of the example runs to its end.
+struct BrokenSteps {
+    const char* name;
+    const char* example;
+    std::vector<Edit> edits;
+    std::string extra, timei;
+    int status;
+    std::string log, last;  // a line of the log; the run's last line
+};
+
+class DepthAveragedSteps : public ::testing::TestWithParam<BrokenSteps> {};
+
+TEST_P(DepthAveragedSteps, ThatBreakTheFlowFail) {
+    const BrokenSteps& b = GetParam();
+    Case c;
+    fromExample(c, b.example, b.edits, b.extra);
+    c.file("timei", b.timei);
+    EXPECT_EQ(c.run(), b.status) << c.boogie();
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(b.log), std::string::npos) << log;
+    EXPECT_EQ(lastLineOf(log).rfind(b.last, 0), 0u) << lastLineOf(log);
+}
+
+const std::string kChannelSeries = "I 0 24 24 -1 -1\nI 300 36 36 -1 -1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DepthAveragedSteps,
+    ::testing::Values(
+        BrokenSteps{"surface_swinging_the_inflow_section", "channel2d",
+                    {{"K 1 3000 10", "K 1 30 1"}, {"G 6 31 4 6 1.0", "G 6 31 4 6 10.0"}}, "F 33 10 5\nF 36 2\n",
+                    kChannelSeries, 3, "Error, the moved surface changed the inflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
+                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 10 5\nF 44 1\nF 36 1\n",
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 3 left a largest residual of ",
+                    "Run ended after a numerical failure: Solution diverged"},
+        BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
+                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A steady run that stops at its pass limit says so in its last line and
+// ends 0; the example converges.
+// ---------------------------------------------------------------------------
+TEST(FlowInTime, SteadyRunAtItsPassLimitSaysItDidNotConverge) {
+    for (const char* passes : {"10", "2000"}) {
+        SCOPED_TRACE(passes);
+        Case c;
+        fromExample(c, "flume", {{"K 1 2000 20", std::string("K 1 ") + passes + " 20"}}, "");
+        EXPECT_EQ(c.run(), kNormalEnd) << c.boogie();
+        const std::string last = lastLineOf(c.boogie());
+        if (std::string(passes) == "10") {
+            EXPECT_EQ(last.rfind("No convergence after 10 passes, largest residual ", 0), 0u) << last;
+        } else {
+            EXPECT_EQ(last, "Solution converged");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Inputs refused at the start, each beside its sound twin.
+// ---------------------------------------------------------------------------
+struct Refusal {
+    const char* name;
+    const char* example;
+    std::vector<Edit> refused, sound;  // the edits of each twin
+    std::string extra;                 // appended to both
+    std::string timei;                 // "" none; {D} in it: the D records of the refused twin
+    std::string last;                  // the start of the refused twin's last line
+};
+
+class RefusedAtTheStart : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedAtTheStart, BesideItsSoundTwin) {
+    const Refusal& r = GetParam();
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "sound");
+        Case c;
+        fromExample(c, r.example, refused ? r.refused : r.sound, r.extra);
+        if (!r.timei.empty()) {
+            std::string timei = r.timei;
+            const std::size_t at = timei.find("{D}");
+            if (at != std::string::npos)
+                timei.replace(at, 3, refused ? "D 0 30 30 0 0 0 0 0 0 0 0\nD 300 36 36 0 0 0 0 0 0 0 0\n" : "");
+            c.file("timei", timei);
+        }
+        const int code = c.run();
+        const std::string last = lastLineOf(c.boogie());
+        if (refused) {
+            EXPECT_EQ(code, 1) << c.boogie();
+            EXPECT_EQ(last.rfind(r.last, 0), 0u) << last;
+            EXPECT_FALSE(c.exists("result")) << "nothing computed, nothing written";
+        } else {
+            EXPECT_EQ(code, kNormalEnd) << c.boogie();
+        }
+    }
+}
+
+const std::string kFlumeSteps = "F 33 10 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedAtTheStart,
+    ::testing::Values(
+        Refusal{"no_pass", "flume", {{"K 1 2000 20", "K 1 0 20"}, {"F 48 10", "F 48 0"}},
+                {{"K 1 2000 20", "K 1 1 20"}, {"F 48 10", "F 48 0"}}, "", "",
+                "Error for K 1 in control: letter W needs at least one pass, K 1 gives 0"},
+        Refusal{"no_inner_iteration_in_a_step", "flume", {{"K 1 2000 20", "K 1 3 20\nF 33 10 0"}, {"F 48 10", "F 48 0"}},
+                {{"K 1 2000 20", "K 1 3 20\nF 33 10 1"}, {"F 48 10", "F 48 0"}}, "", "",
+                "Error for F 33 in control: letter W needs at least one inner iteration per pass, F 33 gives 0"},
+        Refusal{"turbulence_code_without_a_model", "flume", {{"F 48 10", "F 48 0\nF 24 18"}},
+                {{"F 48 10", "F 48 0\nF 24 16"}}, "", "",
+                "Error for F 24 in control: 18 is no turbulence model; the models are 0 k-epsilon; 1 RNG k-epsilon; "},
+        Refusal{"levels_under_a_rigid_lid", "flume",
+                {{"K 1 2000 20", "K 1 3 20"}, {"F 48 10", "F 48 0\nF 36 4"}},
+                {{"K 1 2000 20", "K 1 3 20"}, {"F 48 10", "F 48 0\nF 36 0"}}, kFlumeSteps,
+                "I 0 1.0 1.0 0.53 0.5\n",
+                "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
+                "above 0), 1, 2 or 3; F 36 4 moves none here"},
+        Refusal{"opening_records_on_the_depth_averaged_flow", "channel2d", {{"K 1 3000 10", "K 1 3 10"}},
+                {{"K 1 3000 10", "K 1 3 10"}}, "F 33 10 1\n", "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n{D}",
+                "Error in timei file: the depth-averaged flow takes its discharges from the I and J records"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -406,6 +406,8 @@ struct GridReadChoices {
 struct NonFiniteRule {
     int code = 1;                                    // exit code; 0: the number counts as one that does not convert
     char lead[160] = "Input error in control: ";     // the refusal line before the number
+    char line[100] = "";                             // the line being read, shown above the refusal ("" none)
+    char recordLetters[16] = "BFGHIKLNPQSTW";        // the capitals that begin a record (a data set) of the input
 };
 
 // The dispatch table that tests replace (kread.h).

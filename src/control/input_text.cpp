@@ -153,6 +153,7 @@ bool RecordReader::nextLine(const char* shape) {
     shape_ = shape;
     text_ = p_ = line_.text.c_str();
     base_ = record_ = line_.start;
+    lineMode_ = true;
     return true;
 }
 

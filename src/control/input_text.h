@@ -121,7 +121,7 @@ public:
     void endOfLine(int count);
 
     // The line number of the current record (from 1).
-    long recordLine() const { return t_.lineAt(record_); }
+    long recordLine() const { return lineMode_ ? line_.number : t_.lineAt(record_); }
     std::size_t recordStart() const { return t_.lineStart(record_); }
 
     // Refuses the current record ("<lead>", "Line n (<reason>): <line>").
@@ -146,4 +146,5 @@ private:
     std::size_t base_ = 0;        // the position of text_[0] in the whole text
     const char* p_ = nullptr;     // the position in text_
     std::size_t record_ = 0;      // where the current record begins
+    bool lineMode_ = false;       // records of a line (nextLine)
 };

@@ -194,6 +194,21 @@ double RecordReader::number(int n, int count) {
     return value;
 }
 
+bool RecordReader::tryNumber(double& value) {
+    const char* from = nullptr;
+    const char* p = p_;
+    const NumberScan scan = scanNumber(p, value, from);
+    if (scan == NumberScan::Missing) return false;
+    if (scan != NumberScan::Converted) refuseNumber(scan, from);
+    p_ = p;
+    return true;
+}
+
+std::string RecordReader::shownRecord() const {
+    const std::size_t start = recordStart();
+    return "Line " + std::to_string(recordLine()) + ": " + t_.shownLine(start);
+}
+
 void RecordReader::endOfLine(int count) {
     if (!blankText(p_)) refuse("more than the %d numbers of a record: %s", count, shape_.c_str());
 }

@@ -119,10 +119,18 @@ public:
     double number(int n, int count);
     // A record of a line ends with its last field: nothing but blanks behind it.
     void endOfLine(int count);
+    // The next number of the current record when one stands there (a number
+    // that is not finite or goes on is refused); false, the position kept, at
+    // text, at the end of the text or of the record's line.
+    bool tryNumber(double& value);
+    // The fields of the current record, for the messages.
+    void describe(const char* shape) { shape_ = shape; }
 
     // The line number of the current record (from 1).
     long recordLine() const { return lineMode_ ? line_.number : t_.lineAt(record_); }
     std::size_t recordStart() const { return t_.lineStart(record_); }
+    // The line of the current record as the messages show it ("Line 3: <text>").
+    std::string shownRecord() const;
 
     // Refuses the current record ("<lead>", "Line n (<reason>): <line>").
     [[noreturn]] void refuse(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));

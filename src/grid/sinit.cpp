@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "control/cfile.h"
+#include "control/input_text.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "control/turbulence_models.h"
@@ -220,36 +222,37 @@ void roughnessDefaults() {
     if (XksJ2 <= 0) XksJ2 = XksWall;
 }
 
-// Step 10.1: roughness of single columns from `bedrough`, records "B i j ks".
+// Step 10.1: roughness of single columns from `bedrough`, records "B i j ks"
+// anywhere in the text (other text is a comment), read whole or refused (-1):
+// a record that does not convert or names a column outside the grid ends
+// the run with its line, before any roughness is taken.
 void readBedRoughness(Log& log) {
-    File fp(std::fopen("bedrough", "r"));
-    if (!fp) {
+    InputText text;
+    if (!readInputText("bedrough", text, -1, "cannot read file 'bedrough'")) {
         log.write("Did not use file 'bedrough'\n");
         return;
     }
-    const NonFiniteRefusal refusal(-1, "Error in file 'bedrough': ");
-    const long limit = static_cast<long>(xnumber) * ynumber * 20;
-    int accepted = 0;
-    for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp.get());
-        if (c == EOF) break;
-        if (c != 'B') continue;
+    struct Roughness {
         int i, j;
-        if (readInts(fp.get(), {&i, &j}) != 2) continue;
-        if (i <= 1 || i > xnumber || j <= 1 || j > ynumber) continue;  // its number is passed over as text
         double ks;
-        if (!readDouble(fp.get(), ks)) continue;
-        skipSpace(fp.get());
+    };
+    std::vector<Roughness> records;
+    RecordReader r(text, -1, "Error in file 'bedrough'");
+    char letter;
+    while (r.nextRecord("B", "B i j ks", letter)) {
+        const long long i = r.index(1, 3), j = r.index(2, 3);
+        const double ks = r.number(3, 3);
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
         if (!(ks > 0.0)) {  // the wall laws take its logarithm
-            fp.reset();
-            log.printf("Error in file 'bedrough': roughness %e at i = %d, j = %d\n", ks, i, j);
+            log.printf("Error in file 'bedrough': roughness %e at i = %lld, j = %lld\n", ks, i, j);
             log.close();
             endRun(-1);
         }
-        Xks[i][j] = ks;
-        ++accepted;
+        records.push_back({static_cast<int>(i), static_cast<int>(j), ks});
     }
-    log.printf("Have read %d roughness points from file 'bedrough'\n", accepted);
+    for (const Roughness& b : records) Xks[b.i][b.j] = b.ks;
+    log.printf("Have read %d roughness points from file 'bedrough'\n", static_cast<int>(records.size()));
 }
 
 // Step 10.2: the cells outside the bed, surface or roof and side walls.

@@ -311,7 +311,7 @@ TEST_F(StartUp, GivenWallRoughnessCoversTheBed) {
 
 TEST_F(StartUp, BedRoughnessFile) {
     box();
-    writeFile("bedrough", "Roughness of the pier scour (comment text)\nB 5 3 0.05\nB 1 3 0.9\nB 3 1 0.8\n B 4 4 0.07\n");
+    writeFile("bedrough", "Roughness of the pier scour (comment text, By the Bank)\nB 5 3 0.05\n B 4 4\n 0.07\n");
     startup();
     EXPECT_EQ(Xks[5][3], 0.05);
     EXPECT_EQ(Xks[4][4], 0.07);
@@ -320,13 +320,19 @@ TEST_F(StartUp, BedRoughnessFile) {
     EXPECT_TRUE(contains(log(), "Have read 2 roughness points from file 'bedrough'\n")) << log();
 }
 
-// Zero or below, and a number that is not finite, end the run with -1; the
-// refusal is the last line of the log.
+// Zero or below, a number that is not finite or goes on, text in its place,
+// a short record and a column outside the grid (i 2..6, j 2..5) end the run
+// with -1 before any roughness is taken; the refusal ends the log.
 TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
     const struct {
         const char* ks;
         std::string line;
     } rows[] = {
+        {"rough", "Error in file 'bedrough'\nLine 2 (rough where number 3 of 3 stands: B i j ks): B 4 3 rough\n"},
+        {"0,05", "Line 2: B 4 3 0,05\nError in file 'bedrough': 0,05 is not a number: the decimal mark is a point\n"},
+        {"", "Error in file 'bedrough'\nLine 2 (a short record, 2 of its 3 numbers: B i j ks): B 4 3 \n"},
+        {"0.05\nB 1 3 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 1 3 0.9\n"},
+        {"0.05\nB 3 6 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 3 6 0.9\n"},
         {"0.0", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", 0.0)},
         {"-0.05", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", -0.05)},
         {"nan", "Error in file 'bedrough': nan is not a finite number\n"},
@@ -338,6 +344,7 @@ TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
         box();
         writeFile("bedrough", std::string("B 3 3 0.05\nB 4 3 ") + r.ks + "\n");
         EXPECT_EQ(exitCodeOf(startup), -1);
+        EXPECT_EQ(Xks[3][3], strickler(kManning));
         const std::string text = log();
         ASSERT_GE(text.size(), r.line.size()) << text;
         EXPECT_EQ(text.substr(text.size() - r.line.size()), r.line) << text;

@@ -180,6 +180,8 @@ int quirdMain() {
 bool startupSequence() {
     kread();
     checkRunString();
+    noteUnusedZoneFiles();
+    checkZoneFiles();
     if (FlagRoof != 0)
         initial();
     else

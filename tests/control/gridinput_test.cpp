@@ -435,11 +435,13 @@ TEST_F(GridInput, FlumeExampleGetsItsGrid) {
 // Through the whole process: the exit status of the grid errors.
 TEST(GridInputEndToEnd, GridErrorsEndTheProcessWithTheirCodes) {
     {
-        // koordina cannot be made: geodata holds no point.
+        // koordina cannot be made: geodata holds no point. Refused by its
+        // reader, before any file is written.
         Case c;
         c.file("control", kGrid).file("geodata", "no points\n");
-        EXPECT_EQ(c.run(), -4);
-        EXPECT_EQ(c.boogie().substr(c.boogie().size() - 35), "Error, cannot open file 'koordina'\n");
+        EXPECT_EQ(c.run(), -1);
+        EXPECT_EQ(lastLineOf(c.boogie()), "Error in file 'geodata': it holds no point (E x y z) for the default grid");
+        EXPECT_FALSE(c.exists("koordina"));
     }
     {
         Case c;

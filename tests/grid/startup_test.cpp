@@ -372,6 +372,40 @@ TEST_F(StartUp, MirroredGridIsRefused) {
               "However, the grid cell is distorted and computations using this grid will not run.\n");
 }
 
+// A node moved past its neighbour crosses the edges of a cell that keeps a
+// positive area: refused as a mirrored cell is (unless F 1 Q). A node moved
+// less, even so far that a cell is bent (not convex), runs.
+TEST_F(StartUp, CellWithCrossedEdgesIsRefused) {
+    const struct {
+        const char* name;
+        double dx, dy;      // node (3, 3) moved, in cell lengths (1.0, 0.5)
+        const char* first;  // the first line of the log; nullptr: runs
+    } moves[] = {
+        {"past its i neighbour", 1.5, 0.0, "Error, crossed edges for cell i=4, j=3: a node lies beyond a neighbour\n"},
+        {"past its j neighbour", 0.0, 1.2, "Error, crossed edges for cell i=3, j=4: a node lies beyond a neighbour\n"},
+        {"back past its i neighbour", -1.3, 0.0, "Error, crossed edges for cell i=3, j=3: a node lies beyond a neighbour\n"},
+        {"half way to its neighbour", 0.5, 0.0, nullptr},
+        {"into a bent cell", -0.9, -0.9, nullptr},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        boxGrid(6, 5, 5, 1.0, 0.5, 0.25);
+        xval[3][3] += m.dx * 1.0;
+        yval[3][3] += m.dy * 0.5;
+        geometryReady();
+        uniformFlow();
+        std::filesystem::remove("boogie");
+        if (!m.first) {
+            EXPECT_EQ(exitCodeOf(startup), kNoExit) << log();
+            continue;
+        }
+        EXPECT_EQ(exitCodeOf(startup), -5);
+        EXPECT_EQ(log(), std::string(m.first) +
+                             "The error can be suppressed by specifying a Q on the F 1 data set.\n"
+                             "However, the grid cell is distorted and computations using this grid will not run.\n");
+    }
+}
+
 TEST_F(StartUp, MirroredGridPassesWithF1Q) {
     debugging = 'Q';
     mirroredBox();

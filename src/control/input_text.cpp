@@ -243,31 +243,27 @@ void RecordReader::refuseLine(std::size_t position, const char* reason) {
     failf(code_, "%s\nLine %ld (%s): %s\n", lead_.c_str(), t_.lineAt(start), reason, t_.shownLine(start).c_str());
 }
 
+namespace {
+// The text of a printf-style format and its arguments.
+std::string formatted(const char* format, va_list ap) {
+    char text[200];
+    std::vsnprintf(text, sizeof text, format, ap);
+    return text;
+}
+}  // namespace
+
 void RecordReader::refuse(const char* reasonFormat, ...) {
-    char reason[200];
     va_list ap;
     va_start(ap, reasonFormat);
-    std::vsnprintf(reason, sizeof reason, reasonFormat, ap);
+    const std::string reason = formatted(reasonFormat, ap);
     va_end(ap);
-    refuseLine(record_, reason);
+    refuseLine(record_, reason.c_str());
 }
 
 void RecordReader::refuseAt(std::size_t position, const char* reasonFormat, ...) {
-    char reason[200];
     va_list ap;
     va_start(ap, reasonFormat);
-    std::vsnprintf(reason, sizeof reason, reasonFormat, ap);
+    const std::string reason = formatted(reasonFormat, ap);
     va_end(ap);
-    refuseLine(position, reason);
-}
-
-void RecordReader::refuseFile(const char* reasonFormat, ...) {
-    char reason[200];
-    va_list ap;
-    va_start(ap, reasonFormat);
-    std::vsnprintf(reason, sizeof reason, reasonFormat, ap);
-    va_end(ap);
-    setMessage(lead_.c_str());
-    std::fflush(nullptr);
-    failf(code_, "%s\n%s\n", lead_.c_str(), reason);
+    refuseLine(position, reason.c_str());
 }

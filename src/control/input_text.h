@@ -136,8 +136,6 @@ public:
     [[noreturn]] void refuse(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));
     // Refuses the record that begins at `position` of the text.
     [[noreturn]] void refuseAt(std::size_t position, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
-    // Refuses the file as a whole ("<lead>", "<reason>").
-    [[noreturn]] void refuseFile(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     [[noreturn]] void refuseNumber(NumberScan scan, const char* from);

@@ -43,8 +43,11 @@ double twiceTriangle(geometry::Vec2 p, geometry::Vec2 q, geometry::Vec2 r) {
 // may keep a positive area: its corners a, b, c, d in order round the cell
 // then form no two triangles of the same sign along either diagonal (or one
 // of them has no area), where a cell whose edges do not cross, convex or
-// not, has such a pair along at least one diagonal.
+// not, has such a pair along at least one diagonal. The joint row of an
+// attached block takes its low corners from the host's side wall (smetric),
+// not from node line i-1: its plan is not that of these corners.
 bool crossedCell(int i, int j) {
+    if (geometry::blocksJoinedAtRow(i) > 0) return false;
     const geometry::CellCorners c = geometry::cellCorners(i, j);
     const geometry::Vec2 a = geometry::plan(c.c00), b = geometry::plan(c.c10), d = geometry::plan(c.c01),
                          e = geometry::plan(c.c11);  // a, b, e, d in order round the cell

@@ -1,12 +1,12 @@
 #include "control/record_scan.h"
 
 #include <algorithm>
-
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "control/log.h"
@@ -89,10 +89,11 @@ bool numberEndsHere(FILE* fp, int used) {
     if (endsNumber(c) || (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c))) return true;
     const long start = std::ftell(fp) - used;
     if (start < 0 || std::fseek(fp, start, SEEK_SET) != 0) return false;
-    char text[kShownCharacters + 2] = {};
-    text[std::fread(text, 1, kShownCharacters + 1, fp)] = '\0';
+    // The number and what goes on behind it (a number may be longer than what is shown).
+    std::string text(static_cast<std::size_t>(used) + kShownCharacters + 2, '\0');
+    text.resize(std::fread(text.data(), 1, text.size() - 1, fp));
     std::fseek(fp, start, SEEK_SET);
-    refuseGoesOn(text, static_cast<std::size_t>(used));
+    refuseGoesOn(text.c_str(), std::min(static_cast<std::size_t>(used), text.size()));
     return false;
 }
 

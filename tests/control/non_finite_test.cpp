@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"F_20_unit_behind", "F 20 3cycles\n", "Input error for F 20 in control: 3cycles is not a number"},
         NumberCase{"K_3_list_with_commas", "K 3 0.8,0.8,0.8 0.2 0.5 0.5\n",
                    "Input error for K 3 in control: 0.8,0.8,0.8 is not a number: the decimal mark is a point"},
+        // Longer than what is shown of it (the first 40 characters).
+        NumberCase{"long_number_going_on", "F 16 0.000000000000000000000000000000000000000000000000000000001x\n", "Input error for F 16 in control: 0.00000000000000000000000000000000000000 is not a number"},
         NumberCase{"second_pass_comma", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 0,0 0 0\n",
                    "Input error for B in control: 0,0 is not a number: the decimal mark is a point"},
         // The sound twins: integers with or without a sign, text behind a

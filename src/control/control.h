@@ -13,6 +13,12 @@ constexpr int kRunLetters = 10;
 // step): the message in `boogie` and exit code 1, as a rejected data set.
 void checkRunString();
 
+// The files of the porous bed (`porosity`, F 7 P) and of the vegetation
+// (`vegdata`, F 115) that the run's road does not read, and those switches
+// where the road has no such term (the depth-averaged flow, F 44 1): one
+// line in `boogie` each, naming them; the run goes on without them.
+void noteUnusedZoneFiles();
+
 // True when one of the characters of the run string that the driver looks
 // at (the first ten) is a run letter; the others do nothing (a comment may
 // stand behind the letters).

@@ -34,13 +34,14 @@ struct SurfaceNode {
 std::vector<SurfaceNode> koosurfNodes(InputText& t) {
     if (blankText(t.s.c_str())) refuseInput(-1, t, kKoosurfHeadline, std::string::npos, "It is empty");
     requireWholeLastLine(-1, t, kKoosurfHeadline);
-    const NonFiniteRefusal refusal(-1, "Error in file 'koosurf': ");
+    NonFiniteRefusal refusal(-1, "Error in file 'koosurf': ");
     const long long X = xnumber, Y = ynumber;
     std::vector<char> given(static_cast<std::size_t>(X * Y), 0);
     long long missing = X * Y;
     std::vector<SurfaceNode> nodes;
     TextLine line;
     while (nextTextLine(t, line)) {
+        refusal.onLine(line.number, line.text.c_str());
         const char* p = line.text.c_str();
         long long i, j;
         SurfaceNode n{};

@@ -15,6 +15,8 @@
 #include "control/cfile.h"
 #include "control/state.h"
 #include "control/grid_sizes.h"
+#include "control/input_text.h"
+#include "control/log.h"
 #include "control/readers.h"
 #include "control/record_scan.h"
 #include "grid/state.h"
@@ -34,11 +36,65 @@ private:
     std::vector<T> v_;
 };
 
-// Records of `koordina` and `koomin` outside the node lines 1..n+1 are skipped.
-bool recordInGrid(int i, int j) { return i >= 1 && j >= 1 && atMost(i, xnumber, 1) && atMost(j, ynumber, 1); }
+// The node lines that `koordina` and `koomin` give: those of G 1, or, with
+// option D (J) of F 7, the (n+1)/2 lines along i (j) that the refinement
+// spreads over the grid, and, for an even n, line n itself, which the
+// refinement does not produce.
+struct FileGrid {
+    int X, Y;
+    bool refined;
+    bool holds(long long i, long long j) const {
+        auto along = [](long long m, int lines, bool refine, int n) {
+            return m >= 1 && (m <= lines || (refine && n % 2 == 0 && m == n));
+        };
+        return along(i, X, gridReadChoices.refineI, xnumber) && along(j, Y, gridReadChoices.refineJ, ynumber);
+    }
+};
+FileGrid fileGrid() {
+    return {gridReadChoices.refineI ? (xnumber + 1) / 2 : xnumber, gridReadChoices.refineJ ? (ynumber + 1) / 2 : ynumber,
+            gridReadChoices.refineI || gridReadChoices.refineJ};
+}
 
-// A grid file is read record by record up to this many records.
-bool withinRecordLimit(long counter) { return counter <= 5.0 * xnumber * ynumber; }
+// The nodes of a grid file, each given once: a node outside the file's node
+// lines or given twice cannot mean what it says (a G 1 smaller than the file
+// would compute on a corner of it, a later line would silently replace an
+// earlier one). Nodes outside are refused after the whole file with their
+// count and the first; a node given twice at its second line.
+class NodeRecords {
+public:
+    NodeRecords(RecordReader& r, NodePlane<char>& given) : r_(r), given_(given), grid_(fileGrid()) {}
+
+    // True for a node of the file grid given for the first time.
+    bool take(long long i, long long j) {
+        if (!grid_.holds(i, j)) {
+            if (outside_++ == 0) firstOutside_ = r_.recordStart();
+            return false;
+        }
+        if (given_(static_cast<int>(i), static_cast<int>(j)))
+            r_.refuse("node %lld %lld given twice, first on line %ld", i, j, line_(static_cast<int>(i), static_cast<int>(j)));
+        given_(static_cast<int>(i), static_cast<int>(j)) = 1;
+        line_(static_cast<int>(i), static_cast<int>(j)) = r_.recordLine();
+        return true;
+    }
+
+    void refuseOutside() const {
+        if (outside_ == 0) return;
+        char what[60] = "a node";
+        if (outside_ > 1) std::snprintf(what, sizeof what, "the first of %ld nodes", outside_);
+        if (grid_.refined)
+            r_.refuseAt(firstOutside_, "%s outside the %d x %d node lines that F 7 reads for G 1 %d %d", what, grid_.X,
+                        grid_.Y, xnumber, ynumber);
+        r_.refuseAt(firstOutside_, "%s outside the %d x %d node lines of G 1", what, grid_.X, grid_.Y);
+    }
+
+private:
+    RecordReader& r_;
+    NodePlane<char>& given_;
+    NodePlane<long> line_;
+    FileGrid grid_;
+    long outside_ = 0;
+    std::size_t firstOutside_ = 0;
+};
 
 // Halving the node spacing along i (or j): the file holds m = (n+1)/2 node
 // lines, which become the odd lines 1, 3, .., 2m-1; the even lines between
@@ -89,30 +145,35 @@ void spreadColumn(int i, int j, double bed, double top, const double* percent) {
     for (int k = 1; k <= znumber; ++k) zval[i][j][k] = bed + (top - bed) * percent[k] * 0.01;
 }
 
-// Reads the node records of `koordina`; returns the number of records stored.
+// Reads the node records of `koordina`, one a line: "i j x y bed", for a
+// closed conduit "i j x y bed roof" with the roof above the bed; returns the
+// number of nodes stored.
 //
 // The top of an open-channel column is the water level of W 1, raised to
 // 0.01 m above the bed where the bed lies higher. Each record starts again
 // from the water level, so a column whose bed lies above it does not raise
 // the columns read after it: the levels of a column do not depend on the
 // order of the records.
-int readKoordina(FILE* fp, NodePlane<char>& given) {
+int readKoordina(InputText& t, NodePlane<char>& given) {
     const bool closedConduit = FlagRoof != 1;
+    const int count = closedConduit ? 6 : 5;
+    RecordReader r(t, -1, "Error in reading koordina file");
+    NodeRecords nodes(r, given);
     int stored = 0;
-    for (long counter = 1; withinRecordLimit(counter); ++counter) {
-        int i, j;
-        double x, y, bed, top = level;
-        if (readInts(fp, {&i, &j}) != 2) break;
-        const int read = closedConduit ? readDoubles(fp, {&x, &y, &bed, &top}) : readDoubles(fp, {&x, &y, &bed});
-        if (read != (closedConduit ? 4 : 3)) break;
-        if (!recordInGrid(i, j)) continue;
+    while (r.nextLine(closedConduit ? "i j x y bed roof" : "i j x y bed")) {
+        const long long i = r.index(1, count), j = r.index(2, count);
+        const double x = r.number(3, count), y = r.number(4, count), bed = r.number(5, count);
+        double top = closedConduit ? r.number(6, count) : level;
+        r.endOfLine(count);
+        if (!nodes.take(i, j)) continue;
+        if (closedConduit && !(top > bed)) r.refuse("a roof at or below the bed of its node");
         if (!closedConduit && bed > top - 0.01) top = bed + 0.01;
         xval[i][j] = x;
         yval[i][j] = y;
-        spreadColumn(i, j, bed, top, zdistrib);
-        given(i, j) = 1;
+        spreadColumn(static_cast<int>(i), static_cast<int>(j), bed, top, zdistrib);
         ++stored;
     }
+    nodes.refuseOutside();
     return stored;
 }
 
@@ -147,8 +208,6 @@ void refineGrid(NodePlane<char>& given) {
 // Every node 1..xnumber, 1..ynumber must come from a record of the file or
 // from the refinement; coordinates left at zero would pass on silently.
 void checkNodes(int stored, NodePlane<char>& given) {
-    const bool refined = gridReadChoices.refineI || gridReadChoices.refineJ;
-    if (!refined && stored < xnumber * ynumber) tooFewNodes(stored);
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j)
             if (!given(i, j)) {
@@ -159,17 +218,13 @@ void checkNodes(int stored, NodePlane<char>& given) {
 }
 
 void readGrid() {
-    File fp(std::fopen("koordina", "r"));
-    if (!fp) {
+    InputText t;
+    if (!readInputText("koordina", t, -4, "cannot read file 'koordina'")) {
         setMessage("cannot open file 'koordina' ");
         failf(-4, "Error, cannot open file 'koordina'\n");
     }
     NodePlane<char> given;
-    int stored;
-    {
-        const NonFiniteRefusal refusal(-1, "Error in reading koordina file: ");
-        stored = readKoordina(fp.get(), given);
-    }
+    const int stored = readKoordina(t, given);
     applyDistributionBoxes();
     refineGrid(given);
     checkNodes(stored, given);
@@ -203,32 +258,41 @@ void setLowestErodibleLevel() {
 }
 
 // `koomin` (optional): the lowest erodible level of single node columns, on
-// the node indices of the file grid. With D or J its levels are refined like
-// the grid; a node that no `koomin` record reaches keeps its level from F 41
-// or F 42 rather than taking that of another column.
+// the node indices of the file grid, one a line "i j x y z" (x and y are not
+// used). With D or J its levels are refined like the grid; a node that no
+// `koomin` record reaches keeps its level from F 41 or F 42 rather than
+// taking that of another column, and `boogie` says how many it gives.
 void readKoomin() {
-    File fp(std::fopen("koomin", "r"));
-    if (!fp) return;
+    InputText text;
+    if (!readInputText("koomin", text, -1, "cannot read file 'koomin'")) return;
     NodePlane<double> lowest;
     NodePlane<char> given;
+    RecordReader r(text, -1, "Error in reading koomin file");
+    NodeRecords nodes(r, given);
     long records = 0;
-    const NonFiniteRefusal refusal(-1, "Error in reading koomin file: ");
-    for (long counter = 1; withinRecordLimit(counter); ++counter) {
-        int i, j;
-        double x, y, z;
-        if (readInts(fp.get(), {&i, &j}) != 2 || readDoubles(fp.get(), {&x, &y, &z}) != 3) break;
+    while (r.nextLine("i j x y z")) {
+        const long long i = r.index(1, 5), j = r.index(2, 5);
+        r.number(3, 5);
+        r.number(4, 5);
+        const double z = r.number(5, 5);
+        r.endOfLine(5);
         ++records;
-        if (!recordInGrid(i, j)) continue;
-        lowest(i, j) = z;
-        given(i, j) = 1;
+        if (nodes.take(i, j)) lowest(static_cast<int>(i), static_cast<int>(j)) = z;
     }
+    nodes.refuseOutside();
     if (records <= 2)
         failf(-1,
               "Error in reading koomin file: only %ld points are read\n"
               "The most common cause of this error is that more than 2 integers and 3 floats\n"
               "on each line are used in the koomin file\n\n",
               records);
-    fp.reset();
+    const FileGrid grid = fileGrid();
+    if (records < static_cast<long>(grid.X) * grid.Y)
+        logf("File 'koomin' gives the lowest erodible level of %ld of the %d node columns; the others keep %s\n", records,
+             grid.X * grid.Y,
+             gridReadChoices.lowestFrom == 41   ? "F 41's depth below their bed"
+             : gridReadChoices.lowestFrom == 42 ? "F 42's level"
+                                                : "no limit");
     refineAsChosen(given, [&](Node t, Node a, Node b) { lowest(t.i, t.j) = meanOf(lowest(a.i, a.j), lowest(b.i, b.j), a == b); });
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 1; j <= ynumber + 1; ++j)

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +82,7 @@ bool readInputText(const char* name, InputText& t, int code, const char* headlin
     t.name = name;
     t.s.clear();
     t.pos = 0;
+    t.posLine = 1;
     const InputState state = inputState(name);
     if (state == InputState::Absent) return false;
     if (state != InputState::Readable) refuseInput(code, t, headline, std::string::npos, "It %s", inputStateText(state));
@@ -114,6 +116,7 @@ bool nextTextLine(InputText& t, TextLine& line) {
         std::size_t end = t.s.find('\n', t.pos);
         if (end == std::string::npos) end = t.s.size();
         line.start = t.pos;
+        line.number = t.posLine++;
         line.text.assign(t.s, t.pos, end - t.pos);
         t.pos = end + 1;
         if (!blankText(line.text.c_str())) return true;
@@ -136,4 +139,131 @@ void refuseInput(int code, const InputText& t, const char* headline, std::size_t
 void requireWholeLastLine(int code, const InputText& t, const char* headline) {
     if (t.s.empty() || t.s.back() == '\n') return;
     refuseInput(code, t, headline, t.lineStart(t.s.size()), "the file ends inside this line: it was cut");
+}
+
+RecordReader::RecordReader(InputText& t, int code, const char* lead) : t_(t), code_(code), lead_(lead) {
+    t_.s.resize(std::min(t_.s.size(), t_.s.find('\xff')));
+    text_ = p_ = t_.s.c_str();
+    t_.pos = 0;
+    t_.posLine = 1;
+}
+
+bool RecordReader::nextLine(const char* shape) {
+    if (!nextTextLine(t_, line_)) return false;
+    shape_ = shape;
+    text_ = p_ = line_.text.c_str();
+    base_ = record_ = line_.start;
+    lineMode_ = true;
+    return true;
+}
+
+bool RecordReader::nextRecord(const char* letters, const char* shape, char& letter) {
+    const std::string& s = t_.s;
+    auto wordCharacter = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
+    for (std::size_t at = offsetOf(p_); at < s.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        if (!std::strchr(letters, c)) continue;
+        if (at > 0 && wordCharacter(static_cast<unsigned char>(s[at - 1]))) continue;
+        const unsigned char after = at + 1 < s.size() ? static_cast<unsigned char>(s[at + 1]) : ' ';
+        if (std::isalpha(after) || after == '_') continue;
+        shape_ = shape;
+        letter = static_cast<char>(c);
+        record_ = at;
+        p_ = text_ + (at + 1 - base_);
+        return true;
+    }
+    p_ = text_ + (s.size() - base_);
+    return false;
+}
+
+long long RecordReader::index(int n, int count) {
+    const char* from = nullptr;
+    long long value = 0;
+    const NumberScan scan = scanInteger(p_, value, from);
+    if (scan == NumberScan::Missing) refuseMissing(from, n, count);
+    if (scan != NumberScan::Converted) refuseNumber(scan, from);
+    return value;
+}
+
+double RecordReader::number(int n, int count) {
+    const char* from = nullptr;
+    double value = 0.0;
+    const NumberScan scan = scanNumber(p_, value, from);
+    if (scan == NumberScan::Missing) refuseMissing(from, n, count);
+    if (scan != NumberScan::Converted) refuseNumber(scan, from);
+    return value;
+}
+
+bool RecordReader::tryNumber(double& value) {
+    const char* from = nullptr;
+    const char* p = p_;
+    const NumberScan scan = scanNumber(p, value, from);
+    if (scan == NumberScan::Missing) return false;
+    if (scan != NumberScan::Converted) refuseNumber(scan, from);
+    p_ = p;
+    return true;
+}
+
+std::string RecordReader::shownRecord() const {
+    const std::size_t start = recordStart();
+    return "Line " + std::to_string(recordLine()) + ": " + t_.shownLine(start);
+}
+
+void RecordReader::endOfLine(int count) {
+    if (!blankText(p_)) refuse("more than the %d numbers of a record: %s", count, shape_.c_str());
+}
+
+void RecordReader::refuseNumber(NumberScan scan, const char* from) {
+    const std::size_t at = offsetOf(from);
+    setMessage(lead_.c_str());
+    std::fflush(nullptr);  // the lines of the caller's open log first: these end `boogie`
+    failf(code_, "Line %ld: %s\n%s: %s\n", t_.lineAt(at), t_.shownLine(t_.lineStart(at)).c_str(), lead_.c_str(),
+          numberFault(scan, from).c_str());
+}
+
+void RecordReader::refuseMissing(const char* from, int n, int count) {
+    char reason[200];
+    const std::size_t at = offsetOf(from);
+    // The end of the text, or of the record's line, or the next line: the record is short.
+    if (*from == '\0' || at >= t_.s.size() || t_.lineStart(at) != t_.lineStart(record_)) {
+        std::snprintf(reason, sizeof reason, "a short record, %d of its %d numbers: %s", n - 1, count, shape_.c_str());
+    } else {
+        int length = 0;
+        while (length < 40 && from[length] != '\0' && !std::isspace(static_cast<unsigned char>(from[length]))) ++length;
+        std::snprintf(reason, sizeof reason, "%.*s where number %d of %d stands: %s", length, from, n, count,
+                      shape_.c_str());
+    }
+    refuseLine(record_, reason);
+}
+
+void RecordReader::refuseLine(std::size_t position, const char* reason) {
+    setMessage(lead_.c_str());
+    std::fflush(nullptr);
+    const std::size_t start = t_.lineStart(position);
+    failf(code_, "%s\nLine %ld (%s): %s\n", lead_.c_str(), t_.lineAt(start), reason, t_.shownLine(start).c_str());
+}
+
+namespace {
+// The text of a printf-style format and its arguments.
+std::string formatted(const char* format, va_list ap) {
+    char text[200];
+    std::vsnprintf(text, sizeof text, format, ap);
+    return text;
+}
+}  // namespace
+
+void RecordReader::refuse(const char* reasonFormat, ...) {
+    va_list ap;
+    va_start(ap, reasonFormat);
+    const std::string reason = formatted(reasonFormat, ap);
+    va_end(ap);
+    refuseLine(record_, reason.c_str());
+}
+
+void RecordReader::refuseAt(std::size_t position, const char* reasonFormat, ...) {
+    va_list ap;
+    va_start(ap, reasonFormat);
+    const std::string reason = formatted(reasonFormat, ap);
+    va_end(ap);
+    refuseLine(position, reason.c_str());
 }

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "control/record_scan.h"
+
 // What is at a name the run would read.
 enum class InputState {
     Absent,      // nothing there (a dangling link counts as absent)
@@ -40,6 +42,7 @@ struct InputText {
     std::string name;
     std::string s;
     std::size_t pos = 0;
+    long posLine = 1;  // the number of the line at `pos` (nextTextLine keeps it)
 
     bool atEnd() const { return pos >= s.size(); }
     // The number of the line that holds position p, from 1.
@@ -60,6 +63,7 @@ bool readInputText(const char* name, InputText& text, int code, const char* head
 struct TextLine {
     std::string text;
     std::size_t start = 0;
+    long number = 0;  // from 1
 };
 // The next line that is not blank; false at the end of the text.
 bool nextTextLine(InputText& t, TextLine& line);
@@ -79,3 +83,74 @@ bool readLineIndex(const char*& p, long long& value);
 // A text that a writer of this engine ends with a line end but that does not
 // end so was cut: refused as refuseInput does, naming its last line.
 void requireWholeLastLine(int code, const InputText& t, const char* headline);
+
+// The records of a file that a user writes (`koordina`, `koomin`,
+// `bedrough`, `innflow`, `porosity`, `vegdata`, `geodata`), read whole or
+// refused: every record converts in full, or the run ends with the file's
+// exit code before a value is used. Records stand one a line (`nextLine`) or
+// begin at a record letter anywhere in the text (`nextRecord`): a capital
+// that stands as a word of its own (no letter, digit or '_' before it, no
+// letter or '_' behind it), so that words of a comment are no records; the
+// numbers of such a record may run over several lines. A byte 0xFF ends the
+// text as the end of the file does.
+//
+// A refusal names the file by its `lead` ("Error in vegdata file") and
+// shows the line:
+// - a number that is not finite or goes on ("nan", "2,5", "0.3x", an index
+//   "2.5"): "Line 3: <the line>", then "<lead>: 2,5 is not a number: the
+//   decimal mark is a point" (the last line of `boogie`);
+// - a record that is short, holds text where a number stands or (a record
+//   of a line) more numbers than it takes, and whatever the reader refuses
+//   (`refuse`): "<lead>", then "Line 3 (<reason>): <the line>".
+// The status text is the lead.
+class RecordReader {
+public:
+    RecordReader(InputText& t, int code, const char* lead);
+
+    // The next line that is not blank, as the current record; false at the
+    // end. `shape`: the fields of a record, for the messages ("i j x y bed").
+    bool nextLine(const char* shape);
+    // The next record letter of `letters` from the current position, as the
+    // current record; false at the end of the text.
+    bool nextRecord(const char* letters, const char* shape, char& letter);
+
+    // The next field of the current record: field n (from 1) of `count`.
+    long long index(int n, int count);
+    double number(int n, int count);
+    // A record of a line ends with its last field: nothing but blanks behind it.
+    void endOfLine(int count);
+    // The next number of the current record when one stands there (a number
+    // that is not finite or goes on is refused); false, the position kept, at
+    // text, at the end of the text or of the record's line.
+    bool tryNumber(double& value);
+    // The fields of the current record, for the messages.
+    void describe(const char* shape) { shape_ = shape; }
+
+    // The line number of the current record (from 1).
+    long recordLine() const { return lineMode_ ? line_.number : t_.lineAt(record_); }
+    std::size_t recordStart() const { return t_.lineStart(record_); }
+    // The line of the current record as the messages show it ("Line 3: <text>").
+    std::string shownRecord() const;
+
+    // Refuses the current record ("<lead>", "Line n (<reason>): <line>").
+    [[noreturn]] void refuse(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Refuses the record that begins at `position` of the text.
+    [[noreturn]] void refuseAt(std::size_t position, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
+
+private:
+    [[noreturn]] void refuseNumber(NumberScan scan, const char* from);
+    [[noreturn]] void refuseMissing(const char* from, int n, int count);
+    [[noreturn]] void refuseLine(std::size_t position, const char* reason);
+    std::size_t offsetOf(const char* p) const { return base_ + static_cast<std::size_t>(p - text_); }
+
+    InputText& t_;
+    int code_;
+    std::string lead_;
+    std::string shape_;
+    TextLine line_;
+    const char* text_ = nullptr;  // the text being read: the current line or the whole text
+    std::size_t base_ = 0;        // the position of text_[0] in the whole text
+    const char* p_ = nullptr;     // the position in text_
+    std::size_t record_ = 0;      // where the current record begins
+    bool lineMode_ = false;       // records of a line (nextLine)
+};

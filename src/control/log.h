@@ -16,7 +16,9 @@ void setProgram(const char* text);  // copies into mc_program, truncated to fit
 void noteNumericalFailure();
 
 // Ends the process with the given exit code. Every error of every subsystem
-// leaves through here. Open C streams are flushed by the runtime.
+// leaves through here. Open C streams are flushed by the runtime. A failure
+// (any code but 0) before the run has taken the default `koordina` it wrote
+// (defaultGridPending) removes that file.
 [[noreturn]] void endRun(int code);
 
 // Tests replace the way out: the handler must not return (it throws).

@@ -1,10 +1,12 @@
 #include "control/record_scan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "control/log.h"
@@ -38,10 +40,33 @@ void refuseNumber(const char* text, std::size_t length, const char* whatNot) {
     const int shown = static_cast<int>(length < kShownCharacters ? length : kShownCharacters);
     // The lines that open logs of the caller hold come first: this one ends `boogie`.
     std::fflush(nullptr);
+    if (nonFiniteRule.line[0] != '\0')
+        failf(nonFiniteRule.code, "%s\n%s%.*s is not %s\n", nonFiniteRule.line, nonFiniteRule.lead, shown, text, whatNot);
     failf(nonFiniteRule.code, "%s%.*s is not %s\n", nonFiniteRule.lead, shown, text, whatNot);
 }
 
 void refuseNonFinite(const char* text, std::size_t length) { refuseNumber(text, length, "a finite number"); }
+
+// The characters of a text from `s` up to where a number may end, at most
+// kShownCharacters: the number as written, with what goes on behind it.
+std::size_t writtenLength(const char* s) {
+    std::size_t n = 0;
+    while (n < kShownCharacters && !endsNumber(static_cast<unsigned char>(s[n]))) ++n;
+    return n;
+}
+
+// What a number that goes on is not: a comma between digits is a decimal
+// comma. `converted` is the length of the number before it.
+const char* goesOnWhat(const char* text, std::size_t converted) {
+    const bool comma = text[converted] == ',' && std::isdigit(static_cast<unsigned char>(text[converted + 1]));
+    return comma ? "a number: the decimal mark is a point" : "a number";
+}
+
+// The number of a text that converted up to `converted` characters but goes
+// on, refused by the rule.
+void refuseGoesOn(const char* text, std::size_t converted) {
+    refuseNumber(text, writtenLength(text), goesOnWhat(text, converted));
+}
 
 // The last `used` characters read from a file opened for reading, at most
 // kShownCharacters of them; the position is kept.
@@ -53,6 +78,23 @@ std::size_t lastRead(FILE* fp, int used, char (&text)[kShownCharacters + 1]) {
     }
     text[n] = '\0';
     return n;
+}
+
+// True when the number just read from a file (its last `used` characters)
+// ends where a number may. Otherwise the number is refused by the rule, or,
+// under a rule of code 0, the position goes back to where it begins.
+bool numberEndsHere(FILE* fp, int used) {
+    const int c = std::fgetc(fp);
+    if (c != EOF) std::ungetc(c, fp);
+    if (endsNumber(c) || (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c))) return true;
+    const long start = std::ftell(fp) - used;
+    if (start < 0 || std::fseek(fp, start, SEEK_SET) != 0) return false;
+    // The number and what goes on behind it (a number may be longer than what is shown).
+    std::string text(static_cast<std::size_t>(used) + kShownCharacters + 2, '\0');
+    text.resize(std::fread(text.data(), 1, text.size() - 1, fp));
+    std::fseek(fp, start, SEEK_SET);
+    refuseGoesOn(text.c_str(), std::min(static_cast<std::size_t>(used), text.size()));
+    return false;
 }
 
 // A word of a number that is not finite at the current position of a file
@@ -116,6 +158,7 @@ bool readInteger(FILE* fp, T& value, const char* format) {
     int used = 0;
     if (std::fscanf(fp, format, &v, &used) != 1) return false;
     if (!realNumberGoesOn(fp)) {
+        if (!numberEndsHere(fp, used)) return false;
         value = v;
         return true;
     }
@@ -169,34 +212,93 @@ bool readDouble(FILE* fp, double& value) {
         std::fseek(fp, -static_cast<long>(used), SEEK_CUR);  // code 0: not converted
         return false;
     }
+    if (!numberEndsHere(fp, used)) return false;
     value = v;
     return true;
 }
 
-bool readDouble(const char*& p, double& value) {
+bool endsNumber(int c) { return c == EOF || c == '\0' || c == 0xFF || (c > 0 && c < 256 && std::isspace(c)); }
+
+NumberScan scanNumber(const char*& p, double& value, const char*& from) {
     const char* s = p;
     while (std::isspace(static_cast<unsigned char>(*s))) ++s;
-    if (std::isalpha(static_cast<unsigned char>(*s)) || *s == '+' || *s == '-') {
-        if (const std::size_t word = nonFiniteWord(s)) {
-            refuseNonFinite(s, word);
-            return false;
-        }
-        if (std::isalpha(static_cast<unsigned char>(*s))) return false;
-    }
+    from = s;
+    if (nonFiniteWord(s) > 0) return NumberScan::NotFinite;
+    if (std::isalpha(static_cast<unsigned char>(*s))) return NumberScan::Missing;
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    if (end == s) return false;
-    if (!std::isfinite(v)) {
-        refuseNonFinite(s, static_cast<std::size_t>(end - s));
-        return false;
-    }
+    if (end == s) return NumberScan::Missing;
+    if (!std::isfinite(v)) return NumberScan::NotFinite;
+    if (!endsNumber(static_cast<unsigned char>(*end))) return NumberScan::GoesOn;
     value = v;
     p = end;
-    return true;
+    return NumberScan::Converted;
+}
+
+NumberScan scanInteger(const char*& p, long long& value, const char*& from) {
+    const char* s = p;
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+    from = s;
+    if (nonFiniteWord(s) > 0) return NumberScan::NotFinite;
+    if (!std::isdigit(static_cast<unsigned char>(*s)) && !((*s == '+' || *s == '-') && std::isdigit(static_cast<unsigned char>(s[1]))))
+        return NumberScan::Missing;
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    const char* e = end;
+    const bool exponent = (*e == 'e' || *e == 'E') &&
+                          std::isdigit(static_cast<unsigned char>(e[1] == '+' || e[1] == '-' ? e[2] : e[1]));
+    if (*e == '.' || exponent) return NumberScan::NotAnInteger;
+    if (!endsNumber(static_cast<unsigned char>(*e))) return NumberScan::GoesOn;
+    value = v;  // beyond the range of a long long: its largest value, outside every grid
+    p = end;
+    return NumberScan::Converted;
+}
+
+std::string numberFault(NumberScan scan, const char* from) {
+    char* end = nullptr;
+    std::strtod(from, &end);
+    const std::size_t converted = static_cast<std::size_t>(end - from);
+    std::size_t length = writtenLength(from);
+    const char* what = "a number";
+    switch (scan) {
+    case NumberScan::NotFinite:
+        length = nonFiniteWord(from) > 0 ? nonFiniteWord(from) : converted;
+        what = "a finite number";
+        break;
+    case NumberScan::NotAnInteger:
+        length = converted;
+        what = "an integer";
+        break;
+    case NumberScan::GoesOn: what = goesOnWhat(from, converted); break;
+    default: break;
+    }
+    return std::string(from, std::min<std::size_t>(length, kShownCharacters)) + " is not " + what;
+}
+
+bool readDouble(const char*& p, double& value) {
+    const char* from = nullptr;
+    switch (scanNumber(p, value, from)) {
+    case NumberScan::Converted: return true;
+    case NumberScan::NotFinite: {
+        char* end = nullptr;
+        std::strtod(from, &end);
+        const std::size_t word = nonFiniteWord(from);
+        refuseNonFinite(from, word > 0 ? word : static_cast<std::size_t>(end - from));
+        return false;
+    }
+    case NumberScan::GoesOn: {
+        char* end = nullptr;
+        std::strtod(from, &end);
+        refuseGoesOn(from, static_cast<std::size_t>(end - from));
+        return false;
+    }
+    default: return false;
+    }
 }
 
 NonFiniteRefusal::NonFiniteRefusal(int code, const char* leadFormat, ...) : previous_(nonFiniteRule) {
     nonFiniteRule.code = code;
+    nonFiniteRule.line[0] = '\0';
     va_list ap;
     va_start(ap, leadFormat);
     std::vsnprintf(nonFiniteRule.lead, sizeof nonFiniteRule.lead, leadFormat, ap);
@@ -204,6 +306,19 @@ NonFiniteRefusal::NonFiniteRefusal(int code, const char* leadFormat, ...) : prev
 }
 
 NonFiniteRefusal::~NonFiniteRefusal() { nonFiniteRule = previous_; }
+
+void NonFiniteRefusal::recordsBeginAt(const char* letters) {
+    std::snprintf(nonFiniteRule.recordLetters, sizeof nonFiniteRule.recordLetters, "%s", letters);
+}
+
+void NonFiniteRefusal::onLine(long number, const char* text) {
+    constexpr int kShownLine = 60;
+    int n = std::snprintf(nonFiniteRule.line, sizeof nonFiniteRule.line, "Line %ld: ", number);
+    if (n < 0) n = 0;
+    for (int c = 0; text[c] != '\0' && text[c] != '\n' && c < kShownLine && n + 1 < static_cast<int>(sizeof nonFiniteRule.line); ++c)
+        nonFiniteRule.line[n++] = std::isprint(static_cast<unsigned char>(text[c])) ? text[c] : '?';
+    nonFiniteRule.line[n] = '\0';
+}
 
 bool readChar(FILE* fp, char& value) {
     const int c = std::fgetc(fp);

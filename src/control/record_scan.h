@@ -19,15 +19,16 @@
 #include <cstdio>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #include "control/state.h"
 
-// An integer field takes an integer: "1", "-2", "+3" convert as "%d" would,
-// and text behind a complete integer is left for the next read ("12abc",
-// "1east"). A number written with a fraction or an exponent ("1.9", "2.",
-// "1e400") is not taken apart into an integer and text: it is refused by the
-// rule of the input (NonFiniteRefusal) with the line "<lead><the number as
-// written> is not an integer"; under a rule of code 0 it does not convert.
+// An integer field takes an integer: "1", "-2", "+3" convert as "%d" would.
+// A number written with a fraction or an exponent ("1.9", "2.", "1e400") is
+// not taken apart into an integer and text: it is refused by the rule of the
+// input (NonFiniteRefusal) with the line "<lead><the number as written> is
+// not an integer"; under a rule of code 0 it does not convert (nor does a
+// number that goes on, such as "12abc").
 bool readInt(FILE* fp, int& value);        // "%d"
 bool readLong(FILE* fp, long& value);      // "%ld"
 bool readDouble(FILE* fp, double& value);  // "%lf"
@@ -41,6 +42,28 @@ void skipSpace(FILE* fp);                  // " ": blanks and line ends
 
 // The end of a file and a byte 0xFF both end a character scan of an input file.
 inline bool endOfScan(int c) { return c == EOF || c == 0xFF; }
+
+// Where a number may end: a blank or line end, the end of the text (EOF, a
+// NUL of a text), or a byte 0xFF. `c` as fgetc gives it (or an unsigned char).
+bool endsNumber(int c);
+
+// What stands at a position of a text where a number is expected.
+enum class NumberScan {
+    Converted,     // a finite number that ends where a number may end
+    Missing,       // no number: the end of the text, or text (a letter, a comma, ...)
+    NotFinite,     // a number that is not finite ("nan", "-inf", 1e400)
+    GoesOn,        // a number that does not end where a number may ("2,5", "0.3x")
+    NotAnInteger,  // an integer field written with a fraction or an exponent (scanInteger only)
+};
+// Scans a number at `p` (white space before it skipped). Converted: `value`
+// holds it and `p` stands behind it. Otherwise `value` and `p` are kept and
+// `from` points at the text that was looked at (for numberFault).
+NumberScan scanNumber(const char*& p, double& value, const char*& from);
+// The same for an integer field (written as "%lld" would read it).
+NumberScan scanInteger(const char*& p, long long& value, const char*& from);
+// The text of a refused number at `from` ("2,5 is not a number: the decimal
+// mark is a point", "nan is not a finite number", "1.5 is not an integer").
+std::string numberFault(NumberScan scan, const char* from);
 
 // The same conversion of a number in a text, from `p` (moved behind the
 // number when it converts).
@@ -58,6 +81,13 @@ public:
     NonFiniteRefusal(int code, const char* leadFormat, ...) __attribute__((format(printf, 3, 4)));
     ~NonFiniteRefusal();
     NonFiniteRefusal(const NonFiniteRefusal&) = delete;
+    // The capitals that begin a record of the input being read (by default,
+    // and inherited from the rule before, the data sets of `control`).
+    void recordsBeginAt(const char* letters);
+    // The line of the input being read (its number and its text, at most 60
+    // characters shown): a refusal writes "Line <n>: <text>" above its own
+    // line, so that `boogie` shows where the number stands.
+    void onLine(long number, const char* text);
     NonFiniteRefusal& operator=(const NonFiniteRefusal&) = delete;
 
 private:

@@ -1,9 +1,11 @@
 // The run string against the data sets its letters need: a run that could
 // only compute nothing, or nonsense, is refused before its first letter.
+#include <cstdio>
 #include <cstring>
 
 #include "control/constants.h"
 #include "control/control.h"
+#include "control/input_text.h"
 #include "control/log.h"
 #include "control/run_modes.h"
 #include "control/state.h"
@@ -123,6 +125,28 @@ void checkTimeSeries() {
     if (FlagDischargeTime == 1 && depthAveraged)
         failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
                  "the D records of the openings are not used there\n");
+}
+
+void noteUnusedZoneFiles() {
+    struct Zone {
+        const char* file;
+        bool switchedOn;
+        char switchText[24];
+        const char* term;
+    };
+    Zone zones[] = {{"porosity", FlagBedPoros == 1, "F 7 P", "porous bed"},
+                    {"vegdata", FlagDragDLL > 0, "", "vegetation drag"}};
+    std::snprintf(zones[1].switchText, sizeof zones[1].switchText, "F 115 %d", FlagDragDLL > 0 ? FlagDragDLL : 1);
+    for (const Zone& z : zones) {
+        const bool present = inputState(z.file) != InputState::Absent;
+        if (Flag2Dim == 1 && z.switchedOn)
+            logf("%s not used: the depth-averaged flow (F 44 1) has no %s (file '%s' not read)\n", z.switchText, z.term,
+                 z.file);
+        else if (Flag2Dim == 1 && present)
+            logf("File '%s' not used: the depth-averaged flow (F 44 1) has no %s\n", z.file, z.term);
+        else if (present && !z.switchedOn)
+            logf("File '%s' not used: the %s needs %s\n", z.file, z.term, z.switchText);
+    }
 }
 
 bool runStringRunsALetter() {

@@ -407,6 +407,8 @@ struct GridReadChoices {
 struct NonFiniteRule {
     int code = 1;                                    // exit code; 0: the number counts as one that does not convert
     char lead[160] = "Input error in control: ";     // the refusal line before the number
+    char line[100] = "";                             // the line being read, shown above the refusal ("" none)
+    char recordLetters[16] = "BFGHIKLNPQSTW";        // the capitals that begin a record (a data set) of the input
 };
 
 // The dispatch table that tests replace (kread.h).
@@ -456,6 +458,9 @@ struct GridSizes {
     /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve and WaterSolve2D clear it. */  \
     V(int, FlagFieldRefit, 0)                                /* the flow field's boundary is not fitted to the grid */ \
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
+    /* Writers: quirdMain (driver.cpp) sets it, startupSequence (driver.cpp) clears it once the grid is */      \
+    /* taken; endRun (log.cpp) removes the file it names when the run ends in failure before that. */           \
+    V(bool, defaultGridPending, false)                       /* the run wrote `koordina` and has not yet taken it */ \
     /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \
     V(NonFiniteRule, nonFiniteRule, {})                                                                       \
     /* The way out of the process. Writer: setExitHandler. */                                                  \

@@ -321,7 +321,8 @@ int ReadTimes() {
     std::ungetc(first, fp.get());
     TimeiFault series;
     {
-        const NonFiniteRefusal refusal(1, "Error in timei file: ");
+        NonFiniteRefusal refusal(1, "Error in timei file: ");
+        refusal.recordsBeginAt("DIJMOP");
         series = readSeries(fp.get());
     }
     fp.reset();

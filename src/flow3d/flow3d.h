@@ -13,6 +13,12 @@ void WaterSolve();
 // at the start of WaterSolve and WaterSolve2D.
 void deriveSolverConstants();
 
+// The files that the first pass of the 3-D flow reads (`porosity` with F 7
+// P, `vegdata` with F 115 above 0), checked whole at the start of the run: a
+// file that cannot be taken ends the run with its line before any pass
+// (porosity -3, vegdata -4). Nothing on the depth-averaged road.
+void checkZoneFiles();
+
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring
 // nodes, from the plan nodes.
 void gridLineLengths();

@@ -121,9 +121,13 @@ bool writeColumn(int i, int j, const Points& g, FILE* out, FILE* log) {
         if (dz <= 0.33 * dzmax) N1 += 1.0;
         if (dz <= 0.67 * dzmax) N2 += 1.0;
     }
+    // The porosities as the reader takes them: none below MinPorosity (the
+    // bottom of the zone, 0 in the scatter, is MinPorosity), so that the
+    // file is one the reader of `porosity` accepts (0 < n <= 1).
+    auto porosity = [](double value) { return std::fmax(value, MinPorosity); };
     std::fprintf(out, "P %d %d %lf %lf %lf %lf %lf %lf %lf %lf\n", i, j, zm, zm + 0.33 * dzmax, zm + 0.67 * dzmax,
-                 zm + dzmax, 0.0, 1.0 - PorosMult1 * (1.0 - N1 / (N + 0.5)), 1.0 - PorosMult2 * (1.0 - N2 / (N + 0.5)),
-                 1.0);
+                 zm + dzmax, porosity(0.0), porosity(1.0 - PorosMult1 * (1.0 - N1 / (N + 0.5))),
+                 porosity(1.0 - PorosMult2 * (1.0 - N2 / (N + 0.5))), 1.0);
     return true;
 }
 

@@ -8,6 +8,30 @@
 // cell lies inside the zone when the level of its top face is below L3.
 #pragma once
 
+#include <vector>
+
+#include "control/input_text.h"
+
+// A record of `porosity`: column (i, j), its levels L0..L3 and porosities P0..P3.
+struct PorousZoneRecord {
+    int i, j;
+    double L[4], P[4];
+};
+// The records of `porosity`, checked whole (see porous_bed.cpp); a file that
+// cannot be taken ends the run (-3) with its line.
+std::vector<PorousZoneRecord> porosityRecords(InputText& text);
+
+// A record of `vegdata`: its letter (V, A or B), column (i, j) and numbers
+// (V, A: L0..L3, V0..V3; B: the 24 of its profiles).
+struct VegetationRecord {
+    char letter;
+    int i, j;
+    double v[24];
+};
+// The records of `vegdata`, checked whole (see vegetation.cpp); a file that
+// cannot be taken ends the run (-4) with its line.
+std::vector<VegetationRecord> vegetationRecords(InputText& text);
+
 // Top-face level of cell (i, j, k): the mean of its four upper corner nodes.
 double topFaceLevel(int i, int j, int k);
 

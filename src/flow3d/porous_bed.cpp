@@ -4,6 +4,7 @@
 // and fixed or wall-type values of k and epsilon inside the zone.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "control/state.h"
 #include "control/run_modes.h"
@@ -11,9 +12,11 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/cfile.h"
+#include "control/input_text.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "equations/workspace.h"
+#include "flow3d/flow3d.h"
 #include "flow3d/porous.h"
 
 namespace {
@@ -37,26 +40,35 @@ void setZone(int i, int j, const double L[4], const double P[4]) {
     }
 }
 
-// The characters of `porosity` one by one: every 'P' starts a record of a
-// column and its four levels and porosities; records of columns outside the
-// grid are passed over as text. The numbers of a record do not count
-// towards the character limit.
-void readRecords(FILE* fp, Log& log) {
-    const long limit = 20L * xnumber * ynumber - 1;
-    for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp);
-        if (endOfScan(c)) break;
-        if (c != 'P') continue;
-        int i = 0, j = 0;
-        if (readInts(fp, {&i, &j}) < 2 || i < 2 || i > xnumber || j < 2 || j > ynumber) continue;
-        for (int m = 0; m < 4; ++m) readDouble(fp, level(i, j, m));
-        for (int m = 0; m < 4; ++m) {
-            double& p = value(i, j, m);
-            if (!readDouble(fp, p)) continue;
-            if (p < 0.0 || p > 1.0) log.printf("Error, PorosityBed(%d,%d,%d)=%lf\n", i, j, m, p);
-        }
+}  // namespace
+
+// The records "P i j L0 L1 L2 L3 P0 P1 P2 P3" of `porosity`, anywhere in the
+// text (other text is a comment), read whole or refused (-3) with the line:
+// a record that does not convert or is short, a column outside the grid, or
+// a porosity outside 0 < n <= 1 (a porosity of 0 or below leaves no pore to
+// flow through, one above 1 more pore than volume). A later record of a
+// column replaces an earlier one.
+std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
+    std::vector<PorousZoneRecord> records;
+    RecordReader r(text, -3, "Error in porosity file");
+    char letter;
+    while (r.nextRecord("P", "P i j L0 L1 L2 L3 P0 P1 P2 P3", letter)) {
+        const long long i = r.index(1, 10), j = r.index(2, 10);
+        PorousZoneRecord z{};
+        for (int m = 0; m < 4; ++m) z.L[m] = r.number(3 + m, 10);
+        for (int m = 0; m < 4; ++m) z.P[m] = r.number(7 + m, 10);
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
+        for (int m = 0; m < 4; ++m)
+            if (!(z.P[m] > 0.0 && z.P[m] <= 1.0)) r.refuse("porosity P%d = %g outside 0 < n <= 1", m, z.P[m]);
+        z.i = static_cast<int>(i);
+        z.j = static_cast<int>(j);
+        records.push_back(z);
     }
+    return records;
 }
+
+namespace {
 
 // Roughness above twice the bed-cell half height is lowered to it; a
 // roughness thicker than the zone makes a zone of its own.
@@ -87,7 +99,8 @@ void checkOrder(int i, int j, Log& log) {
 
 // The zones of the file: every column first flat at its bed node with
 // porosity 1, then the records, then the roughness and the checks.
-void readZones(FILE* fp, Log& log) {
+void readZones(InputText& text, Log& log) {
+    const std::vector<PorousZoneRecord> records = porosityRecords(text);  // whole, or the run ends
     FlagInitPoros = 1;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -95,10 +108,7 @@ void readZones(FILE* fp, Log& log) {
             const double L[4] = {b, b, b, b}, P[4] = {1.0, 1.0, 1.0, 1.0};
             setZone(i, j, L, P);
         }
-    {
-        const NonFiniteRefusal refusal(-3, "Error in porosity file: ");
-        readRecords(fp, log);
-    }
+    for (const PorousZoneRecord& z : records) setZone(z.i, z.j, z.L, z.P);
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int m = 0; m < 4; ++m) value(i, j, m) = std::fmax(value(i, j, m), MinPorosity);
@@ -125,8 +135,9 @@ void zonesFromTargetBed() {
 
 void setUpZones(Log& log) {
     if (FlagInitPoros == 0) {
-        if (File fp{std::fopen("porosity", "r")}) {
-            readZones(fp.get(), log);
+        InputText text;
+        if (readInputText("porosity", text, -3, "cannot read file 'porosity'")) {
+            readZones(text, log);
             return;
         }
     }
@@ -261,6 +272,13 @@ void dissipation() {
 }
 
 }  // namespace
+
+void checkZoneFiles() {
+    if (Flag2Dim == 1 || FlagInitPoros != 0) return;
+    InputText text;
+    if (FlagBedPoros == 1 && readInputText("porosity", text, -3, "cannot read file 'porosity'")) porosityRecords(text);
+    if (FlagDragDLL > 0 && readInputText("vegdata", text, -4, "cannot read file 'vegdata'")) vegetationRecords(text);
+}
 
 double topFaceLevel(int i, int j, int k) {
     return 0.25 * (zval[i][j][k] + zval[i - 1][j][k] + zval[i][j - 1][k] + zval[i - 1][j - 1][k]);

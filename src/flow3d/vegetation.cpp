@@ -3,6 +3,7 @@
 // the velocity and the factor (F 115), and the empty user hooks.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "control/state.h"
 #include "control/constants.h"
@@ -10,6 +11,7 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/cfile.h"
+#include "control/input_text.h"
 #include "control/log.h"
 #include "control/record_scan.h"
 #include "equations/workspace.h"
@@ -30,7 +32,8 @@ double profileAt(int i, int j, double z, const double V[4]) {
     return w * V[m - 1] + (1.0 - w) * V[m];
 }
 
-// The record letters seen: 1 'V', 2 'A' or 'B', 3 both.
+// The record letters seen: 1 'V', 2 'A' or 'B', 3 both. Every such capital
+// of the text counts, a capital in a word of a comment too.
 void noteLetter(int c) {
     if (c == 'V') {
         if (FlagTypeVegdata == 0) FlagTypeVegdata = 1;
@@ -41,28 +44,11 @@ void noteLetter(int c) {
     }
 }
 
-// 'V' or 'A': four levels and four values 0..1000.
-void readValues(FILE* fp, int i, int j) {
-    for (int m = 0; m < 4; ++m) readDouble(fp, level(i, j, m));
-    for (int m = 0; m < 4; ++m) {
-        double& v = value(i, j, m);
-        if (readDouble(fp, v) && !(v >= 0.0 && v <= 1000.0)) {
-            failf(-4, "Error in vegdata file for line i=%d, j=%d: value %e outside 0..1000\n", i, j, v);
-        }
-    }
-}
-
 // 'B': levels, values and the stem number, stem diameter, drag and epsilon
 // coefficient profiles, interpolated at once into the column's cells.
-void readProfiles(FILE* fp, int i, int j) {
-    double p[24] = {};
-    int count = 0;
-    while (count < 24 && readDouble(fp, p[count])) ++count;
-    if (count != 24) {
-        failf(-4, "Error in vegdata file for line i=%d, j=%d: number of floats read is %d\n"
-                  "There should be 24 floats on each line\n",
-              i, j, count);
-    }
+void fillProfiles(const VegetationRecord& rec) {
+    const int i = rec.i, j = rec.j;
+    const double* p = rec.v;
     for (int m = 0; m < 4; ++m) {
         level(i, j, m) = p[m];
         value(i, j, m) = p[4 + m];
@@ -75,19 +61,16 @@ void readProfiles(FILE* fp, int i, int j) {
     }
 }
 
-void readRecords(FILE* fp) {
-    const long limit = 20L * xnumber * ynumber - 1;
-    for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp);
-        if (endOfScan(c)) break;
-        noteLetter(c);
-        if (c != 'V' && c != 'A' && c != 'B') continue;
-        int i = 0, j = 0;
-        if (readInts(fp, {&i, &j}) < 2 || i < 2 || i > xnumber || j < 2 || j > ynumber) continue;
-        if (c == 'B')
-            readProfiles(fp, i, j);
-        else
-            readValues(fp, i, j);
+void applyRecords(const std::vector<VegetationRecord>& records) {
+    for (const VegetationRecord& rec : records) {
+        if (rec.letter == 'B') {
+            fillProfiles(rec);
+            continue;
+        }
+        for (int m = 0; m < 4; ++m) {
+            level(rec.i, rec.j, m) = rec.v[m];
+            value(rec.i, rec.j, m) = rec.v[4 + m];
+        }
     }
 }
 
@@ -140,17 +123,15 @@ void fillDragFactors() {
 }
 
 void readVegetation() {
-    File fp(std::fopen("vegdata", "r"));
-    if (!fp)
+    InputText text;
+    if (!readInputText("vegdata", text, -4, "cannot read file 'vegdata'"))
         failf(-4, "Error: vegdata file not found. This file has to exist when using the F 115 1 parameter in the "
                   "control file\n");
+    const std::vector<VegetationRecord> records = vegetationRecords(text);
     FlagTypeVegdata = 0;
+    for (const char c : text.s) noteLetter(static_cast<unsigned char>(c));
     clearColumns();
-    {
-        const NonFiniteRefusal refusal(-4, "Error in vegdata file: ");
-        readRecords(fp.get());
-    }
-    fp.reset();
+    applyRecords(records);
     Log log;  // a log that cannot be opened ends the run (-3): the drag is never dropped
     checkColumns(log);
     fillDragFactors();
@@ -190,6 +171,49 @@ void addDrag() {
 }
 
 }  // namespace
+
+// The records of `vegdata`, anywhere in the text (other text is a comment):
+// "V i j L0..L3 V0..V3" or "A ..." (values 0 to 1000) and "B i j" with the
+// 24 numbers of the levels, values, stem numbers, stem diameters, drag and
+// epsilon coefficients. Read whole or refused (-4) with the line: a record
+// that does not convert or is short, a column outside the grid (i 2..xnumber,
+// j 2..ynumber) or a value outside 0 to 1000.
+std::vector<VegetationRecord> vegetationRecords(InputText& text) {
+    std::vector<VegetationRecord> records;
+    RecordReader r(text, -4, "Error in vegdata file");
+    char letter;
+    while (r.nextRecord("VAB", "", letter)) {
+        VegetationRecord rec{letter, 0, 0, {}};
+        const bool profiles = letter == 'B';
+        const int count = profiles ? 26 : 10;
+        r.describe(profiles ? "B i j, 4 levels, 4 values, 4 stem numbers, 4 stem diameters, 4 drag and 4 epsilon "
+                              "coefficients"
+                   : letter == 'V' ? "V i j L0 L1 L2 L3 V0 V1 V2 V3"
+                                   : "A i j L0 L1 L2 L3 V0 V1 V2 V3");
+        const long long i = r.index(1, count), j = r.index(2, count);
+        if (profiles) {
+            // The count of its numbers, as the reader of a B line gives it.
+            int n = 0;
+            while (n < 24 && r.tryNumber(rec.v[n])) ++n;
+            if (n != 24)
+                failf(-4, "Error in vegdata file for line i=%lld, j=%lld: number of floats read is %d\n"
+                          "There should be 24 floats on each line\n%s\n",
+                      i, j, n, r.shownRecord().c_str());
+        } else {
+            for (int m = 0; m < 8; ++m) rec.v[m] = r.number(3 + m, count);
+        }
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
+        for (int m = 4; m < 8 && !profiles; ++m)
+            if (!(rec.v[m] >= 0.0 && rec.v[m] <= 1000.0))
+                failf(-4, "Error in vegdata file for line i=%lld, j=%lld: value %e outside 0..1000\n%s\n", i, j, rec.v[m],
+                      r.shownRecord().c_str());
+        rec.i = static_cast<int>(i);
+        rec.j = static_cast<int>(j);
+        records.push_back(rec);
+    }
+    return records;
+}
 
 void extra_sourceDLL() {
     if (FlagInitPoros == 0) readVegetation();

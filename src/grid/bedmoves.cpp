@@ -173,7 +173,7 @@ struct LogBlock {
 // that is empty, cut, of another grid or holds a line that does not convert
 // is refused (-1) with its first bad line.
 std::vector<LogBlock> logBlocks(InputText& t) {
-    const NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
+    NonFiniteRefusal refusal(-1, " Error in loggfil.pre: ");
     const long long cells = (xnumber - 1LL) * (ynumber - 1LL);
     std::vector<char> seen(static_cast<std::size_t>(std::max(cells, 0LL)));
     std::vector<LogBlock> blocks;
@@ -186,6 +186,7 @@ std::vector<LogBlock> logBlocks(InputText& t) {
     };
     TextLine line;
     while (nextTextLine(t, line)) {
+        refusal.onLine(line.number, line.text.c_str());
         const char* p = line.text.c_str();
         while (std::isspace(static_cast<unsigned char>(*p))) ++p;
         if (*p == 'T') {

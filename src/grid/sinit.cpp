@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "control/cfile.h"
+#include "control/input_text.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "control/turbulence_models.h"
@@ -32,17 +34,44 @@ namespace {
 // cross-section on later calls as well.
 double strickler(double manning) { return std::pow(26.0 / manning, 6); }
 
-// Step 2: a column with a plan area not above zero (a left-handed or folded grid).
+// Twice the signed area of the plan triangle p, q, r (positive counter-clockwise).
+double twiceTriangle(geometry::Vec2 p, geometry::Vec2 q, geometry::Vec2 r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+}
+
+// A plan cell whose edges cross (a node moved past a neighbour: a bow tie)
+// may keep a positive area: its corners a, b, c, d in order round the cell
+// then form no two triangles of the same sign along either diagonal (or one
+// of them has no area), where a cell whose edges do not cross, convex or
+// not, has such a pair along at least one diagonal. The joint row of an
+// attached block takes its low corners from the host's side wall (smetric),
+// not from node line i-1: its plan is not that of these corners.
+bool crossedCell(int i, int j) {
+    if (geometry::blocksJoinedAtRow(i) > 0) return false;
+    const geometry::CellCorners c = geometry::cellCorners(i, j);
+    const geometry::Vec2 a = geometry::plan(c.c00), b = geometry::plan(c.c10), d = geometry::plan(c.c01),
+                         e = geometry::plan(c.c11);  // a, b, e, d in order round the cell
+    const bool alongAE = twiceTriangle(a, b, e) > 0.0 && twiceTriangle(a, e, d) > 0.0;
+    const bool alongBD = twiceTriangle(a, b, d) > 0.0 && twiceTriangle(b, e, d) > 0.0;
+    return !alongAE && !alongBD;
+}
+
+// Step 2: a column with a plan area not above zero (a left-handed or folded
+// grid), or whose edges cross.
 void checkPlanAreas(Log& log) {
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            if (m_armap[i][j] < 1e-20) {
+        for (int j = 2; j <= ynumber; ++j) {
+            const bool negative = m_armap[i][j] < 1e-20;
+            if (!negative && !crossedCell(i, j)) continue;
+            if (negative)
                 log.printf("Error, negative areas for cell i=%d, j=%d\n", i, j);
-                log.write("The error can be suppressed by specifying a Q on the F 1 data set.\n");
-                log.write("However, the grid cell is distorted and computations using this grid will not run.\n");
-                log.close();
-                endRun(-5);
-            }
+            else
+                log.printf("Error, crossed edges for cell i=%d, j=%d: a node lies beyond a neighbour\n", i, j);
+            log.write("The error can be suppressed by specifying a Q on the F 1 data set.\n");
+            log.write("However, the grid cell is distorted and computations using this grid will not run.\n");
+            log.close();
+            endRun(-5);
+        }
 }
 
 // Step 4.1 to 4.5: k and epsilon of the inflow cells (1, j, k) from the
@@ -220,36 +249,37 @@ void roughnessDefaults() {
     if (XksJ2 <= 0) XksJ2 = XksWall;
 }
 
-// Step 10.1: roughness of single columns from `bedrough`, records "B i j ks".
+// Step 10.1: roughness of single columns from `bedrough`, records "B i j ks"
+// anywhere in the text (other text is a comment), read whole or refused (-1):
+// a record that does not convert or names a column outside the grid ends
+// the run with its line, before any roughness is taken.
 void readBedRoughness(Log& log) {
-    File fp(std::fopen("bedrough", "r"));
-    if (!fp) {
+    InputText text;
+    if (!readInputText("bedrough", text, -1, "cannot read file 'bedrough'")) {
         log.write("Did not use file 'bedrough'\n");
         return;
     }
-    const NonFiniteRefusal refusal(-1, "Error in file 'bedrough': ");
-    const long limit = static_cast<long>(xnumber) * ynumber * 20;
-    int accepted = 0;
-    for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp.get());
-        if (c == EOF) break;
-        if (c != 'B') continue;
+    struct Roughness {
         int i, j;
-        if (readInts(fp.get(), {&i, &j}) != 2) continue;
-        if (i <= 1 || i > xnumber || j <= 1 || j > ynumber) continue;  // its number is passed over as text
         double ks;
-        if (!readDouble(fp.get(), ks)) continue;
-        skipSpace(fp.get());
+    };
+    std::vector<Roughness> records;
+    RecordReader r(text, -1, "Error in file 'bedrough'");
+    char letter;
+    while (r.nextRecord("B", "B i j ks", letter)) {
+        const long long i = r.index(1, 3), j = r.index(2, 3);
+        const double ks = r.number(3, 3);
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
+            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
         if (!(ks > 0.0)) {  // the wall laws take its logarithm
-            fp.reset();
-            log.printf("Error in file 'bedrough': roughness %e at i = %d, j = %d\n", ks, i, j);
+            log.printf("Error in file 'bedrough': roughness %e at i = %lld, j = %lld\n", ks, i, j);
             log.close();
             endRun(-1);
         }
-        Xks[i][j] = ks;
-        ++accepted;
+        records.push_back({static_cast<int>(i), static_cast<int>(j), ks});
     }
-    log.printf("Have read %d roughness points from file 'bedrough'\n", accepted);
+    for (const Roughness& b : records) Xks[b.i][b.j] = b.ks;
+    log.printf("Have read %d roughness points from file 'bedrough'\n", static_cast<int>(records.size()));
 }
 
 // Step 10.2: the cells outside the bed, surface or roof and side walls.

@@ -10,6 +10,7 @@
 
 #include "control/cfile.h"
 #include "control/constants.h"
+#include "control/input_text.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "control/readers.h"
@@ -307,31 +308,41 @@ void openingsAndTheirNorms(Log& log) {
 // Relaxation factor within (low, 2.0), else low.
 double clampedRelaxation(double value, double low) { return value > low && value < 2.0 ? value : low; }
 
-// Scans `innflow` for its D, E and F records; returns the counts of the
-// upstream and downstream records read.
-void scanInflowProfiles(FILE* fp, int& upstream, int& downstream) {
-    const long limit = static_cast<long>(ynumber) * znumber * 10;
-    for (long n = 0; n < limit; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF) break;
-        if (c != 'D' && c != 'E' && c != 'F') continue;
+// The D, E and F records of `innflow`, anywhere in the text (other text is a
+// comment), read whole or refused (-1): a record that does not convert or
+// names a cell outside the cross-section ends the run with its line before
+// a value is taken. Returns the counts of the upstream and downstream records.
+void readInflowRecords(InputText& text, int& upstream, int& downstream) {
+    struct Profile {
+        char letter;
         int j, k;
-        if (readInts(fp, {&j, &k}) != 2) continue;
-        if (j <= 1 || j > ynumber || k <= 1 || k > znumber) continue;  // the rest is passed over as text
-        double u, v, w, kk, eps;
-        if (c == 'D') {
-            if (readDoubles(fp, {&u, &v, &w, &kk, &eps}) != 5) continue;
-            kinen[1][j][k] = kk;
-            epsilon[1][j][k] = eps;
-        } else if (readDoubles(fp, {&u, &v, &w}) != 3) {
-            continue;
+        double v[5];
+    };
+    std::vector<Profile> records;
+    RecordReader r(text, -1, "Error in file 'innflow'");
+    char letter;
+    while (r.nextRecord("DEF", "", letter)) {
+        const int count = letter == 'D' ? 7 : 5;
+        r.describe(letter == 'D' ? "D j k u v w k epsilon" : letter == 'E' ? "E j k u v w" : "F j k u v w");
+        const long long j = r.index(1, count), k = r.index(2, count);
+        Profile p{letter, 0, 0, {}};
+        for (int n = 3; n <= count; ++n) p.v[n - 3] = r.number(n, count);
+        if (j < 2 || j > ynumber || k < 2 || k > znumber)
+            r.refuse("a cell outside the cross-section: j 2 to %d, k 2 to %d", ynumber, znumber);
+        p.j = static_cast<int>(j);
+        p.k = static_cast<int>(k);
+        records.push_back(p);
+    }
+    for (const Profile& p : records) {
+        if (p.letter == 'D') {
+            kinen[1][p.j][p.k] = p.v[3];
+            epsilon[1][p.j][p.k] = p.v[4];
         }
-        skipSpace(fp);
-        const int i = c == 'F' ? xnumber : 1;
-        setStartVelocity(Velocity::u, i, j, k, u);
-        setStartVelocity(Velocity::v, i, j, k, v);
-        setStartVelocity(Velocity::w, i, j, k, w);
-        (c == 'F' ? downstream : upstream) += 1;
+        const int i = p.letter == 'F' ? xnumber : 1;
+        setStartVelocity(Velocity::u, i, p.j, p.k, p.v[0]);
+        setStartVelocity(Velocity::v, i, p.j, p.k, p.v[1]);
+        setStartVelocity(Velocity::w, i, p.j, p.k, p.v[2]);
+        (p.letter == 'F' ? downstream : upstream) += 1;
     }
 }
 
@@ -455,16 +466,13 @@ void attachedBlockStart() {
 }
 
 void readInflowProfiles(Log& log) {
-    File fp(std::fopen("innflow", "r"));
-    if (!fp) {
+    InputText text;
+    if (!readInputText("innflow", text, -1, "cannot read file 'innflow'")) {
         log.write("File 'innflow' not used      \n");
         return;
     }
     int upstream = 0, downstream = 0;
-    {
-        const NonFiniteRefusal refusal(-1, "Error in file 'innflow': ");
-        scanInflowProfiles(fp.get(), upstream, downstream);
-    }
+    readInflowRecords(text, upstream, downstream);
     log.printf("Have read %d velocity data sets from file 'innflow', upstream cross-section\n", upstream);
     log.printf("Have read %d velocity data sets from file 'innflow', downstream cross-section\n", downstream);
     const int cells = (ynumber - 1) * (znumber - 1);

@@ -181,6 +181,7 @@ public:
 
     std::int64_t read(bool store) {
         t_.pos = 0;
+        t_.posLine = 1;
         std::int64_t count = 0;
         bool records = false;
         TextLine line;

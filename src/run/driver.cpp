@@ -1,7 +1,11 @@
 // Entry point and run driver.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "control/cfile.h"
 #include "control/control.h"
@@ -59,26 +63,72 @@ RunTasks defaultRunTasks() {
 
 namespace {
 
-// Bounding box of the E points of `geodata`; false when it holds no readable
-// point. A coordinate that is not finite ends the run (-1).
-bool geodataExtent(FILE* geo, double& xmin, double& xmax, double& ymin, double& ymax) {
-    xmin = ymin = 1e20;
-    xmax = ymax = -1e20;
-    bool any = false;
-    const NonFiniteRefusal refusal(-1, "Error in file 'geodata': ");
-    for (long n = 0; n < 100000000L; ++n) {
-        const int c = std::fgetc(geo);
-        if (endOfScan(c)) break;
-        if (c != 'E') continue;
-        double x, y;
-        if (readDoubles(geo, {&x, &y}) != 2) break;
-        any = true;
-        if (x < xmin) xmin = x;
-        if (x > xmax) xmax = x;
-        if (y < ymin) ymin = y;
-        if (y > ymax) ymax = y;
+// The text of the default `koordina`: one line "i j x y bed" per node, i
+// outer, evenly spaced grid lines from (x0, y0) to (x1, y1), a flat bed.
+struct DefaultGridText {
+    std::string text;
+    bool spans = true;   // every grid line lies beyond the one before, as written
+    bool finite = true;  // every coordinate as written is finite
+};
+DefaultGridText defaultGridText(double x0, double x1, double y0, double y1, double bed) {
+    DefaultGridText g;
+    // A single grid line in i or j spans nothing, and sizes whose arrays
+    // cannot be formed would only write a huge file: the file stays empty and
+    // the reader of `control` refuses the sizes of G 1.
+    if (xnumber < 2 || ynumber < 2 || !gridSizesIndexable(xnumber, ynumber, znumber)) return g;
+    std::vector<double> xs, ys;
+    char line[1600];  // five numbers of "%lf", each up to 320 characters
+    auto written = [&](double v) {
+        std::snprintf(line, sizeof line, "%lf", v);
+        return std::strtod(line, nullptr);
+    };
+    for (int i = 1; i <= xnumber; ++i) xs.push_back(written(x0 + ((i - 1) * (x1 - x0)) / (xnumber - 1)));
+    for (int j = 1; j <= ynumber; ++j) ys.push_back(written(y0 + ((j - 1) * (y1 - y0)) / (ynumber - 1)));
+    for (const std::vector<double>* v : {&xs, &ys})
+        for (std::size_t n = 0; n < v->size(); ++n) {
+            if (!std::isfinite((*v)[n])) g.finite = false;
+            if (n > 0 && !((*v)[n] > (*v)[n - 1])) g.spans = false;
+        }
+    // The plan area and the diagonal of the grid must be numbers too: the
+    // cell geometry squares and multiplies the lengths.
+    const double dx = xs.back() - xs.front(), dy = ys.back() - ys.front();
+    if (!std::isfinite(dx * dy) || !std::isfinite(dx * dx + dy * dy)) g.finite = false;
+    if (!g.finite || !g.spans) return g;
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf\n", i, j, xs[static_cast<std::size_t>(i - 1)],
+                          ys[static_cast<std::size_t>(j - 1)], bed);
+            g.text += line;
+        }
+    return g;
+}
+
+// The extent of the points "E x y z" of `geodata` (other text is a comment),
+// read whole or refused (-1): a point that does not convert or is short, no
+// point at all, or points that span no area (one point, points on a line
+// along x or y, all at one place) or more than a grid's coordinates can
+// hold. Refused before any file is written.
+DefaultGridText geodataGrid(InputText& text) {
+    double xmin = 1e20, ymin = 1e20, xmax = -1e20, ymax = -1e20;
+    long points = 0;
+    RecordReader r(text, -1, "Error in file 'geodata'");
+    char letter;
+    while (r.nextRecord("E", "E x y z", letter)) {
+        const double x = r.number(1, 3), y = r.number(2, 3);
+        r.number(3, 3);
+        ++points;
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
     }
-    return any;
+    if (points == 0) failf(-1, "Error in file 'geodata': it holds no point (E x y z) for the default grid\n");
+    DefaultGridText g = defaultGridText(xmin, xmax, ymin, ymax, 0.0);
+    if (!g.finite) failf(-1, "Error in file 'geodata': its points span more than the coordinates of a grid can hold\n");
+    if (!g.spans)
+        failf(-1, "Error in file 'geodata': its %ld points span no area for a grid of %d x %d lines (x %g to %g, y %g to %g)\n",
+              points, xnumber, ynumber, xmin, xmax, ymin, ymax);
+    return g;
 }
 
 // A run that ends normally (its cycles done, or letter A) after a numerical
@@ -92,47 +142,59 @@ void endIfSolverFailed() {
 
 }  // namespace
 
-void writeDefaultGrid() {
-    double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0, bed = 0.0;
-    File geo(std::fopen("geodata", "r"));
-    if (geo) {
-        // The run's log begins here (the reader of `control` begins it again):
-        // a refusal of `geodata` is its one line, not one behind an old run's.
+namespace {
+
+// The grid sizes of a user's `koordina` for the default `control`: the
+// largest node indices of its lines. A line that names no node (two integer
+// indices first) leaves them unknown, and the run is refused.
+void sizesFromKoordina() {
+    InputText t;
+    readInputText("koordina", t, -4, "cannot read file 'koordina'");
+    long long X = 0, Y = 0;
+    TextLine line;
+    while (nextTextLine(t, line)) {
+        const char* p = line.text.c_str();
+        long long i = 0, j = 0;
+        if (!readLineIndex(p, i) || !readLineIndex(p, j) || i < 1 || j < 1 || i > 100000 || j > 100000) {
+            X = Y = 0;
+            break;
+        }
+        X = std::max(X, i);
+        Y = std::max(Y, j);
+    }
+    if (X < 1 || Y < 1)
+        failBeforeLog(1, "Error, no G 1 data set: the grid sizes are missing",
+                      "Error, no G 1 data set: there is no file 'control', and the grid sizes cannot be taken from "
+                      "'koordina' (a line that is not \"i j x y bed\"): write a control with G 1");
+    xnumber = static_cast<int>(X);
+    ynumber = static_cast<int>(Y);
+}
+
+}  // namespace
+
+std::string defaultGrid() {
+    InputText geodata;
+    // The run's log begins here (the reader of `control` begins it again): a
+    // refusal of `geodata` is its one line, not one behind an old run's.
+    if (inputState("geodata") != InputState::Absent) {
         { Log fresh(Log::Create); }
-        const bool any = geodataExtent(geo.get(), xmin, xmax, ymin, ymax);
-        geo.reset();
-        // Without a readable point there is no extent to span: write no grid,
-        // so that the reader of `control` reports the missing `koordina`.
-        if (!any) return;
-        // The last grid line of each direction, and with it every one, has a
-        // finite coordinate: no `koordina` holds a number that is not.
-        auto spans = [](double lo, double hi, int n) {
-            return n < 2 || std::isfinite(lo + ((n - 1) * (hi - lo)) / (n - 1));
-        };
-        if (!spans(xmin, xmax, xnumber) || !spans(ymin, ymax, ynumber))
-            failf(-1, "Error in file 'geodata': its points span more than the coordinates of a grid can hold\n");
-    } else {
-        xdial = 10.0;
-        ydial = 5.0;
-        zdial = 0.0;
-        xmax = xdial;
-        ymax = ydial;
-        bed = zdial;
+        readInputText("geodata", geodata, -1, "cannot read file 'geodata'");
+        return geodataGrid(geodata).text;
     }
+    xdial = 10.0;
+    ydial = 5.0;
+    zdial = 0.0;
+    return defaultGridText(0.0, xdial, 0.0, ydial, zdial).text;
+}
+
+namespace {
+
+// Returns true when the file is written.
+bool writeGridText(const std::string& text) {
     // Written whole: a full disk leaves no part of a grid that the next run
-    // would read. The extent checked above keeps every coordinate finite.
+    // would read.
     WholeFile out("koordina");
-    // A single grid line in i or j spans nothing, and sizes whose arrays
-    // cannot be formed would only write a huge file: the file stays empty and
-    // the reader of `control` refuses the sizes of G 1.
-    if (out.file() && xnumber >= 2 && ynumber >= 2 && gridSizesIndexable(xnumber, ynumber, znumber)) {
-        for (int i = 1; i <= xnumber; ++i)
-            for (int j = 1; j <= ynumber; ++j) {
-                const double x = xmin + ((i - 1) * (xmax - xmin)) / (xnumber - 1);
-                const double y = ymin + ((j - 1) * (ymax - ymin)) / (ynumber - 1);
-                std::fprintf(out.file(), "%d %d %lf %lf %lf\n", i, j, x, y, bed);
-            }
-    }
+    if (out.file()) std::fputs(text.c_str(), out.file());
     // One that cannot be opened is reported by the reader of `control` as a
     // missing grid; one that cannot be written whole ends the run here.
     const FileOutcome outcome = out.commit();
@@ -140,7 +202,12 @@ void writeDefaultGrid() {
         { Log fresh(Log::Create); }
         failFile("koordina", outcome);
     }
+    return outcome == FileOutcome::Written;
 }
+
+}  // namespace
+
+void writeDefaultGrid() { writeGridText(defaultGrid()); }
 
 int quirdMain() {
     FlagStart = 0;
@@ -166,9 +233,15 @@ int quirdMain() {
         level = 1.0;
         xnumber = ynumber = znumber = 4;
         lnumber = 1;
-        writeControlMin();
+        // Beside a user's grid the default control takes its sizes: the run
+        // never computes on a corner of it.
+        if (koordina == InputState::Readable) sizesFromKoordina();
     }
-    if (koordina == InputState::Absent) writeDefaultGrid();
+    // The default grid is formed (and `geodata` checked) before any file is written.
+    const std::string grid = koordina == InputState::Absent ? defaultGrid() : std::string();
+    if (control != InputState::Readable) writeControlMin();
+    // Until the run has taken the grid it wrote, a failure removes it again.
+    if (koordina == InputState::Absent) defaultGridPending = writeGridText(grid);
     // Status 0 for a run whose cycles are done; 1 for a driver that returned
     // early (a faulty `timei`, whose lines end `boogie`, or an S that left no
     // concentration field).
@@ -180,6 +253,8 @@ int quirdMain() {
 bool startupSequence() {
     kread();
     checkRunString();
+    noteUnusedZoneFiles();
+    checkZoneFiles();
     if (FlagRoof != 0)
         initial();
     else
@@ -187,6 +262,7 @@ bool startupSequence() {
     MultiBlockInit();
     smetric();
     startup();
+    defaultGridPending = false;  // the grid the run wrote is taken: it stays
     // Every letter may form fluxes, coefficients or wall laws first (Q, I or
     // S without a W before them), not only the flow solvers.
     deriveSolverConstants();

@@ -2,6 +2,8 @@
 // cycles over the run string (its task table is run/state.h).
 #pragma once
 
+#include <string>
+
 // The body of the process entry point: prepares the working directory, runs
 // the start-up and the run string. Returns 0 when the run ended normally (its
 // cycles done), 1 when the driver returned early; a run that ends normally
@@ -20,5 +22,11 @@ void show();
 bool startupSequence();
 bool runStringLoop();
 
-// Writes `koordina` for a working directory that has none (main).
+// The text of the default `koordina` for a working directory that has none:
+// the 10 m by 5 m box, or the extent of the E points of `geodata`, which is
+// read whole and refused (-1) when a point does not convert, when it holds
+// no point or when its points span no area or no finite one.
+std::string defaultGrid();
+// Writes it. (The entry point writes it so too and, until the run has taken
+// the grid, a failure of the run removes it again.)
 void writeDefaultGrid();

@@ -102,20 +102,6 @@ TEST_F(GridInput, OpenChannelColumnsReachTheWaterLevelInAnyRecordOrder) {
     EXPECT_EQ(std::string(mc_message), " Have read data file    ");
 }
 
-TEST_F(GridInput, RecordsOfTheLinesBeyondTheLastNodeAreStored) {
-    // Node lines 5 of a 4 x 4 grid: stored with their levels, but the rim of
-    // the bed layer takes the bed of the nearest node, not theirs.
-    const std::string koordina = flatKoordina(4, 4) + record(5, 2, 51.0, 4.0, 6.0) + record(3, 5, 30.0, 11.0, 7.0);
-    ASSERT_EQ(read(kGrid, koordina), kNoExit) << boogie();
-    EXPECT_EQ(xval[5][2], 51.0);
-    EXPECT_EQ(yval[3][5], 11.0);
-    expectLevels(5, 2, {6.0, 6.8, 8.4, 10.0});
-    EXPECT_EQ(zval[5][2][0], 6.0);
-    EXPECT_EQ(Surfaces[0][5][2], 5.0);
-    EXPECT_EQ(Surfaces[0][3][5], 5.0);
-    EXPECT_EQ(xval[5][3], 0.0);  // a ghost column without a record keeps zero
-}
-
 TEST_F(GridInput, ClosedConduitTakesItsRoofFromTheSixthNumber) {
     // The roof lies below the water level of W 1, which a closed conduit does not use.
     const std::string koordina =
@@ -221,20 +207,18 @@ INSTANTIATE_TEST_SUITE_P(Table, LowestErodibleLevel,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GridInput, KoominSetsTheLowestLevelOfItsColumnsOnly) {
-    // Three records in range and one outside, which is skipped.
-    writeFile("koomin", "1 1 0 0 -1.5\n2 3 0 0 -2.5\n4 4 0 0 -3.5\n0 2 0 0 -9.0\n");
+    // Three records of the 16 nodes: the others keep F 42, and the log says so.
+    writeFile("koomin", "1 1 0 0 -1.5\n2 3 0 0 -2.5\n4 4 0 0 -3.5\n");
     ASSERT_EQ(read(kGrid + "F 42 -7\n", flatKoordina(4, 4)), kNoExit) << boogie();
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j) {
             const double expected = i == 1 && j == 1 ? -1.5 : i == 2 && j == 3 ? -2.5 : i == 4 && j == 4 ? -3.5 : -7.0;
             EXPECT_EQ(Surfaces[3][i][j], expected) << i << ',' << j;
         }
-}
-
-TEST_F(GridInput, KoominCountsRecordsOutsideTheGridAsRead) {
-    writeFile("koomin", "1 1 0 0 -1.5\n9 9 0 0 -2.5\n4 4 0 0 -3.5\n");
-    ASSERT_EQ(read(kGrid, flatKoordina(4, 4)), kNoExit) << boogie();
-    EXPECT_EQ(Surfaces[3][4][4], -3.5);
+    EXPECT_NE(boogie().find("File 'koomin' gives the lowest erodible level of 3 of the 16 node columns; the others "
+                            "keep F 42's level\n"),
+              std::string::npos)
+        << boogie();
 }
 
 TEST_F(GridInput, KoominIsRefinedLikeTheGrid) {
@@ -336,27 +320,54 @@ INSTANTIATE_TEST_SUITE_P(
     Table, GridInputError,
     ::testing::Values(
         GridError{"koordina_missing", "", "", "", -4, "Error, cannot open file 'koordina'\n"},
-        GridError{"record_with_index_zero", "", withoutNode32(record(0, 2, 0, 0, 0)), "", -1, countError(15, 16)},
-        // An open channel read with six numbers per line goes out of step: the
-        // roof, written with its decimals, would be the i of the next record.
+        // A node outside G 1's node lines (a G 1 smaller than the file, an
+        // index 0, the ghost line n+1), a node given twice, a line that is
+        // not a node: refused at its line, those outside with their count.
+        GridError{"record_with_index_zero", "", withoutNode32(record(0, 2, 0, 0, 0)), "", -1,
+                  "Error in reading koordina file\nLine 16 (a node outside the 4 x 4 node lines of G 1): 0 2 0.000000 "
+                  "0.000000 0.000000\n"},
+        GridError{"node_lines_beyond_G_1", "", flatKoordina(4, 4) + record(5, 2, 51.0, 4.0, 6.0) + record(3, 5, 30.0, 11.0, 7.0),
+                  "", -1,
+                  "Error in reading koordina file\nLine 17 (the first of 2 nodes outside the 4 x 4 node lines of G 1): "
+                  "5 2 51.000000 4.000000 6.000000\n"},
+        GridError{"records_outside_before_the_grid", "", repeated(record(0, 1, 0, 0, 0), 79) + flatKoordina(4, 4), "", -1,
+                  "Error in reading koordina file\nLine 1 (the first of 79 nodes outside the 4 x 4 node lines of G 1): "
+                  "0 1 0.000000 0.000000 0.000000\n"},
+        GridError{"node_given_twice", "", withoutNode32(record(1, 1, 0, 0, 0)) + record(3, 2, 0, 0, 0), "", -1,
+                  "Error in reading koordina file\nLine 16 (node 1 1 given twice, first on line 1): 1 1 0.000000 0.000000 "
+                  "0.000000\n"},
+        // An open channel has five numbers a line: a sixth (a roof) cannot be taken.
         GridError{"six_numbers_in_an_open_channel", "", nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 0, 3); }),
-                  "", -1, "Error in reading koordina file: 3.000000 is not an integer\n"},
-        // Enough records, but a duplicate and a ghost line in place of node (3,2).
-        GridError{"missing_node_behind_duplicates", "",
-                  withoutNode32(record(1, 1, 0, 0, 0)) + record(5, 2, 0, 0, 0), "", -1,
-                  countError(17, 16, "Missing node i = 3, j = 2 in koordina file\n")},
+                  "", -1,
+                  "Error in reading koordina file\nLine 1 (more than the 5 numbers of a record: i j x y bed): 1 1 "
+                  "1.000000 1.000000 0.000000 3.000000\n"},
+        GridError{"roof_at_the_bed_of_its_node", "K 2 0 0\n",
+                  nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 1.0, i == 3 && j == 2 ? 1.0 : 3.0); }), "", -1,
+                  "Error in reading koordina file\nLine 10 (a roof at or below the bed of its node): 3 2 3.000000 2.000000 "
+                  "1.000000 1.000000\n"},
+        GridError{"text_in_a_node", "", withoutNode32("3 2 3.0 2.0 low\n"), "", -1,
+                  "Error in reading koordina file\nLine 16 (low where number 5 of 5 stands: i j x y bed): 3 2 3.0 2.0 low\n"},
+        GridError{"decimal_comma", "", withoutNode32("3 2 3,0 2.0 0\n"), "", -1,
+                  "Line 16: 3 2 3,0 2.0 0\nError in reading koordina file: 3,0 is not a number: the decimal mark is a point\n"},
+        GridError{"short_line", "", withoutNode32("3 2 3.0 2.0\n"), "", -1,
+                  "Error in reading koordina file\nLine 16 (a short record, 4 of its 5 numbers: i j x y bed): 3 2 3.0 2.0\n"},
+        GridError{"missing_node", "", withoutNode32(""), "", -1,
+                  countError(15, 16, "Missing node i = 3, j = 2 in koordina file\n")},
         GridError{"even_size_without_its_last_line", "G 1 8 4 4 1\nG 3 0 20 60 100\nF 7 D\n", flatKoordina(4, 4), "",
                   -1, countError(16, 32, "Missing node i = 8, j = 1 in koordina file\n"), true},
         GridError{"refined_file_short_of_a_node", "G 1 4 5 4 1\nG 3 0 20 60 100\nF 7 J\n",
                   nodes(4, 3, [](int i, int j) { return i == 2 && j == 2 ? std::string() : record(i, j, i, j, 0); }),
                   "", -1, countError(11, 20, "Missing node i = 2, j = 2 in koordina file\n"), true},
-        // At most 5 x 4 x 4 records are read: of the 16 nodes behind 79 skipped records only the first is.
-        GridError{"records_beyond_the_record_limit", "",
-                  repeated(record(0, 1, 0, 0, 0), 79) + flatKoordina(4, 4), "", -1, countError(1, 16)},
-        GridError{"koomin_with_two_records", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 -1\n3 3 0 0\n", -1,
+        GridError{"koomin_with_two_records", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 -1\n", -1,
                   "Error in reading koomin file: only 2 points are read\n"
                   "The most common cause of this error is that more than 2 integers and 3 floats\n"
                   "on each line are used in the koomin file\n\n"},
+        GridError{"koomin_short_record", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 -1\n3 3 0 0\n", -1,
+                  "Error in reading koomin file\nLine 3 (a short record, 4 of its 5 numbers: i j x y z): 3 3 0 0\n"},
+        GridError{"koomin_text_value", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 low\n3 3 0 0 -1\n", -1,
+                  "Error in reading koomin file\nLine 2 (low where number 5 of 5 stands: i j x y z): 2 2 0 0 low\n"},
+        GridError{"koomin_node_outside", "", flatKoordina(4, 4), "1 1 0 0 -1.5\n9 9 0 0 -2.5\n4 4 0 0 -3.5\n", -1,
+                  "Error in reading koomin file\nLine 2 (a node outside the 4 x 4 node lines of G 1): 9 9 0 0 -2.5\n"},
         GridError{"open_channel_without_G3", "G 1 4 4 4 1\nW 1 50 1 10.0\n", flatKoordina(4, 4), "", 1,
                   "Input error for G 3 in control - vertical grid distribution missing\n", true},
         GridError{"closed_conduit_without_G3", "G 1 4 4 4 1\nK 2 0 0\n", flatKoordina(4, 4), "", 1,
@@ -424,11 +435,13 @@ TEST_F(GridInput, FlumeExampleGetsItsGrid) {
 // Through the whole process: the exit status of the grid errors.
 TEST(GridInputEndToEnd, GridErrorsEndTheProcessWithTheirCodes) {
     {
-        // koordina cannot be made: geodata holds no point.
+        // koordina cannot be made: geodata holds no point. Refused by its
+        // reader, before any file is written.
         Case c;
         c.file("control", kGrid).file("geodata", "no points\n");
-        EXPECT_EQ(c.run(), -4);
-        EXPECT_EQ(c.boogie().substr(c.boogie().size() - 35), "Error, cannot open file 'koordina'\n");
+        EXPECT_EQ(c.run(), -1);
+        EXPECT_EQ(lastLineOf(c.boogie()), "Error in file 'geodata': it holds no point (E x y z) for the default grid");
+        EXPECT_FALSE(c.exists("koordina"));
     }
     {
         Case c;

@@ -54,8 +54,9 @@ TEST_P(HostileControl, EndsWithStatus1AndItsInputError) {
     const std::string log = c.boogie(), tail = GetParam().lastLine;
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
-    // Sizes that cannot be indexed give an empty default grid, not a huge one.
-    EXPECT_EQ(c.read("koordina").empty(), !GetParam().indexable) << GetParam().name;
+    // The default grid written for the pre-read's sizes (empty for sizes that
+    // cannot be indexed, not a huge one) is not left behind a refused run.
+    EXPECT_FALSE(c.exists("koordina")) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileControl, ::testing::ValuesIn(kHostile),

@@ -61,12 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"S_class", "S 1.5 0.001 0.1\n", "Input error for S in control: 1.5 is not an integer"},
         NumberCase{"K_1_long", "K 1 20.5 1000\n", "Input error for K 1 in control: 20.5 is not an integer"},
         NumberCase{"G_7_side", "G 7 0 1.0 2 4 2 4 0 0 1.0 1 0 0\n", "Input error for G 7 in control: 1.0 is not an integer"},
-        // The sound twins: integers with or without a sign, and text behind a
-        // complete integer (a unit, a word beginning with e, an exponent
-        // without digits) read as before.
+        // A number ends at a blank, a line end or the end of the text: a
+        // decimal comma, a letter or a unit written onto it is refused with
+        // the number as written, where "%d" or "%lf" would take its first
+        // digits and leave the rest as text (2,5 m3/s read as 2.0).
+        NumberCase{"G_7_decimal_comma", "G 7 0 1 2 4 2 4 0 0 2,5 1 0 0\n",
+                   "Input error for G 7 in control: 2,5 is not a number: the decimal mark is a point"},
+        NumberCase{"F_16_letter_behind", "F 16 0.3x\n", "Input error for F 16 in control: 0.3x is not a number"},
+        NumberCase{"F_20_unit_behind", "F 20 3cycles\n", "Input error for F 20 in control: 3cycles is not a number"},
+        NumberCase{"K_3_list_with_commas", "K 3 0.8,0.8,0.8 0.2 0.5 0.5\n",
+                   "Input error for K 3 in control: 0.8,0.8,0.8 is not a number: the decimal mark is a point"},
+        // Longer than what is shown of it (the first 40 characters).
+        NumberCase{"long_number_going_on", "F 16 0.000000000000000000000000000000000000000000000000000000001x\n", "Input error for F 16 in control: 0.00000000000000000000000000000000000000 is not a number"},
+        NumberCase{"second_pass_comma", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 0,0 0 0\n",
+                   "Input error for B in control: 0,0 is not a number: the decimal mark is a point"},
+        // The sound twins: integers with or without a sign, text behind a
+        // blank (a unit, a comment), and a number ended by the capital of the
+        // next data set (control.new writes F 11 and F 17 so) read as before.
         NumberCase{"F_37_integer", "F 37 1\nF 20 +3\nF 206 -2\n", nullptr},
-        NumberCase{"text_behind_an_integer", "F 20 3cycles\nF 37 1east\nF 50 2e\nS 1 0.001 0.1 m\nS 2 0.0005 0.05\n",
+        NumberCase{"text_behind_a_blank", "F 20 3 cycles\nF 37 1 east\nF 16 0.3 x\nS 1 0.001 0.1 m\nS 2 0.0005 0.05\n",
                    nullptr},
+        NumberCase{"next_data_set_behind", "F 11 2.65 0.047F 12 1.0\nF 20 2G 6 3 2 2 1.0 1.0\n", nullptr},
         NumberCase{"G_1_fourth_value_integer", "G 1 5 4 4 2\n", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,35 +122,76 @@ TEST_F(EngineTest, RuleOfTheInputBeingRead) {
 
 
 // Under the rule of an input that drops what it cannot read (code 0), such a
-// number does not convert and stays where it is; integers and the text
-// behind them read as "%d" does.
+// number does not convert and stays where it is, as does a number that goes
+// on; integers read as "%d" does.
 TEST_F(EngineTest, IntegerFieldUnderTheRuleOfTheInput) {
-    writeFile("numbers", "1 -2 +3 12abc 1east 1e-x 1.9");
+    writeFile("numbers", "1 -2 +3 12abc 2,5 1.9");
     File fp(std::fopen("numbers", "r"));
     const NonFiniteRefusal rule(0, "numbers");
     int v = 0;
-    for (const int expected : {1, -2, 3, 12}) {
+    for (const int expected : {1, -2, 3}) {
         ASSERT_TRUE(readInt(fp.get(), v));
         EXPECT_EQ(v, expected);
     }
     char word[8] = {};
-    ASSERT_EQ(std::fscanf(fp.get(), "%3s", word), 1);
-    EXPECT_STREQ(word, "abc");
-    long l = 0;
-    ASSERT_TRUE(readLong(fp.get(), l));
-    EXPECT_EQ(l, 1);
-    ASSERT_EQ(std::fscanf(fp.get(), "%4s", word), 1);
-    EXPECT_STREQ(word, "east");
-    ASSERT_TRUE(readInt(fp.get(), v));
-    EXPECT_EQ(v, 1);
-    ASSERT_EQ(std::fscanf(fp.get(), "%3s", word), 1);
-    EXPECT_STREQ(word, "e-x");
-    v = -7;
+    double d = -7.0;
+    for (const char* written : {"12abc", "2,5"}) {
+        EXPECT_FALSE(readInt(fp.get(), v));
+        EXPECT_EQ(v, 3);
+        EXPECT_FALSE(readDouble(fp.get(), d));
+        EXPECT_EQ(d, -7.0);
+        ASSERT_EQ(std::fscanf(fp.get(), "%7s", word), 1);
+        EXPECT_STREQ(word, written);
+    }
     EXPECT_FALSE(readInt(fp.get(), v));
-    EXPECT_EQ(v, -7);
-    double d = 0.0;
+    EXPECT_EQ(v, 3);
     EXPECT_TRUE(readDouble(fp.get(), d));  // the number is still there
     EXPECT_EQ(d, 1.9);
+}
+
+// The same rule on a text (the whole-text readers): the number as written,
+// and the line being read above the refusal where the reader names it.
+TEST_F(EngineTest, NumberOfATextEndsAtABlank) {
+    struct Written {
+        const char* text;
+        NumberScan scan;
+        const char* fault;
+    };
+    for (const Written& w : {Written{" 2,5 1", NumberScan::GoesOn, "2,5 is not a number: the decimal mark is a point"},
+                             Written{"0.3x", NumberScan::GoesOn, "0.3x is not a number"},
+                             Written{"1e999\t", NumberScan::NotFinite, "1e999 is not a finite number"},
+                             Written{"-nan", NumberScan::NotFinite, "-nan is not a finite number"},
+                             Written{"half", NumberScan::Missing, "half is not a number"}}) {
+        const char* p = w.text;
+        const char* from = nullptr;
+        double v = -1.0;
+        EXPECT_EQ(scanNumber(p, v, from), w.scan) << w.text;
+        EXPECT_EQ(p, w.text) << w.text;
+        EXPECT_EQ(v, -1.0) << w.text;
+        EXPECT_EQ(numberFault(w.scan, from), w.fault);
+    }
+    for (const char* sound : {"0.5", " 0.5 x", "0.5\n", "-2e3\r\n"}) {
+        const char* p = sound;
+        const char* from = nullptr;
+        double v = 0.0;
+        EXPECT_EQ(scanNumber(p, v, from), NumberScan::Converted) << sound;
+    }
+    long long i = 0;
+    const char* from = nullptr;
+    for (const auto& [text, scan] : {std::pair{"2.5", NumberScan::NotAnInteger}, std::pair{"2e1", NumberScan::NotAnInteger},
+                                     std::pair{"2x", NumberScan::GoesOn}, std::pair{"x", NumberScan::Missing},
+                                     std::pair{"-12 3", NumberScan::Converted}}) {
+        const char* p = text;
+        EXPECT_EQ(scanInteger(p, i, from), scan) << text;
+    }
+    EXPECT_EQ(i, -12);
+    NonFiniteRefusal rule(-9, "Error in file 'numbers': ");
+    rule.onLine(4, "3 3 2,5 1");
+    const char* text = "2,5 1";
+    double v = 0.0;
+    EXPECT_EQ(exitCodeOf([&] { readDouble(text, v); }), -9);
+    EXPECT_TRUE(readFile("boogie").ends_with(
+        "Line 4: 3 3 2,5 1\nError in file 'numbers': 2,5 is not a number: the decimal mark is a point\n"));
 }
 
 // The pre-read of G 1 takes such a size for one that does not convert; the

@@ -145,6 +145,7 @@ struct Accepted {
     const char* name;
     const char* control;
     std::function<void()> expect;
+    std::string koordina = "";  // in place of the grid's own
     friend void PrintTo(const Accepted& a, std::ostream* os) { *os << a.name; }
 };
 
@@ -157,6 +158,7 @@ TEST_P(AcceptedDataSet, StoresItsValues) {
     std::string koosurf;
     for (std::string line; std::getline(koordina, line);) koosurf += line + " 1.0\n";
     writeFile("koosurf", koosurf);
+    if (!a.koordina.empty()) writeFile("koordina", a.koordina);
     ASSERT_EQ(read(a.control), kNoExit) << boogie();
     a.expect();
 }
@@ -252,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(gridReadChoices.refineI);
                      EXPECT_TRUE(gridReadChoices.refineJ);
                      EXPECT_EQ(std::string(options + 1, 7), " ZEGVI\n");
-                 }},
+                 },
+                 // D and J: the file holds node lines 1..3 along i and 1, 2 and the last, 4, along j.
+                 "1 1 0 0 0\n1 2 0 1 0\n1 4 0 3 0\n2 1 2 0 0\n2 2 2 1 0\n2 4 2 3 0\n3 1 4 0 0\n3 2 4 1 0\n3 4 4 3 0\n"},
         Accepted{"F7_lower_case_does_nothing", "F 7 nbxsf\n",
                  [] {
                      EXPECT_EQ(FlagBedGradient + FlagBedslopeCorrection + FlagXCYC, 0);

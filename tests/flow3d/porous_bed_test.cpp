@@ -1,5 +1,5 @@
-// Porous bed zones: the reader of `porosity` (records, character limit,
-// roughness zones, checks, failures), the zones of a moving bed, and the
+// Porous bed zones: the reader of `porosity` (records, refusals, roughness
+// zones, checks, failures), the zones of a moving bed, and the
 // terms of u, v, w, k and epsilon at single cells of a zone.
 #include <cmath>
 #include <string>
@@ -69,45 +69,62 @@ protected:
 // Levels 0, 0.3, 0.6, 0.75 and porosities 0.4, 0.5, 0.6, 0.8 in column (2, 2).
 const char* kZone = "P 2 2 0 0.3 0.6 0.75 0.4 0.5 0.6 0.8\n";
 
-TEST_F(PorousBed, RecordsReplaceRaiseAndReport) {
+TEST_F(PorousBed, RecordsReplaceAndRaise) {
     writeFile("porosity",
-              "zone file\n"
-              "P 1 2 9 9 9 9 0.1 0.1 0.1 0.1\n"      // i = 1: passed over as text
-              "P 3 5 9 9 9 9 0.1 0.1 0.1 0.1\n"      // j = ynumber + 1 too
+              "zone file Porosity (Pier 3)\n"
               "P 3 3 0 0.1 0.2 0.3 0.5 0.5 0.5 0.5\n"
-              "P 3 3 0 0.2 0.4 0.6 0 0.5 0.7 1.5\n"  // replaces the record before
-              "P 2 3 0 0.1 0.1 0.2 0.5 0.5 0.5 0.5\n");
+              "P 3 3 0 0.2 0.4 0.6 0.1 0.5 0.7 1\n"  // replaces the record before
+              "P 2 3 0 0.1 0.1\n 0.2 0.5 0.5 0.5 0.5\n");
     run(7);
     EXPECT_EQ(FlagInitPoros, 1);
-    const double levels[] = {0, 0.2, 0.4, 0.6}, porosities[] = {MinPorosity, 0.5, 0.7, 1.5};
+    const double levels[] = {0, 0.2, 0.4, 0.6}, porosities[] = {MinPorosity, 0.5, 0.7, 1.0};
     for (int m = 0; m < 4; ++m) {
         EXPECT_DOUBLE_EQ(L(3, 3, m), levels[m]) << m;
         EXPECT_DOUBLE_EQ(P(3, 3, m), porosities[m]) << m;
         EXPECT_DOUBLE_EQ(L(2, 2, m), 0.0) << m;  // no record: flat at the bed node,
         EXPECT_DOUBLE_EQ(P(2, 2, m), 1.0) << m;  // porosity 1
-        EXPECT_DOUBLE_EQ(L(4, 4, m), 0.0) << m;  // the ignored record's column
     }
     EXPECT_DOUBLE_EQ(L(2, 3, 3), 0.2);  // equal levels are in order
     const std::string log = boogie();
-    EXPECT_NE(log.find("Error, PorosityBed(3,3,3)=1.500000\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("PorosityBed(3,3,0)"), std::string::npos) << log;  // 0 is inside 0..1
     EXPECT_NE(log.find("Have read porosity file\n"), std::string::npos);
     EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 }
 
-// The reader looks at 20 X Y - 1 = 319 characters; the numbers of a record
-// do not count, those of an ignored record are text and count.
-TEST_F(PorousBed, IgnoredRecordsCountTowardsTheCharacterLimit) {
-    std::string padded;
-    for (int n = 0; n < 8; ++n) padded += " 0.25" + std::string(40, '0');  // 8 x 45 characters
-    const std::string later = "\nP 3 3 0 0.2 0.4 0.6 0.5 0.5 0.5 0.5\n";
-    for (const bool ignored : {false, true}) {
+// A record that cannot be taken ends the run (-3) with its line before any
+// zone is set: a porosity outside 0 < n <= 1, a column outside the grid
+// (i 2..4, j 2..4), text or a decimal comma in place of a number, a short
+// record. A file longer than any character limit is read whole.
+TEST_F(PorousBed, RecordsThatCannotBeTakenAreRefused) {
+    const struct {
+        const char* record;
+        const char* last;
+    } rows[] = {
+        {"P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7", "Line 2 (porosity P0 = -0.5 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7"},
+        {"P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5", "Line 2 (porosity P3 = 1.5 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5"},
+        {"P 3 3 0 0.1 0.2 0.3 0 0.5 0.6 0.7", "Line 2 (porosity P0 = 0 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 0 0.5 0.6 0.7"},
+        {"P 1 2 9 9 9 9 0.1 0.1 0.1 0.1", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 1 2 9 9 9 9 0.1 0.1 0.1 0.1"},
+        {"P 3 5 9 9 9 9 0.1 0.1 0.1 0.1", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 3 5 9 9 9 9 0.1 0.1 0.1 0.1"},
+        {"P 99 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 99 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7"},
+        {"P 3 3 0 0.1 0.2 0.3 half 0.5 0.6 0.7",
+         "Line 2 (half where number 7 of 10 stands: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 3 3 0 0.1 0.2 0.3 half 0.5 0.6 0.7"},
+        {"P 3 3 0 0.1 0.2 0.3 0.4 0.5", "Line 2 (a short record, 8 of its 10 numbers: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 3 3 0 0.1 0.2 0.3 0.4 0.5"},
+        {"P 3 3 0 0.1 0.2 0.3 0,4 0.5 0.6 0.7", "Error in porosity file: 0,4 is not a number: the decimal mark is a point"},
+    };
+    for (const auto& r : rows) {
         fresh();
-        writeFile("porosity", std::string(ignored ? "P 1 2" : "P 2 2") + padded + later);
-        run(7);
-        EXPECT_EQ(L(3, 3, 3), ignored ? 0.0 : 0.6) << ignored;
-        EXPECT_EQ(L(2, 2, 3), ignored ? 0.0 : 0.25) << ignored;
+        writeFile("porosity", std::string(kZone) + r.record + "\n");
+        EXPECT_EQ(exitCodeOf([] { run(7); }), -3) << r.record;
+        EXPECT_EQ(readLines("boogie").back(), r.last) << r.record;
+        EXPECT_EQ(FlagInitPoros, 0) << r.record;
+        EXPECT_EQ(L(2, 2, 3), 0.0) << r.record;
     }
+    std::string padded;
+    for (int n = 0; n < 8; ++n) padded += " 0.25" + std::string(400, '0');
+    fresh();
+    writeFile("porosity", "P 2 2" + padded + "\nP 3 3 0 0.2 0.4 0.6 0.5 0.5 0.5 0.5\n");
+    run(7);
+    EXPECT_EQ(L(2, 2, 3), 0.25);
+    EXPECT_EQ(L(3, 3, 3), 0.6);
 }
 
 // A roughness above twice blevel (0.25) is lowered; a roughness thicker than

@@ -66,8 +66,8 @@ const double w2 = 0.05 / (0.3 - 1e-6), w3 = 0.1 / (0.3 - 1e-6);
 const double factor2 = 4.0 * w2 + 3.0 * (1.0 - w2), factor3 = 3.0 * w3 + 2.0 * (1.0 - w3);
 
 TEST_F(Vegetation, ValueRecordsFillTheDragFactors) {
-    writeFile("vegdata", "Vegetation\nV 2 2 0 0.3 0.6 0.75 4 3 2 1\nV 1 3 0 0.3 0.6 0.75 4 3 2 1\n"
-                         "V 3 3 0.3 0.3 0.6 0.75 4 3 2 1\n");
+    writeFile("vegdata", "Vegetation\nV 2 2 0 0.3 0.6 0.75 4 3 2 1\n"
+                         "V 3 3 0.3 0.3 0.6 0.75\n   4 3 2 1\n");
     run(5);  // a first call for k reads the file and adds nothing
     EXPECT_EQ(FlagInitPoros, 1);
     EXPECT_EQ(FlagTypeVegdata, 1);
@@ -75,7 +75,7 @@ TEST_F(Vegetation, ValueRecordsFillTheDragFactors) {
     EXPECT_NEAR(Porosity[2][2][2], factor2, 1e-12);
     EXPECT_NEAR(Porosity[2][2][3], factor3, 1e-12);
     EXPECT_EQ(Porosity[2][2][4], 0.0);
-    EXPECT_EQ(Porosity[2][3][2], 0.0);  // the record of i = 1 is ignored
+    EXPECT_EQ(Porosity[2][3][2], 0.0);  // a column without a record
     EXPECT_EQ(Porosity[3][3][2], 4.0);  // below L0: the value at L0
     EXPECT_NEAR(Porosity[3][3][3], factor3, 1e-12);  // above the equal levels L0 = L1
     EXPECT_NE(boogie().find("Have read vegetation file"), std::string::npos);
@@ -139,11 +139,25 @@ TEST_F(Vegetation, FailuresOfTheFile) {
          "Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file\n"},
         {"short B record", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n", -4,
          "Error in vegdata file for line i=3, j=2: number of floats read is 10\n"
-         "There should be 24 floats on each line\n"},
+         "There should be 24 floats on each line\nLine 1: B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n"},
         {"value above 1000", "V 3 2 0 0.3 0.6 0.75 4 3 1000.5 1\n", -4,
-         "Error in vegdata file for line i=3, j=2: value 1.000500e+03 outside 0..1000\n"},
+         "Error in vegdata file for line i=3, j=2: value 1.000500e+03 outside 0..1000\nLine 1: V 3 2 0 0.3 0.6 0.75 4 3 "
+         "1000.5 1\n"},
         {"negative value", "A 3 2 0 0.3 0.6 0.75 4 3 -1 1\n", -4,
-         "Error in vegdata file for line i=3, j=2: value -1.000000e+00 outside 0..1000\n"},
+         "Error in vegdata file for line i=3, j=2: value -1.000000e+00 outside 0..1000\nLine 1: A 3 2 0 0.3 0.6 0.75 4 3 -1 "
+         "1\n"},
+        // Read whole or refused with the line (the grid's columns: i 2..4, j 2..4).
+        {"text in a record", "A 2 2 0 0.3 0.6 0.75 4 x 2 1\n", -4,
+         "Error in vegdata file\nLine 1 (x where number 8 of 10 stands: A i j L0 L1 L2 L3 V0 V1 V2 V3): A 2 2 0 0.3 0.6 "
+         "0.75 4 x 2 1\n"},
+        {"short V record", "V 2 2 0 0.3 0.6 0.75 4 3\nV 3 3 0 0.3 0.6 0.75 4 3 2 1\n", -4,
+         "Error in vegdata file\nLine 1 (a short record, 8 of its 10 numbers: V i j L0 L1 L2 L3 V0 V1 V2 V3): V 2 2 0 0.3 "
+         "0.6 0.75 4 3\n"},
+        {"column outside the grid", "A 99 99 0 0.3 0.6 0.75 4 3 2 1\n", -4,
+         "Error in vegdata file\nLine 1 (a column outside the grid: i 2 to 4, j 2 to 4): A 99 99 0 0.3 0.6 0.75 4 3 2 "
+         "1\n"},
+        {"decimal comma", "V 2 2 0 0,3 0.6 0.75 4 3 2 1\n", -4,
+         "Line 1: V 2 2 0 0,3 0.6 0.75 4 3 2 1\nError in vegdata file: 0,3 is not a number: the decimal mark is a point\n"},
         {"levels out of order", "V 3 2 0 0.6 0.3 0.75 4 3 2 1\n", -3,
          "Error in levels of vegetation, i,j,k=3 2 2\nValues : 3.000000e-01 < 6.000000e-01\n"},
     };

@@ -159,7 +159,7 @@ TEST_F(BedMoves, ALogNotWholeOrOfAnotherGridIsRefusedBeforeTheBedMoves) {
         return text.substr(0, end);
     };
     std::string badValue = two;
-    badValue.replace(badValue.find("0.100000"), 8, "0.1x0000");
+    badValue.replace(badValue.find("0.100000"), 8, "x.100000");
     struct Case {
         const char* name;
         std::string text;  // "/": a directory
@@ -172,7 +172,7 @@ TEST_F(BedMoves, ALogNotWholeOrOfAnotherGridIsRefusedBeforeTheBedMoves) {
          "Line 56 (the file ends inside this line: it was cut): a    6 "},
         {"a cell outside the grid", "T 1.0 seconds\n\na    7    3  0.100000 0.25 0.75 \n",
          "Line 3 (a cell outside the grid): a    7    3  0.100000 0.25 0.75 "},
-        {"a value that does not convert", badValue, "Line 3 (not the change and the 2 fractions of a bed cell): a    2    2  0.1x0000 0.250 0.750 "},
+        {"a value that does not convert", badValue, "Line 3 (not the change and the 2 fractions of a bed cell): a    2    2  x.100000 0.250 0.750 "},
         {"fractions of another run", "T 1.0 seconds\na 2 2 0.1 0.25 0.5 0.25\n",
          "Line 2 (more values than the change and the 2 fractions): a 2 2 0.1 0.25 0.5 0.25"},
         {"a cell before the first block", "a 3 3 0.5 0.25 0.75\n" + two,

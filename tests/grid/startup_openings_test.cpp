@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, InflowProfiles,
     ::testing::Values(
         InflowFileCase{"FullUpstreamProfile", "measured 2021\n" + everyCell('D', "0.4 0.1 0.0 0.002 0.0003") +
-                                                  "F 3 3 0.6 0 0\nF 4 3 0.6 0 0\nD 1 3 9 9 9 9 9\n",
+                                                  "F 3 3 0.6 0 0\nF 4 3\n0.6 0 0\n",
                        16, 2, "Warning: Fewer E data sets in 'innflow' file than cells in the cross-section\n"},
         InflowFileCase{"OnlyDownstream", "F 3 3 0.6 0 0\nF 4 3 0.6 0 0\nF 5 3 0.6 0 0\n", 0, 3,
                        "Warning: Fewer E data sets in 'innflow' file than cells in the cross-section\n"},
@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
 // outside the cross-section is not taken.
 TEST_F(StartUp, InflowProfileValuesReachTheirCells) {
     box();
-    writeFile("innflow", "D 3 4 0.4 0.1 0.05 0.002 0.0003\nF 3 3 0.6 0.2 0\nD 1 3 9 9 9 9 9\n");
+    writeFile("innflow", "D 3 4 0.4 0.1 0.05 0.002 0.0003\nF 3 3 0.6 0.2 0\n");
     startup();
     const double up = xvel[1][3][4] / 0.4, down = xvel[6][3][3] / 0.6;
     EXPECT_NEAR(yvel[1][3][4], 0.1 * up, 1e-15);
@@ -455,7 +455,30 @@ TEST_F(StartUp, InflowProfileValuesReachTheirCells) {
     }
     EXPECT_TRUE(contains(log(), "Velocities of 'innflow', upstream cross-section: scaled by ")) << log();
     EXPECT_TRUE(contains(log(), "Velocities of 'innflow', downstream cross-section: scaled by ")) << log();
-    EXPECT_GT(std::fabs(xvel[1][3][3] - 9.0 * up), 1e-6);
+}
+
+// A record that does not convert, is short or names a cell outside the
+// cross-section (j 2..5, k 2..5) ends the run (-1) with its line before any
+// value is taken.
+TEST_F(StartUp, InflowRecordsThatCannotBeTakenAreRefused) {
+    const struct {
+        const char* record;
+        const char* last;
+    } rows[] = {
+        {"D 1 3 9 9 9 9 9", "Line 2 (a cell outside the cross-section: j 2 to 5, k 2 to 5): D 1 3 9 9 9 9 9"},
+        {"F 3 6 0.6 0 0", "Line 2 (a cell outside the cross-section: j 2 to 5, k 2 to 5): F 3 6 0.6 0 0"},
+        {"E 3 3 0.6 0", "Line 2 (a short record, 4 of its 5 numbers: E j k u v w): E 3 3 0.6 0"},
+        {"D 3 3 0.6 0 0 k 0.1", "Line 2 (k where number 6 of 7 stands: D j k u v w k epsilon): D 3 3 0.6 0 0 k 0.1"},
+        {"E 3 3 0,6 0 0", "Error in file 'innflow': 0,6 is not a number: the decimal mark is a point"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        box();
+        writeFile("innflow", std::string("D 3 4 0.4 0.1 0.05 0.002 0.0003\n") + r.record + "\n");
+        EXPECT_EQ(exitCodeOf(startup), -1);
+        EXPECT_NE(xvel[1][3][4], 0.4);
+        EXPECT_EQ(readLines("boogie").back(), r.last) << log();
+    }
 }
 
 TEST_F(StartUp, DepthMeansForTheDepthAveragedModel) {

@@ -311,7 +311,7 @@ TEST_F(StartUp, GivenWallRoughnessCoversTheBed) {
 
 TEST_F(StartUp, BedRoughnessFile) {
     box();
-    writeFile("bedrough", "Roughness of the pier scour (comment text)\nB 5 3 0.05\nB 1 3 0.9\nB 3 1 0.8\n B 4 4 0.07\n");
+    writeFile("bedrough", "Roughness of the pier scour (comment text, By the Bank)\nB 5 3 0.05\n B 4 4\n 0.07\n");
     startup();
     EXPECT_EQ(Xks[5][3], 0.05);
     EXPECT_EQ(Xks[4][4], 0.07);
@@ -320,13 +320,19 @@ TEST_F(StartUp, BedRoughnessFile) {
     EXPECT_TRUE(contains(log(), "Have read 2 roughness points from file 'bedrough'\n")) << log();
 }
 
-// Zero or below, and a number that is not finite, end the run with -1; the
-// refusal is the last line of the log.
+// Zero or below, a number that is not finite or goes on, text in its place,
+// a short record and a column outside the grid (i 2..6, j 2..5) end the run
+// with -1 before any roughness is taken; the refusal ends the log.
 TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
     const struct {
         const char* ks;
         std::string line;
     } rows[] = {
+        {"rough", "Error in file 'bedrough'\nLine 2 (rough where number 3 of 3 stands: B i j ks): B 4 3 rough\n"},
+        {"0,05", "Line 2: B 4 3 0,05\nError in file 'bedrough': 0,05 is not a number: the decimal mark is a point\n"},
+        {"", "Error in file 'bedrough'\nLine 2 (a short record, 2 of its 3 numbers: B i j ks): B 4 3 \n"},
+        {"0.05\nB 1 3 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 1 3 0.9\n"},
+        {"0.05\nB 3 6 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 3 6 0.9\n"},
         {"0.0", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", 0.0)},
         {"-0.05", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", -0.05)},
         {"nan", "Error in file 'bedrough': nan is not a finite number\n"},
@@ -338,6 +344,7 @@ TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
         box();
         writeFile("bedrough", std::string("B 3 3 0.05\nB 4 3 ") + r.ks + "\n");
         EXPECT_EQ(exitCodeOf(startup), -1);
+        EXPECT_EQ(Xks[3][3], strickler(kManning));
         const std::string text = log();
         ASSERT_GE(text.size(), r.line.size()) << text;
         EXPECT_EQ(text.substr(text.size() - r.line.size()), r.line) << text;
@@ -363,6 +370,40 @@ TEST_F(StartUp, MirroredGridIsRefused) {
               "Error, negative areas for cell i=2, j=2\n"
               "The error can be suppressed by specifying a Q on the F 1 data set.\n"
               "However, the grid cell is distorted and computations using this grid will not run.\n");
+}
+
+// A node moved past its neighbour crosses the edges of a cell that keeps a
+// positive area: refused as a mirrored cell is (unless F 1 Q). A node moved
+// less, even so far that a cell is bent (not convex), runs.
+TEST_F(StartUp, CellWithCrossedEdgesIsRefused) {
+    const struct {
+        const char* name;
+        double dx, dy;      // node (3, 3) moved, in cell lengths (1.0, 0.5)
+        const char* first;  // the first line of the log; nullptr: runs
+    } moves[] = {
+        {"past its i neighbour", 1.5, 0.0, "Error, crossed edges for cell i=4, j=3: a node lies beyond a neighbour\n"},
+        {"past its j neighbour", 0.0, 1.2, "Error, crossed edges for cell i=3, j=4: a node lies beyond a neighbour\n"},
+        {"back past its i neighbour", -1.3, 0.0, "Error, crossed edges for cell i=3, j=3: a node lies beyond a neighbour\n"},
+        {"half way to its neighbour", 0.5, 0.0, nullptr},
+        {"into a bent cell", -0.9, -0.9, nullptr},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        boxGrid(6, 5, 5, 1.0, 0.5, 0.25);
+        xval[3][3] += m.dx * 1.0;
+        yval[3][3] += m.dy * 0.5;
+        geometryReady();
+        uniformFlow();
+        std::filesystem::remove("boogie");
+        if (!m.first) {
+            EXPECT_EQ(exitCodeOf(startup), kNoExit) << log();
+            continue;
+        }
+        EXPECT_EQ(exitCodeOf(startup), -5);
+        EXPECT_EQ(log(), std::string(m.first) +
+                             "The error can be suppressed by specifying a Q on the F 1 data set.\n"
+                             "However, the grid cell is distorted and computations using this grid will not run.\n");
+    }
 }
 
 TEST_F(StartUp, MirroredGridPassesWithF1Q) {

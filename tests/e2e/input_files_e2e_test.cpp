@@ -1,0 +1,304 @@
+// The files a user writes are read whole or refused, through whole runs of
+// quird in copies of the examples, one change each: a number that does not
+// end where a number may (a decimal comma, a letter behind it), a record
+// that does not convert, is short or names a place outside the grid, crossed
+// cells, `koordina` nodes outside G 1's grid or given twice, a conduit roof
+// below its bed, `geodata` that spans no grid, porosities outside (0, 1], and
+// the zone files that the run's road does not read. Each refusal beside its
+// sound twin; each case with its status and the last line of `boogie`, and
+// every file that was there before the run byte for byte the same (a
+// refusal writes no file but `boogie`).
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kExamples = fs::path(QUIRD_SOURCE_DIR) / "examples";
+
+using Edit = std::pair<std::string, std::string>;  // every occurrence of `first` becomes `second`
+
+struct InputFile {
+    const char* name;
+    friend void PrintTo(const InputFile& f, std::ostream* os) { *os << f.name; }
+    const char* example;
+    std::vector<Edit> edits;  // of its control
+    std::string extra;        // appended to its control
+    std::vector<std::pair<const char*, std::string>> files;  // written beside it ("" with `removed` below)
+    std::vector<const char*> removed;                         // example files taken away
+    int status;
+    std::string last;                   // the last line of `boogie` (its start)
+    std::vector<std::string> has = {};  // lines `boogie` holds
+};
+
+std::string replacedAll(std::string text, const Edit& e) {
+    std::size_t at = text.find(e.first);
+    EXPECT_NE(at, std::string::npos) << e.first;
+    for (; at != std::string::npos; at = text.find(e.first, at + e.second.size())) text.replace(at, e.first.size(), e.second);
+    return text;
+}
+
+class InputFiles : public ::testing::TestWithParam<InputFile> {};
+
+constexpr int kNumericalFailure = 3;
+
+TEST_P(InputFiles, AreReadWholeOrRefused) {
+    const InputFile& f = GetParam();
+    Case c;
+    for (const auto& entry : fs::directory_iterator(kExamples / f.example))
+        if (entry.is_regular_file() && entry.path().filename() != "expected")
+            c.file(entry.path().filename().string(), readFile(entry.path()));
+    std::string control = readFile(kExamples / f.example / "control");
+    for (const Edit& e : f.edits) control = replacedAll(control, e);
+    c.file("control", control + f.extra);
+    for (const auto& [name, text] : f.files) c.file(name, text);
+    for (const char* name : f.removed) fs::remove(c.dir() / name);
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(c.dir())) before[e.path().filename().string()] = readFile(e.path());
+
+    EXPECT_EQ(c.run(), f.status);
+    const std::string log = c.boogie();
+    EXPECT_EQ(lastLineOf(log).substr(0, f.last.size()), f.last) << log;
+    for (const std::string& line : f.has) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
+    for (const auto& [name, text] : before) EXPECT_TRUE(c.exists(name) && c.read(name) == text) << name << " changed";
+    if (f.status != 0 && f.status != kNumericalFailure)
+        for (const auto& e : fs::directory_iterator(c.dir())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "boogie" || before.count(name)) << name << " written by a refused run";
+        }
+}
+
+// Short runs: three passes of the flow.
+const Edit kShortFlume{"K 1 2000 20", "K 1 3 20"};
+const Edit kShortChannel{"K 1 3000 10", "K 1 3 10"};
+const std::string kPassEnd = "Cont: ";  // the last pass line of a flow run
+
+const std::string kFlumeGrid = readFile(kExamples / "flume" / "koordina");
+
+// The flume's koordina with the line of node (i, j) replaced by `line` ("" drops it).
+std::string flumeGridWith(int i, int j, const std::string& line) {
+    std::istringstream in(kFlumeGrid);
+    std::string out;
+    const std::string node = std::to_string(i) + " " + std::to_string(j) + " ";
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind(node, 0) == 0) {
+            if (!line.empty()) out += line + "\n";
+            continue;
+        }
+        out += l + "\n";
+    }
+    return out;
+}
+
+// The flume's koordina as a closed conduit: the roof 0.5 m above the bed,
+// at node (6, 3) `roof` above it.
+std::string conduitGrid(double roof) {
+    std::istringstream in(kFlumeGrid);
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream fields(l);
+        int i, j;
+        double x, y, bed;
+        fields >> i >> j >> x >> y >> bed;
+        out += l + " " + std::to_string(bed + (i == 6 && j == 3 ? roof : 0.5)) + "\n";
+    }
+    return out;
+}
+
+// The depth-averaged channel's koordina with node (6, 3) moved along x.
+std::string channelGridMoved(double dx) {
+    std::istringstream in(readFile(kExamples / "channel2d" / "koordina"));
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream fields(l);
+        int i, j;
+        double x;
+        std::string rest;
+        fields >> i >> j >> x;
+        std::getline(fields, rest);
+        out += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(i == 6 && j == 3 ? x + dx : x) + rest +
+               "\n";
+    }
+    return out;
+}
+
+// The openings of the flume with a discharge written as `q`.
+Edit openings(const std::string& q) { return {"0 0 1.0 1.0 0.0 0.0", "0 0 " + q + " 1.0 0.0 0.0"}; }
+
+const std::string kPorous = "F 7 P\n";
+const std::string kVegetation = "F 115 1\n";
+const std::string kZone = "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n";
+const std::string kPlants = "A 5 3 0 0.1 0.2 0.3 4 3 2 1\n";
+const char* kCrossed = "Error, crossed edges for cell i=7, j=3: a node lies beyond a neighbour";
+const char* kDistorted = "However, the grid cell is distorted and computations using this grid will not run.";
+const char* kGeodata = "geodata";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputFiles,
+    ::testing::Values(
+        // 1. A number ends at a blank, a line end or the end of its record.
+        InputFile{"G_7_decimal_comma", "flume", {kShortFlume, openings("2,5")}, "", {}, {}, 1,
+                  "Input error for G 7 in control: 2,5 is not a number: the decimal mark is a point"},
+        InputFile{"G_7_decimal_point", "flume", {kShortFlume, openings("2.5")}, "", {}, {}, 0, kPassEnd},
+        InputFile{"W_1_letter_behind", "flume", {kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5x"}}, "", {}, {}, 1,
+                  "Input error for W 1 in control: 0.5x is not a number"},
+        InputFile{"W_1_comment_behind", "flume", {kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5 m"}}, "", {}, {},
+                  0, kPassEnd},
+        InputFile{"koordina_decimal_comma", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2,0 0.5 0.019")}},
+                  {}, -1, "Error in reading koordina file: 2,0 is not a number: the decimal mark is a point",
+                  {"Line 12: 3 2 2,0 0.5 0.019"}},
+        InputFile{"timei_decimal_comma", "transient", {{"K 1 20 1000", "K 1 2 1000"}}, "",
+                  {{"timei", "I 0 1.0 1.0 -1 -1 0,0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\n"}}, {}, 1,
+                  "Error in timei file: 0,0001 is not a number: the decimal mark is a point"},
+        InputFile{"timei_decimal_point", "transient", {{"K 1 20 1000", "K 1 2 1000"}}, "",
+                  {{"timei", "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\n"}}, {}, 0,
+                  "Total change in bed levels: "},
+        // 2. A record that does not convert, is short or names a place outside the grid.
+        InputFile{"vegdata_text_value", "flume", {kShortFlume}, kVegetation, {{"vegdata", "A 2 2 0 0.3 0.6 0.75 4 x 2 1\n"}},
+                  {}, -4,
+                  "Line 1 (x where number 8 of 10 stands: A i j L0 L1 L2 L3 V0 V1 V2 V3): A 2 2 0 0.3 0.6 0.75 4 x 2 1"},
+        InputFile{"vegdata_decimal_comma", "flume", {kShortFlume}, kVegetation, {{"vegdata", "A 5 3 0 0,1 0.2 0.3 4 3 2 1\n"}},
+                  {}, -4, "Error in vegdata file: 0,1 is not a number: the decimal mark is a point"},
+        InputFile{"vegdata_column_outside", "flume", {kShortFlume}, kVegetation,
+                  {{"vegdata", kPlants + "A 99 99 0 0.1 0.2 0.3 4 3 2 1\n"}}, {}, -4,
+                  "Line 2 (a column outside the grid: i 2 to 21, j 2 to 5): A 99 99 0 0.1 0.2 0.3 4 3 2 1"},
+        InputFile{"vegdata_sound", "flume", {kShortFlume}, kVegetation, {{"vegdata", "Reeds\n" + kPlants}}, {}, 0, kPassEnd},
+        InputFile{"porosity_text_value", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", "P 5 3 0 0.005 0.01 0.02 half 0.5 0.6 0.7\n"}}, {}, -3,
+                  "Line 1 (half where number 7 of 10 stands: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 5 3 0 0.005 0.01 0.02 half"},
+        InputFile{"porosity_short_record", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5\n" + kZone}}, {}, -3,
+                  "Line 1 (a short record, 8 of its 10 numbers: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 5 3 0 0.005 0.01 0.02 "
+                  "0.4 0.5"},
+        InputFile{"porosity_column_outside", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", kZone + "P 99 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n"}}, {}, -3,
+                  "Line 2 (a column outside the grid: i 2 to 21, j 2 to 5): P 99 3 "},
+        InputFile{"porosity_sound", "flume", {kShortFlume}, kPorous, {{"porosity", kZone}}, {}, 0, kPassEnd},
+        InputFile{"bedrough_text_value", "flume", {kShortFlume}, "", {{"bedrough", "B 5 3 rough\n"}}, {}, -1,
+                  "Line 1 (rough where number 3 of 3 stands: B i j ks): B 5 3 rough"},
+        InputFile{"bedrough_short_record", "flume", {kShortFlume}, "", {{"bedrough", "Bank roughness\nB 5 3\n"}}, {}, -1,
+                  "Line 2 (a short record, 2 of its 3 numbers: B i j ks): B 5 3"},
+        InputFile{"bedrough_column_outside", "flume", {kShortFlume}, "", {{"bedrough", "B 22 3 0.05\n"}}, {}, -1,
+                  "Line 1 (a column outside the grid: i 2 to 21, j 2 to 5): B 22 3 0.05"},
+        InputFile{"bedrough_sound", "flume", {kShortFlume}, "", {{"bedrough", "Bank roughness\nB 5 3 0.05\n"}}, {}, 0,
+                  kPassEnd, {"Have read 1 roughness points from file 'bedrough'"}},
+        InputFile{"innflow_short_record", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 3 3.0 0\n"}}, {}, -1,
+                  "Line 1 (a short record, 4 of its 5 numbers: E j k u v w): E 3 3 3.0 0"},
+        InputFile{"innflow_cell_outside", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 7 3.0 0 0\n"}}, {}, -1,
+                  "Line 1 (a cell outside the cross-section: j 2 to 7, k 2 to 6): E 3 7 3.0 0 0"},
+        InputFile{"innflow_sound", "channel2d", {kShortChannel}, "", {{"innflow", "Measured profile\nE 3 3 3.0 0 0\n"}}, {},
+                  0, kPassEnd},
+        InputFile{"koomin_text_value", "flume", {kShortFlume}, "",
+                  {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 deep\n"}}, {}, -1,
+                  "Line 3 (deep where number 5 of 5 stands: i j x y z): 3 3 2 1 deep"},
+        InputFile{"koomin_node_outside", "flume", {kShortFlume}, "",
+                  {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n22 3 2 1 -1\n"}}, {}, -1,
+                  "Line 3 (a node outside the 21 x 5 node lines of G 1): 22 3 2 1 -1"},
+        InputFile{"koomin_of_three_nodes", "flume", {kShortFlume}, "", {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 -1\n"}},
+                  {}, 0, kPassEnd,
+                  {"File 'koomin' gives the lowest erodible level of 3 of the 105 node columns; the others keep no limit"}},
+        // 3. Crossed cells, on both roads.
+        InputFile{"node_past_its_neighbour", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(6, 3, "6 3 6.5 1.0 0.0155")}},
+                  {}, -5, kDistorted, {kCrossed}},
+        InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
+                  {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
+        InputFile{"node_past_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(25.0)}}, {},
+                  -5, kDistorted, {kCrossed}},
+        InputFile{"node_short_of_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(15.0)}},
+                  {}, 0, kPassEnd},
+        // 4. koordina against G 1, and the default control beside it.
+        InputFile{"G_1_smaller_than_koordina", "flume",
+                  {kShortFlume, {"G 1 21 5", "G 1 15 5"}, {"G 6 21", "G 6 15"}, {"W 2 3 1 11 21", "W 2 3 1 8 15"}}, "", {},
+                  {}, -1, "Line 76 (the first of 30 nodes outside the 15 x 5 node lines of G 1): 16 1 "},
+        InputFile{"node_line_22", "flume", {kShortFlume}, "", {{"koordina", kFlumeGrid + "22 3 21.0 1.0 0.0\n"}}, {}, -1,
+                  "Line 106 (a node outside the 21 x 5 node lines of G 1): 22 3 21.0 1.0 0.0"},
+        InputFile{"node_given_twice", "flume", {kShortFlume}, "", {{"koordina", kFlumeGrid + "4 3 3.1 1.0 0.0\n"}}, {}, -1,
+                  "Line 106 (node 4 3 given twice, first on line 18): 4 3 3.1 1.0 0.0"},
+        InputFile{"node_on_no_line", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(4, 3, "")}}, {}, -1,
+                  "Missing node i = 4, j = 3 in koordina file", {"Have only read 104 coordinates in koordina file"}},
+        InputFile{"no_control_beside_koordina", "flume", {}, "", {}, {"control"}, 0,
+                  "No run letter in F 2 (''): only the start-up ran"},
+        // 5. geodata: refused before any file is written.
+        InputFile{"geodata_one_point", "flume", {kShortFlume}, "", {{kGeodata, "E 3 1 0.1\n"}}, {"koordina"}, -1,
+                  "Error in file 'geodata': its 1 points span no area for a grid of 21 x 5 lines"},
+        InputFile{"geodata_points_on_a_line", "flume", {kShortFlume}, "", {{kGeodata, "E 0 1 0.1\nE 20 1 0.1\nE 9 1 0\n"}},
+                  {"koordina"}, -1, "Error in file 'geodata': its 3 points span no area"},
+        InputFile{"geodata_points_at_one_place", "flume", {kShortFlume}, "", {{kGeodata, "E 5 1 0\nE 5 1 0\n"}}, {"koordina"},
+                  -1, "Error in file 'geodata': its 2 points span no area"},
+        InputFile{"geodata_without_points", "flume", {kShortFlume}, "", {{kGeodata, "survey of 2021\n"}}, {"koordina"}, -1,
+                  "Error in file 'geodata': it holds no point (E x y z) for the default grid"},
+        InputFile{"geodata_text_in_a_point", "flume", {kShortFlume}, "", {{kGeodata, "E abc 260 4\nE 0 0 0\nE 20 2 0\n"}},
+                  {"koordina"}, -1, "Line 1 (abc where number 1 of 3 stands: E x y z): E abc 260 4"},
+        InputFile{"geodata_beyond_a_grid", "flume", {kShortFlume}, "", {{kGeodata, "E -1e307 -1e307 0\nE 1e307 1e307 0\n"}},
+                  {"koordina"}, -1, "Error in file 'geodata': its points span more than the coordinates of a grid can hold"},
+        InputFile{"geodata_sound", "flume", {kShortFlume}, "", {{kGeodata, "E 0 0 0\nE 20 2 0.1\nE 7 1 0\n"}}, {"koordina"}, 0,
+                  kPassEnd},
+        // 6. Porosity outside (0, 1], before any pass.
+        InputFile{"porosity_below_0", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", "P 5 3 0 0.005 0.01 0.02 -0.5 0.5 0.6 0.7\n"}}, {}, -3,
+                  "Line 1 (porosity P0 = -0.5 outside 0 < n <= 1): P 5 3 "},
+        InputFile{"porosity_above_1", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 1.5\n"}}, {}, -3,
+                  "Line 1 (porosity P3 = 1.5 outside 0 < n <= 1): P 5 3 "},
+        InputFile{"porosity_0", "flume", {kShortFlume}, kPorous, {{"porosity", "P 5 3 0 0.005 0.01 0.02 0 0 0 0\n"}}, {}, -3,
+                  "Line 1 (porosity P0 = 0 outside 0 < n <= 1): P 5 3 "},
+        // 7. A conduit roof at or below the bed of its node.
+        InputFile{"conduit_roof_below_its_bed", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
+                  {{"koordina", conduitGrid(-0.01)}}, {}, -1,
+                  "Line 28 (a roof at or below the bed of its node): 6 3 5.000000 1.000000 0.015000 0.005000"},
+        InputFile{"conduit_roof_above_its_bed", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
+                  {{"koordina", conduitGrid(0.4)}}, {}, 0, kPassEnd},
+        // 9. The zone files that the road does not read are named; the run goes on.
+        InputFile{"vegdata_on_the_depth_averaged_road", "channel2d", {kShortChannel}, kVegetation,
+                  {{"vegdata", "V 3 3 0 0.3 0.6 0.75 4 3 2 1\n"}}, {}, 0, kPassEnd,
+                  {"F 115 1 not used: the depth-averaged flow (F 44 1) has no vegetation drag (file 'vegdata' not read)"}},
+        InputFile{"F_115_without_vegdata_on_the_depth_averaged_road", "channel2d", {kShortChannel}, kVegetation, {}, {}, 0,
+                  kPassEnd,
+                  {"F 115 1 not used: the depth-averaged flow (F 44 1) has no vegetation drag (file 'vegdata' not read)"}},
+        InputFile{"porosity_on_the_depth_averaged_road", "channel2d", {kShortChannel}, kPorous,
+                  {{"porosity", "P 5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n"}}, {}, 0, kPassEnd,
+                  {"F 7 P not used: the depth-averaged flow (F 44 1) has no porous bed (file 'porosity' not read)"}},
+        InputFile{"zone_files_without_their_switches", "flume", {kShortFlume}, "",
+                  {{"vegdata", kPlants}, {"porosity", kZone}}, {}, 0, kPassEnd,
+                  {"File 'porosity' not used: the porous bed needs F 7 P",
+                   "File 'vegdata' not used: the vegetation drag needs F 115 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without control, the default one takes the sizes of the user's koordina:
+// the run computes on all of it, never on a corner.
+TEST(DefaultControl, TakesTheSizesOfTheUsersKoordina) {
+    Case c;
+    c.file("koordina", kFlumeGrid);
+    EXPECT_EQ(c.run(), 0) << c.boogie();
+    EXPECT_NE(c.read("control").find("G 1 21 5 4 1 "), std::string::npos) << c.read("control");
+    EXPECT_EQ(c.read("koordina"), kFlumeGrid);
+
+    Case bad;
+    bad.file("koordina", "i j x y z\n" + kFlumeGrid);
+    EXPECT_EQ(bad.run(), 1);
+    EXPECT_EQ(lastLineOf(bad.boogie()).substr(0, 28), "Error, no G 1 data set: ther");
+    EXPECT_FALSE(bad.exists("control"));
+}
+
+// After a geodata that spans no grid is mended, the next run writes its
+// grid: the refused run left no koordina behind to be read again.
+TEST(DefaultGrid, ARefusedGeodataLeavesNothingTheNextRunReads) {
+    Case c;
+    c.file("control", readFile(kExamples / "flume" / "control")).file(kGeodata, "E 3 1 0.1\n");
+    EXPECT_EQ(c.run(), -1);
+    EXPECT_FALSE(c.exists("koordina"));
+    c.file(kGeodata, "E 0 0 0\nE 20 2 0.1\n");
+    c.file("control", replacedAll(readFile(kExamples / "flume" / "control"), kShortFlume));
+    EXPECT_EQ(c.run(), 0) << c.boogie();
+    EXPECT_TRUE(c.exists("koordina"));
+}
+
+}  // namespace

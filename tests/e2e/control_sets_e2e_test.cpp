@@ -296,7 +296,7 @@ const std::vector<CodeCase>& codeCases() {
              std::string koordina = example("flume", "koordina");
              koordina.erase(koordina.rfind('\n', koordina.size() - 2) + 1);
              c.file("control", flumeWith("F 2 A\n")).file("koordina", koordina);
-         }, {}, "Necessary coordinates: 105"},
+         }, {}, "Missing node i = 21, j = 5 in koordina file"},
         {-2, [](Case& c) { c.file("control", flumeOpenings(1)); }, {}, "the table holds 19 openings"},
         {-3, [](Case& c) { c.file("control", flumeWith("F 2 R\n")); }, {}, "Error, cannot open file 'result'"},
         {-4, [](Case& c) { fs::create_directory(c.dir() / "control"); }, {}, "Error, cannot read file 'control'"},

@@ -79,7 +79,7 @@ TEST_P(InputFiles, AreReadWholeOrRefused) {
 // Short runs: three passes of the flow.
 const Edit kShortFlume{"K 1 2000 20", "K 1 3 20"};
 const Edit kShortChannel{"K 1 3000 10", "K 1 3 10"};
-const std::string kPassEnd = "Cont: ";  // the last pass line of a flow run
+const std::string kPassEnd = "No convergence after 3 passes";  // the last line of a short flow run
 
 const std::string kFlumeGrid = readFile(kExamples / "flume" / "koordina");
 

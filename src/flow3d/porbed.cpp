@@ -1,15 +1,16 @@
 // The `porosity` file from scattered bed points: per cell column, the heights
 // of the points of `geodata` near the column centre above the plane of the
 // column's bed nodes become a porous zone whose porosities follow the share
-// of the points below each level.
+// of the points below each level. `geodata` is read whole by the rule of
+// every reader of the file (control/geodata_points.h), or refused.
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
 
+#include "control/geodata_points.h"
 #include "control/state.h"
 #include "grid/state.h"
-#include "control/record_scan.h"
 #include "flow3d/porous.h"
 #include "grid/geometry.h"
 
@@ -27,36 +28,22 @@ geometry::Vec3 minus(geometry::Vec3 a, geometry::Vec3 b) { return {a.x - b.x, a.
 // Closes the files that are open at a return.
 struct Files {
     FILE* log = nullptr;
-    FILE* geo = nullptr;
     FILE* out = nullptr;
     ~Files() {
-        for (FILE* fp : {geo, out, log})
+        for (FILE* fp : {out, log})
             if (fp) std::fclose(fp);
     }
 };
 
-// The number of point records ('E') before the first 'N'.
-int countPoints(FILE* fp) {
-    int count = 0;
-    for (long n = 0; n < 500000000L; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF || c == 'N') break;
-        if (c == 'E') ++count;
-    }
-    return count;
-}
-
-// Reads at most NoGeo points into the arrays.
-void readPoints(FILE* fp, int NoGeo, Points& g, FILE* log) {
-    // A number that is not finite ends the reading like one that does not convert.
-    const NonFiniteRefusal refusal(0, "geodata");
-    const long limit = 50L * NoGeo;
-    for (long n = 0; n < limit && g.count < NoGeo; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF || c == 'N') break;
-        if (c != 'E') continue;
+// Reads at most NoGeo points of the checked text into the arrays.
+void readPoints(InputText& text, int NoGeo, Points& g, FILE* log) {
+    GeodataPoints points(text);
+    GeodataPoint point;
+    while (g.count < NoGeo && points.next(point)) {
         const int p = g.count + 1;
-        if (readDoubles(fp, {&g.x[p], &g.y[p], &g.z[p]}) != 3) break;
+        g.x[p] = point.x;
+        g.y[p] = point.y;
+        g.z[p] = point.z;
         if (std::fabs(g.x[p]) > 1000000.0) std::fprintf(log, "xg = %le\n", g.x[p]);
         g.count = p;
     }
@@ -137,31 +124,24 @@ int porbed() {
     Files f;
     f.log = std::fopen("boogie.por", "w");
     if (!f.log) return -1;
-    f.geo = std::fopen("geodata", "r");
-    if (!f.geo) {
+    InputText text;
+    if (!readGeodataText(text)) {
         std::fputs("Could not open file geodata\n", f.log);
         return -1;
     }
+    // Every record is checked before `porosity` is written.
+    const long count = countGeodataPoints(text);
     f.out = std::fopen("porosity", "w");
     if (!f.out) {
         std::fputs("Could not open file porosity\n", f.log);
         return -1;
     }
-    NoGeo = countPoints(f.geo);
-    std::fclose(f.geo);
-    f.geo = nullptr;
+    NoGeo = static_cast<int>(count);
     std::fprintf(f.log, "NoGeo: %d\n", NoGeo);
 
     Points g;
     if (!allocate(g, NoGeo, f.log)) return -1;
-    f.geo = std::fopen("geodata", "r");
-    if (!f.geo) {
-        std::fputs("Could not open file geodata\n", f.log);
-        return -1;
-    }
-    readPoints(f.geo, NoGeo, g, f.log);
-    std::fclose(f.geo);
-    f.geo = nullptr;
+    readPoints(text, NoGeo, g, f.log);
     NoGeo = g.count;
     std::fprintf(f.log, "NoGeo: %d\n", NoGeo);
 

@@ -55,7 +55,10 @@ void porousAndVegetationTerms();
 void PorositySolver();
 
 // Writes `porosity` from the scattered bed points of `geodata` (log
-// `boogie.por`); 0 on success, -1 on every failure. Nothing calls it.
+// `boogie.por`); 0 on success, -1 on every failure. A `geodata` that cannot
+// be read, or holds a point that does not convert or is short, ends the run
+// (-1, "Error in file 'geodata'") before `porosity` is written. Nothing
+// calls it; main thread, outside any parallel region.
 int porbed();
 
 // User hooks: empty, and nothing calls them.

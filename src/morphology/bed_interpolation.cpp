@@ -4,18 +4,17 @@
 // i), logging its choices in `boogie.bed`. The points stay in memory, so a
 // later interpolation reuses them without reading the file again.
 //
-// `geodata` is read character by character: 'E' starts a point record of
-// three numbers x, y, z (each stored as value * ScaleGeodataMult +
-// ScaleGeodataAdd), every other character is skipped, and 'Z', the end of
-// the file or a byte 0xFF ends the reading, as does a record that does not
-// yield three finite numbers. At most 500000000 characters are examined.
+// `geodata` is read whole by the rule of every reader of the file
+// (control/geodata_points.h), or refused: each point `E x y z` is stored as
+// value * ScaleGeodataMult + ScaleGeodataAdd.
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "control/geodata_points.h"
 #include "control/log.h"
-#include "control/record_scan.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr long kMaxExamined = 500000000L;
 constexpr std::size_t kSpareSlots = 5002;  // zeroed slots beyond the points
 
 // A file that is closed at a return.
@@ -39,35 +37,12 @@ struct File {
     }
 };
 
-// A character scan of `geodata`.
-struct GeoScan {
-    FILE* fp;
-    long examined = 0;
-    int last = ' ';   // the last character read from the file
-    int items = -1;   // the numbers that the last record yielded (-1 before any record)
-};
-
-// The next point record of the scan, its values scaled into v: true for a
-// complete record, false at the end of the reading.
-bool nextPoint(GeoScan& s, double v[3]) {
-    while (s.examined < kMaxExamined) {
-        ++s.examined;
-        const int c = std::fgetc(s.fp);
-        if (c == EOF) return false;
-        s.last = c;
-        if (endOfScan(c) || c == 'Z') return false;
-        if (c != 'E') continue;
-        s.items = readDoubles(s.fp, {&v[0], &v[1], &v[2]});
-        for (int m = 0; m < s.items; ++m) {
-            v[m] = v[m] * ScaleGeodataMult + ScaleGeodataAdd;
-            if (!std::isfinite(v[m])) {
-                s.items = m;
-                break;
-            }
-        }
-        return s.items == 3;
-    }
-    return false;
+// The last character of a text of `geodata` that a scan of it reads (a byte
+// 0xFF ends it), ' ' for an empty text.
+int lastCharacter(const InputText& text) {
+    const std::size_t end = text.s.find('\xff');
+    if (end != std::string::npos) return 0xFF;
+    return text.s.empty() ? ' ' : static_cast<unsigned char>(text.s.back());
 }
 
 // Whether the point arrays hold the NoGeo points (and slot 0).
@@ -330,28 +305,24 @@ void checkNodes() {
 }  // namespace
 
 double readGeodata() {
-    // A number that is not finite ends the reading like one that does not convert.
-    const NonFiniteRefusal refusal(0, "geodata");
     File log(std::fopen("boogie.bed", "w"));
     if (!log.fp) {
         tBedInter = 0;
         return -1.0;
     }
-    File geo(std::fopen("geodata", "r"));
-    if (!geo.fp) {
+    InputText text;
+    if (!readGeodataText(text)) {
         std::fputs("Could not open file geodata\n", log.fp);
         return -2.0;
     }
-    double v[3];
-    GeoScan counting{geo.fp};
-    int count = 0;
-    while (nextPoint(counting, v)) ++count;
-    NoGeo = count;
-    geo.close();
+    // Every record is checked before a point is taken.
+    const int last = lastCharacter(text);
+    const long count = countGeodataPoints(text);
+    NoGeo = static_cast<int>(count);
     std::fprintf(log.fp, "Number of points in geodata file: %d\n", NoGeo);
     if (NoGeo == 0) {
-        std::fprintf(log.fp, "\nProbable error in geodata file. Last read charachter: %c\n", counting.last);
-        std::fprintf(log.fp, "Last read %d number of floating points.\n", counting.items);
+        std::fprintf(log.fp, "\nProbable error in geodata file. Last read charachter: %c\n", last);
+        std::fprintf(log.fp, "Last read %d number of floating points.\n", -1);  // no record read
     }
 
     // The arrays of an earlier reading are given back first. Until the
@@ -370,22 +341,21 @@ double readGeodata() {
         }
     }
 
-    geo.fp = std::fopen("geodata", "r");
-    if (!geo.fp) {
-        std::fputs("Could not open file geodata\n", log.fp);
-        setMessage("could not open file geodata ");
-        return 0.0;
-    }
-    GeoScan reading{geo.fp};
+    GeodataPoints points(text);
+    GeodataPoint p;
     long stored = 0;
-    while (stored < count && nextPoint(reading, v)) {
+    while (stored < count && points.next(p)) {
+        const double v[3] = {p.x * ScaleGeodataMult + ScaleGeodataAdd, p.y * ScaleGeodataMult + ScaleGeodataAdd,
+                             p.z * ScaleGeodataMult + ScaleGeodataAdd};
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            points.refuse("its coordinates scaled by %g and moved by %g are not finite", ScaleGeodataMult,
+                          ScaleGeodataAdd);
         ++stored;
         xg[stored] = v[0];
         yg[stored] = v[1];
         zg[stored] = v[2];
         if (std::fabs(xg[stored]) > 1e12) std::fprintf(log.fp, "xg = %le\n", xg[stored]);
     }
-    geo.close();
     std::fprintf(log.fp, "Number of points read from geodata file: %ld\n", stored);
     NoGeo = static_cast<int>(stored);
     return 3.0 * static_cast<double>(slots) * 8.0;

@@ -10,8 +10,11 @@ void morphology2_fractions();
 void morphology2_fractions1();
 void bedchange();
 // Bed levels of the nodes from the scattered points of `geodata` (bed_interpolation.cpp):
-// readGeodata returns the bytes held for the points, 0.0 when `geodata` cannot
-// be opened again for reading, -1.0 when `boogie.bed` cannot be created or
-// memory runs out, -2.0 when `geodata` cannot be opened.
+// readGeodata returns the bytes held for the points, -1.0 when `boogie.bed`
+// cannot be created or memory runs out, -2.0 when there is no `geodata`; a
+// `geodata` that cannot be read, or holds a point that does not convert or is
+// short, ends the run (-1, "Error in file 'geodata'") before a point is
+// taken. Both run on the main thread, outside any parallel region (nothing in
+// the engine calls BedInterThread).
 double readGeodata();
 void BedInterThread();

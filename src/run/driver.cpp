@@ -9,6 +9,7 @@
 
 #include "control/cfile.h"
 #include "control/control.h"
+#include "control/geodata_points.h"
 #include "control/state.h"
 #include "control/constants.h"
 #include "control/input_text.h"
@@ -103,24 +104,22 @@ DefaultGridText defaultGridText(double x0, double x1, double y0, double y1, doub
     return g;
 }
 
-// The extent of the points "E x y z" of `geodata` (other text is a comment),
-// read whole or refused (-1): a point that does not convert or is short, no
-// point at all, or points that span no area (one point, points on a line
-// along x or y, all at one place) or more than a grid's coordinates can
-// hold. Refused before any file is written.
+// The extent of the points of `geodata`, read whole or refused (-1) by the
+// rule of every reader of the file (a point that does not convert or is
+// short), and refused too for no point at all, or points that span no area
+// (one point, points on a line along x or y, all at one place) or more than a
+// grid's coordinates can hold. Refused before any file is written.
 DefaultGridText geodataGrid(InputText& text) {
     double xmin = 1e20, ymin = 1e20, xmax = -1e20, ymax = -1e20;
     long points = 0;
-    RecordReader r(text, -1, "Error in file 'geodata'");
-    char letter;
-    while (r.nextRecord("E", "E x y z", letter)) {
-        const double x = r.number(1, 3), y = r.number(2, 3);
-        r.number(3, 3);
+    GeodataPoints reader(text);
+    GeodataPoint p;
+    while (reader.next(p)) {
         ++points;
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
     }
     if (points == 0) failf(-1, "Error in file 'geodata': it holds no point (E x y z) for the default grid\n");
     DefaultGridText g = defaultGridText(xmin, xmax, ymin, ymax, 0.0);
@@ -178,7 +177,7 @@ std::string defaultGrid() {
     // refusal of `geodata` is its one line, not one behind an old run's.
     if (inputState("geodata") != InputState::Absent) {
         { Log fresh(Log::Create); }
-        readInputText("geodata", geodata, -1, "cannot read file 'geodata'");
+        readGeodataText(geodata);
         return geodataGrid(geodata).text;
     }
     xdial = 10.0;

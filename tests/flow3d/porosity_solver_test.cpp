@@ -103,11 +103,12 @@ protected:
     void TearDown() override { resetEngine(); }
 };
 
+// Every point of the file is read: an N (or Z) ends none.
 TEST_F(Porbed, RecordsReadBackByThePorosityReader) {
     writeFile("geodata", "E 0.5 0.25 0.1\nE 0.45 0.25 0.2\nE 0.5 0.3 0.3\nE 0.55 0.2 0.4\nE 1.5 0.25 7\n"
-                         "N\nE 0.5 0.25 3.0\n");
+                         "N\nE 0.5 0.75 2.0\n");
     ASSERT_EQ(porbed(), 0);
-    EXPECT_EQ(readFile("boogie.por"), "NoGeo: 5\nNoGeo: 5\n");
+    EXPECT_EQ(readFile("boogie.por"), "NoGeo: 6\nNoGeo: 6\n");
     Equation = 7;
     extra_source();
     const double N = 4.0, levels[] = {0.0, 0.132, 0.268, 0.4};
@@ -120,6 +121,17 @@ TEST_F(Porbed, RecordsReadBackByThePorosityReader) {
     }
     EXPECT_NEAR(PorosityBed[3][3][1], MinPorosity, 1e-6);  // 1 - 0.8 raised to MinPorosity
     EXPECT_NEAR(LevPorosBed[3][2][3], 7.0, 1e-6);  // the point of column (3, 2)
+    EXPECT_NEAR(LevPorosBed[2][3][3], 2.0, 1e-6);  // the point behind the N, of column (2, 3)
+}
+
+// A record that does not convert or is short ends the run (-1) with its line
+// before `porosity` is written, as for the other readers of `geodata`.
+TEST_F(Porbed, ARefusedRecordWritesNoPorosity) {
+    writeFile("porosity", "P 2 2 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n");
+    writeFile("geodata", "E 0.5 0.25 0.1\nE 0.45 0.25\n");
+    EXPECT_EQ(exitCodeOf([] { porbed(); }), -1);
+    EXPECT_EQ(lastLineOf(readFile("boogie")), "Line 2 (a short record, 2 of its 3 numbers: E x y z): E 0.45 0.25");
+    EXPECT_EQ(readFile("porosity"), "P 2 2 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n");
 }
 
 TEST_F(Porbed, FailuresReturnMinusOne) {

@@ -1,6 +1,6 @@
-// Bed levels from scattered points: the reading of `geodata` (records, ends
-// of the reading, scaling, the log and the results) and the four node
-// searches of F 129 on small grids.
+// Bed levels from scattered points: the reading of `geodata` (records, the
+// end of the reading, refusals, scaling, the log and the results) and the
+// four node searches of F 129 on small grids.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -88,17 +88,16 @@ struct ReadCase {
     std::vector<std::string> log;    // the lines of boogie.bed
 };
 
-TEST_F(BedInterpolation, ReadsPointRecordsUntilTheEndOfTheReading) {
+TEST_F(BedInterpolation, ReadsEveryPointRecordOfTheFile) {
     const std::vector<ReadCase> cases = {
         {"two records, other characters skipped", "survey 7 of\nE 1 2 3 x\n  E-4.5\t5e1 -6 end", 1, 0, 2, {1, 2, 3},
          {"Number of points in geodata file: 2", "Number of points read from geodata file: 2"}},
-        {"Z ends the reading", "E 1 2 3\nZ\nE 4 5 6\n", 1, 0, 1, {1, 2, 3},
+        // A capital E inside a word begins no record, nor do Z and N.
+        {"words of a comment", "Elevations of the bed, East bank\nE 1 2 3\nZ\nN\nE 4 5 6\n", 1, 0, 2, {1, 2, 3},
+         {"Number of points in geodata file: 2", "Number of points read from geodata file: 2"}},
+        {"numbers over several lines", "E 1\n2\n  3\n", 1, 0, 1, {1, 2, 3},
          {"Number of points in geodata file: 1", "Number of points read from geodata file: 1"}},
         {"a byte 0xFF ends the reading", std::string("E 1 2 3\n\xff") + "E 4 5 6\n", 1, 0, 1, {1, 2, 3},
-         {"Number of points in geodata file: 1", "Number of points read from geodata file: 1"}},
-        {"a record without three numbers ends the reading", "E 1 2 3\nE 4 five 6\nE 7 8 9\n", 1, 0, 1, {1, 2, 3},
-         {"Number of points in geodata file: 1", "Number of points read from geodata file: 1"}},
-        {"a number beyond the doubles ends the reading", "E 1 2 3\nE 4 1e999 6\nE 7 8 9\n", 1, 0, 1, {1, 2, 3},
          {"Number of points in geodata file: 1", "Number of points read from geodata file: 1"}},
         {"scaling of every coordinate", "E 1 2 3\n", 2.0, 0.5, 1, {2.5, 4.5, 6.5},
          {"Number of points in geodata file: 1", "Number of points read from geodata file: 1"}},
@@ -108,9 +107,6 @@ TEST_F(BedInterpolation, ReadsPointRecordsUntilTheEndOfTheReading) {
         {"no record", "no points here Q", 1, 0, 0, {},
          {"Number of points in geodata file: 0", "", "Probable error in geodata file. Last read charachter: Q",
           "Last read -1 number of floating points.", "Number of points read from geodata file: 0"}},
-        {"a first record of two numbers", "E 1 2", 1, 0, 0, {},
-         {"Number of points in geodata file: 0", "", "Probable error in geodata file. Last read charachter: E",
-          "Last read 2 number of floating points.", "Number of points read from geodata file: 0"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +149,66 @@ TEST_F(BedInterpolation, ReadingFailuresReportThroughTheResult) {
     tBedInter = 1;
     BedInterThread();
     EXPECT_EQ(tBedInter, 0);
+    EXPECT_EQ(zval[2][2][1], 9.0);
+}
+
+// A record that does not convert or is short ends the interpolation with -1
+// and its line before a node changes: the file is read whole or refused, as
+// for the default grid. Each refusal beside sound twins, which set node
+// (2, 2) from both points (point 1 at distance 1 in quadrant 1, point 2 at
+// distance 3 in quadrant 3).
+struct RecordCase {
+    const char* name;
+    const char* record;             // point 2, on line 3
+    std::vector<std::string> end;   // the last lines of `boogie`; none for a sound record
+};
+
+TEST_F(BedInterpolation, ARecordThatDoesNotConvertOrIsShortIsRefused) {
+    grid();
+    const std::string head = "survey\n" + around({{0.6, 0.8, 4.0}});
+    const std::string lead = "Error in file 'geodata'";
+    const std::vector<RecordCase> cases = {
+        {"sound", "E 8.2 7.6 8", {}},
+        {"sound over two lines", "E 8.2\n  7.6 8", {}},
+        {"sound behind a word with an E", "Elevation E 8.2 7.6 8 (m)", {}},
+        {"text where a number stands", "E 8.2 seven 8",
+         {lead, "Line 3 (seven where number 2 of 3 stands: E x y z): E 8.2 seven 8"}},
+        {"a decimal comma", "E 8,2 7.6 8",
+         {"Line 3: E 8,2 7.6 8", lead + ": 8,2 is not a number: the decimal mark is a point"}},
+        {"a letter behind a number", "E 8.2 7.6 8m", {"Line 3: E 8.2 7.6 8m", lead + ": 8m is not a number"}},
+        {"a number beyond the doubles", "E 8.2 1e999 8",
+         {"Line 3: E 8.2 1e999 8", lead + ": 1e999 is not a finite number"}},
+        {"short at the end of the file", "E 8.2 7.6",
+         {lead, "Line 3 (a short record, 2 of its 3 numbers: E x y z): E 8.2 7.6"}},
+        {"short before the next record", "E 8.2 7.6\nE 8.2 7.6 8",
+         {lead, "Line 3 (a short record, 2 of its 3 numbers: E x y z): E 8.2 7.6"}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBed(9.0);
+        writeFile("geodata", head + c.record + "\n");
+        NoGeo = 0;
+        FlagBedInterpol = 0;
+        std::filesystem::remove("boogie");
+        if (c.end.empty()) {
+            BedInterThread();
+            EXPECT_EQ(NoGeo, 2);
+            EXPECT_NEAR(zval[2][2][1], 0.75 * 4.0 + 0.25 * 8.0, 1e-12);
+            continue;
+        }
+        EXPECT_EQ(quird_test::exitCodeOf(BedInterThread), -1);
+        const std::vector<std::string> log = readLines("boogie");
+        ASSERT_GE(log.size(), c.end.size());
+        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(c.end.size()), log.end()), c.end);
+        EXPECT_EQ(NoGeo, 0);
+        EXPECT_EQ(zval[2][2][1], 9.0);
+    }
+    // A geodata that cannot be read is refused too (it once read as no point).
+    std::filesystem::remove("geodata");
+    std::filesystem::create_directory("geodata");
+    NoGeo = 0;
+    EXPECT_EQ(quird_test::exitCodeOf(BedInterThread), -1);
+    EXPECT_EQ(quird_test::lastLineOf(readFile("boogie")), "It is a directory");
     EXPECT_EQ(zval[2][2][1], 9.0);
 }
 

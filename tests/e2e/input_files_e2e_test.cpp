@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error in file 'geodata': it holds no point (E x y z) for the default grid"},
         InputFile{"geodata_text_in_a_point", "flume", {kShortFlume}, "", {{kGeodata, "E abc 260 4\nE 0 0 0\nE 20 2 0\n"}},
                   {"koordina"}, -1, "Line 1 (abc where number 1 of 3 stands: E x y z): E abc 260 4"},
+        InputFile{"geodata_short_point", "flume", {kShortFlume}, "", {{kGeodata, "E 0 0 0\nE 20 2\nE 7 1 0\n"}}, {"koordina"},
+                  -1, "Line 2 (a short record, 2 of its 3 numbers: E x y z): E 20 2"},
         InputFile{"geodata_beyond_a_grid", "flume", {kShortFlume}, "", {{kGeodata, "E -1e307 -1e307 0\nE 1e307 1e307 0\n"}},
                   {"koordina"}, -1, "Error in file 'geodata': its points span more than the coordinates of a grid can hold"},
         InputFile{"geodata_sound", "flume", {kShortFlume}, "", {{kGeodata, "E 0 0 0\nE 20 2 0.1\nE 7 1 0\n"}}, {"koordina"}, 0,

@@ -3,9 +3,9 @@
 // outflow. The bed-layer road (F 37 2, F 303 1) on examples/bedlayer and the
 // depth-averaged road (F 44 1 with F 37 1) on examples/transient2d, also with
 // ten layers, where the rebuilt 3-D faces balance column by column only.
-// The first steps of the depth-averaged channel carry the moving-grid term
-// of the start-up suspension (about a tenth of the step's inflow), so that
-// road is measured at its last step or over the whole run.
+// Where the grid moves (the bed-level update, a surface update of the flow
+// pass) every cell keeps the content it held, and the account closes to the
+// defect of the sweeps.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -224,6 +224,51 @@ TEST(SedimentAccountRun, ContinuedRunOfTheRestartExample) {
     ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r)) << c.boogie();
     ASSERT_GT(r.in, 0.0);
     EXPECT_LE(std::fabs(r.contDef), 0.01 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
+}
+
+// Fine sand (0.2 mm falling at 0.02 m/s) in the depth-averaged channel of
+// examples/transient2d, 15 s steps: a start-up suspension of some 45 m3
+// that settles by 44 m3 in the first step.
+const Edits kFineSandDepthAveraged = {{"F 33 30 5\n", "F 33 15 5\n"}, {"S 1 0.0003 0.04\n", "S 1 0.0002 0.02\n"}};
+
+// One sand size (0.5 mm falling at 0.06 m/s) in examples/transient, 30 s
+// steps: the bed erodes by the active layer every step.
+const Edits kOneSandSize = {{"F 33 60 10\n", "F 33 30 10\n"},
+                            {"G 1 21 5 6 2\n", "G 1 21 5 6 1\n"},
+                            {"S 1 0.001 0.1\nS 2 0.0002 0.02\n", "S 1 0.0005 0.06\n"},
+                            {"N 0 1 0.3\nN 0 2 0.7\n", "N 0 1 1.0\n"},
+                            {"I 2 5.0\n", ""}};
+
+// The grid moves under the suspension: the bed-level update re-stretches
+// the columns after every step, and a surface update of the flow pass moves
+// the top. A cell kept its concentration on its new volume, so a rising bed
+// lost c dV and an eroding one gained it; the end fluxes were taken on the
+// flow renewed on the moved grid rather than on the fluxes the sweeps solved
+// with. Each cell now keeps its content over a move, and the account closes
+// to the defect of the sweeps (at most 5e-9 of the inflow on these roads).
+TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
+    const Account cases[] = {
+        // -5.0e-2 of the inflow, the first step alone -0.9 m3 against 1.1 m3
+        // of inflow.
+        {"depth_averaged_fine_sand", "transient2d", kFineSandDepthAveraged, "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_ten_steps",
+         "transient2d",
+         kFineSandDepthAveraged + Edits{{"K 1 40 100000\n", "K 1 10 100000\n"}},
+         "Sum: ",
+         1e-8},
+        {"depth_averaged_fine_sand_with_the_column", "transient2d", kFineSandDepthAveraged + bedLayerRoad(0, false),
+         "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_bed_cells", "transient2d", kFineSandDepthAveraged + bedLayerRoad(1, false),
+         "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_no_bed_source", "transient2d", kFineSandDepthAveraged + bedLayerRoad(3, false),
+         "Sum: ", 1e-8, false},
+        {"depth_averaged_ten_steps", "transient2d", {{"K 1 40 100000\n", "K 1 10 100000\n"}}, "Sum: ", 1e-8},
+        {"one_sand_size_eroding_bed_cells", "transient", bedLayerRoad(1, true) + kOneSandSize, "Sum: ", 1e-8},
+        {"one_sand_size_eroding_deficit_source", "transient", bedLayerRoad(2, false) + kOneSandSize, "Sum: ", 1e-8},
+        {"sand_surface_updated_every_pass", "transient", {{"K 1 20 1000\n", "K 1 20 1\n"}}, "Sum: ", 1e-8},
+        {"gravel_bed_cells", "bedlayer", {}, "Sum: ", 1e-8},
+    };
+    for (const Account& a : cases) checkAccount(a);
 }
 
 }  // namespace

@@ -74,11 +74,11 @@ Edits bedLayerRoad(int version, bool bedLoad) {
     return {{"F 37 1\n", "F 37 2\nF 303 " + std::to_string(version) + "\n" + (bedLoad ? "F 78 1 0\n" : "")}};
 }
 
-void checkAccount(const Account& a) {
-    SCOPED_TRACE(a.name);
-    const std::filesystem::path source = kExamples / a.example;
+// The log of a run of `example` with `edits`, which must end normally.
+void runExample(const char* example, const Edits& edits, std::string& log) {
+    const std::filesystem::path source = kExamples / example;
     std::string control = readFile(source / "control");
-    for (const Edit& e : a.edits) {
+    for (const Edit& e : edits) {
         const std::size_t at = control.find(e.from);
         ASSERT_NE(at, std::string::npos) << e.from;
         control.replace(at, e.from.size(), e.to);
@@ -86,7 +86,13 @@ void checkAccount(const Account& a) {
     Case c;
     c.file("control", control).file("koordina", readFile(source / "koordina"));
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-    const std::string log = c.boogie();
+    log = c.boogie();
+}
+
+void checkAccount(const Account& a) {
+    SCOPED_TRACE(a.name);
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(runExample(a.example, a.edits, log));
     Row r;
     ASSERT_TRUE(lastRow(log, a.row, r)) << log;
     ASSERT_GT(r.in, 0.0);
@@ -269,6 +275,37 @@ TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
         {"gravel_bed_cells", "bedlayer", {}, "Sum: ", 1e-8},
     };
     for (const Account& a : cases) checkAccount(a);
+}
+
+// examples/bedlayer with F 303 3 (settling, no pick-up): the gravel fills
+// the inflow columns up to the surface limit of the bed-level update. The
+// corners that reached it left the rest to the others as if every corner's
+// move counted alike, which put up to half as much again on a cell of the
+// upstream edge: the grid rose by more than the layers asked (MoveDef -0.026
+// and -0.080 m3 in steps 10 and 11; -0.05 to -0.11 a step with 90 s or
+// 120 s steps) and the channel filled until the flow diverged (status 3 at
+// step 9 or 7). Now the grid moves by what the layers ask, and what the
+// surface limit keeps out is MoveDef, above 0.
+TEST(SedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
+    for (const char* step : {"F 33 60 10\n", "F 33 90 10\n", "F 33 120 10\n"}) {
+        SCOPED_TRACE(step);
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(runExample("bedlayer", gravel(3, false) + Edits{{"F 33 60 10\n", step}}, log));
+        Row sum;
+        ASSERT_TRUE(lastRow(log, "Sum: ", sum)) << log;
+        ASSERT_GT(sum.in, 0.0);
+        EXPECT_LE(std::fabs(sum.contDef), 1e-8 * sum.in);
+        EXPECT_GT(sum.moveDef, 0.01 * sum.in);  // the limit was reached
+        int steps = 0;
+        for (std::size_t at = log.find("\nDt: "); at != std::string::npos; at = log.find("\nDt: ", at + 1), ++steps) {
+            Row r;
+            ASSERT_EQ(std::sscanf(log.c_str() + at + 5, "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp, &r.bed,
+                                  &r.move, &r.contDef, &r.moveDef),
+                      7);
+            EXPECT_GE(r.moveDef, -1e-9 * r.in) << "step " << steps;
+        }
+        EXPECT_GT(steps, 0);
+    }
 }
 
 }  // namespace

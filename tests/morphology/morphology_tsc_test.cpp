@@ -507,7 +507,7 @@ TEST_F(TscDriver, SteepCellLayersRebuiltFromTheGeometry) {
 // the downstream columns, the bed-level update raises the bed more the
 // further downstream. Each cell keeps the content it held, so the account
 // closes: with the concentration kept on the new volume the suspension
-// changed by c dV (ContDef 4e-3 to 2e-2 of the inflow here), and the end
+// changed by c dV (ContDef 4e-3 to 9e-3 of the inflow here), and the end
 // fluxes, taken on the renewed flow of the moved grid, differed from those
 // the sweeps solved with.
 // ---------------------------------------------------------------------------

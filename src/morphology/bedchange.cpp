@@ -49,7 +49,7 @@ struct CellSpread {
     int ni[4], nj[4];
     double w[4], worth[4], move[4] = {0, 0, 0, 0}, limit[4];
     double W = 0.0;
-    double target = 0.0;  // the change of the unlimited spread, w dz at every corner
+    double target = 0.0;  // the change of the unlimited spread, w dz W / (sum of w) at every corner
     double rest = 0.0;    // target less what is placed
     double placed() const {
         return worth[0] * move[0] + worth[1] * move[1] + worth[2] * move[2] + worth[3] * move[3];

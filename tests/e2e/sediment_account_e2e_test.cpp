@@ -200,10 +200,10 @@ const Edits kThreeGravelSizesTransient = {
 // cell passes on now.
 TEST(SedimentAccountRun, TransientRoadOnAFlowNotConverged) {
     const Account cases[] = {
-        // The last step erodes some inflow columns to the fixed bed: the
-        // bed-level update moves them less than the layers ask (MoveDef).
-        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01, false},
-        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01, false},
+        // Some inflow corners erode to the fixed bed; the others take what
+        // they cannot, and the grid moves by what the layers ask.
+        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01},
+        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01},
         {"three_gravel_sizes_bed_layer_with_the_column",
          "bedlayer",
          gravel(0, true) + Edits(kThreeGravelSizesTransient.begin() + 1, kThreeGravelSizesTransient.end()),

@@ -32,6 +32,7 @@
 #include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
+#include "waterquality/state.h"
 
 using quird_test::exitCodeOf;
 using quird_test::kNoExit;
@@ -502,15 +503,6 @@ TEST_F(TscDriver, SteepCellLayersRebuiltFromTheGeometry) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// The grid moves under the suspension: the flow pass lifts the surface of
-// the downstream columns, the bed-level update raises the bed more the
-// further downstream. Each cell keeps the content it held, so the account
-// closes: with the concentration kept on the new volume the suspension
-// changed by c dV (ContDef 4e-3 to 9e-3 of the inflow here), and the end
-// fluxes, taken on the renewed flow of the moved grid, differed from those
-// the sweeps solved with.
-// ---------------------------------------------------------------------------
 // The node columns re-stretched to their bed targets and tops, the geometry
 // rebuilt: the grid as the bed-level update leaves it.
 void restretchGrid() {
@@ -520,6 +512,16 @@ void restretchGrid() {
     smetric();
 }
 
+// ---------------------------------------------------------------------------
+// The grid moves under the suspension: the flow pass lifts the surface of
+// the downstream columns, the bed-level update raises the bed more the
+// further downstream. Each cell keeps the content it held, so the account
+// closes and a component that the run does not transport keeps its mass.
+// With the concentration kept on the new volume the suspension changed by
+// c dV (ContDef 4e-3 to 9e-3 of the inflow here), and the end fluxes, taken
+// on the renewed flow of the moved grid, differed from those the sweeps
+// solved with.
+// ---------------------------------------------------------------------------
 TEST_F(TscDriver, AMovingGridKeepsTheSuspendedContent) {
     struct Case {
         const char* name;
@@ -534,11 +536,23 @@ TEST_F(TscDriver, AMovingGridKeepsTheSuspendedContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
+        NoComponents = 1;  // a component the run does not transport: the moves alone change it
         channel(1);
         iterGlobalMax = 4;
         iter_morph = 60;
         referenceConcentration(0.002);
         inflow(0.004);
+        auto componentContent = [] {
+            double m = 0.0;
+            for (int i = 2; i <= xnumber; ++i)
+                for (int j = 2; j <= ynumber; ++j)
+                    for (int k = 2; k <= znumber; ++k) m += comp[0][i][j][k] * V(i, j, k);
+            return m;
+        };
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j)
+                for (int k = 0; k <= znumber + 1; ++k) comp[0][i][j][k] = 1.0 + 0.1 * k;
+        const double component = componentContent();
         if (c.surface)
             runTasks.WaterSolve = [] {
                 ++calls.waterSolve;
@@ -563,6 +577,7 @@ TEST_F(TscDriver, AMovingGridKeepsTheSuspendedContent) {
                   6);
         ASSERT_GT(in, 0.0);
         EXPECT_LE(std::fabs(contDef), 1e-9 * in) << "In " << in << ", ContDef " << contDef;
+        EXPECT_NEAR(componentContent(), component, 1e-12 * component);
     }
 }
 

@@ -40,11 +40,20 @@ constexpr Corner kCorners[4] = {
 
 bool interiorOpen(int i, int j) { return i >= 2 && i <= xnumber && j >= 2 && j <= ynumber && OBlok[i][j][2] == 1; }
 
+// The spreading of one cell's change dz over its corners. A corner node's
+// move raises the bed of every open cell around it; it counts for this cell
+// by its worth, a quarter of the open bed area around the node over the
+// cell's area (1/(4 w) with the area weights), as the bed volume sums it.
+// What the corners have placed is measured so, in metres over the cell.
 struct CellSpread {
     int ni[4], nj[4];
-    double w[4], move[4] = {0, 0, 0, 0}, limit[4];
-    double W = 0.0, rest = 0.0;
-    double placed() const { return move[0] + move[1] + move[2] + move[3]; }
+    double w[4], worth[4], move[4] = {0, 0, 0, 0}, limit[4];
+    double W = 0.0;
+    double target = 0.0;  // the change of the unlimited spread, w dz W / (sum of w) at every corner
+    double rest = 0.0;    // target less what is placed
+    double placed() const {
+        return worth[0] * move[0] + worth[1] * move[1] + worth[2] * move[2] + worth[3] * move[3];
+    }
 };
 
 // Area weights of the four corners, then the variant of Flag1BedChange on
@@ -58,6 +67,7 @@ void cornerWeights(int i, int j, CellSpread& s) {
         for (const auto& o : kCorners[n].other)
             if (interiorOpen(i + o[0], j + o[1])) sum += m_armap[i + o[0]][j + o[1]];
         s.w[n] = sum > 0.0 ? A / sum : 0.0;
+        s.worth[n] = A > 0.0 ? 0.25 * sum / A : 0.0;
         s.W += s.w[n];
     }
     if (OutBlockNo != 0) return;
@@ -92,16 +102,35 @@ void reportRest(int i, int j, const CellSpread& s) {
     for (int n = 0; n < 4; ++n) log.printf("move, factor, minmove = %lf %lf %lf\n", s.move[n], s.w[n], s.limit[n]);
 }
 
-// Iterations of the spreading: each corner takes its weight of the rest,
-// bounded by its limit (erosion: the moves stay above -limit; deposition:
+// A move bounded by the corner's limit (erosion: above -limit; deposition:
 // below +limit).
-void iterate(CellSpread& s, double dz, bool erosion) {
-    for (int it = 0; it < NoLoopBedchange; ++it) {
+double bounded(double m, double limit, bool erosion) { return erosion ? std::max(m, -limit) : std::min(m, limit); }
+
+// The spreading: the corners' moves in proportion to their weights add up to
+// W dz, each bounded by its limit; what the bounded corners could not take
+// goes to the others, each in proportion to its weight, so much that it
+// would all be placed unless a further corner reaches its limit. The first
+// placement is the first of the NoLoopBedchange iterations. The rest is what
+// no corner could take.
+void spread(CellSpread& s, double dz, bool erosion) {
+    double sumW = 0.0;
+    for (double w : s.w) sumW += w;
+    const double scale = sumW > 0.0 ? s.W / sumW : 0.0;  // 1 but where a variant's weights add up to less
+    s.target = 0.0;
+    for (int n = 0; n < 4; ++n) s.target += s.worth[n] * s.w[n] * scale * dz;
+    s.rest = s.target;
+    if (NoLoopBedchange < 1) return;
+    for (int n = 0; n < 4; ++n) s.move[n] = bounded(s.w[n] * scale * dz, s.limit[n], erosion);
+    s.rest = s.target - s.placed();
+    for (int it = 1; it < NoLoopBedchange; ++it) {
         if (erosion ? std::fabs(s.rest) < 1e-10 : s.rest < 1e-10) break;
+        double room = 0.0;  // what the corners below their limits place per unit of increment
         for (int n = 0; n < 4; ++n)
-            s.move[n] = erosion ? std::max(s.move[n] + s.w[n] * s.rest, -s.limit[n])
-                                : std::min(s.move[n] + s.w[n] * s.rest, s.limit[n]);
-        s.rest = s.W > 0.0 ? dz - s.placed() / s.W : dz;
+            if (erosion ? s.move[n] > -s.limit[n] : s.move[n] < s.limit[n]) room += s.w[n] * s.worth[n];
+        if (!(room > 0.0)) break;
+        const double step = s.rest / room;
+        for (int n = 0; n < 4; ++n) s.move[n] = bounded(s.move[n] + s.w[n] * step, s.limit[n], erosion);
+        s.rest = s.target - s.placed();
     }
 }
 
@@ -109,20 +138,23 @@ void spreadCell(int i, int j) {
     CellSpread s;
     cornerWeights(i, j, s);
     const double dz = bedlevchange[0][i][j];
-    s.rest = dz;
     if (dz < 0.0) {
         for (int n = 0; n < 4; ++n) s.limit[n] = std::max(zval[s.ni[n]][s.nj[n]][0] - Surfaces[3][s.ni[n]][s.nj[n]], 0.0);
-        iterate(s, dz, true);
+        spread(s, dz, true);
         if (std::fabs(s.rest) > 1e-10) reportRest(i, j, s);
     } else if (OutBlockNo == 0) {
         for (int n = 0; n < 4; ++n) {
             const double* z = &zval[s.ni[n]][s.nj[n]][0];
             s.limit[n] = std::max(z[znumber] - z[0] - TSCMinDepth, 0.0);
         }
-        iterate(s, dz, false);
+        spread(s, dz, false);
         if (s.rest > 1e-10) {
             if (Flag2BedChange == 1) {
-                for (double& m : s.move) m += 0.25 * s.W * s.rest;
+                // Beyond the limits, by the weights.
+                double all = 0.0;
+                for (int n = 0; n < 4; ++n) all += s.w[n] * s.worth[n];
+                if (all > 0.0)
+                    for (int n = 0; n < 4; ++n) s.move[n] += s.w[n] * s.rest / all;
             } else {
                 // Deposition without room is reported as erosion without depth is.
                 reportRest(i, j, s);

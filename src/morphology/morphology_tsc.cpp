@@ -486,6 +486,19 @@ void T23Results() {
     global_iter += 1;
 }
 
+// ---- The grid moves -------------------------------------------------------
+
+void carryContent(const CellVolumes& before, int top) {
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= top; ++k) {
+                const double r = before.contentRatio(i, j, k);
+                if (r == 1.0) continue;
+                for (int l = 0; l <= lnumber; ++l) conc[l][i][j][k] *= r;
+            }
+    if (runTasks.carryComponents) runTasks.carryComponents(before);
+}
+
 // ---- Sweep of fraction l --------------------------------------------------
 
 void S1Prepare() { clearSedimentSource(); }
@@ -598,14 +611,17 @@ void runTransient(const Variant& v) {
     tscAccountStart(account);  // A10
     A11Counters();
 
+    CellVolumes moved;
     while (global_iter < tscSteps) {
         T1PrintSwitch();
         tscTimeSeries();      // T2
         tscCyclicFeedback();  // T3
         tscProbeLine(v.probeClock);  // T4
         T5Advance();
-        T6KeepOld();
+        moved.keep();
         if (!T7FlowPass()) return;
+        carryContent(moved, account.top);
+        T6KeepOld();
         if (v.limitBedKinen) T8LimitBedKinen();
         T9BedSlope();
         if (!T10Coefficients()) return;
@@ -615,10 +631,13 @@ void runTransient(const Variant& v) {
         T13ReferenceConcentration();
         T14ClipReference();
         T15Sweeps(v.bedCells);
+        tscAccountFluxes(account);
         T16Fractions(v.fractions);
         T17SumFractions();
         T18BedLevelChange();
+        moved.keep();
         T19BedChange();
+        carryContent(moved, account.top);
         T20SteepCells(v.steepWithQZfunc);
         T21FluxRenewal();
         tscAccountStep(account);  // T22

@@ -133,10 +133,13 @@ void tscAccountStart(const AccountScope& scope) {
     SumSuspPrev = SuspInit;
 }
 
+void tscAccountFluxes(const AccountScope& scope) {
+    for (int l = 1; l <= lnumber; ++l) endFluxes(l, scope.top);
+}
+
 void tscAccountStep(const AccountScope& scope) {
     double in = 0.0, out = 0.0, suspended = 0.0;
     for (int l = 1; l <= lnumber; ++l) {
-        endFluxes(l, scope.top);
         tscAct[l] = layerVolume(bedgrain, l) - tscA0[l];
         tscInact[l] = layerVolume(BedGrainOriginal, l) - tscI0[l];
         tscSusp[l] = suspendedVolume(l, scope.top);

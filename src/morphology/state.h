@@ -33,7 +33,7 @@
     /* Sediment continuity account of a transient morphology call: per fraction (1..lnumber) the grain */        \
     /* volumes (m3) in and out since the start, the layers' start volumes and their changes, the suspended */    \
     /* volume at the start and now; the totals in m3 of deposited bed. Writers: tscAccountReset, */                \
-    /* tscAccountStart, tscAccountStep (sediment_account.cpp). */                                                   \
+    /* tscAccountStart, tscAccountFluxes, tscAccountStep (sediment_account.cpp). */                                                   \
     A(double, tscIn, [kFractionTable]) A(double, tscOut, [kFractionTable])                                     \
     A(double, tscA0, [kFractionTable]) A(double, tscI0, [kFractionTable])                                      \
     A(double, tscAct, [kFractionTable]) A(double, tscInact, [kFractionTable])                                  \

@@ -7,6 +7,7 @@
 // its own.
 #pragma once
 
+#include "grid/cell_volumes.h"
 #include "morphology/tsc_steps.h"
 #include "sediment/conres.h"
 
@@ -98,10 +99,12 @@ void A11Counters();
 // T1: FlagPrint by the step counter, as the flow drivers set it per pass.
 void T1PrintSwitch();
 void T5Advance();
-void T6KeepOld();
 // T7: one outer pass of the flow solver unless Hydrostatic is 2; false when
-// it failed (FlagErrorBreak), the driver then returns at once.
+// it failed (FlagErrorBreak), the driver then returns at once. The driver
+// carries the cells' content over the surface it moved (CellVolumes below),
+// then keeps the concentrations of the step's start (T6).
 bool T7FlowPass();
+void T6KeepOld();
 void T8LimitBedKinen();
 void T9BedSlope();
 // T10: coeffe_setup, coeffe_setup2; false when they failed.
@@ -123,12 +126,23 @@ void T15Sweeps(BedCells bedCells);
 void T16Fractions(void (*fractions)());
 void T17SumFractions();
 void T18BedLevelChange();
+// T19: the bed-level update, which moves the grid (not under F 68 2 or 5);
+// the driver carries the cells' content over the move.
 void T19BedChange();
 // T20: the steep-cell layer reset; QZfunc non-zero skips it when
 // `withQZfunc` (the twin does not read QZfunc).
 void T20SteepCells(bool withQZfunc);
 void T21FluxRenewal();
 void T23Results();
+
+// ---- The grid moves -------------------------------------------------------
+// After a move of the grid (T7's surface, T19's bed): each cell keeps the
+// content it held before, its concentration times the volume `before` over
+// the volume now, so that a move creates or loses no sediment and no
+// component: each size fraction (and their sum) in the levels 2..top the
+// road solves, each water-quality component in the whole column. A cell
+// whose volume did not change keeps its value to the bit.
+void carryContent(const CellVolumes& before, int top);
 
 // ---- Sweep of fraction l --------------------------------------------------
 void S1Prepare();

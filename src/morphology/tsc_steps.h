@@ -46,6 +46,12 @@ struct BedCellOutlets {
 // bed cell through their bed-load couplings plus its `outlets`.
 void tscBedLoadCouplings(BedCellOutlets outlets);
 
+// After the sweeps: the sediment of the step through the upstream and the
+// downstream face of the scope's cells, with the fluxes and the
+// concentrations the sweeps solved with (the bed-level update then moves
+// the grid and the flux renewal rebuilds the fluxes on it).
+void tscAccountFluxes(const AccountScope& scope);
+
 // After the flux renewal: continuity bookkeeping over the scope's cells,
 // section fluxes and, when FlagPrint is 0 or this is the last step, the
 // report (T22) under the scope's header.

@@ -58,7 +58,7 @@ RunTasks defaultRunTasks() {
     return RunTasks{::WaterSolve,   ::WaterSolve2D,   ::bedchange,   ::bedslope_corr,  ::coeffe_setup,
                     ::coeffe_setup2, ::suspinit,      ::sprintflow,  ::writespider,    ::Components,
                     ::readres,      ::morphology,     ::morphology_tsc, ::morphology2_tsc, ::initial,
-                    readGridFiles};
+                    readGridFiles,  ::carryComponents};
 }
 
 

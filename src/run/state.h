@@ -5,6 +5,8 @@
 
 #include "control/state.h"
 
+class CellVolumes;
+
 // The task routines of the run letters. The driver calls them through this
 // table so that tests can count what runs (and the transient morphology
 // driver calls the flow and the outputs through it).
@@ -25,6 +27,9 @@ struct RunTasks {
     void (*morphology2_tsc)();
     void (*initial)();
     void (*ReadXCYC)();  // letter X: ReadXCYC, then the geometry of the nodes read
+    // The components' content carried over a move of the grid (the transient
+    // morphology drivers); none when null.
+    void (*carryComponents)(const CellVolumes& before);
 };
 // The table of the real routines (driver.cpp).
 RunTasks defaultRunTasks();

@@ -19,6 +19,7 @@
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
+#include "grid/cell_volumes.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
 #include "grid/state.h"
@@ -296,4 +297,13 @@ void Components() {
     FlagInitialized = 1;
     GammaCalc();
     componentsOnFlow();
+}
+
+void carryComponents(const CellVolumes& before) {
+    if (NoComponents <= 0 || comp.isNull()) return;
+    forInterior([&before](int i, int j, int k) {
+        const double r = before.contentRatio(i, j, k);
+        if (r == 1.0) return;
+        for (int c = 0; c < NoComponents; ++c) comp[c][i][j][k] *= r;
+    });
 }

@@ -9,3 +9,9 @@ void Components();
 // eddy viscosity gama, gamaV): coefficients, boxes, inflow series, passes,
 // probe lines and result files.
 void componentsOnFlow();
+
+class CellVolumes;
+// After a move of the grid: each interior cell's components keep the content
+// they held, the concentration times the cell's content ratio (see
+// grid/cell_volumes.h).
+void carryComponents(const CellVolumes& before);

@@ -3,9 +3,9 @@
 // outflow. The bed-layer road (F 37 2, F 303 1) on examples/bedlayer and the
 // depth-averaged road (F 44 1 with F 37 1) on examples/transient2d, also with
 // ten layers, where the rebuilt 3-D faces balance column by column only.
-// The first steps of the depth-averaged channel carry the moving-grid term
-// of the start-up suspension (about a tenth of the step's inflow), so that
-// road is measured at its last step or over the whole run.
+// Where the grid moves (the bed-level update, a surface update of the flow
+// pass) every cell keeps the content it held, and the account closes to the
+// defect of the sweeps.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -74,11 +74,11 @@ Edits bedLayerRoad(int version, bool bedLoad) {
     return {{"F 37 1\n", "F 37 2\nF 303 " + std::to_string(version) + "\n" + (bedLoad ? "F 78 1 0\n" : "")}};
 }
 
-void checkAccount(const Account& a) {
-    SCOPED_TRACE(a.name);
-    const std::filesystem::path source = kExamples / a.example;
+// The log of a run of `example` with `edits`, which must end normally.
+void runExample(const char* example, const Edits& edits, std::string& log) {
+    const std::filesystem::path source = kExamples / example;
     std::string control = readFile(source / "control");
-    for (const Edit& e : a.edits) {
+    for (const Edit& e : edits) {
         const std::size_t at = control.find(e.from);
         ASSERT_NE(at, std::string::npos) << e.from;
         control.replace(at, e.from.size(), e.to);
@@ -86,7 +86,13 @@ void checkAccount(const Account& a) {
     Case c;
     c.file("control", control).file("koordina", readFile(source / "koordina"));
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-    const std::string log = c.boogie();
+    log = c.boogie();
+}
+
+void checkAccount(const Account& a) {
+    SCOPED_TRACE(a.name);
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(runExample(a.example, a.edits, log));
     Row r;
     ASSERT_TRUE(lastRow(log, a.row, r)) << log;
     ASSERT_GT(r.in, 0.0);
@@ -194,10 +200,10 @@ const Edits kThreeGravelSizesTransient = {
 // cell passes on now.
 TEST(SedimentAccountRun, TransientRoadOnAFlowNotConverged) {
     const Account cases[] = {
-        // The last step erodes some inflow columns to the fixed bed: the
-        // bed-level update moves them less than the layers ask (MoveDef).
-        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01, false},
-        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01, false},
+        // Some inflow corners erode to the fixed bed; the others take what
+        // they cannot, and the grid moves by what the layers ask.
+        {"three_gravel_sizes_run", "bedlayer", kThreeGravelSizesTransient, "Sum: ", 0.01},
+        {"three_gravel_sizes_last_step", "bedlayer", kThreeGravelSizesTransient, "Dt: ", 0.01},
         {"three_gravel_sizes_bed_layer_with_the_column",
          "bedlayer",
          gravel(0, true) + Edits(kThreeGravelSizesTransient.begin() + 1, kThreeGravelSizesTransient.end()),
@@ -224,6 +230,82 @@ TEST(SedimentAccountRun, ContinuedRunOfTheRestartExample) {
     ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r)) << c.boogie();
     ASSERT_GT(r.in, 0.0);
     EXPECT_LE(std::fabs(r.contDef), 0.01 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
+}
+
+// Fine sand (0.2 mm falling at 0.02 m/s) in the depth-averaged channel of
+// examples/transient2d, 15 s steps: a start-up suspension of some 45 m3
+// that settles by 44 m3 in the first step.
+const Edits kFineSandDepthAveraged = {{"F 33 30 5\n", "F 33 15 5\n"}, {"S 1 0.0003 0.04\n", "S 1 0.0002 0.02\n"}};
+
+// One sand size (0.5 mm falling at 0.06 m/s) in examples/transient, 30 s
+// steps: the bed erodes by the active layer every step.
+const Edits kOneSandSize = {{"F 33 60 10\n", "F 33 30 10\n"},
+                            {"G 1 21 5 6 2\n", "G 1 21 5 6 1\n"},
+                            {"S 1 0.001 0.1\nS 2 0.0002 0.02\n", "S 1 0.0005 0.06\n"},
+                            {"N 0 1 0.3\nN 0 2 0.7\n", "N 0 1 1.0\n"},
+                            {"I 2 5.0\n", ""}};
+
+// The grid moves under the suspension: the bed-level update re-stretches
+// the columns after every step, and a surface update of the flow pass moves
+// the top. A cell kept its concentration on its new volume, so a rising bed
+// lost c dV and an eroding one gained it; the end fluxes were taken on the
+// flow renewed on the moved grid rather than on the fluxes the sweeps solved
+// with. Each cell now keeps its content over a move, and the account closes
+// to the defect of the sweeps (at most 5e-9 of the inflow on these roads).
+TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
+    const Account cases[] = {
+        // -5.0e-2 of the inflow, the first step alone -0.9 m3 against 1.1 m3
+        // of inflow.
+        {"depth_averaged_fine_sand", "transient2d", kFineSandDepthAveraged, "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_ten_steps",
+         "transient2d",
+         kFineSandDepthAveraged + Edits{{"K 1 40 100000\n", "K 1 10 100000\n"}},
+         "Sum: ",
+         1e-8},
+        {"depth_averaged_fine_sand_with_the_column", "transient2d", kFineSandDepthAveraged + bedLayerRoad(0, false),
+         "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_bed_cells", "transient2d", kFineSandDepthAveraged + bedLayerRoad(1, false),
+         "Sum: ", 1e-8},
+        {"depth_averaged_fine_sand_no_bed_source", "transient2d", kFineSandDepthAveraged + bedLayerRoad(3, false),
+         "Sum: ", 1e-8, false},
+        {"depth_averaged_ten_steps", "transient2d", {{"K 1 40 100000\n", "K 1 10 100000\n"}}, "Sum: ", 1e-8},
+        {"one_sand_size_eroding_bed_cells", "transient", bedLayerRoad(1, true) + kOneSandSize, "Sum: ", 1e-8},
+        {"one_sand_size_eroding_deficit_source", "transient", bedLayerRoad(2, false) + kOneSandSize, "Sum: ", 1e-8},
+        {"sand_surface_updated_every_pass", "transient", {{"K 1 20 1000\n", "K 1 20 1\n"}}, "Sum: ", 1e-8},
+        {"gravel_bed_cells", "bedlayer", {}, "Sum: ", 1e-8},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// examples/bedlayer with F 303 3 (settling, no pick-up): the gravel fills
+// the inflow columns up to the surface limit of the bed-level update. The
+// corners that reached it left the rest to the others as if every corner's
+// move counted alike, which put up to half as much again on a cell of the
+// upstream edge: the grid rose by more than the layers asked (MoveDef -0.026
+// and -0.080 m3 in steps 10 and 11; -0.05 to -0.11 a step with 90 s or
+// 120 s steps) and the channel filled until the flow diverged (status 3 at
+// step 9 or 7). Now the grid moves by what the layers ask, and what the
+// surface limit keeps out is MoveDef, above 0.
+TEST(SedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
+    for (const char* step : {"F 33 60 10\n", "F 33 90 10\n", "F 33 120 10\n"}) {
+        SCOPED_TRACE(step);
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(runExample("bedlayer", gravel(3, false) + Edits{{"F 33 60 10\n", step}}, log));
+        Row sum;
+        ASSERT_TRUE(lastRow(log, "Sum: ", sum)) << log;
+        ASSERT_GT(sum.in, 0.0);
+        EXPECT_LE(std::fabs(sum.contDef), 1e-8 * sum.in);
+        EXPECT_GT(sum.moveDef, 0.01 * sum.in);  // the limit was reached
+        int steps = 0;
+        for (std::size_t at = log.find("\nDt: "); at != std::string::npos; at = log.find("\nDt: ", at + 1), ++steps) {
+            Row r;
+            ASSERT_EQ(std::sscanf(log.c_str() + at + 5, "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp, &r.bed,
+                                  &r.move, &r.contDef, &r.moveDef),
+                      7);
+            EXPECT_GE(r.moveDef, -1e-9 * r.in) << "step " << steps;
+        }
+        EXPECT_GT(steps, 0);
+    }
 }
 
 }  // namespace

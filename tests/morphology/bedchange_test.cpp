@@ -126,6 +126,33 @@ TEST_F(BedChange, DepositionWithoutRoomIsReported) {
               "move, factor, minmove = 0.000000 0.250000 0.000000\n");
 }
 
+// A cell on the upstream edge, (2, 3): its corners on node line 1 carry
+// weight 1/2 and count for half of the cell's area, those on node line 2
+// weight 1/4 and count for all of it. With 1 mm of room left at the
+// upstream corners (below the surface, or above the lowest erodible level)
+// the others take the rest, and the bed volume changes by what the cell
+// asked: measuring the placed part as the plain sum of the moves over W put
+// 1.5 dz - 1 mm on the cell instead of dz.
+TEST_F(BedChange, CornersAtTheirLimitLeaveTheRestToTheOthersByVolume) {
+    for (double dz : {0.02, -0.02}) {
+        SCOPED_TRACE(dz);
+        SetUp();
+        for (int j : {2, 3}) {
+            if (dz > 0.0)
+                zval[1][j][0] = zval[1][j][znumber] - TSCMinDepth - 0.001;
+            else
+                Surfaces[3][1][j] = zval[1][j][0] - 0.001;
+        }
+        const double before = bedVolume();
+        bedlevchange[0][2][3] = dz;
+        bedchange();
+        EXPECT_NEAR(bedVolume() - before, dz * m_armap[2][3], 1e-12);
+        EXPECT_NEAR(std::fabs(target(1, 2) - (dz > 0.0 ? zval[1][2][znumber] - TSCMinDepth : Surfaces[3][1][2])), 0.0,
+                    1e-15);
+        EXPECT_EQ(log().find("Error in bed change"), std::string::npos);
+    }
+}
+
 // No iteration: erosion and deposition stay unplaced and are reported, but
 // for Flag2BedChange 1, which forces the deposition into the corners.
 TEST_F(BedChange, WithoutIterationsOnlyForcedDepositionIsPlaced) {

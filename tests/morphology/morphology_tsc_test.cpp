@@ -32,6 +32,7 @@
 #include "run/state.h"
 #include "support/grids.h"
 #include "support/testing.h"
+#include "waterquality/state.h"
 
 using quird_test::exitCodeOf;
 using quird_test::kNoExit;
@@ -499,6 +500,84 @@ TEST_F(TscDriver, SteepCellLayersRebuiltFromTheGeometry) {
                 EXPECT_EQ(bedgrain[1][i][j], 0.7);
                 EXPECT_EQ(BedGrainOriginal[1][i][j], 0.7);
             }
+    }
+}
+
+// The node columns re-stretched to their bed targets and tops, the geometry
+// rebuilt: the grid as the bed-level update leaves it.
+void restretchGrid() {
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j) stretchColumnToTarget(i, j, znumber);
+    metric();
+    smetric();
+}
+
+// ---------------------------------------------------------------------------
+// The grid moves under the suspension: the flow pass lifts the surface of
+// the downstream columns, the bed-level update raises the bed more the
+// further downstream. Each cell keeps the content it held, so the account
+// closes and a component that the run does not transport keeps its mass.
+// With the concentration kept on the new volume the suspension changed by
+// c dV (ContDef 4e-3 to 9e-3 of the inflow here), and the end fluxes, taken
+// on the renewed flow of the moved grid, differed from those the sweeps
+// solved with.
+// ---------------------------------------------------------------------------
+TEST_F(TscDriver, AMovingGridKeepsTheSuspendedContent) {
+    struct Case {
+        const char* name;
+        bool twin;  // the bed-layer equation, the bed cell solved with its column (F 303 0)
+        bool surface, bed;
+    } cases[] = {
+        {"surface_moves", false, true, false},
+        {"bed_moves", false, false, true},
+        {"both_move", false, true, true},
+        {"bed_moves_bed_layer_equation", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        NoComponents = 1;  // a component the run does not transport: the moves alone change it
+        channel(1);
+        iterGlobalMax = 4;
+        iter_morph = 60;
+        referenceConcentration(0.002);
+        inflow(0.004);
+        auto componentContent = [] {
+            double m = 0.0;
+            for (int i = 2; i <= xnumber; ++i)
+                for (int j = 2; j <= ynumber; ++j)
+                    for (int k = 2; k <= znumber; ++k) m += comp[0][i][j][k] * V(i, j, k);
+            return m;
+        };
+        for (int i = 0; i <= xnumber + 1; ++i)
+            for (int j = 0; j <= ynumber + 1; ++j)
+                for (int k = 0; k <= znumber + 1; ++k) comp[0][i][j][k] = 1.0 + 0.1 * k;
+        const double component = componentContent();
+        if (c.surface)
+            runTasks.WaterSolve = [] {
+                ++calls.waterSolve;
+                for (int i = xnumber / 2; i <= xnumber; ++i)
+                    for (int j = 1; j <= ynumber; ++j) zval[i][j][znumber] += 0.002 * i;
+                restretchGrid();
+                while (Iter <= iterGlobalMax) ++Iter;
+            };
+        if (c.bed)
+            runTasks.bedchange = [] {
+                ++calls.bedchange;
+                for (int i = 1; i <= xnumber; ++i)
+                    for (int j = 1; j <= ynumber; ++j) zval[i][j][0] += 0.001 * i;
+                restretchGrid();
+            };
+        EXPECT_EQ(c.twin ? run2() : run(), kNoExit);
+        const std::string text = log();
+        const std::size_t at = text.rfind("\nSum: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        double in, out, susp, bed, move, contDef;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + 6, "%le %le %le %le %le %le", &in, &out, &susp, &bed, &move, &contDef),
+                  6);
+        ASSERT_GT(in, 0.0);
+        EXPECT_LE(std::fabs(contDef), 1e-9 * in) << "In " << in << ", ContDef " << contDef;
+        EXPECT_NEAR(componentContent(), component, 1e-12 * component);
     }
 }
 

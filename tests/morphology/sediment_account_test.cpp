@@ -81,6 +81,7 @@ protected:
         global_iter = n;
         stime = time;
         FlagPrint = print;
+        tscAccountFluxes({znumber, tsc::kFirstDriver.accountHeader});
         tscAccountStep({znumber, tsc::kFirstDriver.accountHeader});
     }
 };
@@ -196,6 +197,7 @@ TEST_F(SedimentAccount, BedCellsAloneWhereTheRoadSolvesOnlyThem) {
         global_iter = 0;
         stime = 2.0;
         FlagPrint = 0;
+        tscAccountFluxes({2, header});
         tscAccountStep({2, header});
         const std::vector<std::string> lines = readLines("boogie");
         ASSERT_EQ(lines.size(), 8u);

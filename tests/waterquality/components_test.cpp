@@ -6,10 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "grid/cell_volumes.h"
+#include "grid/grid.h"
 #include "grid/state.h"
 #include "output/state.h"
 #include "sediment/conres.h"
@@ -141,6 +144,53 @@ void stillPool(int steps, int inner) {
     iterGlobalMax = steps;
     TransInnerIter = inner;
     WaterQualityTest::channel(6, 6, 4, 1.0, 1.0, 0.5, 0.0, 50.0);
+}
+
+// The grid moves under the components (the transient morphology drivers
+// move the bed): the bed of node lines 3 and on rises, more downstream,
+// one cell is blocked. Each open cell keeps its content, the concentration
+// times the volume; the cells of column i = 2, whose nodes stay, the blocked
+// cell and the inflow cells keep their values to the bit.
+TEST_F(Components, ContentKeptOverAMoveOfTheGrid) {
+    NoComponents = 2;
+    channel(6, 4, 5, 1.0, 1.0, 0.25, 0.5, 1e-3);
+    smetric();
+    OBlok[4][3][3] = 0;
+    auto value = [](int c, int i, int j, int k) { return 1.0 + c + 0.1 * i + 0.01 * j + 0.001 * k; };
+    for (int c = 0; c < NoComponents; ++c)
+        for (int i = 1; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 2; k <= znumber; ++k) comp[c][i][j][k] = value(c, i, j, k);
+    auto volume = [](int i, int j, int k) { return 2.0 * m_armap[i][j] * m_dist_z[i][j][k]; };
+    std::vector<double> before;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k) before.push_back(volume(i, j, k));
+    CellVolumes kept;
+    kept.keep();
+    for (int i = 3; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j) {
+            zval[i][j][0] += 0.05 * i;
+            stretchColumnToTarget(i, j, znumber);
+        }
+    metric();
+    smetric();
+    carryComponents(kept);
+    std::size_t n = 0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k, ++n)
+                for (int c = 0; c < NoComponents; ++c) {
+                    if (i == 2 || OBlok[i][j][k] == 0) {
+                        EXPECT_EQ(comp[c][i][j][k], value(c, i, j, k));
+                        continue;
+                    }
+                    ASSERT_LT(volume(i, j, k), before[n]);
+                    EXPECT_NEAR(comp[c][i][j][k] * volume(i, j, k), value(c, i, j, k) * before[n],
+                                1e-14 * value(c, i, j, k) * before[n]);
+                }
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) EXPECT_EQ(comp[0][1][j][k], value(0, 1, j, k));
 }
 
 TEST_F(Components, BoxesActFromTheirStartPlusADelayAndHoldTheirCells) {

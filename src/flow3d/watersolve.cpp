@@ -188,6 +188,7 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationS
         setMessage("PauseFlag = 3");
         pauseNoted = true;
     }
+    // A steady run that converges in this iteration ends on the flow it begins with.
     if (steadyRun()) start.keep(FlowModel::ThreeD);
     if (momentumFails()) return InnerEnd::Return;
     const TurbulenceModelRow::Transport& model = turbulenceModel().transport;
@@ -309,7 +310,8 @@ void WaterSolve() {
 
         LargestResidual res;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res, passStart); });
+            const InnerEnd end =
+                flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res, passStart); });
             if (end == InnerEnd::Return) return;
             last = res;
             if (end == InnerEnd::EndPass) break;

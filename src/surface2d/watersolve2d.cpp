@@ -285,7 +285,7 @@ void WaterSolve2D() {
 
     LargestResidual res;
     bool formed = false;  // the pass ran inner iterations
-    flowpass::IterationStart start;
+    flowpass::IterationStart passStart;  // the plane a converged pass began with
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
@@ -307,7 +307,7 @@ void WaterSolve2D() {
         formed = false;
         for (int n = 1; n <= TransInnerIter; ++n) {
             const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] {
-                if (steadyRun()) start.keep(FlowModel::Plane);
+                if (steadyRun()) passStart.keep(FlowModel::Plane);
                 return innerSteps(pc, res);
             });
             if (end == InnerEnd::Return) return;
@@ -329,7 +329,8 @@ void WaterSolve2D() {
             setMessage("Solution converged  ");
             log.close();
             gFlagFlow = 0;
-            start.restore();
+            // The plane the pass began with, its levels rebuilt as after every pass.
+            passStart.restore();
             bedShearFromModel2D();
             rebuild3D();
             flowSteps.sprintflow();

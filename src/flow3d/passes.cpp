@@ -1,6 +1,7 @@
 #include "flow3d/passes.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 
@@ -12,6 +13,7 @@
 #include "flow3d/regions.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "turbulence/state.h"
 
 namespace flowpass {
 
@@ -81,6 +83,44 @@ void keepTimeLevels(FlowModel model) {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) temp_old[i][j][k] = temp[i][j][k];
+}
+
+namespace {
+
+// Each value of the flow fields that `result` stores, and of the
+// diffusivity derived from them: every cell of the 3-D model, the plane
+// k = 0 of the depth-averaged one.
+template <class Value>
+void forEachFlowValue(FlowModel model, Value value) {
+    for (FieldArray<double, 3>* a :
+         {&xvel, &yvel, &zvel, &kinen, &epsilon, &gama, &gamaV, &diff, &flow1, &flow2, &flow3, &Pres}) {
+        if (a->isNull()) continue;
+        if (model == FlowModel::ThreeD) {
+            double* v = a->data();
+            for (std::int64_t n = 0; n < a->size(); ++n) value(v[n]);
+            continue;
+        }
+        for (std::int64_t i = 0; i < a->extent(0); ++i)
+            for (std::int64_t j = 0; j < a->extent(1); ++j) value((*a)[i][j][0]);
+    }
+}
+
+}  // namespace
+
+void IterationStart::keep(FlowModel model) {
+    model_ = model;
+    kept_ = true;
+    std::size_t n = 0;
+    forEachFlowValue(model, [&n](double&) { ++n; });
+    values_.resize(n);
+    n = 0;
+    forEachFlowValue(model, [&](double& v) { values_[n++] = v; });
+}
+
+void IterationStart::restore() {
+    if (!kept_) return;
+    std::size_t n = 0;
+    forEachFlowValue(model_, [&](double& v) { v = values_[n++]; });
 }
 
 void moveGrid(const GridSteps& steps) {

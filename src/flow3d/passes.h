@@ -3,6 +3,8 @@
 // the pass print switch serves the transient morphology driver's steps too.
 #pragma once
 
+#include <vector>
+
 #include "control/constants.h"
 #include "control/log.h"
 #include "control/state.h"
@@ -25,6 +27,30 @@ enum class FlowModel { ThreeD, Plane };
 // 0..znumber+1 in 3-D, where also w, the older levels of F 208 (on the first
 // time step both levels take the current field) and the temperature are kept.
 void keepTimeLevels(FlowModel model);
+
+// The flow at the start of an inner iteration of a steady run. The
+// iteration's residuals measure this flow, before the corrections the
+// iteration then makes: a run whose residuals fall below F 211's criterion
+// ends on it, so that the flow it hands on and stores is the flow it found
+// converged. Continued (by another W of the run, or with X R W from its
+// files) the first pass then finds the same residuals and converges at
+// once, on the same flow; a flow one pass further on could find the
+// residuals of the next pass above the criterion (they need not fall
+// steadily) and would be one pass of corrections away from what was stored.
+// Kept: the fields of a cell line of `result` and the diffusivity, every
+// level of the 3-D model or the plane k = 0 of the depth-averaged one
+// (whose levels above are rebuilt from the plane after a pass).
+class IterationStart {
+public:
+    void keep(FlowModel model);
+    // The kept flow back in its arrays; nothing when none was kept.
+    void restore();
+
+private:
+    std::vector<double> values_;
+    FlowModel model_ = FlowModel::ThreeD;
+    bool kept_ = false;
+};
 
 // The steps that renew the boundary values and the face fluxes after the
 // grid moved: the start-up state (none in the plane), the boundary values,

@@ -48,7 +48,7 @@ FlowSteps defaultFlowSteps();
     /* setStartVelocity (the start velocities of initial, initial_tunnel and startup) and startup (sinit*.cpp: k, */ \
     /* epsilon, temperature); readres (result_file.cpp); writeHabitat (habitat.cpp: depth means at k = 0); in */     \
     /* surface2d WaterSolve2D and its steps (boundary2d.cpp, plane2d.cpp, pressure_correction2d.cpp, */              \
-    /* rebuild2d.cpp), surface, surface_tfs(2D); morphology_tsc (morphology_tsc.cpp: boundary velocities, bed-cell kinen); tscBedLoadCouplings (bedload_vector.cpp: k = 1). */                                                                  \
+    /* rebuild2d.cpp), surface, surface_tfs(2D); IterationStart (passes.cpp: the flow a converged pass began with); morphology_tsc (morphology_tsc.cpp: boundary velocities, bed-cell kinen); tscBedLoadCouplings (bedload_vector.cpp: k = 1). */                                                                  \
     F(double, 3, xvel) F(double, 3, yvel) F(double, 3, zvel) /* cell velocities u, v, w (m/s) */               \
     F(double, 3, kinen) F(double, 3, epsilon)                /* k and its dissipation */                       \
     F(double, 3, temp)                                       /* temperature */                                 \
@@ -61,7 +61,7 @@ FlowSteps defaultFlowSteps();
     /* (result_file.cpp); in flow3d waterflow (waterflow.cpp), SimpleCorrections (simple_corrections.cpp), the */    \
     /* momentum step (momentum.cpp: invAP, invFlow, invAPC), porosity_solver.cpp, WaterSolve (watersolve.cpp); in */ \
     /* surface2d waterflow2D (waterflow2d.cpp), SimpleCorrections2D (pressure_correction2d.cpp), plane2d.cpp, */     \
-    /* WaterSolve2D, surface (top-face slot of Pres), surface_tfs2D (plane Pres), columnPressures (surface_tfs.cpp); addCentripetalFlux */ \
+    /* WaterSolve2D, surface (top-face slot of Pres), surface_tfs2D (plane Pres), IterationStart (passes.cpp), columnPressures (surface_tfs.cpp); addCentripetalFlux */ \
     /* (centripetal.cpp: flow2), coeffe_setup2 (flow3 cleared in the depth-averaged model); bedchange (Pres). */                  \
     F(double, 3, Pres)                                       /* pressure */                                    \
     F(double, 3, flow1) F(double, 3, flow2) F(double, 3, flow3) /* fluxes through the i, j, k faces (m3/s) */  \

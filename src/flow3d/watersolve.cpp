@@ -182,12 +182,14 @@ void bedShear() {
 bool momentumFails() { return flowpass::failsIn(flowSteps.momentum); }
 
 // The equations of one inner iteration and the stop tests; Return ends the call.
-InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
+InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationStart& start) {
     // Nothing in the engine can clear a pause, so the solver does not wait.
     if (PauseFlag == 3 && !pauseNoted) {
         setMessage("PauseFlag = 3");
         pauseNoted = true;
     }
+    // A steady run that converges in this iteration ends on the flow it begins with.
+    if (steadyRun()) start.keep(FlowModel::ThreeD);
     if (momentumFails()) return InnerEnd::Return;
     const TurbulenceModelRow::Transport& model = turbulenceModel().transport;
     if (model.earlyPass && FlagFluxTurb == 2) flowSteps.turbulenceEarly();
@@ -209,6 +211,7 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res) {
             setMessage("Solution converged  ");
             log.close();
             gFlagFlow = 0;
+            start.restore();
             flowSteps.sprintflow();
             return InnerEnd::Return;
         }
@@ -281,6 +284,7 @@ void WaterSolve() {
     bool pauseNoted = false;
     LargestResidual last;  // of the last inner iteration
     bool formedBefore = false;  // the pass before ran inner iterations
+    flowpass::IterationStart passStart;
 
     for (;;) {
         if (Iter > iterGlobalMax) {
@@ -306,7 +310,8 @@ void WaterSolve() {
 
         LargestResidual res;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res); });
+            const InnerEnd end =
+                flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res, passStart); });
             if (end == InnerEnd::Return) return;
             last = res;
             if (end == InnerEnd::EndPass) break;

@@ -48,9 +48,10 @@
     F(int, 3, Pi1MultiBlock) F(int, 2, Pj1MultiBlock) F(int, 2, Pj2MultiBlock)                                 \
     F(int, 2, MutBlock)                                                                                        \
     /* Backwater profile of the initial state. Writers: initial, initial_tunnel (initial_shared.cpp); diff */        \
-    /* GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres (result_file.cpp). */            \
+    /* GammaCalc (setDiffusivity), GammaCalc2D, rebuildColumn (rebuild3D), readres (result_file.cpp), */              \
+    /* IterationStart (passes.cpp). */                                                                             \
     F(double, 1, avvelocity) F(double, 1, radius) F(double, 1, grade) /* per cross-section */                  \
-    F(double, 3, diff)                                       /* diffusivity; writers GammaCalc(2D), rebuild3D, readres */\
+    F(double, 3, diff)                                       /* diffusivity; writers GammaCalc(2D), rebuild3D, readres, IterationStart */\
     F(double, 1, xdistance)                                                                                    \
     V(bool, bedChangesReplayed, false)                       /* `loggfil.pre` replayed once per process */     \
     /* The text of `loggfil.pre` as the start-up replayed it, the bed history that this run's `loggfil` */         \

@@ -285,6 +285,7 @@ void WaterSolve2D() {
 
     LargestResidual res;
     bool formed = false;  // the pass ran inner iterations
+    flowpass::IterationStart passStart;  // the plane a converged pass began with
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
@@ -305,7 +306,10 @@ void WaterSolve2D() {
         // converges nor moves the surface.
         formed = false;
         for (int n = 1; n <= TransInnerIter; ++n) {
-            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pc, res); });
+            const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] {
+                if (steadyRun()) passStart.keep(FlowModel::Plane);
+                return innerSteps(pc, res);
+            });
             if (end == InnerEnd::Return) return;
             formed = true;
             if (end == InnerEnd::EndPass) break;
@@ -325,6 +329,10 @@ void WaterSolve2D() {
             setMessage("Solution converged  ");
             log.close();
             gFlagFlow = 0;
+            // The plane the pass began with, its levels rebuilt as after every pass.
+            passStart.restore();
+            bedShearFromModel2D();
+            rebuild3D();
             flowSteps.sprintflow();
             return;
         }

@@ -8,7 +8,7 @@
 
 #define QUIRD_TURBULENCE_STATE(V, A, I, F)                                                                     \
     /* Eddy viscosity and stresses. Writers: GammaCalc (gama, gamaV), GammaCalc2D, rebuild3D (rebuild2d.cpp), */     \
-    /* readres (result_file.cpp), the algebraic stress models (stress_models.cpp: ReynoldsStress, */                 \
+    /* readres (result_file.cpp), IterationStart (passes.cpp: the flow a converged pass began with), the algebraic stress models (stress_models.cpp: ReynoldsStress, */                 \
     /* computeStressVrem), production (sources.cpp: Stress). */                                                      \
     F(double, 3, gama) F(double, 3, gamaV)                   /* horizontal and vertical eddy viscosity */      \
     F(double, 3, Stress) F(double, 4, Rstress)

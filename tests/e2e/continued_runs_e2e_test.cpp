@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -129,6 +130,100 @@ TEST(ContinuedRuns, ConvergedFlowContinuedWithTheGridFilesStaysOnTheStoredField)
         EXPECT_LE(passes(again), 2) << c.boogie();
         EXPECT_LE(fieldDifference(fields(stored), fields(again)), 1e-5);
     }
+}
+
+// A channel of ni x nj nodes, `length` long and `width` wide, the bed
+// falling `slope` per metre from `bed`, the centre line bent across by
+// `bend` sin(pi x / length).
+std::string channelGrid(int ni, int nj, double length, double width, double slope, double bed, double bend) {
+    return koordinaText(ni, nj, [=](int i, int j) {
+        const double x = (i - 1) * length / (ni - 1);
+        return GridNode{x, (j - 1) * width / (nj - 1) + bend * std::sin(3.14159265358979 * x / length), bed - slope * x};
+    });
+}
+
+// Steady flows on grids of their own, converged with the default criterion
+// of F 211.
+const char kLabFlume[] =  // 2 m x 0.3 m, 0.01 m3/s at 0.1 m; its residual falls and rises again near 1e-3
+    "G 1 41 7 8 1\nG 3 0 5 12 22 35 52 75 100\nG 6 41 4 8 1.0 1.0\n"
+    "G 7 0 1 2 7 2 8 0 0 0.01 1 0 0\nG 7 1 -1 2 7 2 8 0 0 0.01 1 0 0\n"
+    "W 1 60 0.01 0.1\nW 2 3 1 21 41\nK 1 3000 20\nK 2 0 1\nF 48 0\n";
+const char kSmallFlume[] =  // 1:20, 1 m x 0.1 m, 0.002 m3/s at 0.05 m
+    "G 1 21 5 6 1\nG 3 0 10 25 45 70 100\nG 6 21 3 6 1.0 1.0\n"
+    "G 7 0 1 2 5 2 6 0 0 0.002 1 0 0\nG 7 1 -1 2 5 2 6 0 0 0.002 1 0 0\n"
+    "W 1 80 0.002 0.05\nW 2 3 1 11 21\nK 1 3000 20\nK 2 0 1\nF 48 0\n";
+const char kCurvedChannel[] =  // depth-averaged, 400 m x 40 m, bent 30 m, 50 m3/s
+    "F 44 1\nF 16 0.05\nF 24 7\nG 1 41 9 6 1\nG 3 0 20 40 60 80 100\nG 6 41 5 6 1.0 10.0\n"
+    "W 1 30 50 2.2\nW 2 3 1 21 41\nK 1 3000 10\nK 2 0 1\nK 5 0 0 0 1 0 0\nF 48 0\n";
+const char kChannelOpenings[] = "G 7 0 1 2 9 2 6 0 0 50 1 0 0\nG 7 1 -1 2 9 2 6 0 1 50 1 0 0\n";
+
+const struct OwnGridFlow {
+    const char* name;
+    std::string control;  // without its run string
+    std::string koordina;
+} kOwnGrids[] = {
+    {"laboratory flume", kLabFlume, channelGrid(41, 7, 2.0, 0.3, 0.001, 0.0, 0.0)},
+    {"1:20 flume", kSmallFlume, channelGrid(21, 5, 1.0, 0.1, 0.0, 0.0, 0.0)},
+    {"curved channel", kCurvedChannel, channelGrid(41, 9, 400.0, 40.0, 0.0005, 1.0, 30.0)},
+    {"curved channel, openings", std::string(kCurvedChannel) + kChannelOpenings,
+     channelGrid(41, 9, 400.0, 40.0, 0.0005, 1.0, 30.0)},
+};
+
+// A converged flow continued, from its files (X R W M) or by a second W of
+// the same run, converges in its first pass and stays on the stored field.
+// A run stored the flow after the corrections of the pass it found
+// converged, whose residuals measure the flow before them: continued, the
+// first pass measured the flow one pass further on. The laboratory flume,
+// stopped where its residual dipped below 1e-3 between two rises, took 19
+// passes and moved 3.2e-4 from the stored field; the others converged in
+// one pass but moved 2e-5 to 6e-5, a pass of corrections.
+TEST(ContinuedRuns, ConvergedFlowOnItsOwnGridContinuesOnTheStoredField) {
+    for (const OwnGridFlow& g : kOwnGrids) {
+        SCOPED_TRACE(g.name);
+        Case c;
+        c.file("koordina", g.koordina).file("control", "F 2 WM\n" + g.control);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        ASSERT_TRUE(converged(c.boogie())) << c.boogie();
+        const std::string stored = c.read("result");
+        for (const char* run : {"XRWM", "WWM"}) {
+            SCOPED_TRACE(run);
+            Case again;
+            again.file("koordina", g.koordina).file("control", std::string("F 2 ") + run + "\n" + g.control);
+            if (run == std::string("XRWM"))
+                for (const char* f : {"result", "koosurf", "xcyc"}) again.file(f, c.read(f));
+            ASSERT_EQ(again.run(), kNormalEnd) << again.boogie();
+            EXPECT_TRUE(converged(again.boogie())) << again.boogie();
+            const std::string result = again.read("result");
+            EXPECT_LE(passes(result), 2) << again.boogie();
+            EXPECT_LE(fieldDifference(fields(stored), fields(result)), 1e-5);
+        }
+    }
+}
+
+// The levels of a depth-averaged result are rebuilt from its plane after
+// every pass, each level's velocity along the plane's (to the nine digits
+// of the file: 1e-8 rad). The converged pass returned before the rebuild:
+// the stored levels were those of the plane one pass before, turned up to
+// 6e-6 rad away from it.
+TEST(ContinuedRuns, ConvergedDepthAveragedResultHoldsTheLevelsOfItsPlane) {
+    const OwnGridFlow& g = kOwnGrids[2];
+    Case c;
+    c.file("koordina", g.koordina).file("control", "F 2 W\n" + g.control);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    ASSERT_TRUE(converged(c.boogie())) << c.boogie();
+    const Fields f = fields(c.read("result"));
+    double turned = 0.0;
+    for (int i = 1; i <= 42; ++i)
+        for (int j = 2; j <= 9; ++j) {
+            const std::string column = std::to_string(i) + " " + std::to_string(j) + " ";
+            const std::vector<double>& plane = f.at(column + "0");
+            for (int k = 2; k <= 6; ++k) {
+                const std::vector<double>& level = f.at(column + std::to_string(k));
+                const double norm = std::hypot(level[0], level[1]) * std::hypot(plane[0], plane[1]);
+                if (norm > 0.0) turned = std::max(turned, std::fabs(level[0] * plane[1] - level[1] * plane[0]) / norm);
+            }
+        }
+    EXPECT_LE(turned, 1e-7);
 }
 
 // Without X the stored field is fitted to the start-up surface (the inflow

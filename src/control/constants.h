@@ -29,6 +29,11 @@ inline constexpr double kNormResidualFloor = 1e-10;
 inline bool transientRun() { return TimeStep > 1e-8; }
 // A steady run: a time step below 1e-8 s (a step of exactly 1e-8 s is neither).
 inline bool steadyRun() { return TimeStep < 1e-8; }
+// The transient free surface of a time-dependent run (F 36 1 with a time
+// step): its water columns store what the faces of the domain do not
+// balance. In a run without a time step nothing moves that surface, and the
+// faces must balance as in every other surface mode.
+inline bool columnsStoreWater() { return FlagTFS == 1 && transientRun(); }
 
 // x is a multiple of n to within 0.001 (the cadences of logs, outputs and
 // updates); an interval of 0 gives a remainder that is not a number, so the

@@ -272,6 +272,28 @@ double seriesDischarge(int r) {
 
 bool seriesActive() { return FlagDischargeTime > 0; }
 
+// The net discharge (m3/s) that G 7 gives end face `side` along the flow:
+// what enters through the upstream face (1), what leaves through the
+// downstream face (-1); without openings the discharge of W 1.
+double endFaceOfOpenings(int side) {
+    if (IONo <= 0) return std::fabs(discharge);
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * IO[r].flux;
+    return q;
+}
+
+// The factor by which the I and J records scale what the openings of end
+// face `side` carry at the present time (1 where they give nothing there).
+double endFaceFactor(int side) {
+    const SeriesEnds e = seriesEnds();
+    const double of = endFaceOfOpenings(side);
+    if (!(of > 0.0)) return 1.0;
+    if (side == 1 && e.in) return e.qin / of;
+    if (side == -1 && e.out) return e.qout / of;
+    return 1.0;
+}
+
 bool processed(const IORecord& io) {
     return io.update == 2 || (io.update == 1 && io.type == 1) || seriesActive();
 }
@@ -314,7 +336,7 @@ void opening(Log& log, int r) {
             if (vertical) w = 0.0;
         }
     });
-    const double Q = seriesActive() ? seriesDischarge(r) : io.flux;
+    const double Q = openingDischarge(r);
     if (kept == 0) {
         // Nothing carries the discharge: it is spread evenly over the whole
         // opening along its normal, in the opening's direction, or it would
@@ -477,16 +499,32 @@ void sideCells(int k1, int k2) {
     scaleJCells(Y + 1, k1, k2, rescaleFactor(q2, c2 + 1e-15));
 }
 
+SeriesEnds seriesEnds() {
+    SeriesEnds e;
+    if (FlagDischargeTime != 0) return e;
+    e.in = seriesInflow(stime, e.qin);
+    e.out = seriesOutflow(stime, e.qout);
+    if (e.in && !e.out) {
+        // The faces keep the balance of the openings: the outflow changes
+        // by what the inflow changes.
+        e.out = true;
+        e.qout = endFaceOfOpenings(-1) + (e.qin - endFaceOfOpenings(1));
+    }
+    return e;
+}
+
+double openingDischarge(int r) {
+    if (seriesActive()) return seriesDischarge(r);
+    const IORecord& io = IO[r];
+    return std::abs(io.side) == 1 ? io.flux * endFaceFactor(io.side) : io.flux;
+}
+
 bool followSeriesDischarges(int k1, int k2) {
-    if (FlagDischargeTime != 0) return false;
+    const SeriesEnds e = seriesEnds();
+    if (!e.in && !e.out) return false;
     const int X = xnumber;
-    double qin, qout;
-    const bool in = seriesInflow(stime, qin), out = seriesOutflow(stime, qout);
-    if (!in && !out) return false;
-    const double rin = in ? rescaleFactor(kWaterDensity * qin, iFaceDischarge(1, 1, k1, k2)) : 1.0;
-    const double rout = out ? rescaleFactor(kWaterDensity * qout, iFaceDischarge(X, X + 1, k1, k2)) : rin;
-    scaleICells(1, k1, k2, rin);
-    scaleICells(X + 1, k1, k2, rout);
+    if (e.in) scaleICells(1, k1, k2, rescaleFactor(kWaterDensity * e.qin, iFaceDischarge(1, 1, k1, k2)));
+    if (e.out) scaleICells(X + 1, k1, k2, rescaleFactor(kWaterDensity * e.qout, iFaceDischarge(X, X + 1, k1, k2)));
     return true;
 }
 

@@ -86,8 +86,10 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
 // iterations (if `formed`) left the largest residual `res` below
 // kSurfaceResidualLimit, under a free surface: F 36 2 after every pass (the
 // 3-D model also F 36 3), and in the own transient run F 36 0 every K 1
-// second value passes: a time step's residual measures the step, not how
-// near the flow is to a steady state, so G 6's limit does not apply.
+// second value passes and after the last step but one, so that the last
+// step computes the flow on the levels of the run's end time: a time step's
+// residual measures the step, not how near the flow is to a steady state,
+// so G 6's limit does not apply.
 bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model);
 // A time step of the own run after which the surface moves (the transient
 // free surface of F 36 1 after every step, a pressure-based update that

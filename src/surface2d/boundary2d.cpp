@@ -128,7 +128,7 @@ void opening(Log& log, int r) {
         if (FlagPrint == 0) log.printf("Warning: no cell of opening %d passes the direction filter\n", r);
         double area = 0.0;
         for (int a = io.a1; a <= io.a2; ++a) area += side->at(a).area;
-        const double speed = side->outflowSign * std::fabs(io.flux) / (area + 1e-20);
+        const double speed = side->outflowSign * std::fabs(openingDischarge(r)) / (area + 1e-20);
         for (int a = io.a1; a <= io.a2; ++a) {
             const FaceCells f = side->at(a);
             xvel[f.bi][f.bj][0] = speed * f.nx;
@@ -136,7 +136,7 @@ void opening(Log& log, int r) {
         }
         return;
     }
-    const double ratio = io.flux / (S + 1e-20);
+    const double ratio = openingDischarge(r) / (S + 1e-20);
     for (int a = io.a1; a <= io.a2; ++a) scale(side->at(a), ratio);
 }
 

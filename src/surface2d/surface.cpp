@@ -304,11 +304,9 @@ double boundaryVelocities3D(std::string& log, Fluxes& f) {
     f.F2 = iFaceDischarge(X, X + 1, 2, Z);
     sideOpenings(2, Z);
     double rin = rescaleFactor(f.F1o, f.F1), rout = rescaleFactor(f.F2o, f.F2);
-    if (FlagDischargeTime == 0) {
-        double q;
-        if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
-        if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
-    }
+    const SeriesEnds e = seriesEnds();
+    if (e.in) rin = seriesFactor(log, e.qin, f.F1, "upstream");
+    if (e.out) rout = seriesFactor(log, e.qout, f.F2, "downstream");
     scaleICells(1, 2, Z, rin);
     scaleICells(X + 1, 2, Z, rout);
     return rin;
@@ -320,12 +318,12 @@ double boundaryVelocities2D(std::string& log, Fluxes& f) {
     f.F1 = iFaceDischarge(1, 1, 0, 0);
     f.F2 = iFaceDischarge(X, X + 1, 0, 0);
     double rin = rescaleFactor(f.F1o, f.F1);
-    double q;
-    if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
+    const SeriesEnds e = seriesEnds();
+    if (e.in) rin = seriesFactor(log, e.qin, f.F1, "upstream");
     scaleICells(1, 0, 0, rin);
     if (std::fabs(f.F2o) <= 1e-10) return rin;
     double rout = rescaleFactor(f.F2o, f.F2);
-    if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
+    if (e.out) rout = seriesFactor(log, e.qout, f.F2, "downstream");
     scaleICells(X + 1, 0, 0, rout);
     return rout;
 }

@@ -208,8 +208,9 @@ class NarrowInflow : public ::testing::TestWithParam<NarrowCase> {};
 // 1 m3/s in through half the upstream face: without F 7 C the face's other
 // cells keep the start-up flow, 0.5 m3/s that no opening counts. The first
 // pass fails on continuity in every surface mode that balances the faces
-// (the pressure-based surface, a rigid lid) and names F 7 C; with it the run
-// converges with the openings' discharge.
+// (the pressure-based surface, a rigid lid, and the transient free surface of
+// a run without a time step, whose columns store nothing) and names F 7 C;
+// with it the run converges with the openings' discharge.
 TEST_P(NarrowInflow, FailsNamingF7COrConvergesWithIt) {
     const NarrowCase& p = GetParam();
     Case c;
@@ -236,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, NarrowInflow,
                          ::testing::Values(NarrowCase{"free_surface", "", 3},
                                            NarrowCase{"rigid_lid", "F 36 4\n", 3},
                                            NarrowCase{"pressure_surface_every_pass", "F 36 2\n", 3},
+                                           NarrowCase{"transient_free_surface_without_a_time_step", "F 36 1\n", 3},
                                            NarrowCase{"rigid_lid_with_F_7_C", "F 36 4\nF 7 C\n", kNormalEnd},
                                            NarrowCase{"free_surface_with_F_7_C", "F 7 C\n", kNormalEnd}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -297,8 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "G 7 1 -1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n",
                   "", "", -1,
                   "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"},
+        StartCase{"no_discharge", "G 7 0 1 2 5 2 6 0 0 0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0 1.0 0.0 0.0\n", "", "", -1,
+                  "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"
+                  "they carry no water: 0.000000 kg/s in, 0.000000 kg/s out\n"},
         StartCase{"small_discharge", "G 7 0 1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\n",
                   "W 1 40.0 1e-3 0.5\n", "", kNormalEnd, "Solution converged\n"},
+        // The transient free surface stores nothing without a time step.
+        StartCase{"unbalanced_openings_without_a_time_step", kIn + "G 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n", "F 36 1\n",
+                  "", 1, "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 500.000000\n"},
         StartCase{"no_start_up_discharge", kIn + kOut, "W 1 40.0 0.0 0.5\n", "", 1,
                   "Input error for W 1 in control: the discharge 0 m3/s gives the start-up no flow to begin from"},
         StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,

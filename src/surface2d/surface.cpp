@@ -271,16 +271,24 @@ double seriesFactor(std::string& notes, double q, double now, const char* face) 
     return rescaleFactor(kWaterDensity * q, now);
 }
 
-bool inflowSectionLost(double F1o, double F1) {
-    if (!flowpass::ownTimeStep() || F1o == 0.0) return false;
-    const double r = F1 / F1o;
-    if (r >= 1.0 / 3.0 && r <= 3.0) return false;
-    logf("Error, the moved surface changed the inflow section from %e to %e kg/s: the flow no longer carries its "
-         "discharge (start the time steps from a converged flow, or take shorter ones)\n",
-         F1o, F1);
-    setMessage("Flow no longer carries its discharge");
-    noteNumericalFailure();
-    return true;
+bool endSectionLost(double F1o, double F1, double F2o, double F2) {
+    if (!flowpass::ownTimeStep()) return false;
+    const struct {
+        const char* name;
+        double before, after;
+    } sections[] = {{"inflow", F1o, F1}, {"outflow", F2o, F2}};
+    for (const auto& s : sections) {
+        if (s.before == 0.0) continue;
+        const double r = s.after / s.before;
+        if (r >= 1.0 / 3.0 && r <= 3.0) continue;
+        logf("Error, the moved surface changed the %s section from %e to %e kg/s: the flow no longer carries its "
+             "discharge (start the time steps from a converged flow, or take shorter ones)\n",
+             s.name, s.before, s.after);
+        setMessage("Flow no longer carries its discharge");
+        noteNumericalFailure();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace surface_detail
@@ -433,6 +441,6 @@ void surface() {
         report.printf("Convergence = %lf\n", conv);
         if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
     }
-    inflowSectionLost(f.F1o, f.F1);
+    endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 

@@ -42,12 +42,13 @@ void downstreamLevels(double level, double md);
 // to scale adds a warning line to `notes`.
 double seriesFactor(std::string& notes, double q, double now, const char* face);
 // A time step of the flow's own transient run whose surface move changed the
-// discharge of the inflow section's boundary cells more than threefold (F1
-// on the moved grid against F1o before the move, kg/s; a sound step moves
-// the surface by a small part of the depth): the flow no longer carries its
-// discharge. The failure is logged and noted (FlagErrorBreak,
-// the driver ends the run's flow there); true then.
-bool inflowSectionLost(double F1o, double F1);
+// discharge of the inflow or the outflow section's boundary cells more than
+// threefold (F1, F2 on the moved grid against F1o, F2o before the move,
+// kg/s; a sound step moves the surface by a small part of the depth): the
+// flow no longer carries its discharge. The failure is logged and noted
+// (FlagErrorBreak, the driver ends the run's flow there); true then, and the
+// caller renews nothing for the failed flow.
+bool endSectionLost(double F1o, double F1, double F2o, double F2);
 
 // ---------------------------------------------------------------------------
 // Corner rules of the transient updates (surface_tfs.cpp).

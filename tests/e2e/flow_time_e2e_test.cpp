@@ -245,12 +245,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Depth-averaged time steps that break the flow end the run as a numerical
 // failure, never 0: the channel from its flat start surface with every step
 // moving the surface by ten times the pressure head's change (the inflow
-// section swings by more than threefold), and the flume under the transient
-// free surface, whose third step diverges (its residual far above what a
-// surface can follow, but below the 1e10 of the divergence test). The
-// channel with the relaxation of the example runs to its end.
+// section swings by more than threefold), the channel under the transient
+// free surface with steps too long for it (its outflow section swings by
+// more than threefold; it went on to carry seven times the discharge and to
+// stop the run on an outlet without outflow), and the flume under the
+// transient free surface, whose fourth step diverges (its residual far above
+// what a surface can follow, but below the 1e10 of the divergence test).
+// The channel with the relaxation of the example, and under the transient
+// free surface with short steps, runs to its end.
 struct BrokenSteps {
     const char* name;
+    friend void PrintTo(const BrokenSteps& b, std::ostream* os) { *os << b.name; }
     const char* example;
     std::vector<Edit> edits;
     std::string extra, timei;
@@ -264,7 +269,7 @@ TEST_P(DepthAveragedSteps, ThatBreakTheFlowFail) {
     const BrokenSteps& b = GetParam();
     Case c;
     fromExample(c, b.example, b.edits, b.extra);
-    c.file("timei", b.timei);
+    if (!b.timei.empty()) c.file("timei", b.timei);
     EXPECT_EQ(c.run(), b.status) << c.boogie();
     const std::string log = c.boogie();
     EXPECT_NE(log.find(b.log), std::string::npos) << log;
@@ -280,12 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"K 1 3000 10", "K 1 30 1"}, {"G 6 31 4 6 1.0", "G 6 31 4 6 10.0"}}, "F 33 10 5\nF 36 2\n",
                     kChannelSeries, 3, "Error, the moved surface changed the inflow section from ",
                     "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"outflow_section_swinging_under_the_transient_free_surface", "channel2d",
+                    {{"K 1 3000 10", "K 1 30 2"}}, "F 33 10 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
+                    "Error, the moved surface changed the outflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
         BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
-                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 10 5\nF 44 1\nF 36 1\n",
-                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 3 left a largest residual of ",
+                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 2 5\nF 44 1\nF 36 1\n",
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 4 left a largest residual of ",
                     "Run ended after a numerical failure: Solution diverged"},
         BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
-                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "}),
+                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "},
+        BrokenSteps{"sound_twin_under_the_transient_free_surface", "channel2d", {{"K 1 3000 10", "K 1 30 2"}},
+                    "F 33 1 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n",
+                    kNormalEnd, "Flux1o = ", "Flux1o = "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

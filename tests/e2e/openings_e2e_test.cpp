@@ -192,6 +192,30 @@ TEST(DepthAveragedOpenings, SideOutflowBetweenWallsCarriesItsDischarge) {
     }
 }
 
+// The depth-averaged flow has no bed or surface face: an opening there (here
+// 10 m3/s of the 30 leaving through the bed, or the surface) is refused
+// before the first pass, as the openings of the start-up are; the plane
+// passed none of its water and failed on continuity.
+TEST(DepthAveragedOpenings, OnTheBedOrTheSurfaceAreRefusedAtTheStart) {
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/channel2d";
+    for (const char* side : {"3", "-3"}) {
+        SCOPED_TRACE(side);
+        Case c;
+        c.file("control", readFile(example / "control") +
+                              "G 7 0 1 2 7 2 6 0 0 30 1 0 0\nG 7 1 -1 2 7 2 6 0 0 20 1 0 0\nG 7 1 " + side +
+                              " 14 18 2 6 0 0 10 0 0 0\n")
+            .file("koordina", readFile(example / "koordina"));
+        EXPECT_EQ(c.run(), -1);
+        const std::string log = c.boogie();
+        EXPECT_NE(log.find(std::string("Error in G 7: for wall no: 3\nthe depth-averaged flow takes openings on the "
+                                       "end and side faces only (1, -1, 2, -2), not on the bed or the surface (") +
+                           side + ")\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Iter:"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // An inflow opening narrower than its face.
 // ---------------------------------------------------------------------------

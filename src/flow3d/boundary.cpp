@@ -228,25 +228,29 @@ void topLayer() {
 // ---------------------------------------------------------------------------
 
 // One cell of an opening: the boundary cell, its interior neighbour, the
-// area and unit normal of the face between them.
+// area and unit normal of the face between them, and the cell's place (a, b)
+// in the opening's ranges.
 struct OpeningCell {
     int bi, bj, bk;  // boundary cell
     int ii, ij, ik;  // interior neighbour
     double area;
     double n[3];
+    int a, b;
 };
 
 OpeningCell openingCell(int side, int a, int b) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     switch (side) {
-    case 1: return {1, a, b, 2, a, b, m_ar_x[1][a][b], {m_vec_x[1][a][0], m_vec_x[1][a][1], 0.0}};
-    case -1: return {X + 1, a, b, X, a, b, m_ar_x[X][a][b], {m_vec_x[X][a][0], m_vec_x[X][a][1], 0.0}};
-    case 2: return {a, 1, b, a, 2, b, m_ar_y[a][1][b], {m_vec_y[a][1][0], m_vec_y[a][1][1], 0.0}};
-    case -2: return {a, Y + 1, b, a, Y, b, m_ar_y[a][Y][b], {m_vec_y[a][Y][0], m_vec_y[a][Y][1], 0.0}};
+    case 1: return {1, a, b, 2, a, b, m_ar_x[1][a][b], {m_vec_x[1][a][0], m_vec_x[1][a][1], 0.0}, a, b};
+    case -1: return {X + 1, a, b, X, a, b, m_ar_x[X][a][b], {m_vec_x[X][a][0], m_vec_x[X][a][1], 0.0}, a, b};
+    case 2: return {a, 1, b, a, 2, b, m_ar_y[a][1][b], {m_vec_y[a][1][0], m_vec_y[a][1][1], 0.0}, a, b};
+    case -2: return {a, Y + 1, b, a, Y, b, m_ar_y[a][Y][b], {m_vec_y[a][Y][0], m_vec_y[a][Y][1], 0.0}, a, b};
     case 3:
-        return {a, b, 1, a, b, 2, m_ar_z[a][b][1], {m_vec_z[a][b][1][0], m_vec_z[a][b][1][1], m_vec_z[a][b][1][2]}};
+        return {a, b, 1, a, b, 2, m_ar_z[a][b][1], {m_vec_z[a][b][1][0], m_vec_z[a][b][1][1], m_vec_z[a][b][1][2]},
+                a, b};
     default:
-        return {a, b, Z + 1, a, b, Z, m_ar_z[a][b][Z], {m_vec_z[a][b][Z][0], m_vec_z[a][b][Z][1], m_vec_z[a][b][Z][2]}};
+        return {a, b, Z + 1, a, b, Z, m_ar_z[a][b][Z], {m_vec_z[a][b][Z][0], m_vec_z[a][b][Z][1], m_vec_z[a][b][Z][2]},
+                a, b};
     }
 }
 
@@ -309,16 +313,49 @@ bool passesDirection(const IORecord& io, double q) {
     return false;
 }
 
+// The speed along the face normal of cell c of an opening: its velocity
+// (u, v, w), w only across the bed and the surface.
+double normalSpeed(const OpeningCell& c, bool vertical, double u, double v, double w) {
+    return u * c.n[0] + v * c.n[1] + (vertical ? w * c.n[2] : 0.0);
+}
+
+// An inflow through an end or a side face that takes the profile arriving
+// from inside (rule 2, or any rule under the D records) takes its speed
+// across the face from the cells inside and keeps the direction of its own
+// rule: beside a side inflow the velocity of the cells inside runs along
+// the face (the main stream), and an inflow that took it would feed the
+// stream back into itself and swing until the flow diverged. (Across the
+// bed and the surface the cells take the whole velocity inside, which
+// converges.)
+void inflowCellTowardsInside(const IORecord& io, const OpeningCell& c, bool vertical) {
+    double& u = xvel[c.bi][c.bj][c.bk];
+    double& v = yvel[c.bi][c.bj][c.bk];
+    double& w = zvel[c.bi][c.bj][c.bk];
+    const double inside = normalSpeed(c, vertical, xvel[c.ii][c.ij][c.ik], yvel[c.ii][c.ij][c.ik], zvel[c.ii][c.ij][c.ik]);
+    const double speed = 0.5 * inside + 0.5 * normalSpeed(c, vertical, u, v, w);
+    double d[3];
+    openingStartVelocity(io, c.a, c.b, d);
+    // d carries a unit speed across the face, into the domain.
+    const double across = std::fabs(speed);
+    const double sense = passesDirection(io, speed) ? 1.0 : -1.0;
+    u = sense * across * d[0];
+    v = sense * across * d[1];
+    w = sense * across * d[2];
+}
+
 void opening(Log& log, int r) {
     const IORecord& io = IO[r];
     const bool vertical = std::abs(io.side) == 3;
+    const bool inflow = io.type == 0 && !vertical;  // through an end or a side
     double sum = 0.0;
     int kept = 0;
     forEachOpeningCell(io, [&](const OpeningCell& c) {
         double& u = xvel[c.bi][c.bj][c.bk];
         double& v = yvel[c.bi][c.bj][c.bk];
         double& w = zvel[c.bi][c.bj][c.bk];
-        if (vertical) {
+        if (inflow) {
+            inflowCellTowardsInside(io, c, vertical);
+        } else if (vertical) {
             u = 0.5 * (xvel[c.ii][c.ij][c.ik] + u);
             v = 0.5 * (yvel[c.ii][c.ij][c.ik] + v);
             w = 0.5 * (zvel[c.ii][c.ij][c.ik] + w);
@@ -327,13 +364,13 @@ void opening(Log& log, int r) {
             v = 0.5 * yvel[c.ii][c.ij][c.ik] + 0.5 * v;
             w = zvel[c.ii][c.ij][c.ik];
         }
-        const double q = c.area * (u * c.n[0] + v * c.n[1] + (vertical ? w * c.n[2] : 0.0));
+        const double q = c.area * normalSpeed(c, vertical, u, v, w);
         if (passesDirection(io, q)) {
             sum += std::fabs(q);
             ++kept;
         } else if (!(io.side == -3 && io.update == 2)) {
             u = v = 0.0;
-            if (vertical) w = 0.0;
+            if (vertical || inflow) w = 0.0;
         }
     });
     const double Q = openingDischarge(r);
@@ -357,7 +394,7 @@ void opening(Log& log, int r) {
     forEachOpeningCell(io, [&](const OpeningCell& c) {
         xvel[c.bi][c.bj][c.bk] *= scale;
         yvel[c.bi][c.bj][c.bk] *= scale;
-        if (vertical) zvel[c.bi][c.bj][c.bk] *= scale;
+        if (vertical || inflow) zvel[c.bi][c.bj][c.bk] *= scale;
     });
 }
 

@@ -544,6 +544,16 @@ void depthMeans() {
 
 }  // namespace startup_steps
 
+void openingStartVelocity(const IORecord& r, int a, int b, double d[3]) {
+    using namespace startup_steps;
+    const OpeningFace f = openingFace(r.side, a, b);
+    openingVelocity(r, f, 1.0, d[0], d[1], d[2]);
+    const bool vertical = std::abs(r.side) == 3;
+    const double along = d[0] * f.n[0] + d[1] * f.n[1] + (vertical ? d[2] * f.n[2] : 0.0);
+    const double scale = std::fabs(along) > 1e-9 ? 1.0 / std::fabs(along) : 0.0;
+    for (int c = 0; c < 3; ++c) d[c] *= scale;
+}
+
 double openingFluxAlongNormal(const IORecord& r) {
     const bool alongNormal = (r.side > 0) == (r.type == 0);
     return (alongNormal ? 1.0 : -1.0) * kWaterDensity * std::fabs(r.flux);

@@ -194,6 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kOutflow, "G 7 1 -1 2 5 2 6 0 1 1.0"}}},
         FlumeSeries{"beside_a_side_inflow", kInflowAlone, 30, 2.0, "G 7 0 2 8 12 2 6 0 0 0.5 0.0 1.0 0.0\n",
                     {{kOutflow, "G 7 1 -1 2 5 2 6 0 0 1.5"}}, 2.5},
+        // The opening records take every opening's profile from inside; the
+        // side inflow keeps the direction of its rule (it swung and diverged).
+        FlumeSeries{"side_inflow_of_the_opening_records",
+                    "I 0 1.0 1.5 -1 -1\nD 0 1.0 1.5 0.5 0 0 0 0 0 0 0\nI 300 1.0 2.0 -1 -1\nD 300 1.0 2.0 1.0 0 0 0 0 0 0 0\n",
+                    30, 1.0, "G 7 0 2 8 12 2 6 0 0 0.5 0.0 1.0 0.0\n", {{kOutflow, "G 7 1 -1 2 5 2 6 0 0 1.5"}}, 2.0},
         FlumeSeries{"downstream_level", "I 0 1.0 1.0 -1 0.5\nI 300 2.0 2.0 -1 0.6\n", 30, 2.0, "", {}, 0.0, 0.6}),
     [](const auto& info) { return std::string(info.param.name); });
 

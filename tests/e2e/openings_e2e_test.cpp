@@ -150,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "G 7 0 1 2 5 2 6 0 0 0.4 1.0 0.0 0.0\nG 7 0 2 3 6 2 6 0 0 0.6 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 1 1.0 1.0 0.0 0.0\n",
                  "K 2 2 1\n", 0.4, 1.0},
+        // An inflow that takes the profile arriving from inside (update rule
+        // 2) keeps the direction of its rule (0 the face normal, 1 the grid
+        // line): taking the main stream along the side it diverged.
+        FaceCase{"side_inflow_taking_the_profile_inside",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.5 1.0 0.0 0.0\n"
+                 "G 7 0 2 8 12 2 6 0 2 0.5 0.0 0.0 0.0\n",
+                 "", 1.0, 1.5},
+        FaceCase{"side_inflow_along_the_grid_line_taking_the_profile_inside",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.5 1.0 0.0 0.0\n"
+                 "G 7 0 2 8 12 2 6 1 2 0.5 0.0 0.0 0.0\n",
+                 "", 1.0, 1.5},
         FaceCase{"bed_inflow",
                  "G 7 0 1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\nG 7 0 3 3 6 2 5 0 0 0.5 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",

@@ -21,6 +21,10 @@ inline constexpr double kDegree = 0.017453292222222222;
 // Molecular (dynamic) viscosity of water (kg/(m s)): the floor of the eddy viscosity.
 inline constexpr double kMolecularViscosity = 0.001;
 
+// The least water (m) over the bed of an open channel's node column at the
+// grid stage, whose surface stands at the downstream level of W 1.
+inline constexpr double kStageFilm = 0.01;
+
 // The smallest residual normaliser (NormResidual) a residual may be divided
 // by: the start-up refuses discharges that give a smaller one.
 inline constexpr double kNormResidualFloor = 1e-10;

@@ -235,12 +235,39 @@ void upstreamLevels(Log& log, double level, double md) {
     for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "upstream", 1, j, level, md);
 }
 
-void downstreamLevels(double level, double md) {
+void LoweredBeds::note(int ci, int cj, double shift, double bed, double level) {
+    if (!(shift < 0.0)) return;
+    ++columns;
+    if (-shift <= largest) return;
+    largest = -shift;
+    i = ci;
+    j = cj;
+    from = bed;
+    surface = level;
+}
+
+void LoweredBeds::report(Log& log, double md) const {
+    if (columns == 0) return;
+    log.printf("Warning: the surface update lowered the bed of %d node columns to keep %lf m of water over them "
+               "(G 13 blocks the cells of a bed that is to stay dry)\n",
+               columns, md);
+    log.printf("The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m\n",
+               largest, i, j, from, from - largest, surface);
+}
+
+void moveColumn(int i, int j, int r, double dz, double md, LoweredBeds& lowered) {
+    double* z = zval[i][j];
+    const double bed = z[1];
+    const double shift = moveNodeColumn(z, znumber, r, dz, md);
+    Surfaces[2][i][j] += shift;
+    lowered.note(i, j, shift, bed, z[znumber]);
+}
+
+void downstreamLevels(double level, double md, LoweredBeds& lowered) {
     const int X = xnumber, Z = znumber;
     for (int j = 1; j <= ynumber; ++j) {
         if (std::fabs(flow1[X][j][Z]) + std::fabs(flow1[X][j + 1][Z]) <= 1e-7) continue;
-        double* z = zval[X][j];
-        Surfaces[2][X][j] += moveNodeColumn(z, Z, 1, level - z[Z], md);
+        moveColumn(X, j, 1, level - zval[X][j][Z], md, lowered);
     }
 }
 
@@ -248,10 +275,10 @@ void downstreamLevels(double level, double md) {
 
 namespace {
 
-void timeiLevels(Log& log, double md) {
+void timeiLevels(Log& log, double md, LoweredBeds& lowered) {
     double h;
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, md);
-    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, md);
+    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, md, lowered);
 }
 
 }  // namespace
@@ -394,14 +421,15 @@ void surface() {
     if (settled) log.printf("Surface not updated, Convergence = %lf\n", conv);
     const double md = minimumDepth();
     const double share = timeShare();
+    LoweredBeds lowered;
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
-                double* z = zval[i][j];
+                const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
                 const double dz = velocityHeadChange(rawAt(i, j) * RelaxSurface * share, D, Surfaces[4][i][j]);
-                Surfaces[2][i][j] += moveNodeColumn(z, Z, r, dz, md);
+                moveColumn(i, j, r, dz, md, lowered);
             }
 
     Fluxes f{};
@@ -415,7 +443,8 @@ void surface() {
         f.F1o = iFaceDischarge(1, 1, 2, Z);
         f.F2o = iFaceDischarge(X, X + 1, 2, Z);
     }
-    timeiLevels(log, md);
+    timeiLevels(log, md, lowered);
+    lowered.report(log, md);
     log.close();
     flowSteps.metric();
     flowSteps.smetric();

@@ -202,7 +202,11 @@ void upstreamManningLevels(Log& log) {
 void timeiLevels3D(Log& log, double mdT) {
     double h;
     if (TFSflagUpwater == 0 && seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, TFSminDepth);
-    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, mdT);
+    if (seriesLevelNow(TimeInHout, h)) {
+        LoweredBeds lowered;
+        downstreamLevels(h, mdT, lowered);
+        lowered.report(log, mdT);
+    }
 }
 
 struct Report {

@@ -405,4 +405,69 @@ TEST(BedAboveTheWater, IsLoweredWithAWordAndItsDepthIsTheGrids) {
     EXPECT_EQ(overGroyne, 3);  // the points whose four corner nodes lie on the groyne
 }
 
+// Without W 2 (and upstream of its first cross-section) the start-up surface
+// is the level of W 1 over the whole reach: a bed above it is lowered to the
+// film of 0.01 m under it, with the same word, where it was flooded by a
+// surface of its own 0.01 m above it (1.51 m against 0.83 m in the channel).
+// A surface update that lowers a bed further to keep its minimum depth says
+// so too; it had done so silently.
+struct RaisedBed {
+    const char* name;
+    friend void PrintTo(const RaisedBed& r, std::ostream* os) { *os << r.name; }
+    const char* example;
+    std::string extra;       // appended to its control (without its W 2)
+    int i1, i2, j1, j2;      // the raised nodes
+    double bed, level;       // their bed; the level of W 1
+    bool surfaceLowers;      // the run's surface update lowers a bed further
+};
+
+class BedAboveTheStage : public ::testing::TestWithParam<RaisedBed> {};
+
+TEST_P(BedAboveTheStage, IsLoweredWithAWord) {
+    const RaisedBed& p = GetParam();
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / p.example;
+    std::istringstream in(readFile(example / "koordina"));
+    std::string grid;
+    for (int i, j; in >> i >> j;) {
+        double x, y, z;
+        in >> x >> y >> z;
+        if (i >= p.i1 && i <= p.i2 && j >= p.j1 && j <= p.j2) z = p.bed;
+        char line[120];
+        std::snprintf(line, sizeof line, "%d %d %f %f %f\n", i, j, x, y, z);
+        grid += line;
+    }
+    std::istringstream controlIn(readFile(example / "control"));
+    std::string control;
+    for (std::string line; std::getline(controlIn, line);)
+        if (line.rfind("W 2 ", 0) != 0) control += line + "\n";
+    Case c;
+    c.file("control", control + p.extra).file("koordina", grid);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    const std::string log = c.boogie();
+    const int raised = (p.i2 - p.i1 + 1) * (p.j2 - p.j1 + 1);
+    const std::string warning = "Warning: the bed of " + std::to_string(raised) +
+                                " node columns lay less than 0.010000 m below the start-up water surface or above it "
+                                "and was lowered to 0.010000 m below it\nThe largest lowering: ";
+    const size_t at = log.find(warning);
+    ASSERT_NE(at, std::string::npos) << log;
+    double lowering, from, to, surface;
+    int i, j;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + warning.size() - 22,
+                          "The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m",
+                          &lowering, &i, &j, &from, &to, &surface),
+              6);
+    EXPECT_TRUE(i >= p.i1 && i <= p.i2 && j >= p.j1 && j <= p.j2) << i << " " << j;
+    EXPECT_EQ(from, p.bed);
+    EXPECT_NEAR(surface, p.level, 1e-6);
+    EXPECT_NEAR(to, p.level - 0.01, 1e-6);
+    EXPECT_EQ(log.find("Warning: the surface update lowered the bed of ") != std::string::npos, p.surfaceLowers) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, BedAboveTheStage,
+    ::testing::Values(RaisedBed{"flume", "flume", "K 1 20 20\n", 13, 14, 1, 3, 0.8, 0.5, false},
+                      RaisedBed{"depth_averaged_channel", "channel2d", "", 15, 16, 5, 7, 1.5, 0.831989, true},
+                      RaisedBed{"channel_in_3d", "channel2d", "F 44 0\nK 1 5 10\n", 15, 16, 5, 7, 1.5, 0.831989, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -97,7 +97,8 @@ void cyclicCopyBlocked() {
     }
 }
 
-void defaultInletOutlet(Log& log) {
+// False when no water leaves the flow that the solver computed (outflowLost).
+bool defaultInletOutlet(Log& log) {
     const int X = xnumber;
     if (ynumber == 1) zeroOutflowError(log);
     double fluxInn = 0.0, fluxOut = 0.0;
@@ -123,7 +124,7 @@ void defaultInletOutlet(Log& log) {
             fluxOut += q;
         }
     }
-    if (fluxOut < 1e-20) zeroOutflowError(log);
+    if (fluxOut < 1e-20 && outflowLost(log)) return false;
     if (FlagCyclic > 0 && OutBlockNo > 0) {
         fluxInn = fluxOut = 0.0;
         for (int j = 2; j <= ynumber; ++j)
@@ -151,6 +152,7 @@ void defaultInletOutlet(Log& log) {
         else
             cyclicCopyBlocked();
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -455,15 +457,33 @@ bool coveredByOpening(int side, int a, int b) {
     return false;
 }
 
-void zeroOutflowError(Log& log) {
+namespace {
+
+// The lines of the zero outflow; `advice` the second (none: nullptr).
+void zeroOutflowLines(Log& log, const char* advice) {
     const int X = xnumber;
     log.write("sbound: Error, zero flux out !\n");
-    log.write("This error may be corrected with the use of G 7 data sets\n");
+    if (advice) log.write(advice);
     log.printf("A,vec(xnu,2,2)= %e %e %e\n", m_ar_x[X][2][2], m_vec_x[X][2][0], m_vec_x[X][2][1]);
     log.printf("Velocity-out:%lf %lf\n", xvel[X + 1][3][3], yvel[X + 1][3][3]);
+}
+
+}  // namespace
+
+void zeroOutflowError(Log& log) {
+    zeroOutflowLines(log, "This error may be corrected with the use of G 7 data sets\n");
     if (const char* line = missingFlowLine()) log.write(line);
     log.close();
     endRun(1);
+}
+
+bool outflowLost(Log& log) {
+    if (FlagInitialized != 1) zeroOutflowError(log);
+    zeroOutflowLines(log, nullptr);
+    log.write("Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n");
+    setMessage("Flow no longer leaves the domain");
+    noteNumericalFailure();
+    return true;
 }
 
 void boundary() {
@@ -471,7 +491,7 @@ void boundary() {
     if (seriesActive() && IONo > 10)
         failf(1, "Error in boundary: the discharge series of timei covers 10 openings, G 7 has %d\n", IONo);
     Log log;
-    if (IONo == 0) defaultInletOutlet(log);
+    if (IONo == 0 && !defaultInletOutlet(log)) return;
     topLayer();
     for (int r = 1; r <= IONo; ++r)
         if (std::abs(IO[r].side) >= 1 && std::abs(IO[r].side) <= 3) {

@@ -79,6 +79,12 @@ void boundary();
 // of the default outlet in the log, which is closed, and exit code 1.
 class Log;
 [[noreturn]] void zeroOutflowError(Log& log);
+// No flow out through the downstream face without openings once the solver
+// has computed a flow (FlagInitialized 1): the flow diverged. The four lines
+// and the failure are logged and noted (FlagErrorBreak; the drivers end the
+// flow at their next boundary values); true. Before that the input gave the
+// start no outflow: zeroOutflowError.
+bool outflowLost(Log& log);
 // Whether an opening of G 7 on face `side` covers the cell (a, b) of that
 // face (a and b as the opening's ranges name them).
 bool coveredByOpening(int side, int a, int b);

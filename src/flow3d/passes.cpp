@@ -221,7 +221,7 @@ bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual&
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
     // The D records of the openings: the boundary values take them at the new time.
     if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;
-    steps.boundary();
+    if (failsIn(steps.boundary)) return false;
     steps.waterflow();
     return true;
 }

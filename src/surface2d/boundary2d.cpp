@@ -55,7 +55,8 @@ FaceCells jFace(int face, int boundary, int inside, int i) {
 // ---------------------------------------------------------------------------
 // Without openings.
 // ---------------------------------------------------------------------------
-void downstreamFace(Log& log) {
+// False when no water leaves the flow that the solver computed (outflowLost).
+bool downstreamFace(Log& log) {
     const int X = xnumber, Y = ynumber;
     if (Y == 1) zeroOutflowError(log);
     double in = 0.0, out = 0.0;
@@ -71,14 +72,15 @@ void downstreamFace(Log& log) {
             stop(down);
         }
     }
-    if (out < 1e-20) zeroOutflowError(log);
-    if (FlagTFS == 1) return;  // the transient free surface carries its own outflow
+    if (out < 1e-20 && outflowLost(log)) return false;
+    if (FlagTFS == 1) return true;  // the transient free surface carries its own outflow
     const double r = in / (1e-30 + out);
     for (int j = 2; j <= Y; ++j) scale(iFace(X, X + 1, X, j), r);
     if (std::fabs(r - 1.0) > 0.1) {
         log.printf("Utvel:%lf %lf\n", xvel[X + 1][3][3], yvel[X + 1][3][3]);
         log.printf("FluxUt:%lf FluxInn:%lf \n", out, in);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

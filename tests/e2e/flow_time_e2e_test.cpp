@@ -253,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
 // section swings by more than threefold), the channel under the transient
 // free surface with steps too long for it (its outflow section swings by
 // more than threefold; it went on to carry seven times the discharge and to
-// stop the run on an outlet without outflow), and the flume under the
+// stop the run on an outlet without outflow, exit status 1, as steps longer
+// still end where no water leaves the diverged flow), and the flume under the
 // transient free surface, whose fourth step diverges (its residual far above
 // what a surface can follow, but below the 1e10 of the divergence test).
 // The channel with the relaxation of the example, and under the transient
@@ -294,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"K 1 3000 10", "K 1 30 2"}}, "F 33 10 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
                     "Error, the moved surface changed the outflow section from ",
                     "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"no_outflow_left_under_the_transient_free_surface", "channel2d",
+                    {{"K 1 3000 10", "K 1 100 2"}}, "F 33 15 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
+                    "Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n",
+                    "Run ended after a numerical failure: Flow no longer leaves the domain"},
         BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
                     {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 2 5\nF 44 1\nF 36 1\n",
                     "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 4 left a largest residual of ",

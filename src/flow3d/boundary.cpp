@@ -329,12 +329,12 @@ double normalSpeed(const OpeningCell& c, bool vertical, double u, double v, doub
 // stream back into itself and swing until the flow diverged. (Across the
 // bed and the surface the cells take the whole velocity inside, which
 // converges.)
-void inflowCellTowardsInside(const IORecord& io, const OpeningCell& c, bool vertical) {
+void inflowCellTowardsInside(const IORecord& io, const OpeningCell& c) {
     double& u = xvel[c.bi][c.bj][c.bk];
     double& v = yvel[c.bi][c.bj][c.bk];
     double& w = zvel[c.bi][c.bj][c.bk];
-    const double inside = normalSpeed(c, vertical, xvel[c.ii][c.ij][c.ik], yvel[c.ii][c.ij][c.ik], zvel[c.ii][c.ij][c.ik]);
-    const double speed = 0.5 * inside + 0.5 * normalSpeed(c, vertical, u, v, w);
+    const double inside = normalSpeed(c, false, xvel[c.ii][c.ij][c.ik], yvel[c.ii][c.ij][c.ik], 0.0);
+    const double speed = 0.5 * inside + 0.5 * normalSpeed(c, false, u, v, w);
     double d[3];
     openingStartVelocity(io, c.a, c.b, d);
     // d carries a unit speed across the face, into the domain.
@@ -356,7 +356,7 @@ void opening(Log& log, int r) {
         double& v = yvel[c.bi][c.bj][c.bk];
         double& w = zvel[c.bi][c.bj][c.bk];
         if (inflow) {
-            inflowCellTowardsInside(io, c, vertical);
+            inflowCellTowardsInside(io, c);
         } else if (vertical) {
             u = 0.5 * (xvel[c.ii][c.ij][c.ik] + u);
             v = 0.5 * (yvel[c.ii][c.ij][c.ik] + v);

@@ -138,7 +138,6 @@ bool ownTimeStep();
 // failure: the pass ends the call.
 bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore);
 
-
 // The last line of a run that is not time-dependent and made all its passes
 // without converging: the number of passes and the largest residual `res`
 // of the last pass with its equation. The run did what K 1 asked: this is

@@ -222,13 +222,13 @@ void backwaterStep(Log& log, int c, int p, double& h) {
 // The beds the start-up lowered: under the surface of the backwater
 // computation (the listed cross-sections and those between them) to the
 // fill depth, under the level of the grid stage upstream of them to its film.
-struct LoweredBeds {
+struct StartLowered {
     Lowered backwater, stage;
 };
 
 // One computation of the water surface on the current bed; ends with the
 // geometry of the new surface.
-void surfacePass(double fill, int& dryCorners, LoweredBeds& beds) {
+void surfacePass(double fill, int& dryCorners, StartLowered& beds) {
     Lowered& lowered = beds.backwater;
     requireLog("Error: cannot open file 'boogie'");
     Log log;
@@ -396,7 +396,7 @@ void initial() {
     setBlockedColumns();
 
     int dryCorners = 0;
-    LoweredBeds lowered;
+    StartLowered lowered;
     surfacePass(fill, dryCorners, lowered);
     // An earlier run's bed changes: move the bed, then compute the surface again.
     if (replayEarlierBedChanges()) surfacePass(fill, dryCorners, lowered);

@@ -21,6 +21,10 @@ inline constexpr double kDegree = 0.017453292222222222;
 // Molecular (dynamic) viscosity of water (kg/(m s)): the floor of the eddy viscosity.
 inline constexpr double kMolecularViscosity = 0.001;
 
+// The least water (m) over the bed of an open channel's node column at the
+// grid stage, whose surface stands at the downstream level of W 1.
+inline constexpr double kStageFilm = 0.01;
+
 // The smallest residual normaliser (NormResidual) a residual may be divided
 // by: the start-up refuses discharges that give a smaller one.
 inline constexpr double kNormResidualFloor = 1e-10;
@@ -29,6 +33,11 @@ inline constexpr double kNormResidualFloor = 1e-10;
 inline bool transientRun() { return TimeStep > 1e-8; }
 // A steady run: a time step below 1e-8 s (a step of exactly 1e-8 s is neither).
 inline bool steadyRun() { return TimeStep < 1e-8; }
+// The transient free surface of a time-dependent run (F 36 1 with a time
+// step): its water columns store what the faces of the domain do not
+// balance. In a run without a time step nothing moves that surface, and the
+// faces must balance as in every other surface mode.
+inline bool columnsStoreWater() { return FlagTFS == 1 && transientRun(); }
 
 // x is a multiple of n to within 0.001 (the cadences of logs, outputs and
 // updates); an interval of 0 gives a remainder that is not a number, so the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/cfile.h"
+#include "control/constants.h"
 #include "control/state.h"
 #include "control/grid_sizes.h"
 #include "control/input_text.h"
@@ -167,7 +168,7 @@ int readKoordina(InputText& t, NodePlane<char>& given) {
         r.endOfLine(count);
         if (!nodes.take(i, j)) continue;
         if (closedConduit && !(top > bed)) r.refuse("a roof at or below the bed of its node");
-        if (!closedConduit && bed > top - 0.01) top = bed + 0.01;
+        if (!closedConduit && bed > top - kStageFilm) top = bed + kStageFilm;
         xval[i][j] = x;
         yval[i][j] = y;
         spreadColumn(static_cast<int>(i), static_cast<int>(j), bed, top, zdistrib);

@@ -1,6 +1,7 @@
 // The run string against the data sets its letters need: a run that could
 // only compute nothing, or nonsense, is refused before its first letter.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "control/constants.h"
@@ -80,6 +81,24 @@ void forEachRunLetter(Visit visit) {
 // A run letter: a character of the run string that the driver acts on (A ends the run).
 bool isRunLetter(char c) { return c != '\0' && std::strchr("ABDIMQRSVWX", c) != nullptr; }
 
+// The run computes the depth-averaged flow: F 44 1, or letter D.
+bool depthAveragedRoad() {
+    bool depthAveraged = Flag2Dim == 1;
+    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
+    return depthAveraged;
+}
+
+// The depth-averaged flow has no bed or surface face: an opening there would
+// let its water pass no face of the plane.
+void checkDepthAveragedOpenings() {
+    if (!depthAveragedRoad()) return;
+    for (int n = 1; n <= IONo; ++n)
+        if (std::abs(IO[n].side) == 3)
+            failf(-1, "Error in G 7: for wall no: %d\nthe depth-averaged flow takes openings on the end and side faces "
+                      "only (1, -1, 2, -2), not on the bed or the surface (%d)\n",
+                  n, IO[n].side);
+}
+
 }  // namespace
 
 void checkRunString() {
@@ -100,6 +119,7 @@ void checkRunString() {
         default: break;
         }
     });
+    checkDepthAveragedOpenings();
 }
 
 namespace {
@@ -116,8 +136,7 @@ bool surfaceMoves(bool depthAveraged) {
 }  // namespace
 
 void checkTimeSeries() {
-    bool depthAveraged = Flag2Dim == 1;
-    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
+    const bool depthAveraged = depthAveragedRoad();
     if (FlagTimeiLevels == 1 && !surfaceMoves(depthAveraged))
         failf(1, "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
                  "above 0), %s; F 36 %d moves none here\n",

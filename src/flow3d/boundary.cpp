@@ -97,7 +97,8 @@ void cyclicCopyBlocked() {
     }
 }
 
-void defaultInletOutlet(Log& log) {
+// False when no water leaves the flow that the solver computed (outflowLost).
+bool defaultInletOutlet(Log& log) {
     const int X = xnumber;
     if (ynumber == 1) zeroOutflowError(log);
     double fluxInn = 0.0, fluxOut = 0.0;
@@ -123,7 +124,7 @@ void defaultInletOutlet(Log& log) {
             fluxOut += q;
         }
     }
-    if (fluxOut < 1e-20) zeroOutflowError(log);
+    if (fluxOut < 1e-20 && outflowLost(log)) return false;
     if (FlagCyclic > 0 && OutBlockNo > 0) {
         fluxInn = fluxOut = 0.0;
         for (int j = 2; j <= ynumber; ++j)
@@ -151,6 +152,7 @@ void defaultInletOutlet(Log& log) {
         else
             cyclicCopyBlocked();
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,25 +230,29 @@ void topLayer() {
 // ---------------------------------------------------------------------------
 
 // One cell of an opening: the boundary cell, its interior neighbour, the
-// area and unit normal of the face between them.
+// area and unit normal of the face between them, and the cell's place (a, b)
+// in the opening's ranges.
 struct OpeningCell {
     int bi, bj, bk;  // boundary cell
     int ii, ij, ik;  // interior neighbour
     double area;
     double n[3];
+    int a, b;
 };
 
 OpeningCell openingCell(int side, int a, int b) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     switch (side) {
-    case 1: return {1, a, b, 2, a, b, m_ar_x[1][a][b], {m_vec_x[1][a][0], m_vec_x[1][a][1], 0.0}};
-    case -1: return {X + 1, a, b, X, a, b, m_ar_x[X][a][b], {m_vec_x[X][a][0], m_vec_x[X][a][1], 0.0}};
-    case 2: return {a, 1, b, a, 2, b, m_ar_y[a][1][b], {m_vec_y[a][1][0], m_vec_y[a][1][1], 0.0}};
-    case -2: return {a, Y + 1, b, a, Y, b, m_ar_y[a][Y][b], {m_vec_y[a][Y][0], m_vec_y[a][Y][1], 0.0}};
+    case 1: return {1, a, b, 2, a, b, m_ar_x[1][a][b], {m_vec_x[1][a][0], m_vec_x[1][a][1], 0.0}, a, b};
+    case -1: return {X + 1, a, b, X, a, b, m_ar_x[X][a][b], {m_vec_x[X][a][0], m_vec_x[X][a][1], 0.0}, a, b};
+    case 2: return {a, 1, b, a, 2, b, m_ar_y[a][1][b], {m_vec_y[a][1][0], m_vec_y[a][1][1], 0.0}, a, b};
+    case -2: return {a, Y + 1, b, a, Y, b, m_ar_y[a][Y][b], {m_vec_y[a][Y][0], m_vec_y[a][Y][1], 0.0}, a, b};
     case 3:
-        return {a, b, 1, a, b, 2, m_ar_z[a][b][1], {m_vec_z[a][b][1][0], m_vec_z[a][b][1][1], m_vec_z[a][b][1][2]}};
+        return {a, b, 1, a, b, 2, m_ar_z[a][b][1], {m_vec_z[a][b][1][0], m_vec_z[a][b][1][1], m_vec_z[a][b][1][2]},
+                a, b};
     default:
-        return {a, b, Z + 1, a, b, Z, m_ar_z[a][b][Z], {m_vec_z[a][b][Z][0], m_vec_z[a][b][Z][1], m_vec_z[a][b][Z][2]}};
+        return {a, b, Z + 1, a, b, Z, m_ar_z[a][b][Z], {m_vec_z[a][b][Z][0], m_vec_z[a][b][Z][1], m_vec_z[a][b][Z][2]},
+                a, b};
     }
 }
 
@@ -272,6 +278,28 @@ double seriesDischarge(int r) {
 
 bool seriesActive() { return FlagDischargeTime > 0; }
 
+// The net discharge (m3/s) that G 7 gives end face `side` along the flow:
+// what enters through the upstream face (1), what leaves through the
+// downstream face (-1); without openings the discharge of W 1.
+double endFaceOfOpenings(int side) {
+    if (IONo <= 0) return std::fabs(discharge);
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * IO[r].flux;
+    return q;
+}
+
+// The factor by which the I and J records scale what the openings of end
+// face `side` carry at the present time (1 where they give nothing there).
+double endFaceFactor(int side) {
+    const SeriesEnds e = seriesEnds();
+    const double of = endFaceOfOpenings(side);
+    if (!(of > 0.0)) return 1.0;
+    if (side == 1 && e.in) return e.qin / of;
+    if (side == -1 && e.out) return e.qout / of;
+    return 1.0;
+}
+
 bool processed(const IORecord& io) {
     return io.update == 2 || (io.update == 1 && io.type == 1) || seriesActive();
 }
@@ -287,16 +315,49 @@ bool passesDirection(const IORecord& io, double q) {
     return false;
 }
 
+// The speed along the face normal of cell c of an opening: its velocity
+// (u, v, w), w only across the bed and the surface.
+double normalSpeed(const OpeningCell& c, bool vertical, double u, double v, double w) {
+    return u * c.n[0] + v * c.n[1] + (vertical ? w * c.n[2] : 0.0);
+}
+
+// An inflow through an end or a side face that takes the profile arriving
+// from inside (rule 2, or any rule under the D records) takes its speed
+// across the face from the cells inside and keeps the direction of its own
+// rule: beside a side inflow the velocity of the cells inside runs along
+// the face (the main stream), and an inflow that took it would feed the
+// stream back into itself and swing until the flow diverged. (Across the
+// bed and the surface the cells take the whole velocity inside, which
+// converges.)
+void inflowCellTowardsInside(const IORecord& io, const OpeningCell& c) {
+    double& u = xvel[c.bi][c.bj][c.bk];
+    double& v = yvel[c.bi][c.bj][c.bk];
+    double& w = zvel[c.bi][c.bj][c.bk];
+    const double inside = normalSpeed(c, false, xvel[c.ii][c.ij][c.ik], yvel[c.ii][c.ij][c.ik], 0.0);
+    const double speed = 0.5 * inside + 0.5 * normalSpeed(c, false, u, v, w);
+    double d[3];
+    openingStartVelocity(io, c.a, c.b, d);
+    // d carries a unit speed across the face, into the domain.
+    const double across = std::fabs(speed);
+    const double sense = passesDirection(io, speed) ? 1.0 : -1.0;
+    u = sense * across * d[0];
+    v = sense * across * d[1];
+    w = sense * across * d[2];
+}
+
 void opening(Log& log, int r) {
     const IORecord& io = IO[r];
     const bool vertical = std::abs(io.side) == 3;
+    const bool inflow = io.type == 0 && !vertical;  // through an end or a side
     double sum = 0.0;
     int kept = 0;
     forEachOpeningCell(io, [&](const OpeningCell& c) {
         double& u = xvel[c.bi][c.bj][c.bk];
         double& v = yvel[c.bi][c.bj][c.bk];
         double& w = zvel[c.bi][c.bj][c.bk];
-        if (vertical) {
+        if (inflow) {
+            inflowCellTowardsInside(io, c);
+        } else if (vertical) {
             u = 0.5 * (xvel[c.ii][c.ij][c.ik] + u);
             v = 0.5 * (yvel[c.ii][c.ij][c.ik] + v);
             w = 0.5 * (zvel[c.ii][c.ij][c.ik] + w);
@@ -305,16 +366,16 @@ void opening(Log& log, int r) {
             v = 0.5 * yvel[c.ii][c.ij][c.ik] + 0.5 * v;
             w = zvel[c.ii][c.ij][c.ik];
         }
-        const double q = c.area * (u * c.n[0] + v * c.n[1] + (vertical ? w * c.n[2] : 0.0));
+        const double q = c.area * normalSpeed(c, vertical, u, v, w);
         if (passesDirection(io, q)) {
             sum += std::fabs(q);
             ++kept;
         } else if (!(io.side == -3 && io.update == 2)) {
             u = v = 0.0;
-            if (vertical) w = 0.0;
+            if (vertical || inflow) w = 0.0;
         }
     });
-    const double Q = seriesActive() ? seriesDischarge(r) : io.flux;
+    const double Q = openingDischarge(r);
     if (kept == 0) {
         // Nothing carries the discharge: it is spread evenly over the whole
         // opening along its normal, in the opening's direction, or it would
@@ -335,7 +396,7 @@ void opening(Log& log, int r) {
     forEachOpeningCell(io, [&](const OpeningCell& c) {
         xvel[c.bi][c.bj][c.bk] *= scale;
         yvel[c.bi][c.bj][c.bk] *= scale;
-        if (vertical) zvel[c.bi][c.bj][c.bk] *= scale;
+        if (vertical || inflow) zvel[c.bi][c.bj][c.bk] *= scale;
     });
 }
 
@@ -396,15 +457,33 @@ bool coveredByOpening(int side, int a, int b) {
     return false;
 }
 
-void zeroOutflowError(Log& log) {
+namespace {
+
+// The lines of the zero outflow; `advice` the second (none: nullptr).
+void zeroOutflowLines(Log& log, const char* advice) {
     const int X = xnumber;
     log.write("sbound: Error, zero flux out !\n");
-    log.write("This error may be corrected with the use of G 7 data sets\n");
+    if (advice) log.write(advice);
     log.printf("A,vec(xnu,2,2)= %e %e %e\n", m_ar_x[X][2][2], m_vec_x[X][2][0], m_vec_x[X][2][1]);
     log.printf("Velocity-out:%lf %lf\n", xvel[X + 1][3][3], yvel[X + 1][3][3]);
+}
+
+}  // namespace
+
+void zeroOutflowError(Log& log) {
+    zeroOutflowLines(log, "This error may be corrected with the use of G 7 data sets\n");
     if (const char* line = missingFlowLine()) log.write(line);
     log.close();
     endRun(1);
+}
+
+bool outflowLost(Log& log) {
+    if (FlagInitialized != 1) zeroOutflowError(log);
+    zeroOutflowLines(log, nullptr);
+    log.write("Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n");
+    setMessage("Flow no longer leaves the domain");
+    noteNumericalFailure();
+    return true;
 }
 
 void boundary() {
@@ -412,7 +491,7 @@ void boundary() {
     if (seriesActive() && IONo > 10)
         failf(1, "Error in boundary: the discharge series of timei covers 10 openings, G 7 has %d\n", IONo);
     Log log;
-    if (IONo == 0) defaultInletOutlet(log);
+    if (IONo == 0 && !defaultInletOutlet(log)) return;
     topLayer();
     for (int r = 1; r <= IONo; ++r)
         if (std::abs(IO[r].side) >= 1 && std::abs(IO[r].side) <= 3) {
@@ -477,16 +556,32 @@ void sideCells(int k1, int k2) {
     scaleJCells(Y + 1, k1, k2, rescaleFactor(q2, c2 + 1e-15));
 }
 
+SeriesEnds seriesEnds() {
+    SeriesEnds e;
+    if (FlagDischargeTime != 0) return e;
+    e.in = seriesInflow(stime, e.qin);
+    e.out = seriesOutflow(stime, e.qout);
+    if (e.in && !e.out) {
+        // The faces keep the balance of the openings: the outflow changes
+        // by what the inflow changes.
+        e.out = true;
+        e.qout = endFaceOfOpenings(-1) + (e.qin - endFaceOfOpenings(1));
+    }
+    return e;
+}
+
+double openingDischarge(int r) {
+    if (seriesActive()) return seriesDischarge(r);
+    const IORecord& io = IO[r];
+    return std::abs(io.side) == 1 ? io.flux * endFaceFactor(io.side) : io.flux;
+}
+
 bool followSeriesDischarges(int k1, int k2) {
-    if (FlagDischargeTime != 0) return false;
+    const SeriesEnds e = seriesEnds();
+    if (!e.in && !e.out) return false;
     const int X = xnumber;
-    double qin, qout;
-    const bool in = seriesInflow(stime, qin), out = seriesOutflow(stime, qout);
-    if (!in && !out) return false;
-    const double rin = in ? rescaleFactor(kWaterDensity * qin, iFaceDischarge(1, 1, k1, k2)) : 1.0;
-    const double rout = out ? rescaleFactor(kWaterDensity * qout, iFaceDischarge(X, X + 1, k1, k2)) : rin;
-    scaleICells(1, k1, k2, rin);
-    scaleICells(X + 1, k1, k2, rout);
+    if (e.in) scaleICells(1, k1, k2, rescaleFactor(kWaterDensity * e.qin, iFaceDischarge(1, 1, k1, k2)));
+    if (e.out) scaleICells(X + 1, k1, k2, rescaleFactor(kWaterDensity * e.qout, iFaceDischarge(X, X + 1, k1, k2)));
     return true;
 }
 

@@ -79,6 +79,12 @@ void boundary();
 // of the default outlet in the log, which is closed, and exit code 1.
 class Log;
 [[noreturn]] void zeroOutflowError(Log& log);
+// No flow out through the downstream face without openings once the solver
+// has computed a flow (FlagInitialized 1): the flow diverged. The four lines
+// and the failure are logged and noted (FlagErrorBreak; the drivers end the
+// flow at their next boundary values); true. Before that the input gave the
+// start no outflow: zeroOutflowError.
+bool outflowLost(Log& log);
 // Whether an opening of G 7 on face `side` covers the cell (a, b) of that
 // face (a and b as the opening's ranges name them).
 bool coveredByOpening(int side, int a, int b);
@@ -113,13 +119,26 @@ double rescaleFactor(double wanted, double now);
 // W 1 at the end faces without openings. A face with nothing to fit to keeps
 // its cells. The caller renews the boundary values afterwards.
 void fitFieldDischarges(int k1, int k2);
-// The inflow and outflow discharges of the I and J records of `timei` at
-// the present time (stime) on the boundary cells behind the upstream and
-// the downstream face, over the levels k1..k2 (the plane: 0..0): the inflow
-// cells carry the inflow discharge, the outflow cells the outflow discharge
-// or, where the series gives none, the inflow's factor. False (nothing
-// changed) where the series gives neither, and with the D records of the
-// openings, which the boundary values follow themselves.
+// The discharges (m3/s) that the I and J records of `timei` give the end
+// faces at the present time (stime): `qin` through the upstream face where
+// they give an inflow (`in`), `qout` through the downstream face where they
+// give an outflow (`out`). Where they give the inflow alone the outflow
+// follows it: it changes by what the inflow changes against the openings
+// of those faces (G 7; W 1 without openings), so that the faces balance as
+// the openings do. Nothing with the D records of the openings.
+struct SeriesEnds {
+    bool in = false, out = false;
+    double qin = 0.0, qout = 0.0;
+};
+SeriesEnds seriesEnds();
+// The discharge (m3/s) that opening r carries at the present time: its D
+// series, or the G 7 discharge scaled by the series of its end face
+// (seriesEnds) on the upstream and downstream faces.
+double openingDischarge(int r);
+// The discharges of seriesEnds on the boundary cells behind the upstream
+// and the downstream face, over the levels k1..k2 (the plane: 0..0). False
+// (nothing changed) where the series gives neither, and with the D records
+// of the openings, which the boundary values follow themselves.
 bool followSeriesDischarges(int k1, int k2);
 
 // The equation steps of one inner iteration, in the order the driver calls

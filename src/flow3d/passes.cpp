@@ -206,6 +206,9 @@ void continuityFailure(Log& log, FlowModel model) {
                        "the start-up flow: F 7 C closes them\n",
                        outside);
     }
+    if (FlagTFS == 1 && !columnsStoreWater())
+        log.write("F 36 1 (the transient free surface) keeps continuity by moving the surface in time steps: a run "
+                  "without a time step (F 33 below 1e-8 s) leaves unbalanced what its columns would store\n");
     setMessage("Error in continuity  ");
     gFlagFlow = 0;
     noteNumericalFailure();
@@ -223,12 +226,15 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
 
 namespace {
 
-// The pressure-based surface update follows pass `pass` (whatever its residual).
+// The pressure-based surface update follows pass `pass` (whatever its
+// residual). In the own transient run of F 36 0 it follows every K 1 second
+// value steps and the step before the last, so that the run ends on the
+// levels of its end time.
 bool pressureSurfaceFollows(long pass, FlowModel model) {
     if (FlagRoof != 1) return false;
     if (FlagTFS == 2 || (FlagTFS == 3 && model == FlowModel::ThreeD)) return true;
-    return FlagTFS == 0 && ownTimeStep() && pass > 0 &&
-           isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface));
+    if (FlagTFS != 0 || !ownTimeStep() || pass <= 0 || IterSurface <= 0) return false;
+    return isMultiple(static_cast<double>(pass), static_cast<double>(IterSurface)) || pass + 1 == iterGlobalMax;
 }
 
 }  // namespace
@@ -255,7 +261,7 @@ bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual&
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
     // The D records of the openings: the boundary values take them at the new time.
     if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;
-    steps.boundary();
+    if (failsIn(steps.boundary)) return false;
     steps.waterflow();
     return true;
 }

@@ -65,6 +65,18 @@ struct GridSteps {
 // level from the plan nodes.
 void moveGrid(const GridSteps& steps);
 
+// Runs `step`; true when it noted a numerical failure (set FlagErrorBreak);
+// a failure noted before stays noted either way.
+template <class Step>
+bool failsIn(Step&& step) {
+    const int before = FlagErrorBreak;
+    FlagErrorBreak = 0;
+    step();
+    const bool failed = FlagErrorBreak == 1;
+    if (!failed) FlagErrorBreak = before;
+    return failed;
+}
+
 // How an inner iteration ends.
 enum class InnerEnd {
     Next,     // the next inner iteration of the pass
@@ -73,16 +85,17 @@ enum class InnerEnd {
 };
 
 // One inner iteration n of an outer pass: the grid renewed after a surface
-// move, the boundary values (not at the first inner iteration of pass 1),
-// then the model's `equations` with their stop tests (they set `res`; Return
-// ends the call), and the end of a transient pass once the largest residual
-// is below TimeBreakLimit.
+// move, the boundary values (not at the first inner iteration of pass 1; a
+// failure noted there ends the call), then the model's `equations` with
+// their stop tests (they set `res`; Return ends the call), and the end of a
+// transient pass once the largest residual is below TimeBreakLimit.
 template <class Equations>
 InnerEnd innerIteration(int n, const GridSteps& steps, const LargestResidual& res, Equations&& equations) {
     InnerIteration = n;
     setProgram(" MB-Flow             ");
     if (FlagGridChange == 1) moveGrid(steps);
-    if (!(n == 1 && Iter == 1)) steps.boundary();
+    // A flow from which no water leaves any more (outflowLost) ends the call.
+    if (!(n == 1 && Iter == 1) && failsIn(steps.boundary)) return InnerEnd::Return;
     if (equations() == InnerEnd::Return) return InnerEnd::Return;
     if (transientRun() && res.value < TimeBreakLimit) return InnerEnd::EndPass;
     return InnerEnd::Next;
@@ -112,8 +125,10 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
 // iterations (if `formed`) left the largest residual `res` below
 // kSurfaceResidualLimit, under a free surface: F 36 2 after every pass (the
 // 3-D model also F 36 3), and in the own transient run F 36 0 every K 1
-// second value passes: a time step's residual measures the step, not how
-// near the flow is to a steady state, so G 6's limit does not apply.
+// second value passes and after the last step but one, so that the last
+// step computes the flow on the levels of the run's end time: a time step's
+// residual measures the step, not how near the flow is to a steady state,
+// so G 6's limit does not apply.
 bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model);
 // A time step of the own run after which the surface moves (the transient
 // free surface of F 36 1 after every step, a pressure-based update that
@@ -145,21 +160,9 @@ bool ownTimeStep();
 // openings), the boundary cells carry those of the new time and the
 // boundary values and face fluxes of `steps` are renewed for them. The pass
 // then computes the flow at the end of its step, on its surface.
-// False when the surface update noted a numerical failure: the pass ends
-// the call.
+// False when the surface update or the boundary values noted a numerical
+// failure: the pass ends the call.
 bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore);
-
-// Runs `step`; true when it noted a numerical failure (set FlagErrorBreak);
-// a failure noted before stays noted either way.
-template <class Step>
-bool failsIn(Step&& step) {
-    const int before = FlagErrorBreak;
-    FlagErrorBreak = 0;
-    step();
-    const bool failed = FlagErrorBreak == 1;
-    if (!failed) FlagErrorBreak = before;
-    return failed;
-}
 
 // The last line of a run that is not time-dependent and made all its passes
 // without converging: the number of passes and the largest residual `res`

@@ -225,8 +225,9 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationS
         return InnerEnd::Return;
     }
     // The domain's faces balance in every surface mode but the transient free
-    // surface, whose columns store what the faces do not balance.
-    if (std::fabs(Cont) / NormResidual[4] > 1e-6 && FlagTFS != 1 && FlagCyclicC == 0) {
+    // surface of a time-dependent run, whose columns store what the faces do
+    // not balance.
+    if (std::fabs(Cont) / NormResidual[4] > 1e-6 && !columnsStoreWater() && FlagCyclicC == 0) {
         flowpass::continuityFailure(log, FlowModel::ThreeD);
         return InnerEnd::Return;
     }

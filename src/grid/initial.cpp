@@ -219,9 +219,17 @@ void backwaterStep(Log& log, int c, int p, double& h) {
     log.printf("Loop1,iter,area,radius,velocity,waterlevel: %ld %e %e %e %e\n", passes, A, radius[c], avvelocity[c], h);
 }
 
+// The beds the start-up lowered: under the surface of the backwater
+// computation (the listed cross-sections and those between them) to the
+// fill depth, under the level of the grid stage upstream of them to its film.
+struct StartLowered {
+    Lowered backwater, stage;
+};
+
 // One computation of the water surface on the current bed; ends with the
 // geometry of the new surface.
-void surfacePass(double fill, int& dryCorners, Lowered& lowered) {
+void surfacePass(double fill, int& dryCorners, StartLowered& beds) {
+    Lowered& lowered = beds.backwater;
     requireLog("Error: cannot open file 'boogie'");
     Log log;
     const int X = xnumber, Y = ynumber;
@@ -263,6 +271,18 @@ void surfacePass(double fill, int& dryCorners, Lowered& lowered) {
         }
         p = c;
     });
+
+    // Upstream of the first listed cross-section (every cross-section without
+    // W 2) the surface stays at the level of the grid stage: of `koordina`
+    // the downstream level, where a bed that lies above it (or less than the
+    // film of the stage below it) is lowered under it rather than flooded by
+    // a surface of its own; the other columns keep their levels. The nodes
+    // of F 7 X keep the surface of their files.
+    int first = X;
+    walkListedSections([&](int c) { first = std::min(first, c); });
+    if (FlagXCYC != 1)
+        for (int n = 1; n < first; ++n)
+            for (int j = 1; j <= Y; ++j) fillColumn(log, n, j, level, kStageFilm, beds.stage);
 
     log.write("Before calling metric\n");
     log.close();
@@ -376,13 +396,14 @@ void initial() {
     setBlockedColumns();
 
     int dryCorners = 0;
-    Lowered lowered;
+    StartLowered lowered;
     surfacePass(fill, dryCorners, lowered);
     // An earlier run's bed changes: move the bed, then compute the surface again.
     if (replayEarlierBedChanges()) surfacePass(fill, dryCorners, lowered);
     {
         Log log;
-        reportLowered(log, lowered, fill);
+        reportLowered(log, lowered.backwater, fill);
+        reportLowered(log, lowered.stage, kStageFilm);
     }
     extendUpstream();
 

@@ -240,23 +240,29 @@ void startFlowOfW1(Log& log) {
     endRun(1);
 }
 
+// Discharges of the openings that the flow solver cannot resolve: the
+// refusal's first line, then `why`.
+template <class... Values>
+[[noreturn]] void unresolvableDischarges(Log& log, const char* why, Values... values) {
+    log.write("Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n");
+    log.printf(why, values...);
+    log.close();
+    endRun(-1);
+}
+
 // The residual normalisers of the openings' equations: a discharge so small
 // that one falls below what a residual may be divided by cannot be resolved.
 void resolvableDischarges(Log& log) {
     const TurbulenceModelRow& model = turbulenceModel();
     const int turbulence = Flag2Dim == 1 ? (model.plane.turbulence == PlaneTurbulence::None ? 0 : 2)
                                          : model.transport.equations;
-    for (int e = 1; e <= 4 + turbulence; ++e) {
-        if (NormResidual[e] >= kNormResidualFloor) continue;
-        log.write("Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n");
-        log.printf("NormResidual(%d) = %e is below %g\n", e, NormResidual[e], kNormResidualFloor);
-        log.close();
-        endRun(-1);
-    }
+    for (int e = 1; e <= 4 + turbulence; ++e)
+        if (NormResidual[e] < kNormResidualFloor)
+            unresolvableDischarges(log, "NormResidual(%d) = %e is below %g\n", e, NormResidual[e], kNormResidualFloor);
 }
 
 void openingsContinuity(Log& log, double fin, double fout) {
-    if (FlagTFS == 1 || FlagCyclic != 0) return;
+    if (columnsStoreWater() || FlagCyclic != 0) return;
     if (std::fabs(fin - fout) / (fout + fin + 1e-6) <= 1e-6) return;
     log.write("Error in continuity, IO\n");
     log.printf("FluxUt = %lf, FluxTot = %lf\n", fin, fout);
@@ -286,12 +292,8 @@ void openingsAndTheirNorms(Log& log) {
     // The outflow is the reference flux; with inflow alone (free surface or
     // cyclic runs) the inflow is.
     const double F = fout > 0 ? fout : fin;
-    if (!(F > 0)) {
-        log.write("Error in setting of residual (sinit)\n");
-        log.printf("FluxUt = %lf, FluxTot = %lf\n", fin, fout);
-        log.close();
-        endRun(-2);
-    }
+    if (!(F > 0))
+        unresolvableDischarges(log, "they carry no water: %lf kg/s in, %lf kg/s out\n", fin, fout);
     const double U = S / (F + 1e-5);
     const double kStar = std::max(0.0025 * U * U, 0.001);
     const double eStar = 0.8 * kStar * std::sqrt(kStar / (0.001 * F / U));
@@ -541,6 +543,16 @@ void depthMeans() {
 }
 
 }  // namespace startup_steps
+
+void openingStartVelocity(const IORecord& r, int a, int b, double d[3]) {
+    using namespace startup_steps;
+    const OpeningFace f = openingFace(r.side, a, b);
+    openingVelocity(r, f, 1.0, d[0], d[1], d[2]);
+    const bool vertical = std::abs(r.side) == 3;
+    const double along = d[0] * f.n[0] + d[1] * f.n[1] + (vertical ? d[2] * f.n[2] : 0.0);
+    const double scale = std::fabs(along) > 1e-9 ? 1.0 / std::fabs(along) : 0.0;
+    for (int c = 0; c < 3; ++c) d[c] *= scale;
+}
 
 double openingFluxAlongNormal(const IORecord& r) {
     const bool alongNormal = (r.side > 0) == (r.type == 0);

@@ -18,3 +18,10 @@ RelaxationFactors relaxationFactorsOfK3();
 // or +k): an inflow enters along it through a low face (sides 1, 2, 3) and
 // against it through a high one (-1, -2, -3), an outflow the other way.
 double openingFluxAlongNormal(const IORecord& r);
+
+// The velocity of unit speed along the face normal that the start-up gives
+// the boundary cell (a, b) of opening `r` (a and b as its ranges name
+// them): the direction of its rule (0 the face normal, 1 the grid line that
+// meets the face, 2 the direction of G 7), into the domain for an inflow,
+// out of it for an outflow; zero where the direction runs along the face.
+void openingStartVelocity(const IORecord& r, int a, int b, double d[3]);

@@ -55,7 +55,8 @@ FaceCells jFace(int face, int boundary, int inside, int i) {
 // ---------------------------------------------------------------------------
 // Without openings.
 // ---------------------------------------------------------------------------
-void downstreamFace(Log& log) {
+// False when no water leaves the flow that the solver computed (outflowLost).
+bool downstreamFace(Log& log) {
     const int X = xnumber, Y = ynumber;
     if (Y == 1) zeroOutflowError(log);
     double in = 0.0, out = 0.0;
@@ -71,14 +72,15 @@ void downstreamFace(Log& log) {
             stop(down);
         }
     }
-    if (out < 1e-20) zeroOutflowError(log);
-    if (FlagTFS == 1) return;  // the transient free surface carries its own outflow
+    if (out < 1e-20 && outflowLost(log)) return false;
+    if (FlagTFS == 1) return true;  // the transient free surface carries its own outflow
     const double r = in / (1e-30 + out);
     for (int j = 2; j <= Y; ++j) scale(iFace(X, X + 1, X, j), r);
     if (std::fabs(r - 1.0) > 0.1) {
         log.printf("Utvel:%lf %lf\n", xvel[X + 1][3][3], yvel[X + 1][3][3]);
         log.printf("FluxUt:%lf FluxInn:%lf \n", out, in);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +130,7 @@ void opening(Log& log, int r) {
         if (FlagPrint == 0) log.printf("Warning: no cell of opening %d passes the direction filter\n", r);
         double area = 0.0;
         for (int a = io.a1; a <= io.a2; ++a) area += side->at(a).area;
-        const double speed = side->outflowSign * std::fabs(io.flux) / (area + 1e-20);
+        const double speed = side->outflowSign * std::fabs(openingDischarge(r)) / (area + 1e-20);
         for (int a = io.a1; a <= io.a2; ++a) {
             const FaceCells f = side->at(a);
             xvel[f.bi][f.bj][0] = speed * f.nx;
@@ -136,7 +138,7 @@ void opening(Log& log, int r) {
         }
         return;
     }
-    const double ratio = io.flux / (S + 1e-20);
+    const double ratio = openingDischarge(r) / (S + 1e-20);
     for (int a = io.a1; a <= io.a2; ++a) scale(side->at(a), ratio);
 }
 

@@ -235,12 +235,39 @@ void upstreamLevels(Log& log, double level, double md) {
     for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "upstream", 1, j, level, md);
 }
 
-void downstreamLevels(double level, double md) {
+void LoweredBeds::note(int ci, int cj, double shift, double bed, double level) {
+    if (!(shift < 0.0)) return;
+    ++columns;
+    if (-shift <= largest) return;
+    largest = -shift;
+    i = ci;
+    j = cj;
+    from = bed;
+    surface = level;
+}
+
+void LoweredBeds::report(Log& log, double md) const {
+    if (columns == 0) return;
+    log.printf("Warning: the surface update lowered the bed of %d node columns to keep %lf m of water over them "
+               "(G 13 blocks the cells of a bed that is to stay dry)\n",
+               columns, md);
+    log.printf("The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m\n",
+               largest, i, j, from, from - largest, surface);
+}
+
+void moveColumn(int i, int j, int r, double dz, double md, LoweredBeds& lowered) {
+    double* z = zval[i][j];
+    const double bed = z[1];
+    const double shift = moveNodeColumn(z, znumber, r, dz, md);
+    Surfaces[2][i][j] += shift;
+    lowered.note(i, j, shift, bed, z[znumber]);
+}
+
+void downstreamLevels(double level, double md, LoweredBeds& lowered) {
     const int X = xnumber, Z = znumber;
     for (int j = 1; j <= ynumber; ++j) {
         if (std::fabs(flow1[X][j][Z]) + std::fabs(flow1[X][j + 1][Z]) <= 1e-7) continue;
-        double* z = zval[X][j];
-        Surfaces[2][X][j] += moveNodeColumn(z, Z, 1, level - z[Z], md);
+        moveColumn(X, j, 1, level - zval[X][j][Z], md, lowered);
     }
 }
 
@@ -248,10 +275,10 @@ void downstreamLevels(double level, double md) {
 
 namespace {
 
-void timeiLevels(Log& log, double md) {
+void timeiLevels(Log& log, double md, LoweredBeds& lowered) {
     double h;
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, md);
-    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, md);
+    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, md, lowered);
 }
 
 }  // namespace
@@ -271,16 +298,24 @@ double seriesFactor(std::string& notes, double q, double now, const char* face) 
     return rescaleFactor(kWaterDensity * q, now);
 }
 
-bool inflowSectionLost(double F1o, double F1) {
-    if (!flowpass::ownTimeStep() || F1o == 0.0) return false;
-    const double r = F1 / F1o;
-    if (r >= 1.0 / 3.0 && r <= 3.0) return false;
-    logf("Error, the moved surface changed the inflow section from %e to %e kg/s: the flow no longer carries its "
-         "discharge (start the time steps from a converged flow, or take shorter ones)\n",
-         F1o, F1);
-    setMessage("Flow no longer carries its discharge");
-    noteNumericalFailure();
-    return true;
+bool endSectionLost(double F1o, double F1, double F2o, double F2) {
+    if (!flowpass::ownTimeStep()) return false;
+    const struct {
+        const char* name;
+        double before, after;
+    } sections[] = {{"inflow", F1o, F1}, {"outflow", F2o, F2}};
+    for (const auto& s : sections) {
+        if (s.before == 0.0) continue;
+        const double r = s.after / s.before;
+        if (r >= 1.0 / 3.0 && r <= 3.0) continue;
+        logf("Error, the moved surface changed the %s section from %e to %e kg/s: the flow no longer carries its "
+             "discharge (start the time steps from a converged flow, or take shorter ones)\n",
+             s.name, s.before, s.after);
+        setMessage("Flow no longer carries its discharge");
+        noteNumericalFailure();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace surface_detail
@@ -304,11 +339,9 @@ double boundaryVelocities3D(std::string& log, Fluxes& f) {
     f.F2 = iFaceDischarge(X, X + 1, 2, Z);
     sideOpenings(2, Z);
     double rin = rescaleFactor(f.F1o, f.F1), rout = rescaleFactor(f.F2o, f.F2);
-    if (FlagDischargeTime == 0) {
-        double q;
-        if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
-        if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
-    }
+    const SeriesEnds e = seriesEnds();
+    if (e.in) rin = seriesFactor(log, e.qin, f.F1, "upstream");
+    if (e.out) rout = seriesFactor(log, e.qout, f.F2, "downstream");
     scaleICells(1, 2, Z, rin);
     scaleICells(X + 1, 2, Z, rout);
     return rin;
@@ -320,12 +353,12 @@ double boundaryVelocities2D(std::string& log, Fluxes& f) {
     f.F1 = iFaceDischarge(1, 1, 0, 0);
     f.F2 = iFaceDischarge(X, X + 1, 0, 0);
     double rin = rescaleFactor(f.F1o, f.F1);
-    double q;
-    if (seriesInflow(stime, q)) rin = seriesFactor(log, q, f.F1, "upstream");
+    const SeriesEnds e = seriesEnds();
+    if (e.in) rin = seriesFactor(log, e.qin, f.F1, "upstream");
     scaleICells(1, 0, 0, rin);
     if (std::fabs(f.F2o) <= 1e-10) return rin;
     double rout = rescaleFactor(f.F2o, f.F2);
-    if (seriesOutflow(stime, q)) rout = seriesFactor(log, q, f.F2, "downstream");
+    if (e.out) rout = seriesFactor(log, e.qout, f.F2, "downstream");
     scaleICells(X + 1, 0, 0, rout);
     return rout;
 }
@@ -388,14 +421,15 @@ void surface() {
     if (settled) log.printf("Surface not updated, Convergence = %lf\n", conv);
     const double md = minimumDepth();
     const double share = timeShare();
+    LoweredBeds lowered;
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
-                double* z = zval[i][j];
+                const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
                 const double dz = velocityHeadChange(rawAt(i, j) * RelaxSurface * share, D, Surfaces[4][i][j]);
-                Surfaces[2][i][j] += moveNodeColumn(z, Z, r, dz, md);
+                moveColumn(i, j, r, dz, md, lowered);
             }
 
     Fluxes f{};
@@ -409,7 +443,8 @@ void surface() {
         f.F1o = iFaceDischarge(1, 1, 2, Z);
         f.F2o = iFaceDischarge(X, X + 1, 2, Z);
     }
-    timeiLevels(log, md);
+    timeiLevels(log, md, lowered);
+    lowered.report(log, md);
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -435,6 +470,6 @@ void surface() {
         report.printf("Convergence = %lf\n", conv);
         if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
     }
-    inflowSectionLost(f.F1o, f.F1);
+    endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 

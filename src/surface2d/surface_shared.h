@@ -28,10 +28,27 @@ bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 void stretchColumnTo(Log& log, const char* side, int i, int j, double level, double md);
 // Every node column (1, j) stretched to `level`.
 void upstreamLevels(Log& log, double level, double md);
+// The beds that a surface update lowers to keep the minimum depth over them
+// (moveNodeColumn): how many node columns, and the largest lowering with its
+// node, for the update's warning.
+struct LoweredBeds {
+    int columns = 0;
+    double largest = 0.0, from = 0.0, surface = 0.0;
+    int i = 0, j = 0;
+    // Node column (i, j) whose bed moved by `shift` (m, 0 or below), its
+    // bed before the move `bed` and its new surface level `surface`.
+    void note(int i, int j, double shift, double bed, double surface);
+    // The warning of the update when it lowered a bed: the count, the depth
+    // md it keeps, the largest lowering and where.
+    void report(Log& log, double md) const;
+};
+// A node column (i, j) moved by the column rules (moveNodeColumn with
+// minimum depth md), its bed shift added to Surfaces[2] and noted.
+void moveColumn(int i, int j, int r, double dz, double md, LoweredBeds& lowered);
+
 // The node columns (xnumber, j) through whose two neighbouring top faces
-// water flows moved to `level` by the column rules (moveNodeColumn with
-// minimum depth md); the bed shifts are added to Surfaces[2].
-void downstreamLevels(double level, double md);
+// water flows moved to `level` by the column rules (moveColumn).
+void downstreamLevels(double level, double md, LoweredBeds& lowered);
 
 // ---------------------------------------------------------------------------
 // Discharges and boundary velocities (surface.cpp).
@@ -42,12 +59,13 @@ void downstreamLevels(double level, double md);
 // to scale adds a warning line to `notes`.
 double seriesFactor(std::string& notes, double q, double now, const char* face);
 // A time step of the flow's own transient run whose surface move changed the
-// discharge of the inflow section's boundary cells more than threefold (F1
-// on the moved grid against F1o before the move, kg/s; a sound step moves
-// the surface by a small part of the depth): the flow no longer carries its
-// discharge. The failure is logged and noted (FlagErrorBreak,
-// the driver ends the run's flow there); true then.
-bool inflowSectionLost(double F1o, double F1);
+// discharge of the inflow or the outflow section's boundary cells more than
+// threefold (F1, F2 on the moved grid against F1o, F2o before the move,
+// kg/s; a sound step moves the surface by a small part of the depth): the
+// flow no longer carries its discharge. The failure is logged and noted
+// (FlagErrorBreak, the driver ends the run's flow there); true then, and the
+// caller renews nothing for the failed flow.
+bool endSectionLost(double F1o, double F1, double F2o, double F2);
 
 // ---------------------------------------------------------------------------
 // Corner rules of the transient updates (surface_tfs.cpp).

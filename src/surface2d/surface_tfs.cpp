@@ -202,11 +202,15 @@ void upstreamManningLevels(Log& log) {
 void timeiLevels3D(Log& log, double mdT) {
     double h;
     if (TFSflagUpwater == 0 && seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, TFSminDepth);
-    if (seriesLevelNow(TimeInHout, h)) downstreamLevels(h, mdT);
+    if (seriesLevelNow(TimeInHout, h)) {
+        LoweredBeds lowered;
+        downstreamLevels(h, mdT, lowered);
+        lowered.report(log, mdT);
+    }
 }
 
 struct Report {
-    double F1o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
     std::string notes;
 };
 
@@ -300,7 +304,10 @@ void surface_tfs() {
 
     Report rep;
     for (int j = 2; j <= Y; ++j)
-        for (int k = 2; k <= Z; ++k) rep.F1o += flow1[1][j][k];
+        for (int k = 2; k <= Z; ++k) {
+            rep.F1o += flow1[1][j][k];
+            rep.F2o += flow1[xnumber][j][k];
+        }
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -313,7 +320,7 @@ void surface_tfs() {
         again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     }
     again.close();
-    inflowSectionLost(rep.F1o, rep.F1);
+    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;
     flowSteps.startup();
     flowSteps.boundary();
     flowSteps.waterflow();

@@ -59,7 +59,7 @@ void timeiLevels2D(Log& log) {
 }
 
 struct Report {
-    double F1o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
     std::string notes;
 };
 
@@ -99,7 +99,10 @@ void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     moveColumns();
     Report rep;
-    for (int j = 2; j <= ynumber; ++j) rep.F1o += flow1[1][j][0];
+    for (int j = 2; j <= ynumber; ++j) {
+        rep.F1o += flow1[1][j][0];
+        rep.F2o += flow1[xnumber][j][0];
+    }
     timeiLevels2D(log);
     log.close();
     flowSteps.metric();
@@ -112,7 +115,7 @@ void surface_tfs2D() {
     again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
     FlagGridChange = 1;
     again.close();
-    inflowSectionLost(rep.F1o, rep.F1);
+    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;
     flowSteps.boundary();
     flowSteps.waterflow();
     planePressure();

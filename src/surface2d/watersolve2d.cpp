@@ -167,21 +167,13 @@ bool momentum() {
     return true;
 }
 
-void pressureCorrection(FieldHandle3& pc) {
-    f = pc;
-    Equation = 4;
-    waterflow2D();
-    if (FlagTFS == 1) return;
-    pressure_correction2D();
-    forInterior([](int i, int j) { wap[i][j][0] = ae[i][j][0] + aw[i][j][0] + an[i][j][0] + as[i][j][0]; });
-    SolvePlan plan = planeSolve(4, CorrectionAt::EverySweep);
-    if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection2D;
-    plan.start = Start::Zero;
-    solveWorkspace(pc, plan);
-    SimpleCorrections2D();
+// Cont, DefMax and its cell from the mass defect defect(i, j) (kg/s) of
+// every interior column.
+template <class Defect>
+void columnDefects(Defect defect) {
     double sum = 0.0, largest = 0.0;
     forInterior([&](int i, int j) {
-        const double s = source[i][j][0];
+        const double s = defect(i, j);
         sum += s;
         if (std::fabs(s) > largest) {
             largest = std::fabs(s);
@@ -190,6 +182,30 @@ void pressureCorrection(FieldHandle3& pc) {
     });
     Cont = sum;
     DefMax = largest;
+}
+
+void pressureCorrection(FieldHandle3& pc) {
+    f = pc;
+    Equation = 4;
+    waterflow2D();
+    if (FlagTFS == 1) {
+        // The transient free surface corrects no pressure: the net inflow of
+        // each column is what its surface stores, and what a run without a
+        // time step, whose surface stands still, leaves unbalanced.
+        if (!columnsStoreWater())
+            columnDefects([](int i, int j) {
+                return flow1[i - 1][j][0] - flow1[i][j][0] + flow2[i][j - 1][0] - flow2[i][j][0];
+            });
+        return;
+    }
+    pressure_correction2D();
+    forInterior([](int i, int j) { wap[i][j][0] = ae[i][j][0] + aw[i][j][0] + an[i][j][0] + as[i][j][0]; });
+    SolvePlan plan = planeSolve(4, CorrectionAt::EverySweep);
+    if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection2D;
+    plan.start = Start::Zero;
+    solveWorkspace(pc, plan);
+    SimpleCorrections2D();
+    columnDefects([](int i, int j) { return source[i][j][0]; });
 }
 
 void turbulenceEquation(int eq, FieldHandle3& phi, const FieldHandle3& old, double relaxation) {
@@ -336,7 +352,7 @@ void WaterSolve2D() {
             flowSteps.sprintflow();
             return;
         }
-        if (FlagTFS != 1 && std::fabs(Cont) / NormResidual[4] > 1e-6) {
+        if (!columnsStoreWater() && std::fabs(Cont) / NormResidual[4] > 1e-6) {
             flowpass::continuityFailure(log, FlowModel::Plane);
             return;
         }

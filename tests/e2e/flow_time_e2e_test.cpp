@@ -107,17 +107,42 @@ void expectSections(const std::string& result, bool plane, double q) {
     for (std::size_t n = 0; n < sections.size(); ++n) EXPECT_NEAR(sections[n] / q, 1.0, 0.01) << "section " << n + 1;
 }
 
+// The node levels of the surface (the last column) of node line i in
+// `koosurf` ("i j x y bed surface" a line).
+std::vector<double> surfaceOfNodeLine(const std::string& koosurf, int i) {
+    std::vector<double> levels;
+    std::istringstream in(koosurf);
+    std::string line;
+    while (std::getline(in, line)) {
+        int li, lj;
+        double x, y, bed, surface;
+        if (std::sscanf(line.c_str(), "%d %d %lf %lf %lf %lf", &li, &lj, &x, &y, &bed, &surface) == 6 && li == i)
+            levels.push_back(surface);
+    }
+    return levels;
+}
+
 // ---------------------------------------------------------------------------
 // The 3-D flume: 1 m3/s at its start, a series rising to 2 m3/s at 300 s,
 // 10 s steps of 5 inner iterations, the pressure-based surface every second
 // step. Every section carries the series' discharge at the end time, the
-// probe lines stand at the ends of the steps, the surface moved.
+// probe lines stand at the ends of the steps, the surface moved. A series
+// without the outflow (-1, not used) lets the outflow follow the inflow in
+// every surface mode, through an outflow opening that holds its velocity or
+// takes the profile that arrives, and beside a side inflow that the series
+// leaves as it is. The last step computes the flow on the downstream level
+// of the end time.
 // ---------------------------------------------------------------------------
 struct FlumeSeries {
     const char* name;
+    friend void PrintTo(const FlumeSeries& s, std::ostream* os) { *os << s.name; }
     const char* timei;  // behind the probe record
     int steps;
     double q;  // the series' discharge at the end time
+    std::string extra = "";   // appended to the flume's control
+    std::vector<Edit> edits = {};  // of the flume's control
+    double out = 0.0;         // the downstream sections' discharge where it is not q
+    double level = -1.0;      // the downstream level of the end time where the series gives one
 };
 
 class FlumeInTime : public ::testing::TestWithParam<FlumeSeries> {};
@@ -125,15 +150,33 @@ class FlumeInTime : public ::testing::TestWithParam<FlumeSeries> {};
 TEST_P(FlumeInTime, EveryStepCarriesTheSeriesDischarge) {
     const FlumeSeries& s = GetParam();
     Case c;
-    fromExample(c, "flume", {{"K 1 2000 20", "K 1 " + std::to_string(s.steps) + " 2"}, {"F 48 10", "F 48 0"}},
-                "F 33 10 5\n");
+    std::vector<Edit> edits = {{"K 1 2000 20", "K 1 " + std::to_string(s.steps) + " 2"}, {"F 48 10", "F 48 0"}};
+    edits.insert(edits.end(), s.edits.begin(), s.edits.end());
+    fromExample(c, "flume", edits, "F 33 10 5\n" + s.extra);
     c.file("timei", std::string("O 0 1 u 11 3 3\n") + s.timei);
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-    expectSections(c.read("result"), false, s.q);
+    if (s.out > 0.0) {
+        const std::vector<double> sections = sectionDischarges(c.read("result"), false);
+        ASSERT_EQ(sections.size(), 21u);
+        EXPECT_NEAR(sections.front(), s.q, 0.01 * s.q);
+        EXPECT_NEAR(sections.back(), s.out, 0.01 * s.out);
+    } else {
+        expectSections(c.read("result"), false, s.q);
+    }
     expectTimes(c.read("timeo"), 10.0, s.steps);
-    EXPECT_GT(count(c.boogie(), "Flux1o = "), 0);  // the surface followed
+    if (s.extra.find("F 36 4") == std::string::npos) {
+        EXPECT_GT(count(c.boogie(), "Flux1o = "), 0);  // the surface followed
+    }
     EXPECT_EQ(c.boogie().find("No convergence"), std::string::npos);  // a transient run converges in no sense
+    if (s.level >= 0.0) {
+        const std::vector<double> levels = surfaceOfNodeLine(c.read("koosurf"), 21);
+        ASSERT_EQ(levels.size(), 5u);
+        for (const double h : levels) EXPECT_NEAR(h, s.level, 1e-9);
+    }
 }
+
+const char* const kInflowAlone = "I 0 1.0 -1 -1 -1\nI 300 2.0 -1 -1 -1\n";
+const std::string kOutflow = "G 7 1 -1 2 5 2 6 0 0 1.0";
 
 INSTANTIATE_TEST_SUITE_P(
     Series, FlumeInTime,
@@ -143,22 +186,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\nD 0 1.0 1.0 0 0 0 0 0 0 0 0\nD 300 2.0 2.0 0 0 0 0 0 0 0 0\n",
                     30, 2.0},
         // Halfway along its second interval, past a third record.
-        FlumeSeries{"three_records", "I 0 1.0 1.0 -1 -1\nI 100 1.2 1.2 -1 -1\nI 300 1.6 1.6 -1 -1\n", 20, 1.4}),
+        FlumeSeries{"three_records", "I 0 1.0 1.0 -1 -1\nI 100 1.2 1.2 -1 -1\nI 300 1.6 1.6 -1 -1\n", 20, 1.4},
+        FlumeSeries{"inflow_alone", kInflowAlone, 30, 2.0},
+        FlumeSeries{"inflow_alone_surface_every_step", kInflowAlone, 30, 2.0, "F 36 2\n"},
+        FlumeSeries{"inflow_alone_surface_of_the_3d_flow", kInflowAlone, 30, 2.0, "F 36 3\n"},
+        FlumeSeries{"outflow_taking_its_profile_under_a_rigid_lid", kInflowAlone, 30, 2.0, "F 36 4\n",
+                    {{kOutflow, "G 7 1 -1 2 5 2 6 0 1 1.0"}}},
+        FlumeSeries{"beside_a_side_inflow", kInflowAlone, 30, 2.0, "G 7 0 2 8 12 2 6 0 0 0.5 0.0 1.0 0.0\n",
+                    {{kOutflow, "G 7 1 -1 2 5 2 6 0 0 1.5"}}, 2.5},
+        // The opening records take every opening's profile from inside; the
+        // side inflow keeps the direction of its rule (it swung and diverged).
+        FlumeSeries{"side_inflow_of_the_opening_records",
+                    "I 0 1.0 1.5 -1 -1\nD 0 1.0 1.5 0.5 0 0 0 0 0 0 0\nI 300 1.0 2.0 -1 -1\nD 300 1.0 2.0 1.0 0 0 0 0 0 0 0\n",
+                    30, 1.0, "G 7 0 2 8 12 2 6 0 0 0.5 0.0 1.0 0.0\n", {{kOutflow, "G 7 1 -1 2 5 2 6 0 0 1.5"}}, 2.0},
+        FlumeSeries{"downstream_level", "I 0 1.0 1.0 -1 0.5\nI 300 2.0 2.0 -1 0.6\n", 30, 2.0, "", {}, 0.0, 0.6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The depth-averaged channel (600 m, 30 m3/s) from its backwater surface, a
-// series rising to 36 m3/s at 300 s, in both pressure-based surface modes:
-// the sections carry the end discharge, the flow changes smoothly from step
-// to step (a surface that jumped to the lid pressure at every step swung
-// further at every step: speeds between 0.03 and 4 m/s).
+// series rising to 36 m3/s at 300 s, in both pressure-based surface modes
+// and under a rigid lid, through the default inlet and outlet or through
+// two openings with the outflow left to follow the inflow: the sections
+// carry the end discharge, the flow changes smoothly from step to step (a
+// surface that jumped to the lid pressure at every step swung further at
+// every step: speeds between 0.03 and 4 m/s).
 // ---------------------------------------------------------------------------
-class ChannelInTime : public ::testing::TestWithParam<const char*> {};
+struct ChannelSeries {
+    const char* name;
+    friend void PrintTo(const ChannelSeries& s, std::ostream* os) { *os << s.name; }
+    std::string extra;  // appended to the channel's control
+    const char* timei;  // behind the probe record
+};
+
+class ChannelInTime : public ::testing::TestWithParam<ChannelSeries> {};
 
 TEST_P(ChannelInTime, StepsFollowTheSeriesSmoothly) {
+    const ChannelSeries& p = GetParam();
     Case c;
-    fromExample(c, "channel2d", {{"K 1 3000 10", "K 1 30 2"}}, std::string("W 2 4 1 11 21 31\nF 33 10 5\n") + GetParam());
-    c.file("timei", "O 0 1 u 16 4 0\nI 0 30 30 -1 -1\nI 300 36 36 -1 -1\n");
+    fromExample(c, "channel2d", {{"K 1 3000 10", "K 1 30 2"}}, "W 2 4 1 11 21 31\nF 33 10 5\n" + p.extra);
+    c.file("timei", std::string("O 0 1 u 16 4 0\n") + p.timei);
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
     expectSections(c.read("result"), true, 36.0);
     expectTimes(c.read("timeo"), 10.0, 30);
@@ -167,18 +233,35 @@ TEST_P(ChannelInTime, StepsFollowTheSeriesSmoothly) {
     for (std::size_t n = 1; n < u.size(); ++n) EXPECT_NEAR(u[n] / u[n - 1], 1.0, 0.05) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(SurfaceModes, ChannelInTime, ::testing::Values("F 36 0\n", "F 36 2\n"),
-                         [](const auto& info) { return std::string(info.param[5] == '0' ? "every_second_step" : "every_step"); });
+const char* const kChannelRise = "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n";
+const char* const kChannelInflowAlone = "I 0 30 -1 -1 -1\nI 300 36 -1 -1 -1\n";
+const std::string kChannelInflow = "G 7 0 1 2 7 2 6 0 0 30 1 0 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SurfaceModes, ChannelInTime,
+    ::testing::Values(ChannelSeries{"every_second_step", "F 36 0\n", kChannelRise},
+                      ChannelSeries{"every_step", "F 36 2\n", kChannelRise},
+                      ChannelSeries{"openings_every_step", "F 36 2\n" + kChannelInflow + "G 7 1 -1 2 7 2 6 0 0 30 1 0 0\n",
+                                    kChannelInflowAlone},
+                      ChannelSeries{"outflow_opening_taking_its_profile_under_a_rigid_lid",
+                                    "F 36 4\n" + kChannelInflow + "G 7 1 -1 2 7 2 6 0 1 30 1 0 0\n", kChannelInflowAlone}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Depth-averaged time steps that break the flow end the run as a numerical
 // failure, never 0: the channel from its flat start surface with every step
 // moving the surface by ten times the pressure head's change (the inflow
-// section swings by more than threefold), and the flume under the transient
-// free surface, whose third step diverges (its residual far above what a
-// surface can follow, but below the 1e10 of the divergence test). The
-// channel with the relaxation of the example runs to its end.
+// section swings by more than threefold), the channel under the transient
+// free surface with steps too long for it (its outflow section swings by
+// more than threefold; it went on to carry seven times the discharge and to
+// stop the run on an outlet without outflow, exit status 1, as steps longer
+// still end where no water leaves the diverged flow), and the flume under the
+// transient free surface, whose fourth step diverges (its residual far above
+// what a surface can follow, but below the 1e10 of the divergence test).
+// The channel with the relaxation of the example, and under the transient
+// free surface with short steps, runs to its end.
 struct BrokenSteps {
     const char* name;
+    friend void PrintTo(const BrokenSteps& b, std::ostream* os) { *os << b.name; }
     const char* example;
     std::vector<Edit> edits;
     std::string extra, timei;
@@ -192,7 +275,7 @@ TEST_P(DepthAveragedSteps, ThatBreakTheFlowFail) {
     const BrokenSteps& b = GetParam();
     Case c;
     fromExample(c, b.example, b.edits, b.extra);
-    c.file("timei", b.timei);
+    if (!b.timei.empty()) c.file("timei", b.timei);
     EXPECT_EQ(c.run(), b.status) << c.boogie();
     const std::string log = c.boogie();
     EXPECT_NE(log.find(b.log), std::string::npos) << log;
@@ -208,13 +291,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"K 1 3000 10", "K 1 30 1"}, {"G 6 31 4 6 1.0", "G 6 31 4 6 10.0"}}, "F 33 10 5\nF 36 2\n",
                     kChannelSeries, 3, "Error, the moved surface changed the inflow section from ",
                     "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"outflow_section_swinging_under_the_transient_free_surface", "channel2d",
+                    {{"K 1 3000 10", "K 1 30 2"}}, "F 33 10 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
+                    "Error, the moved surface changed the outflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        BrokenSteps{"no_outflow_left_under_the_transient_free_surface", "channel2d",
+                    {{"K 1 3000 10", "K 1 100 2"}}, "F 33 15 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
+                    "Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n",
+                    "Run ended after a numerical failure: Flow no longer leaves the domain"},
         BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
-                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 10 5\nF 44 1\nF 36 1\n",
-                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 3 left a largest residual of ",
+                    {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 2 5\nF 44 1\nF 36 1\n",
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 4 left a largest residual of ",
                     "Run ended after a numerical failure: Solution diverged"},
         BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
-                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "}),
+                    kNormalEnd, "Share of the level change in the time step = ", "Cont: "},
+        BrokenSteps{"sound_twin_under_the_transient_free_surface", "channel2d", {{"K 1 3000 10", "K 1 30 2"}},
+                    "F 33 1 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n",
+                    kNormalEnd, "Flux1o = ", "Flux1o = "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The transient free surface (F 36 1) stores in its water columns what the
+// faces do not balance only in a time-dependent run: without a time step
+// nothing moves the surface, and a run under it that let its sections lose
+// water (the flume's from 1 m3/s down to 0.76, the channel's from 30 m3/s
+// down to 0.15) fails on continuity within its first passes, 3-D and 2-D
+// alike.
+// ---------------------------------------------------------------------------
+TEST(FlowInTime, SteadyRunUnderTheTransientFreeSurfaceFailsOnContinuity) {
+    for (const char* example : {"flume", "channel2d"}) {
+        SCOPED_TRACE(example);
+        Case c;
+        fromExample(c, example, {}, "F 36 1\n");
+        EXPECT_EQ(c.run(), 3) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_NE(log.find("F 36 1 (the transient free surface) keeps continuity by moving the surface in time "
+                           "steps: a run without a time step (F 33 below 1e-8 s) leaves unbalanced what its columns "
+                           "would store\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Error in continuity");
+    }
+}
 
 // ---------------------------------------------------------------------------
 // A steady run that stops at its pass limit says so in its last line and

@@ -150,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "G 7 0 1 2 5 2 6 0 0 0.4 1.0 0.0 0.0\nG 7 0 2 3 6 2 6 0 0 0.6 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 1 1.0 1.0 0.0 0.0\n",
                  "K 2 2 1\n", 0.4, 1.0},
+        // An inflow that takes the profile arriving from inside (update rule
+        // 2) keeps the direction of its rule (0 the face normal, 1 the grid
+        // line): taking the main stream along the side it diverged.
+        FaceCase{"side_inflow_taking_the_profile_inside",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.5 1.0 0.0 0.0\n"
+                 "G 7 0 2 8 12 2 6 0 2 0.5 0.0 0.0 0.0\n",
+                 "", 1.0, 1.5},
+        FaceCase{"side_inflow_along_the_grid_line_taking_the_profile_inside",
+                 "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.5 1.0 0.0 0.0\n"
+                 "G 7 0 2 8 12 2 6 1 2 0.5 0.0 0.0 0.0\n",
+                 "", 1.0, 1.5},
         FaceCase{"bed_inflow",
                  "G 7 0 1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\nG 7 0 3 3 6 2 5 0 0 0.5 1.0 0.0 0.0\n"
                  "G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",
@@ -192,6 +203,30 @@ TEST(DepthAveragedOpenings, SideOutflowBetweenWallsCarriesItsDischarge) {
     }
 }
 
+// The depth-averaged flow has no bed or surface face: an opening there (here
+// 10 m3/s of the 30 leaving through the bed, or the surface) is refused
+// before the first pass, as the openings of the start-up are; the plane
+// passed none of its water and failed on continuity.
+TEST(DepthAveragedOpenings, OnTheBedOrTheSurfaceAreRefusedAtTheStart) {
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/channel2d";
+    for (const char* side : {"3", "-3"}) {
+        SCOPED_TRACE(side);
+        Case c;
+        c.file("control", readFile(example / "control") +
+                              "G 7 0 1 2 7 2 6 0 0 30 1 0 0\nG 7 1 -1 2 7 2 6 0 0 20 1 0 0\nG 7 1 " + side +
+                              " 14 18 2 6 0 0 10 0 0 0\n")
+            .file("koordina", readFile(example / "koordina"));
+        EXPECT_EQ(c.run(), -1);
+        const std::string log = c.boogie();
+        EXPECT_NE(log.find(std::string("Error in G 7: for wall no: 3\nthe depth-averaged flow takes openings on the "
+                                       "end and side faces only (1, -1, 2, -2), not on the bed or the surface (") +
+                           side + ")\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Iter:"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // An inflow opening narrower than its face.
 // ---------------------------------------------------------------------------
@@ -208,8 +243,9 @@ class NarrowInflow : public ::testing::TestWithParam<NarrowCase> {};
 // 1 m3/s in through half the upstream face: without F 7 C the face's other
 // cells keep the start-up flow, 0.5 m3/s that no opening counts. The first
 // pass fails on continuity in every surface mode that balances the faces
-// (the pressure-based surface, a rigid lid) and names F 7 C; with it the run
-// converges with the openings' discharge.
+// (the pressure-based surface, a rigid lid, and the transient free surface of
+// a run without a time step, whose columns store nothing) and names F 7 C;
+// with it the run converges with the openings' discharge.
 TEST_P(NarrowInflow, FailsNamingF7COrConvergesWithIt) {
     const NarrowCase& p = GetParam();
     Case c;
@@ -236,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, NarrowInflow,
                          ::testing::Values(NarrowCase{"free_surface", "", 3},
                                            NarrowCase{"rigid_lid", "F 36 4\n", 3},
                                            NarrowCase{"pressure_surface_every_pass", "F 36 2\n", 3},
+                                           NarrowCase{"transient_free_surface_without_a_time_step", "F 36 1\n", 3},
                                            NarrowCase{"rigid_lid_with_F_7_C", "F 36 4\nF 7 C\n", kNormalEnd},
                                            NarrowCase{"free_surface_with_F_7_C", "F 7 C\n", kNormalEnd}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -297,8 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "G 7 1 -1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n",
                   "", "", -1,
                   "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"},
+        StartCase{"no_discharge", "G 7 0 1 2 5 2 6 0 0 0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0 1.0 0.0 0.0\n", "", "", -1,
+                  "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"
+                  "they carry no water: 0.000000 kg/s in, 0.000000 kg/s out\n"},
         StartCase{"small_discharge", "G 7 0 1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1e-3 1.0 0.0 0.0\n",
                   "W 1 40.0 1e-3 0.5\n", "", kNormalEnd, "Solution converged\n"},
+        // The transient free surface stores nothing without a time step.
+        StartCase{"unbalanced_openings_without_a_time_step", kIn + "G 7 1 -1 2 5 2 6 0 0 0.5 1.0 0.0 0.0\n", "F 36 1\n",
+                  "", 1, "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 500.000000\n"},
         StartCase{"no_start_up_discharge", kIn + kOut, "W 1 40.0 0.0 0.5\n", "", 1,
                   "Input error for W 1 in control: the discharge 0 m3/s gives the start-up no flow to begin from"},
         StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,
@@ -361,5 +404,70 @@ TEST(BedAboveTheWater, IsLoweredWithAWordAndItsDepthIsTheGrids) {
     }
     EXPECT_EQ(overGroyne, 3);  // the points whose four corner nodes lie on the groyne
 }
+
+// Without W 2 (and upstream of its first cross-section) the start-up surface
+// is the level of W 1 over the whole reach: a bed above it is lowered to the
+// film of 0.01 m under it, with the same word, where it was flooded by a
+// surface of its own 0.01 m above it (1.51 m against 0.83 m in the channel).
+// A surface update that lowers a bed further to keep its minimum depth says
+// so too; it had done so silently.
+struct RaisedBed {
+    const char* name;
+    friend void PrintTo(const RaisedBed& r, std::ostream* os) { *os << r.name; }
+    const char* example;
+    std::string extra;       // appended to its control (without its W 2)
+    int i1, i2, j1, j2;      // the raised nodes
+    double bed, level;       // their bed; the level of W 1
+    bool surfaceLowers;      // the run's surface update lowers a bed further
+};
+
+class BedAboveTheStage : public ::testing::TestWithParam<RaisedBed> {};
+
+TEST_P(BedAboveTheStage, IsLoweredWithAWord) {
+    const RaisedBed& p = GetParam();
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / p.example;
+    std::istringstream in(readFile(example / "koordina"));
+    std::string grid;
+    for (int i, j; in >> i >> j;) {
+        double x, y, z;
+        in >> x >> y >> z;
+        if (i >= p.i1 && i <= p.i2 && j >= p.j1 && j <= p.j2) z = p.bed;
+        char line[120];
+        std::snprintf(line, sizeof line, "%d %d %f %f %f\n", i, j, x, y, z);
+        grid += line;
+    }
+    std::istringstream controlIn(readFile(example / "control"));
+    std::string control;
+    for (std::string line; std::getline(controlIn, line);)
+        if (line.rfind("W 2 ", 0) != 0) control += line + "\n";
+    Case c;
+    c.file("control", control + p.extra).file("koordina", grid);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    const std::string log = c.boogie();
+    const int raised = (p.i2 - p.i1 + 1) * (p.j2 - p.j1 + 1);
+    const std::string warning = "Warning: the bed of " + std::to_string(raised) +
+                                " node columns lay less than 0.010000 m below the start-up water surface or above it "
+                                "and was lowered to 0.010000 m below it\nThe largest lowering: ";
+    const size_t at = log.find(warning);
+    ASSERT_NE(at, std::string::npos) << log;
+    double lowering, from, to, surface;
+    int i, j;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + warning.size() - 22,
+                          "The largest lowering: %lf m, at node (%d,%d), from %lf m to %lf m under a water level of %lf m",
+                          &lowering, &i, &j, &from, &to, &surface),
+              6);
+    EXPECT_TRUE(i >= p.i1 && i <= p.i2 && j >= p.j1 && j <= p.j2) << i << " " << j;
+    EXPECT_EQ(from, p.bed);
+    EXPECT_NEAR(surface, p.level, 1e-6);
+    EXPECT_NEAR(to, p.level - 0.01, 1e-6);
+    EXPECT_EQ(log.find("Warning: the surface update lowered the bed of ") != std::string::npos, p.surfaceLowers) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, BedAboveTheStage,
+    ::testing::Values(RaisedBed{"flume", "flume", "K 1 20 20\n", 13, 14, 1, 3, 0.8, 0.5, false},
+                      RaisedBed{"depth_averaged_channel", "channel2d", "", 15, 16, 5, 7, 1.5, 0.831989, true},
+                      RaisedBed{"channel_in_3d", "channel2d", "F 44 0\nK 1 5 10\n", 15, 16, 5, 7, 1.5, 0.831989, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

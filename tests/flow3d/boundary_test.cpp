@@ -145,10 +145,16 @@ TEST_F(FlowTest, OpeningsCarryTheirDischargeOnEverySide) {
                     EXPECT_EQ(zvel[c.i][c.j][c.k], own.z);
                 } else {
                     EXPECT_NEAR(faceDischarge(IO[1]), 0.3 * sense, 1e-12);
-                    // At the i- and j-faces w is taken over from the interior, not scaled.
+                    // At the i- and j-faces an outflow takes w over from the
+                    // interior, not scaled; an inflow keeps the direction of
+                    // its rule (here the face normal), without the velocity
+                    // along the face inside (w, and u beside the sides).
                     const FaceCell c = faceCell(side, 3, 3);
-                    if (std::abs(side) != 3) {
+                    if (std::abs(side) != 3 && type == 1) {
                         EXPECT_EQ(zvel[c.i][c.j][c.k], 0.1);
+                    } else if (std::abs(side) != 3) {
+                        EXPECT_EQ(zvel[c.i][c.j][c.k], 0.0);
+                        EXPECT_EQ(std::abs(side) == 1 ? yvel[c.i][c.j][c.k] : xvel[c.i][c.j][c.k], 0.0);
                     }
                 }
             }

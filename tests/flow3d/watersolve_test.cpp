@@ -130,15 +130,28 @@ INSTANTIATE_TEST_SUITE_P(
                      iterGlobalMax = 4;
                  },
                  kNoExit, 5, 0, 0, 1, {}, ""},
-        // The transient free surface stores in its columns what the faces do
-        // not balance; every other surface mode balances them.
+        // The transient free surface of a time-dependent run stores in its
+        // columns what the faces do not balance; every other surface mode
+        // balances them, and so does a run without a time step under it.
         StopCase{"continuity_off_with_transient_free_surface",
                  [] {
                      script.residuals = defect(1.0);
                      FlagTFS = 1;
+                     TimeStep = 1.0;
                      iterGlobalMax = 4;
                  },
                  kNoExit, 5, 0, 0, 1, {}, ""},
+        StopCase{"continuity_defect_under_the_transient_free_surface_without_a_time_step",
+                 [] {
+                     NormResidual[4] = 4.0;
+                     script.residuals = from(2, 0.01, -2e-6 * 4.0);
+                     FlagTFS = 1;
+                     fluxesAtTheFaces();
+                 },
+                 kNoExit, 2, 1, 0, 0,
+                 {"Error in continuity-ssimple\n", "Fluxes: 1.750000 1.250000 0.500000\n",
+                  "F 36 1 (the transient free surface) keeps continuity by moving the surface in time steps"},
+                 "Error in continuity  "},
         StopCase{"continuity_defect_under_a_rigid_lid",
                  [] {
                      NormResidual[4] = 4.0;

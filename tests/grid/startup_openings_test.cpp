@@ -177,6 +177,7 @@ struct ContinuityCase {
     int code;          // kNoExit when the set-up goes on
     const char* tail;  // end of the log on an exit; else the reference flux
     double reference;
+    double timeStep = 1e-20;
 };
 
 class OpeningContinuity : public StartUp, public ::testing::WithParamInterface<ContinuityCase> {};
@@ -185,6 +186,7 @@ TEST_P(OpeningContinuity, IsChecked) {
     const ContinuityCase& c = GetParam();
     FlagTFS = c.flagTFS;
     FlagCyclic = c.flagCyclic;
+    TimeStep = c.timeStep;
     box();
     setOpenings(c.records);
     EXPECT_EQ(exitCodeOf(startup), c.code);
@@ -210,12 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                        0},
         ContinuityCase{"Unbalanced", {kIn, opening(1, -1, 2, 5, 2, 5, 0, 0.9)}, 0, 0, 1,
                        "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 900.000000\n", 0},
-        // Inflow alone is allowed with the transient free surface and cyclic
-        // runs; the inflow then normalises the residuals.
-        ContinuityCase{"InflowOnlyWithTransientSurface", {kIn}, 1, 0, kNoExit, "", 1000.0},
+        // Inflow alone is allowed with the transient free surface of a
+        // time-dependent run and in cyclic runs; the inflow then normalises
+        // the residuals. Without a time step that surface stores nothing.
+        ContinuityCase{"InflowOnlyWithTransientSurface", {kIn}, 1, 0, kNoExit, "", 1000.0, 10.0},
+        ContinuityCase{"InflowOnlyWithTransientSurfaceWithoutATimeStep", {kIn}, 1, 0, 1,
+                       "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 0.000000\n"
+                       "You must always have at least two G 7 data sets in the control file when using G 7 data sets\n",
+                       0},
         ContinuityCase{"InflowOnlyInACyclicRun", {kIn, kIn}, 0, 1, kNoExit, "", 2000.0},
-        ContinuityCase{"NoFluxAtAll", {opening(0, 1, 2, 5, 2, 5, 0, 0.0), opening(1, -1, 2, 5, 2, 5, 0, 0.0)}, 0, 0, -2,
-                       "Error in setting of residual (sinit)\nFluxUt = 0.000000, FluxTot = 0.000000\n", 0}),
+        ContinuityCase{"NoFluxAtAll", {opening(0, 1, 2, 5, 2, 5, 0, 0.0), opening(1, -1, 2, 5, 2, 5, 0, 0.0)}, 0, 0, -1,
+                       "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"
+                       "they carry no water: 0.000000 kg/s in, 0.000000 kg/s out\n",
+                       0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without openings the inflow plane is scaled to the discharge, and the

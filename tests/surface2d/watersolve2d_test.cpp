@@ -252,7 +252,9 @@ TEST_F(WaterSolve2DRun, BlockedBoxes) {
 // the first.
 TEST_F(WaterSolve2DRun, TransientSurfaceModeWritesBlockForces) {
     writeFile("forcelog", "left over\n");
-    const ChannelRun run = runChannel(shortChannel(3, &startupThen<plantOneBox>, 1));
+    Channel c = shortChannel(3, &startupThen<plantOneBox>, 1);
+    c.extra = "F 33 1 1\n";  // the transient free surface moves in time steps
+    const ChannelRun run = runChannel(c);
     ASSERT_EQ(run.code, kNoExit);
     EXPECT_EQ(Iter, 4);
     EXPECT_EQ(count(readFile("forcelog"), "Forces on block 1 : "), 3);

@@ -3,9 +3,11 @@
 // Most F data sets are one row of the table below: the number, the format
 // applied at the current position of `control`, the fields it fills with
 // what each accepts, whether all fields must convert, and the message of a
-// rejected data set. A field that does not convert keeps its value (its
-// default or an earlier data set's), and the checks apply to what it then
-// holds. The data sets that do more than store and check have a small named
+// rejected data set. Every field of a row is needed: a word where it stands,
+// or a data set that ends before it, is refused with the reason. The fields
+// that a data set may leave out are the last of F 30 (the writer of `control`
+// leaves it out) and those read by a function of their own (F 174, F 199,
+// F 207). The data sets that do more than store and check have a small named
 // function: either as the work after an accepted row, or as the whole reader.
 #include <omp.h>
 
@@ -60,11 +62,19 @@ struct Field {
     // Numbers go through the shared readers, which leave a letter where a value
     // is missing to the scanner: "%lf" alone would swallow the I or N of the
     // next data set while it looks for "inf" or "nan".
-    bool scan(FILE* fp, const char* directive) const {
+    // A field that is `needed` and does not convert is refused with its place
+    // `at` (see readField); one that may be left out just does not convert.
+    bool scan(FILE* fp, const char* directive, FieldAt at, bool needed) const {
+        bool read = false;
         switch (type) {
-        case Int: return readInt(fp, *static_cast<int*>(target));
-        case Double: return readDouble(fp, *static_cast<double*>(target));
-        case Char: return std::fscanf(fp, directive, static_cast<char*>(target)) == 1;
+        case Int: return needed ? readField(fp, *static_cast<int*>(target), at) : readInt(fp, *static_cast<int*>(target));
+        case Double:
+            return needed ? readField(fp, *static_cast<double*>(target), at)
+                          : readDouble(fp, *static_cast<double*>(target));
+        case Char:
+            read = std::fscanf(fp, directive, static_cast<char*>(target)) == 1;
+            if (!read && needed) refuseField(fp, at);  // the end of the file
+            return read;
         }
         return false;
     }
@@ -93,7 +103,10 @@ struct Field {
     }
 };
 
-// "all n": exactly n fields must convert; KeepOld: conversions are not counted.
+// "all n": exactly n fields must convert; KeepOld: conversions are not
+// counted. Both refuse a field that does not convert (convertFields); the
+// difference is left to a rule of code 0, where a field that does not
+// convert keeps its value and only an "all n" row is rejected.
 enum Count { All, KeepOld };
 
 struct FDataSet {
@@ -105,7 +118,14 @@ struct FDataSet {
     void (*then)(FILE*) = nullptr;      // work of an accepted data set
     bool (*alsoAccepts)() = nullptr;    // a check across fields
     void (*reader)(FILE*) = nullptr;    // a reader of its own instead of the format
+    int optional = 0;                   // the last fields that may be left out
 };
+
+// A row whose last field may be left out: the writer of `control` leaves it out.
+FDataSet lastOptional(FDataSet row) {
+    row.optional = 1;
+    return row;
+}
 
 FDataSet special(int number, void (*reader)(FILE*)) {
     FDataSet row{number, nullptr, {}, KeepOld, nullptr};
@@ -190,7 +210,7 @@ void turbulenceModelConstant(FILE*) {
 // the one before); the codes without a model would run a half model that
 // never converges.
 void readTurbulenceModel(FILE* fp) {
-    readInt(fp, TurbulenceModel);
+    readField(fp, TurbulenceModel, FieldAt{1, 1, "F 24 n"});
     if (!isTurbulenceModel(TurbulenceModel))
         failf(1, "Error for F 24 in control: %d is no turbulence model; the models are %s\n", TurbulenceModel,
               turbulenceModelList().c_str());
@@ -331,10 +351,10 @@ std::vector<FDataSet> makeTable() {
         {27, "%d", {{SedimentScheme, range(0, 10)}}, KeepOld, "Error for F 27 in control", reportSedimentScheme},
         {28, "%d %d %d %lf", {{ADFlag, range(0, 1)}, {ADSmearNo, atLeast(0)}, {ADConvNo, atLeast(0)}, {ADSmearLim, range(0, 100.0)}},
          KeepOld, "Error for F 28 in control"},
-        {30, "%d %d %d %d %d %d ",
-         {{BedFlags[0], range(0, 6)}, {BedFlags[1], range(0, 6)}, {BedFlags[2], range(0, 6)},
-          {BedFlags[3], range(0, 6)}, {BedFlags[4], range(0, 6)}, {BedFlags[5], range(0, 6)}},
-         KeepOld, "Error for F 30 in control"},
+        lastOptional({30, "%d %d %d %d %d %d ",
+                      {{BedFlags[0], range(0, 6)}, {BedFlags[1], range(0, 6)}, {BedFlags[2], range(0, 6)},
+                       {BedFlags[3], range(0, 6)}, {BedFlags[4], range(0, 6)}, {BedFlags[5], range(0, 6)}},
+                      KeepOld, "Error for F 30 in control"}),
         {31, "%lf %lf ", {{PorosMult1, range(0, 10.0)}, {PorosMult2, range(0, 10.0)}}, KeepOld, "Error for F 31 in control"},
         {32, "%lf ", {{twoDratio, range(0, 1000.0)}}, KeepOld, "Error for F 32 in control"},
         {33, "%lf %d", {{TimeStep, atLeast(1e-20)}, {TransInnerIter, atLeast(0)}}, KeepOld, "Error for F 33 in control", reportInnerIterations},
@@ -495,17 +515,20 @@ const FDataSet* findRow(int number) {
 }
 
 // Applies the row's format one conversion at a time, as one fscanf call with
-// the whole format would: the first field that does not convert ends the
-// conversions. Returns the number of converted fields.
+// the whole format would. Every field is needed: the first that does not
+// convert refuses the data set with its reason (under a rule of code 0 it
+// ends the conversions). Returns the number of converted fields.
 int convertFields(FILE* fp, const FDataSet& row) {
     const char* p = row.format;
     int converted = 0;
+    const int count = static_cast<int>(row.fields.size());
     for (const Field& field : row.fields) {
         const char* end = std::strchr(p, '%') + 1;
         while (*end == 'l') ++end;
         const std::string directive(p, end + 1);
         p = end + 1;
-        if (!field.scan(fp, directive.c_str())) return converted;
+        const bool needed = converted < count - row.optional;
+        if (!field.scan(fp, directive.c_str(), FieldAt{converted + 1, count}, needed)) return converted;
         ++converted;
     }
     if (*p != '\0') skipSpace(fp);  // white space behind the last field

@@ -99,6 +99,34 @@ int readInts(FILE* fp, std::initializer_list<int*> values);
 // The same for numbers ("%lf" each).
 int readDoubles(FILE* fp, std::initializer_list<double*> values);
 
+// Where a field stands in its data set of `control`: its number (from 1) of
+// `count`, and the data set's form ("W 1 M Q h"; nullptr: none shown).
+struct FieldAt {
+    int number;
+    int count;
+    const char* form = nullptr;
+};
+// A field that its data set needs. When it does not convert because a word
+// stands where it should, or because the data set ends before it (the end of
+// the file, or the capital of the next data set), the data set is refused by
+// the rule of the input, with the reason: "<lead>one where number 2 of 3
+// stands: W 1 M Q h" or "<lead>the data set ends after 2 of its 3 numbers:
+// W 1 M Q h". Under a rule of code 0 it returns false, as readInt does.
+bool readField(FILE* fp, int& value, FieldAt at);
+bool readField(FILE* fp, long& value, FieldAt at);
+bool readField(FILE* fp, double& value, FieldAt at);
+// True when the data set ends at the current position (blanks and line ends
+// skipped): the end of the file, or a capital that begins a record of the
+// input being read.
+bool dataSetEndsHere(FILE* fp);
+// Integer fields that are all needed, in order, the first of them at `first`
+// (the others follow it in the same data set). False when one did not convert
+// (under a rule of code 0).
+bool readFields(FILE* fp, std::initializer_list<int*> values, FieldAt first);
+// The refusal of such a field at the current position of `fp` (returns only
+// under a rule of code 0).
+void refuseField(FILE* fp, FieldAt at);
+
 // A numbered family: the reader of each number that has one.
 struct NumberedReader {
     int number;

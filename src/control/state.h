@@ -19,6 +19,7 @@
 // Fixed table sizes.
 // ---------------------------------------------------------------------------
 constexpr int kMaxFractions = 50;               // largest lnumber that G 1 accepts
+constexpr int kMostLevels = 998;                // largest znumber: the vertical tables of the start-up
 constexpr int kFractionTable = kMaxFractions + 2;  // per-fraction tables: 0..lnumber+1
 constexpr int kEquationTable = 20;              // per-equation tables, equations 1..18 (8 + 10 components)
 

@@ -133,7 +133,9 @@ void readG2(FILE* fp) {
 
 void readG3(FILE* fp) {
     readPercentages(fp, zdistrib, static_cast<int>(std::size(zdistrib)), "G 3", {1, znumber, "G 3 p1 ... pz"});
-    if (!endsAtHundred(zdistrib)) failf(1, "Input error for G 3 in control - last number must be 100.0");
+    if (!endsAtHundred(zdistrib))
+        failf(1, "Input error for G 3 in control - last number must be 100.0 (within 1e-05), not %.10g\n",
+              znumber >= 1 ? zdistrib[znumber] : 0.0);
 }
 
 void readG4(FILE* fp) {

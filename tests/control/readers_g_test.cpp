@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 3, "0 20 40\nW 1", 1,
                 "Input error for G 3 in control - 6 numbers are needed, one per grid level (G 1); number 4 is "
                 "missing\n"},
-        Refused{'G', 3, "0 20 40 60 80 99.9", 1, "Input error for G 3 in control - last number must be 100.0"},
+        Refused{'G', 3, "0 20 40 60 80 99.9", 1,
+                "Input error for G 3 in control - last number must be 100.0 (within 1e-05), not 99.9\n"},
         Refused{'G', 4, "-1 2 2 0.1 0.1", 1, "Input error for G 4 in control"},
         Refused{'G', 4, "13 2 2 0.1 0.1", 1, "Input error for G 4 in control"},  // beyond the field (n+2)
         Refused{'G', 4, "2 2 9 0.1 0.1", 1, "Input error for G 4 in control"},

@@ -2,6 +2,7 @@
 // and the box records; the checks of the openings and the fixed lowest levels.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <iterator>
@@ -45,9 +46,9 @@ void readValues(FILE* fp, std::initializer_list<double*> values, FieldAt first) 
 // Percentages of node levels 1..znumber into p[1..], for the data set
 // `name`: the bed level first at 0, every level above the one below it (two
 // equal levels would make a layer without thickness), all within 0..100.
-// Refused with the reason when a value is missing, out of order or range,
-// or when the levels do not fit the table (checked before a value is
-// stored: then with the data set's plain line).
+// Refused with the reason when a value is missing or a word, out of order
+// or range, or when the levels do not fit the table (checked before a value
+// is stored).
 // The last may stand within the tolerance of 100 on either side
 // (kPercentTolerance), and so may any value before it.
 constexpr double kPercentTolerance = 1e-5;
@@ -57,7 +58,10 @@ void readPercentages(FILE* fp, double* p, int size, const char* name, FieldAt fi
         if (k >= size)
             failf(1, "Input error for %s in control: %d levels (G 1) are more than the %d it holds\n", name, znumber,
                   size - 1);
+        skipSpace(fp);
+        const long start = std::ftell(fp);
         if (!readDouble(fp, p[k])) {
+            if (start >= 0) std::fseek(fp, start, SEEK_SET);  // the word from where it begins
             if (!dataSetEndsHere(fp)) refuseField(fp, {first.number + k - 1, first.count, first.form});
             failf(1, "Input error for %s in control - %d numbers are needed, one per grid level (G 1); number %d is "
                      "missing\n",

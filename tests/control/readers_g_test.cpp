@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 3, "0 20 20 60 80 100", 1,
                 "Input error for G 3 in control - the numbers must increase: number 3 (20) is not above number 2 "
                 "(20)\n"},
+        Refused{'G', 3, "0 20 x 60 80 100", 1, "Input error for G 3 in control: x where number 3 of 6 stands: G 3 p1 ... pz\n"},
         Refused{'G', 3, "0 20 40\nW 1", 1,
                 "Input error for G 3 in control - 6 numbers are needed, one per grid level (G 1); number 4 is "
                 "missing\n"},

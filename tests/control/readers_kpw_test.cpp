@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'P', 3, "2 10 2 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control"},
+        Refused{'W', 1, "40 one 0.5", 1, "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h\n"},
+        Refused{'W', 4, "1 1 2 1 3 1\nW 1", 1,
+                "Input error for W 4 in control: the data set ends after 6 of its 7 numbers: W 4 dir posneg node a1 a2 b1 "
+                "b2\n"},
+        Refused{'W', 7, "0 1 1 strong 1.0", 1,
+                "Input error for W 7 in control: strong where number 4 of 5 stands: W 7 type i j strength decay\n"},
         Refused{'W', 1, "0.5 10 100", 1, "Input error for W 1 in control: the Manning number M (0.5) is outside 1 to 180\n"},
         Refused{'W', 1, "181 10 100", 1, "Input error for W 1 in control: the Manning number M (181) is outside 1 to 180\n"},
         Refused{'W', 1, "50 -1 100", 1, "Input error for W 1 in control: the discharge Q (-1 m3/s) is below 0\n"},

@@ -33,14 +33,18 @@ bool cellInField(int i, int j, int k) {
 }
 
 // The six indices of a box, fields 1 to 6 of the data set `form`, all needed.
+// A record has no earlier values to keep: the data sets that add one are
+// refused when they end early (G 18 may leave out its times), as are those
+// whose count or G 1 says how many numbers follow (G 3, G 16, G 24, G 40).
+// The data sets of parameters keep the values of the fields they leave out.
 void readBox(FILE* fp, CellBox& b, int count, const char* form) {
     readFields(fp, {&b.i1, &b.i2, &b.j1, &b.j2, &b.k1, &b.k2}, {1, count, form});
 }
 
-// Numbers of the data set `form` that are all needed, fields first.. in order.
+// Numbers of the data set `form`, fields first.. in order.
 void readValues(FILE* fp, std::initializer_list<double*> values, FieldAt first) {
     int n = first.number;
-    for (double* v : values) readField(fp, *v, {n++, first.count, first.form});
+    for (double* v : values) readField(fp, *v, {n++, first.count, first.form, first.leftOut});
 }
 
 // Percentages of node levels 1..znumber into p[1..], for the data set
@@ -84,9 +88,11 @@ bool endsAtHundred(const double* p) {
     return std::fabs(last - 100.0) <= kPercentTolerance;
 }
 
-// Concentrations of the point source, size classes 1..lnumber.
+// Concentrations of the point source, size classes 1..lnumber (those left
+// out keep theirs).
 void readPointSourceConcentrations(FILE* fp, int first, const char* form) {
-    for (int l = 1; l <= lnumber; ++l) readField(fp, pointsource[l], {first + l - 1, first + lnumber - 1, form});
+    for (int l = 1; l <= lnumber; ++l)
+        readField(fp, pointsource[l], {first + l - 1, first + lnumber - 1, form, LeftOut::Kept});
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +133,7 @@ void readG1(FILE* fp) {
 }
 
 void readG2(FILE* fp) {
-    readFields(fp, {&iblok1, &iblok2, &jblok1, &jblok2}, {1, 4, "G 2 i1 i2 j1 j2"});
+    readFields(fp, {&iblok1, &iblok2, &jblok1, &jblok2}, {1, 4, "G 2 i1 i2 j1 j2", LeftOut::Kept});
     if (iblok1 < 2 || iblok1 > iblok2 || iblok2 > xnumber || jblok1 < 2 || jblok1 > jblok2 || jblok2 > ynumber)
         failf(1,
               "Input error for G 2 in control: the blocked columns i %d to %d, j %d to %d must lie in order within i 2 "
@@ -144,7 +150,7 @@ void readG3(FILE* fp) {
 
 void readG4(FILE* fp) {
     constexpr const char* form = "G 4 i j k c1 ... cL";
-    readFields(fp, {&i_pointsource, &j_pointsource, &k_pointsource}, {1, 3 + lnumber, form});
+    readFields(fp, {&i_pointsource, &j_pointsource, &k_pointsource}, {1, 3 + lnumber, form, LeftOut::Kept});
     if (!cellInField(i_pointsource, j_pointsource, k_pointsource) || lnumber > kMaxFractions)
         failf(1, "Input error for G 4 in control");
     readPointSourceConcentrations(fp, 4, form);
@@ -153,7 +159,7 @@ void readG4(FILE* fp) {
 void readG5(FILE* fp) {
     constexpr const char* form = "G 5 i1 i2 j1 j2 k1 k2 c1 ... cL";
     readFields(fp, {&i_pointsource, &i2_pointsource, &j_pointsource, &j2_pointsource, &k_pointsource, &k2_pointsource},
-               {1, 6 + lnumber, form});
+               {1, 6 + lnumber, form, LeftOut::Kept});
     if (!cellInField(i_pointsource, j_pointsource, k_pointsource))
         failf(1, "Input error for G 5 in control\nWrong first indexes");
     if (!cellInField(i2_pointsource, j2_pointsource, k2_pointsource))
@@ -166,8 +172,8 @@ void readG5(FILE* fp) {
 
 void readG6(FILE* fp) {
     constexpr const char* form = "G 6 i j k R C";
-    readFields(fp, {&iSurf, &jSurf, &kSurf}, {1, 5, form});
-    readValues(fp, {&RelaxSurface, &ConvSurface}, {4, 5, form});
+    readFields(fp, {&iSurf, &jSurf, &kSurf}, {1, 5, form, LeftOut::Kept});
+    readValues(fp, {&RelaxSurface, &ConvSurface}, {4, 5, form, LeftOut::Kept});
     skipSpace(fp);
     if (iSurf < 1 || !atMost(iSurf, xnumber, 1) || jSurf < 1 || !atMost(jSurf, ynumber, 1) || kSurf < 1 ||
         !atMost(kSurf, znumber, 1))
@@ -226,7 +232,7 @@ void readG8(FILE* fp) {
 }
 
 void readG9(FILE* fp) {
-    readField(fp, SpecEnergy, {1, 1, "G 9 i"});
+    readField(fp, SpecEnergy, {1, 1, "G 9 i", LeftOut::Kept});
     if (SpecEnergy < 1 || SpecEnergy > xnumber) failf(1, "Error for G 9 in control");
 }
 
@@ -283,7 +289,7 @@ void readG14(FILE* fp) {
 
 // A scale outside 0.5..5 is taken to the nearer end, and the log says so.
 void readG15(FILE* fp) {
-    readField(fp, MouseScale, {1, 1, "G 15 s"});
+    readField(fp, MouseScale, {1, 1, "G 15 s", LeftOut::Kept});
     const double given = MouseScale;
     MouseScale = std::clamp(MouseScale, 0.5, 5.0);
     if (MouseScale != given) logf("G 15: the scale %g is taken as %g (G 15 takes 0.5 to 5)\n", given, MouseScale);
@@ -324,12 +330,12 @@ void readG17(FILE* fp) {
 }
 
 void readG18(FILE* fp) {
+    constexpr const char* form = "G 18 i1 i2 j1 j2 k1 k2 c v [t1 t2]";
     BorderSourceRecord& r =
-        readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n",
-                         "G 18 i1 i2 j1 j2 k1 k2 c v [t1 t2]");
+        readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n", form);
     r.startTime = 0.0;
-    readDouble(fp, r.startTime);
-    if (!readDouble(fp, r.endTime)) {
+    readField(fp, r.startTime, {9, 10, form, LeftOut::Kept});
+    if (!readField(fp, r.endTime, {10, 10, form, LeftOut::Kept})) {
         r.endTime = 1e20;
     } else if (r.endTime <= r.startTime) {
         logf("G 18: the end time %g of box %d is not above its start %g: the box acts to the end of the run\n",

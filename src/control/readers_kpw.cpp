@@ -58,13 +58,14 @@ void readK3(FILE* fp) {
     }
 }
 
-// Six per-equation values of K `number`, each tested as it is read. Where the
-// data set counts its fields each is needed (refused with its reason);
-// otherwise the values may end early (a word or the next data set ends
-// them), and the rest keep theirs.
+// Six per-equation values of K `number`, each tested as it is read. A word
+// where one stands is refused with its reason. Where the data set counts its
+// fields each is needed; otherwise the data set may end early (at the next
+// data set), and the rest keep theirs.
 void readEquationTable(FILE* fp, int number, int* table, int largest, bool counted) {
+    const LeftOut leftOut = counted ? LeftOut::Refused : LeftOut::Kept;
     for (int e = 1; e <= 6; ++e) {
-        const bool read = counted ? readField(fp, table[e], {e, 6, kEquationForm[number]}) : readInt(fp, table[e]);
+        const bool read = readField(fp, table[e], {e, 6, kEquationForm[number], leftOut});
         if (counted && !read) failf(1, "Input error for K %d in control", number);  // a rule of code 0
         if (!read) return;
         if (table[e] < 0 || table[e] > largest)
@@ -149,6 +150,11 @@ constexpr NumberedReader kPReaders[] = {{2, readP2}, {3, readP3}, {4, readP4}, {
 // W
 // ---------------------------------------------------------------------------
 
+// The W data sets take all their numbers: one that ends early is refused.
+// A discharge or downstream level of W 1 left out would keep its default of
+// 0, and the start-up would then fail on a dry section with advice that does
+// not name the missing number. W 2, W 3 and W 5 read as many numbers as their
+// count says; W 4, W 6 and W 7 add a record, which has no earlier values.
 void readW1(FILE* fp) {
     constexpr const char* form = "W 1 M Q h";
     int n = 0;

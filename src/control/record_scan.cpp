@@ -336,9 +336,11 @@ bool dataSetEndsHere(FILE* fp) {
 
 void refuseField(FILE* fp, FieldAt at) {
     if (nonFiniteRule.code == 0) return;
+    const bool ends = dataSetEndsHere(fp);
+    if (ends && at.leftOut == LeftOut::Kept) return;  // the fields left out keep their values
     const std::string form = at.form ? std::string(": ") + at.form : std::string();
     std::fflush(nullptr);
-    if (dataSetEndsHere(fp))
+    if (ends)
         failf(nonFiniteRule.code, "%sthe data set ends after %d of its %d numbers%s\n", nonFiniteRule.lead,
               at.number - 1, at.count, form.c_str());
     std::string word;
@@ -373,7 +375,7 @@ bool readField(FILE* fp, double& value, FieldAt at) {
 bool readFields(FILE* fp, std::initializer_list<int*> values, FieldAt first) {
     int n = first.number;
     for (int* v : values)
-        if (!readField(fp, *v, {n++, first.count, first.form})) return false;
+        if (!readField(fp, *v, {n++, first.count, first.form, first.leftOut})) return false;
     return true;
 }
 

@@ -129,7 +129,7 @@ TEST_F(ReaderTest, DistributionBoxOutsideTheFinalGridIsRefused) {
 TEST_F(ReaderTest, IndexChecksHoldForSizesOfIntMax) {
     for (const char* dataSet : {"G 6 2147483647 2 2 1 1\n", "G 10 2 2147483647 2 3 2 3 1.0\n",
                                 "G 14 1 2147483647 2 2\n", "G 19 2147483647 1 1 2 1 2 0 0\n",
-                                "G 21 1 2147483647 1 2 1 2\n", "P 3 2147483647 2 2 1\n", "G 4 2147483647 2 2 0.1\n"}) {
+                                "G 21 1 2147483647 1 2 1 2\n", "P 3 2147483647 2 2 1\n", "G 4 2147483647 2 2\n"}) {
         resetEngine();
         xnumber = ynumber = znumber = INT_MAX;
         lnumber = 1;

@@ -63,16 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F15_negative", "F 15 -1\n", 1, "Error for F 15 in control"},
         Rejected{"F15_above", "F 15 21\n", 1, "Error for F 15 in control"},
         // Rule of kept values: the default -2.0 itself lies outside the range.
-        // A word where a number stands, a data set that ends before its last
-        // number: neither the next data set nor the "nan" of a word is taken
-        // for the value.
+        // A word where a number stands: the "nan" of a word is not taken for
+        // the value either.
         Rejected{"F16_word", "F 16 rough\n", 1, "Input error for F 16 in control: rough where number 1 of 1 stands\n"},
         Rejected{"F9_word_beginning_like_nan", "F 9\nnarrow reach\n", 1,
                  "Input error for F 9 in control: narrow where number 1 of 1 stands\n"},
-        Rejected{"F3_next_data_set", "F 3\nI 1 0.25\n", 1,
-                 "Input error for F 3 in control: the data set ends after 0 of its 1 numbers\n"},
         Rejected{"F11_second_field_a_word", "F 11 3.0 x\n", 1, "Input error for F 11 in control: x where number 2 of 2 stands\n"},
-        Rejected{"F33_end_of_file", "F 33 60", 1, "Input error for F 33 in control: the data set ends after 1 of its 2 numbers\n"},
+        Rejected{"F30_sixth_flag_a_word", "F 30 1 2 3 4 5 x\n", 1,
+                 "Input error for F 30 in control: x where number 6 of 6 stands\n"},
         Rejected{"F17", "F 17 1e-11\n", 1, "Error for F 17 in control"},
         Rejected{"F18_default_zero", "F 18 0\n", 1, "Error for F 18 in control"},
         Rejected{"F19", "F 19 10.5\n", 1, "Error for F 19 in control"},
@@ -198,7 +196,30 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(TimeStep, 1e-11);
                      EXPECT_EQ(TransInnerIter, 4);
                  }},
-        Accepted{"F28_default_from_grid_size", "F 20 1\n", [] { EXPECT_EQ(ADConvNo, 10 * 5 * 4); }},
+        // A data set that ends early (at the next data set or the end of the
+        // file): the fields left out keep their default or an earlier value.
+        Accepted{"F28_default_from_grid_size", "F 28 0 3\n",
+                 [] {
+                     EXPECT_EQ(ADFlag, 0);
+                     EXPECT_EQ(ADSmearNo, 3);
+                     EXPECT_EQ(ADConvNo, 10 * 5 * 4);
+                 }},
+        Accepted{"F3_missing_value_leaves_the_next_data_set", "F 3\nI 1 0.25\n",
+                 [] {
+                     EXPECT_EQ(convergence, 1e-6);
+                     EXPECT_EQ(inflow[1], 0.25);
+                 }},
+        Accepted{"F33_at_the_end_of_the_file_keeps_the_inner_iterations", "F 33 60",
+                 [] {
+                     EXPECT_EQ(TimeStep, 60.0);
+                     EXPECT_EQ(TransInnerIter, 1);
+                 }},
+        Accepted{"F33_keeps_an_earlier_value", "F 33 1e-20 5\nF 33 60\nF 20 2\n",
+                 [] {
+                     EXPECT_EQ(TimeStep, 60.0);
+                     EXPECT_EQ(TransInnerIter, 5);
+                     EXPECT_EQ(IterF2, 2);
+                 }},
         Accepted{"F30_five_flags_as_the_writer_leaves_them", "F 30 1 2 3 4 5\nF 20 2\n",
                  [] {
                      for (int n = 0; n < 5; ++n) EXPECT_EQ(BedFlags[n], n + 1);
@@ -322,6 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F197_no_value", "F 197 x\n", 1, "Input error for F 197 in control: x where number 1 of 1 stands\n"},
         Rejected{"F198_no_value", "F 198 x\n", 1, "Input error for F 198 in control: x where number 1 of 1 stands\n"},
         Rejected{"F199_zero", "F 199 1.0 0\n", 1, "Error for F 199 in control"},
+        // The optional values of F 174, F 199 and F 207 may be left out, but a
+        // word where one stands is refused (lnumber is 2 in these tests).
+        Rejected{"F174_sub_flag_a_word", "F 174 1 0 cyclic\n", 1, "Input error for F 174 in control: cyclic where number 3 of 4 stands\n"},
+        Rejected{"F199_word", "F 199 0.5 x\n", 1, "Input error for F 199 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F207_word", "F 207 1 5 7 x\n", 1, "Input error for F 207 in control: x where number 4 of 4 stands\n"},
         Rejected{"F199_above_50", "F 199 50.5\n", 1, "Error for F 199 in control"},
         Rejected{"F200", "F 200 1 0.1 -0.1\n", 1, "Error for F 200 in control"},
         Rejected{"F206_no_value", "F 206 x\n", 1, "Input error for F 206 in control: x where number 1 of 1 stands\n"},
@@ -392,11 +418,6 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
                      EXPECT_DOUBLE_EQ(invSchmidt[50], 0.5);
                  }},
-        Accepted{"F199_stops_at_a_word", "F 199 0.5 x\n",
-                 [] {
-                     EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
-                     EXPECT_EQ(invSchmidt[2], 1.0);
-                 }},
         Accepted{"F199_missing_class_leaves_the_next_data_set", "F 199 0.5\nI 1 0.25\n",
                  [] {
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
@@ -408,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
                      EXPECT_DOUBLE_EQ(invSchmidt[2], 0.25);
                  }},
-        Accepted{"F207_optional_values", "F 207 1 5 7 x\n",
+        Accepted{"F207_optional_values", "F 207 1 5 7\n",
                  [] {
                      EXPECT_EQ(FlagStress1DLL, 1);
                      EXPECT_EQ(AllocStress1DLL, 5);

@@ -112,7 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 24, "2 z 1 0 U 7 0", 1, "Error in G 24 data set \n"},
         Refused{'G', 24, "1 z 1 3", 1, "Error in G 24 data set \n"},
         Refused{'G', 40, "0", 1, "Input error for G 40 in control"},
-        Refused{'G', 40, "50 1.0 10.0", 1, "Input error for G 40 in control"}));
+        Refused{'G', 40, "50 1.0 10.0", 1, "Input error for G 40 in control"},
+        // A data set that adds a record has no earlier values to keep: one that
+        // ends early is refused, as are the lists whose count says how long they are.
+        Refused{'G', 7, "0 1 2 5 2 6 0 0 1.0\nW 1", 1,
+                "Input error for G 7 in control: the data set ends after 9 of its 12 numbers: G 7 t s a1 a2 b1 b2 p u Q "
+                "dx dy dz\n"},
+        Refused{'G', 8, "2 3 2 3 2 3 0.5", 1,
+                "Input error for G 8 in control: the data set ends after 7 of its 9 numbers: G 8 i1 i2 j1 j2 k1 k2 u v w\n"},
+        Refused{'G', 13, "0 2 3 2 3 2\nW 1", 1,
+                "Input error for G 13 in control: the data set ends after 6 of its 7 numbers: G 13 t i1 i2 j1 j2 k1 k2\n"},
+        Refused{'G', 40, "2 1.0 10.0\nW 1", 1,
+                "Input error for G 40 in control: the data set ends after 3 of its 5 numbers: G 40 n z1 t1 ... zn tn\n"},
+        // A word where a number stands, in a data set that may end early.
+        Refused{'G', 4, "2 2 2 0.1 x", 1, "Input error for G 4 in control: x where number 5 of 5 stands: G 4 i j k c1 ... cL\n"}));
+
+// A data set of parameters that ends early (at the next data set or the end
+// of the file) keeps the values of the fields it leaves out.
+TEST_F(RecordsTest, GParametersLeftOutKeepTheirValues) {
+    EXPECT_EQ(readText("11 9 7 0.5 1e-3\n", dataSet('G', 6)), kNoExit);
+    EXPECT_EQ(readText("10 8 6 0.25\nK 1 10 10", dataSet('G', 6)), kNoExit);
+    EXPECT_EQ(iSurf, 10);
+    EXPECT_EQ(kSurf, 6);
+    EXPECT_DOUBLE_EQ(RelaxSurface, 0.25);
+    EXPECT_DOUBLE_EQ(ConvSurface, 1e-3);
+    EXPECT_EQ(readText("2 2 2 0.1 0.2", dataSet('G', 4)), kNoExit);
+    EXPECT_EQ(readText("3 3 3 0.4", dataSet('G', 4)), kNoExit);
+    EXPECT_EQ(i_pointsource, 3);
+    EXPECT_DOUBLE_EQ(pointsource[1], 0.4);
+    EXPECT_DOUBLE_EQ(pointsource[2], 0.2);
+    EXPECT_EQ(boogieText(), "");
+}
 
 TEST_F(RecordsTest, GNumbersWithoutReaderAreDeclined) {
     writeFile("input", "1 2 3");

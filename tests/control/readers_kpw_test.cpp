@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'K', 3, "0.8 0.8 0.8\nW 1", 1, "Input error for K 3 in control: the data set ends after 3 of its 6 numbers: K 3 u v w p k e\n"},
         Refused{'K', 4, "1 1 21 5 1 1", 1, "Input error for K 4 in control: value 3 (w) = 21 is outside 0 to 20\n"},
         Refused{'K', 4, "1 -1 1 5 1 1", 1, "Input error for K 4 in control: value 2 (v) = -1 is outside 0 to 20\n"},
+        Refused{'K', 4, "1 1 x 5 1 1", 1, "Input error for K 4 in control: x where number 3 of 6 stands: K 4 u v w p k e\n"},
         Refused{'K', 5, "0 0 0 11 0 0", 1, "Input error for K 5 in control: value 4 (p') = 11 is outside 0 to 10\n"},
         Refused{'K', 5, "0 0 0\nW 1", 1, "Input error for K 5 in control: the data set ends after 3 of its 6 numbers: K 5 u v w p k e\n"},
         // Block corrections that do nothing, on the equation they are given for.
@@ -67,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control"},
         Refused{'W', 1, "40 one 0.5", 1, "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h\n"},
+        // W 1 without its downstream level: no default would mean anything.
+        Refused{'W', 1, "40 1.0\nW 2 3 1 5 10", 1,
+                "Input error for W 1 in control: the data set ends after 2 of its 3 numbers: W 1 M Q h\n"},
+        Refused{'W', 2, "3 1 5\nK 1 10 10", 1,
+                "Input error for W 2 in control: the data set ends after 3 of its 4 numbers: W 2 n i1 ... in\n"},
+        Refused{'W', 6, "5", 1, "Input error for W 6 in control: the data set ends after 1 of its 2 numbers: W 6 i j\n"},
         Refused{'W', 4, "1 1 2 1 3 1\nW 1", 1,
                 "Input error for W 4 in control: the data set ends after 6 of its 7 numbers: W 4 dir posneg node a1 a2 b1 "
                 "b2\n"},

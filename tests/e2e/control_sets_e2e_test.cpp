@@ -198,30 +198,40 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"timei", inflowRecords(200)}}},
         SetCase{"timei_longer_series_of_F81", "F 33 1.0 1\nF 81 201\n", kNormalEnd, "", "", {{"timei", inflowRecords(200)}}},
         SetCase{"timei_199_records", "F 33 1.0 1\n", kNormalEnd, "", "", {{"timei", inflowRecords(199)}}},
-        // Every field a flow data set needs: a word where a number stands, a
-        // data set that ends before its last number (here at the next data
-        // set), each beside the data set read whole.
+        // A word where a number stands is refused in every data set of the
+        // flow, beside the data set read whole.
         SetCase{"W1_word", "W 1 40.0 one 0.5\n", 1,
                 "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h"},
-        SetCase{"W1_without_level", "W 1 40.0 1.0\nW 2 3 1 11 21\n", 1,
-                "Input error for W 1 in control: the data set ends after 2 of its 3 numbers: W 1 M Q h"},
         SetCase{"W1_whole_with_a_unit", "W 1 40.0 1.0 0.5 m\n", kNormalEnd, ""},
-        SetCase{"G6_short", "G 6 21 3 6 1.0\n", 1,
-                "Input error for G 6 in control: the data set ends after 4 of its 5 numbers: G 6 i j k R C"},
         SetCase{"G6_word", "G 6 21 3 6 1.0 x\n", 1, "Input error for G 6 in control: x where number 5 of 5 stands: G 6 i j k R C"},
         SetCase{"G6_whole", "G 6 21 3 6 1.0 0.01\n", kNormalEnd, ""},
         SetCase{"F33_word", "F 33 ten 5\n", 1, "Input error for F 33 in control: ten where number 1 of 2 stands"},
-        SetCase{"F33_short", "F 33 1e-20\nK 1 3 20\n", 1,
-                "Input error for F 33 in control: the data set ends after 1 of its 2 numbers"},
         SetCase{"F33_whole", "F 33 1e-20 5\n", kNormalEnd, ""},
         SetCase{"G7_word_for_the_discharge", "G 7 0 1 2 5 2 6 0 0 one 1.0 0.0 0.0\n", 1,
                 "Input error for G 7 in control: one where number 9 of 12 stands: G 7 t s a1 a2 b1 b2 p u Q dx dy dz"},
-        SetCase{"K2_short", "K 2 0\nK 1 3 20\n", 1,
-                "Input error for K 2 in control: the data set ends after 1 of its 2 numbers: K 2 w r"},
-        // The values that a data set may leave out: the last sweeps of K 4, the
+        // A data set that ends early (at the next data set or the end of the
+        // file) keeps the values of the fields it leaves out, the default or an
+        // earlier data set's: F 33 60 runs with one inner iteration, as F 33 60 1
+        // does; G 6 on the default residual; the last sweeps of K 4, the
         // sub-flags of F 174, the last of F 30, the times of G 18.
+        SetCase{"F33_without_inner_iterations", "F 33 60\nK 1 3 20\n", kNormalEnd, "", "Transient inner iterations: 1\n"},
+        SetCase{"F33_with_one_inner_iteration", "F 33 60 1\n", kNormalEnd, "", "Transient inner iterations: 1\n"},
+        SetCase{"G6_without_its_residual", withoutLines(example("flume", "control"), "G 6") + "G 6 21 3 6 1.0\n",
+                kNormalEnd, "", "", {}, true},
         SetCase{"optional_fields_left_out", "K 4 1 1 1 5\nF 174 0\nF 30 0 0 0 0 0\nF 50 1\nG 18 1 1 2 5 2 6 0 0.5\n",
                 kNormalEnd, ""},
+        // Data sets that take all their numbers: W 1 (a downstream level left
+        // out has no meaning), the counted ones (K 1, K 2, K 3) and the
+        // records (G 7).
+        SetCase{"W1_without_level", "W 1 40.0 1.0\nW 2 3 1 11 21\n", 1,
+                "Input error for W 1 in control: the data set ends after 2 of its 3 numbers: W 1 M Q h"},
+        SetCase{"K1_without_surface_passes", "K 1 2000\nK 2 0 1\n", 1,
+                "Input error for K 1 in control: the data set ends after 1 of its 2 numbers: K 1 N s"},
+        SetCase{"K2_short", "K 2 0\nK 1 3 20\n", 1,
+                "Input error for K 2 in control: the data set ends after 1 of its 2 numbers: K 2 w r"},
+        SetCase{"G7_without_its_direction", "G 7 0 1 2 5 2 6 0 0 1.0\nK 1 2000 20\n", 1,
+                "Input error for G 7 in control: the data set ends after 9 of its 12 numbers: G 7 t s a1 a2 b1 b2 p u Q "
+                "dx dy dz"},
         // Range refusals name their fault.
         SetCase{"G7_beyond_the_grid", "G 7 0 1 2 5 2 7 0 0 1.0 1.0 0.0 0.0\n", 1,
                 "Input error for G 7 in control: opening 3: b2 (7) is beyond the last cell along k (6) of side 1"},

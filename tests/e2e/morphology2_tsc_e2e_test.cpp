@@ -30,7 +30,7 @@ std::string control(int steps, int driver, const std::string& more) {
     replace("K 1 2000 20", "K 1 " + std::to_string(steps) + " 20");
     replace("I 1 0.01", "I 1 2.0");
     replace("I 2 0.05", "I 2 5.0");
-    return text + "F 37 " + std::to_string(driver) + "\nF 33 60 1\n" + more;
+    return text + "F 37 " + std::to_string(driver) + "\nF 33 60\n" + more;
 }
 
 std::string control(int steps, int fracVer) { return control(steps, 2, "F 303 " + std::to_string(fracVer) + "\n"); }

@@ -34,7 +34,7 @@ std::string control(const std::string& letters, int steps, const std::string& mo
     replace("K 1 2000 20", "K 1 " + std::to_string(steps) + " 20");
     replace("I 1 0.01", "I 1 2.0");
     replace("I 2 0.05", "I 2 5.0");
-    return text + "F 37 1\nF 33 60 1\n" + more;
+    return text + "F 37 1\nF 33 60\n" + more;
 }
 
 using morphtest::Bed;

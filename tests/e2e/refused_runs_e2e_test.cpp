@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedRun{"transient_morphology_without_time_step", "WISM", "F 37 1\n", 1,
                    "Error for F 33 in control: the transient morphology needs a time step above 1e-8 s\n"},
-        RefusedRun{"transient_morphology_with_F_33", "WISM", "F 37 1\nF 33 60 1\n", kNormalEnd,
+        RefusedRun{"transient_morphology_with_F_33", "WISM", "F 37 1\nF 33 60\n", kNormalEnd,
                    " ***** In morphology_tsc **********\n"},
         RefusedRun{"S_without_I", "WSM", "", 1,
                    "Error for F 2 in control: letter S needs letter I before it in the run string\n"},

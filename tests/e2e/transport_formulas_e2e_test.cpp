@@ -79,7 +79,7 @@ std::string control(char letter, const std::string& more) {
            "G 7 0 1 2 5 2 5 0 0 1.44 1 0 0\nG 7 1 -1 2 5 2 5 0 0 1.44 1 0 0\n"
            "W 1 40 0.002 0.8\nW 2 2 1 8\nK 1 2 20\nK 2 0 1\n"
            "S 1 0.0003 0.04\nN 0 1 1.0\nI 1 0.0\nB 0 0 0 0 0\n"
-           "F 33 10 1\nF 68 2\nF 106 0.05\n" +
+           "F 33 10\nF 68 2\nF 106 0.05\n" +
            more;
 }
 

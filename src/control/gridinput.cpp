@@ -59,8 +59,8 @@ FileGrid fileGrid() {
 // The nodes of a grid file, each given once: a node outside the file's node
 // lines or given twice cannot mean what it says (a G 1 smaller than the file
 // would compute on a corner of it, a later line would silently replace an
-// earlier one). Nodes outside are refused after the whole file with their
-// count and the first; a node given twice at its second line.
+// earlier one). Both are refused after the whole file with their count and
+// the first (a node given twice at its second line).
 class NodeRecords {
 public:
     NodeRecords(RecordReader& r, NodePlane<char>& given) : r_(r), given_(given), grid_(fileGrid()) {}
@@ -71,8 +71,15 @@ public:
             if (outside_++ == 0) firstOutside_ = r_.recordStart();
             return false;
         }
-        if (given_(static_cast<int>(i), static_cast<int>(j)))
-            r_.refuse("node %lld %lld given twice, first on line %ld", i, j, line_(static_cast<int>(i), static_cast<int>(j)));
+        if (given_(static_cast<int>(i), static_cast<int>(j))) {
+            if (twice_++ == 0) {
+                firstTwice_ = r_.recordStart();
+                twiceNode_[0] = static_cast<int>(i);
+                twiceNode_[1] = static_cast<int>(j);
+                twiceFirstLine_ = line_(static_cast<int>(i), static_cast<int>(j));
+            }
+            return false;
+        }
         given_(static_cast<int>(i), static_cast<int>(j)) = 1;
         line_(static_cast<int>(i), static_cast<int>(j)) = r_.recordLine();
         return true;
@@ -88,6 +95,21 @@ public:
         r_.refuseAt(firstOutside_, "%s outside the %d x %d node lines of G 1", what, grid_.X, grid_.Y);
     }
 
+    void refuseTwice() const {
+        if (twice_ == 0) return;
+        if (twice_ > 1)
+            r_.refuseAt(firstTwice_, "the first of %ld nodes given twice: node %d %d, first on line %ld", twice_,
+                        twiceNode_[0], twiceNode_[1], twiceFirstLine_);
+        r_.refuseAt(firstTwice_, "node %d %d given twice, first on line %ld", twiceNode_[0], twiceNode_[1],
+                    twiceFirstLine_);
+    }
+
+    // Every fault of the file's nodes: those outside the grid first.
+    void refuseFaults() const {
+        refuseOutside();
+        refuseTwice();
+    }
+
 private:
     RecordReader& r_;
     NodePlane<char>& given_;
@@ -95,6 +117,10 @@ private:
     FileGrid grid_;
     long outside_ = 0;
     std::size_t firstOutside_ = 0;
+    long twice_ = 0;
+    std::size_t firstTwice_ = 0;
+    int twiceNode_[2] = {0, 0};
+    long twiceFirstLine_ = 0;
 };
 
 // Halving the node spacing along i (or j): the file holds m = (n+1)/2 node
@@ -174,7 +200,7 @@ int readKoordina(InputText& t, NodePlane<char>& given) {
         spreadColumn(static_cast<int>(i), static_cast<int>(j), bed, top, zdistrib);
         ++stored;
     }
-    nodes.refuseOutside();
+    nodes.refuseFaults();
     return stored;
 }
 
@@ -280,7 +306,7 @@ void readKoomin() {
         ++records;
         if (nodes.take(i, j)) lowest(static_cast<int>(i), static_cast<int>(j)) = z;
     }
-    nodes.refuseOutside();
+    nodes.refuseFaults();
     if (records <= 2)
         failf(-1,
               "Error in reading koomin file: only %ld points are read\n"

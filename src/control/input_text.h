@@ -126,6 +126,11 @@ public:
     // The fields of the current record, for the messages.
     void describe(const char* shape) { shape_ = shape; }
 
+    // Where the current record begins (its letter) and where the reading
+    // stands (behind the last field taken), as positions of the text.
+    std::size_t recordAt() const { return record_; }
+    std::size_t position() const { return offsetOf(p_); }
+
     // The line number of the current record (from 1).
     long recordLine() const { return lineMode_ ? line_.number : t_.lineAt(record_); }
     std::size_t recordStart() const { return t_.lineStart(record_); }

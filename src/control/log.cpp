@@ -34,11 +34,15 @@ void noteNumericalFailure() {
 void setExitHandler(ExitHandler handler) { gExitHandler = handler; }
 
 void endRun(int code) {
-    // A default grid that this run wrote and could not use is not left
-    // behind for the next run to read (it is written anew then).
+    // A default grid or control that this run wrote and could not use is not
+    // left behind for the next run to read (it is written anew then).
     if (code != 0 && defaultGridPending) {
         defaultGridPending = false;
         std::remove("koordina");
+    }
+    if (code != 0 && defaultControlPending) {
+        defaultControlPending = false;
+        std::remove("control");
     }
     if (gExitHandler) gExitHandler(code);
     std::exit(code);

@@ -17,8 +17,9 @@ void noteNumericalFailure();
 
 // Ends the process with the given exit code. Every error of every subsystem
 // leaves through here. Open C streams are flushed by the runtime. A failure
-// (any code but 0) before the run has taken the default `koordina` it wrote
-// (defaultGridPending) removes that file.
+// (any code but 0) before the run has taken the default `koordina` or
+// `control` it wrote (defaultGridPending, defaultControlPending) removes that
+// file.
 [[noreturn]] void endRun(int code);
 
 // Tests replace the way out: the handler must not return (it throws).

@@ -3,10 +3,13 @@
 // Most F data sets are one row of the table below: the number, the format
 // applied at the current position of `control`, the fields it fills with
 // what each accepts, whether all fields must convert, and the message of a
-// rejected data set. A field that does not convert keeps its value (its
-// default or an earlier data set's), and the checks apply to what it then
-// holds. The data sets that do more than store and check have a small named
-// function: either as the work after an accepted row, or as the whole reader.
+// rejected data set. A word where a field stands is refused with the reason.
+// A data set that ends early (at the next data set or the end of the file)
+// is refused as well where its row counts its fields ("all n"); elsewhere the
+// fields left out keep their values (the default or an earlier data set's),
+// and the checks apply to what they hold. The data sets that do more than
+// store and check have a small named function: either as the work after an
+// accepted row, or as the whole reader.
 #include <omp.h>
 
 #include <algorithm>
@@ -60,11 +63,17 @@ struct Field {
     // Numbers go through the shared readers, which leave a letter where a value
     // is missing to the scanner: "%lf" alone would swallow the I or N of the
     // next data set while it looks for "inf" or "nan".
-    bool scan(FILE* fp, const char* directive) const {
+    // A field that does not convert is refused with its place `at`, or
+    // keeps its value where the data set ends early (see readField).
+    bool scan(FILE* fp, const char* directive, FieldAt at) const {
+        bool read = false;
         switch (type) {
-        case Int: return readInt(fp, *static_cast<int*>(target));
-        case Double: return readDouble(fp, *static_cast<double*>(target));
-        case Char: return std::fscanf(fp, directive, static_cast<char*>(target)) == 1;
+        case Int: return readField(fp, *static_cast<int*>(target), at);
+        case Double: return readField(fp, *static_cast<double*>(target), at);
+        case Char:
+            read = std::fscanf(fp, directive, static_cast<char*>(target)) == 1;
+            if (!read) refuseField(fp, at);  // the end of the file
+            return read;
         }
         return false;
     }
@@ -93,7 +102,9 @@ struct Field {
     }
 };
 
-// "all n": exactly n fields must convert; KeepOld: conversions are not counted.
+// "all n": exactly n fields must convert; KeepOld: conversions are not
+// counted, and the fields a data set leaves out at its end keep their values.
+// Both refuse a word where a field stands (convertFields).
 enum Count { All, KeepOld };
 
 struct FDataSet {
@@ -186,11 +197,11 @@ void turbulenceModelConstant(FILE*) {
     }
 }
 
-// F 24: a code of a model of its own (a value that does not convert keeps
-// the one before); the codes without a model would run a half model that
-// never converges.
+// F 24: a code of a model of its own (an F 24 without its number keeps the
+// one before); the codes without a model would run a half model that never
+// converges.
 void readTurbulenceModel(FILE* fp) {
-    readInt(fp, TurbulenceModel);
+    readField(fp, TurbulenceModel, FieldAt{1, 1, "F 24 n", LeftOut::Kept});
     if (!isTurbulenceModel(TurbulenceModel))
         failf(1, "Error for F 24 in control: %d is no turbulence model; the models are %s\n", TurbulenceModel,
               turbulenceModelList().c_str());
@@ -239,18 +250,19 @@ void readCohesion(FILE* fp) {
         failf(1, "Error for F 131 in control - negative cohesion\n");
 }
 
-// F 174: the sub-flags that do not follow are switched off.
+// F 174: the sub-flags left out are switched off.
 void readCyclicSubFlags(FILE* fp) {
+    int n = 1;
     for (int* flag : {&FlagCyclicS, &FlagCyclicF, &FlagCyclicC})
-        if (!readInt(fp, *flag)) *flag = 0;
+        if (!readField(fp, *flag, {++n, 4, nullptr, LeftOut::Kept})) *flag = 0;
 }
 
-// F 199: one Schmidt number per size class, up to the first that does not convert.
+// F 199: one Schmidt number per size class; the classes left out keep theirs.
 void readSchmidtPerClass(FILE* fp) {
     const int last = std::min(lnumber, kMaxFractions);  // G 1 accepts no more classes
     for (int l = 1; l <= last; ++l) {
         double s = 0.0;
-        if (!readDouble(fp, s)) return;
+        if (!readField(fp, s, {l, last, nullptr, LeftOut::Kept})) return;
         if (!(s > 0.0 && s <= 50.0)) failf(1, "Error for F 199 in control");
         invSchmidt[l] = 1.0 / (s + 1e-20);
     }
@@ -274,10 +286,10 @@ void setThreadCount(FILE*) {
     logf("Using %d threads\n", threads);
 }
 
-// F 207: two optional values, each stored only when it converts.
+// F 207: two optional values; those left out keep theirs.
 void readStressLoops(FILE* fp) {
-    readInt(fp, NoLoopStress);
-    readInt(fp, FlagASMvisc);
+    readField(fp, NoLoopStress, {3, 4, nullptr, LeftOut::Kept});
+    readField(fp, FlagASMvisc, {4, 4, nullptr, LeftOut::Kept});
 }
 
 void reynoldsStressArrays(FILE*) {
@@ -495,17 +507,21 @@ const FDataSet* findRow(int number) {
 }
 
 // Applies the row's format one conversion at a time, as one fscanf call with
-// the whole format would: the first field that does not convert ends the
-// conversions. Returns the number of converted fields.
+// the whole format would. A word where a field stands refuses the data set
+// with its reason, and so does an early end of an "all n" row; the first
+// field that does not convert ends the conversions. Returns the number of
+// converted fields.
 int convertFields(FILE* fp, const FDataSet& row) {
     const char* p = row.format;
     int converted = 0;
+    const int count = static_cast<int>(row.fields.size());
+    const LeftOut leftOut = row.count == All ? LeftOut::Refused : LeftOut::Kept;
     for (const Field& field : row.fields) {
         const char* end = std::strchr(p, '%') + 1;
         while (*end == 'l') ++end;
         const std::string directive(p, end + 1);
         p = end + 1;
-        if (!field.scan(fp, directive.c_str())) return converted;
+        if (!field.scan(fp, directive.c_str(), FieldAt{converted + 1, count, nullptr, leftOut})) return converted;
         ++converted;
     }
     if (*p != '\0') skipSpace(fp);  // white space behind the last field

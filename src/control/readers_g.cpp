@@ -2,7 +2,9 @@
 // and the box records; the checks of the openings and the fixed lowest levels.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 
 #include "control/grid_sizes.h"
@@ -30,23 +32,47 @@ bool cellInField(int i, int j, int k) {
     return inField(i, xnumber) && inField(j, ynumber) && inField(k, znumber);
 }
 
-void readBox(FILE* fp, CellBox& b) { readInts(fp, {&b.i1, &b.i2, &b.j1, &b.j2, &b.k1, &b.k2}); }
+// The six indices of a box, fields 1 to 6 of the data set `form`, all needed.
+// A record has no earlier values to keep: the data sets that add one are
+// refused when they end early (G 18 may leave out its times), as are those
+// whose count or G 1 says how many numbers follow (G 3, G 16, G 24, G 40).
+// The data sets of parameters keep the values of the fields they leave out.
+void readBox(FILE* fp, CellBox& b, int count, const char* form) {
+    readFields(fp, {&b.i1, &b.i2, &b.j1, &b.j2, &b.k1, &b.k2}, {1, count, form});
+}
+
+// Numbers of the data set `form`, fields first.. in order.
+void readValues(FILE* fp, std::initializer_list<double*> values, FieldAt first) {
+    int n = first.number;
+    for (double* v : values) readField(fp, *v, {n++, first.count, first.form, first.leftOut});
+}
 
 // Percentages of node levels 1..znumber into p[1..], for the data set
 // `name`: the bed level first at 0, every level above the one below it (two
 // equal levels would make a layer without thickness), all within 0..100.
-// Refused with the reason when a value is missing, out of order or range,
-// or when the levels do not fit the table (checked before a value is
-// stored: then with the data set's plain line).
-void readPercentages(FILE* fp, double* p, int size, const char* name) {
+// Refused with the reason when a value is missing or a word, out of order
+// or range, or when the levels do not fit the table (checked before a value
+// is stored).
+// The last may stand within the tolerance of 100 on either side
+// (kPercentTolerance), and so may any value before it.
+constexpr double kPercentTolerance = 1e-5;
+
+void readPercentages(FILE* fp, double* p, int size, const char* name, FieldAt first) {
     for (int k = 1; k <= znumber; ++k) {
-        if (k >= size) failf(1, "Input error for %s in control", name);
-        if (!readDouble(fp, p[k]))
+        if (k >= size)
+            failf(1, "Input error for %s in control: %d levels (G 1) are more than the %d it holds\n", name, znumber,
+                  size - 1);
+        skipSpace(fp);
+        const long start = std::ftell(fp);
+        if (!readDouble(fp, p[k])) {
+            if (start >= 0) std::fseek(fp, start, SEEK_SET);  // the word from where it begins
+            if (!dataSetEndsHere(fp)) refuseField(fp, {first.number + k - 1, first.count, first.form});
             failf(1, "Input error for %s in control - %d numbers are needed, one per grid level (G 1); number %d is "
                      "missing\n",
                   name, znumber, k);
-        if (p[k] < 0.0 || p[k] > 100.0)
-            failf(1, "Input error for %s in control - number %d (%g) is outside 0 to 100\n", name, k, p[k]);
+        }
+        if (p[k] < 0.0 || p[k] > 100.0 + kPercentTolerance)
+            failf(1, "Input error for %s in control - number %d (%.10g) is outside 0 to 100\n", name, k, p[k]);
         if (k == 1 && std::fabs(p[k]) > 1e-5)
             failf(1, "Input error for %s in control - first number must be 0.0 (the bed), not %g\n", name, p[k]);
         if (k > 1 && !(p[k] > p[k - 1]))
@@ -59,12 +85,14 @@ void readPercentages(FILE* fp, double* p, int size, const char* name) {
 // The last percentage (of level znumber) must be 100.
 bool endsAtHundred(const double* p) {
     const double last = znumber >= 1 ? p[znumber] : 0.0;
-    return std::fabs(last - 100.0) <= 1e-5;
+    return std::fabs(last - 100.0) <= kPercentTolerance;
 }
 
-// Concentrations of the point source, size classes 1..lnumber.
-void readPointSourceConcentrations(FILE* fp) {
-    for (int l = 1; l <= lnumber; ++l) readDouble(fp, pointsource[l]);
+// Concentrations of the point source, size classes 1..lnumber (those left
+// out keep theirs).
+void readPointSourceConcentrations(FILE* fp, int first, const char* form) {
+    for (int l = 1; l <= lnumber; ++l)
+        readField(fp, pointsource[l], {first + l - 1, first + lnumber - 1, form, LeftOut::Kept});
 }
 
 // ---------------------------------------------------------------------------
@@ -78,7 +106,7 @@ void readPointSourceConcentrations(FILE* fp) {
 // of G 3, and the arrays of the sizes must be indexable.
 void readG1(FILE* fp) {
     const int earlier[] = {xnumber, ynumber, znumber, lnumber};
-    const int n = readInts(fp, {&xnumber, &ynumber, &znumber, &lnumber});
+    const int n = readFields(fp, {&xnumber, &ynumber, &znumber, &lnumber}, {1, 4, "G 1 x y z L"}) ? 4 : 0;
     const GridSizes& start = sizesAtStart;
     const bool changed = gridSizesGiven ? (xnumber != earlier[0] || ynumber != earlier[1] ||
                                            znumber != earlier[2] || lnumber != earlier[3])
@@ -91,8 +119,8 @@ void readG1(FILE* fp) {
         reason = "every direction needs at least 4 grid lines (3 cells)";
     else if (lnumber < 1 || lnumber > kMaxFractions)
         reason = "the number of size classes must be 1 to 50";
-    else if (znumber >= static_cast<int>(std::size(zdistrib)))
-        reason = "at most 999 grid lines along k (the levels of G 3)";
+    else if (znumber > kMostLevels)
+        reason = "at most 998 grid lines along k";
     else if (!gridSizesFormable(xnumber, ynumber, znumber, lnumber))
         reason = "the arrays of these sizes cannot be formed";
     else if (changed)
@@ -105,26 +133,33 @@ void readG1(FILE* fp) {
 }
 
 void readG2(FILE* fp) {
-    readInts(fp, {&iblok1, &iblok2, &jblok1, &jblok2});
+    readFields(fp, {&iblok1, &iblok2, &jblok1, &jblok2}, {1, 4, "G 2 i1 i2 j1 j2", LeftOut::Kept});
     if (iblok1 < 2 || iblok1 > iblok2 || iblok2 > xnumber || jblok1 < 2 || jblok1 > jblok2 || jblok2 > ynumber)
-        failf(1, "Input error for G 2 in control");
+        failf(1,
+              "Input error for G 2 in control: the blocked columns i %d to %d, j %d to %d must lie in order within i 2 "
+              "to %d, j 2 to %d\n",
+              iblok1, iblok2, jblok1, jblok2, xnumber, ynumber);
 }
 
 void readG3(FILE* fp) {
-    readPercentages(fp, zdistrib, static_cast<int>(std::size(zdistrib)), "G 3");
-    if (!endsAtHundred(zdistrib)) failf(1, "Input error for G 3 in control - last number must be 100.0");
+    readPercentages(fp, zdistrib, static_cast<int>(std::size(zdistrib)), "G 3", {1, znumber, "G 3 p1 ... pz"});
+    if (!endsAtHundred(zdistrib))
+        failf(1, "Input error for G 3 in control - last number must be 100.0 (within 1e-05), not %.10g\n",
+              znumber >= 1 ? zdistrib[znumber] : 0.0);
 }
 
 void readG4(FILE* fp) {
-    readInts(fp, {&i_pointsource, &j_pointsource, &k_pointsource});
+    constexpr const char* form = "G 4 i j k c1 ... cL";
+    readFields(fp, {&i_pointsource, &j_pointsource, &k_pointsource}, {1, 3 + lnumber, form, LeftOut::Kept});
     if (!cellInField(i_pointsource, j_pointsource, k_pointsource) || lnumber > kMaxFractions)
         failf(1, "Input error for G 4 in control");
-    readPointSourceConcentrations(fp);
+    readPointSourceConcentrations(fp, 4, form);
 }
 
 void readG5(FILE* fp) {
-    readInts(fp, {&i_pointsource, &i2_pointsource, &j_pointsource, &j2_pointsource, &k_pointsource,
-                  &k2_pointsource});
+    constexpr const char* form = "G 5 i1 i2 j1 j2 k1 k2 c1 ... cL";
+    readFields(fp, {&i_pointsource, &i2_pointsource, &j_pointsource, &j2_pointsource, &k_pointsource, &k2_pointsource},
+               {1, 6 + lnumber, form, LeftOut::Kept});
     if (!cellInField(i_pointsource, j_pointsource, k_pointsource))
         failf(1, "Input error for G 5 in control\nWrong first indexes");
     if (!cellInField(i2_pointsource, j2_pointsource, k2_pointsource))
@@ -132,18 +167,22 @@ void readG5(FILE* fp) {
     if (i_pointsource > i2_pointsource || j_pointsource > j2_pointsource || k_pointsource > k2_pointsource)
         failf(1, "Input error for G 5 in control\nWrong match beween indexes");
     if (lnumber > kMaxFractions) failf(1, "Input error for G 5 in control\n");
-    readPointSourceConcentrations(fp);
+    readPointSourceConcentrations(fp, 7, form);
 }
 
 void readG6(FILE* fp) {
-    readInts(fp, {&iSurf, &jSurf, &kSurf});
-    readDouble(fp, RelaxSurface);
-    readDouble(fp, ConvSurface);
+    constexpr const char* form = "G 6 i j k R C";
+    readFields(fp, {&iSurf, &jSurf, &kSurf}, {1, 5, form, LeftOut::Kept});
+    readValues(fp, {&RelaxSurface, &ConvSurface}, {4, 5, form, LeftOut::Kept});
     skipSpace(fp);
     if (iSurf < 1 || !atMost(iSurf, xnumber, 1) || jSurf < 1 || !atMost(jSurf, ynumber, 1) || kSurf < 1 ||
-        !atMost(kSurf, znumber, 1) || RelaxSurface < 1e-5 || RelaxSurface > 10.0 || ConvSurface < 1e-10 ||
-        ConvSurface > 10000.0)
-        failf(1, "Input error for G 6 in control\n");
+        !atMost(kSurf, znumber, 1))
+        failf(1, "Input error for G 6 in control: the node %d %d %d is outside the grid: i 1 to %d, j 1 to %d, k 1 to %d\n",
+              iSurf, jSurf, kSurf, xnumber + 1, ynumber + 1, znumber + 1);
+    if (!(RelaxSurface >= 1e-5 && RelaxSurface <= 10.0))
+        failf(1, "Input error for G 6 in control: the relaxation R (%g) is outside 1e-05 to 10\n", RelaxSurface);
+    if (!(ConvSurface >= 1e-10 && ConvSurface <= 10000.0))
+        failf(1, "Input error for G 6 in control: the residual C (%g) is outside 1e-10 to 10000\n", ConvSurface);
 }
 
 void readG7(FILE* fp) {
@@ -153,16 +192,32 @@ void readG7(FILE* fp) {
         failf(-2, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
               kOpenings);
     IORecord& r = IO[IONo];
+    constexpr const char* form = "G 7 t s a1 a2 b1 b2 p u Q dx dy dz";
+    int field = 0;
     for (int* v : {&r.type, &r.side, &r.a1, &r.a2, &r.b1, &r.b2, &r.paralell, &r.update}) {
-        readInt(fp, *v);
+        readField(fp, *v, {++field, 12, form});
         skipSpace(fp);
     }
-    for (double* v : {&r.flux, &r.dir[0], &r.dir[1], &r.dir[2]}) readDouble(fp, *v);
+    readValues(fp, {&r.flux, &r.dir[0], &r.dir[1], &r.dir[2]}, {9, 12, form});
     // Side 0 passes here; checkIO reports it.
-    const DirectionSizes n = sizesAcross(r.side);
-    const bool sideOk = r.side >= -3 && r.side <= 3;
-    if (!sideOk || (r.type != 0 && r.type != 1) || (r.side != 0 && (r.a2 > n.first || r.b2 > n.second)))
-        failf(1, "Input error for G 7 in control");
+    if (r.type != 0 && r.type != 1)
+        failf(1, "Input error for G 7 in control: opening %d: its type t (%d) is not 0 (inflow) or 1 (outflow)\n", IONo,
+              r.type);
+    if (r.side < -3 || r.side > 3)
+        failf(1, "Input error for G 7 in control: opening %d: its side s (%d) is not a face of the grid: -3 to 3, not 0\n",
+              IONo, r.side);
+    if (r.side != 0) {
+        static const char* const kAxis[] = {"", "i", "j", "k"};
+        const int along[2][4] = {{0, 2, 1, 1}, {0, 3, 3, 2}};  // the axes of a and b for |side| 1, 2, 3
+        const DirectionSizes n = sizesAcross(r.side);
+        const int s = std::abs(r.side);
+        if (r.a2 > n.first)
+            failf(1, "Input error for G 7 in control: opening %d: a2 (%d) is beyond the last cell along %s (%d) of side %d\n",
+                  IONo, r.a2, kAxis[along[0][s]], n.first, r.side);
+        if (r.b2 > n.second)
+            failf(1, "Input error for G 7 in control: opening %d: b2 (%d) is beyond the last cell along %s (%d) of side %d\n",
+                  IONo, r.b2, kAxis[along[1][s]], n.second, r.side);
+    }
     // A discharge is a magnitude: the type says whether the water enters or leaves.
     if (r.flux < 0.0) failf(1, "Input error for G 7 in control: the discharge %g is negative\n", r.flux);
 }
@@ -170,21 +225,22 @@ void readG7(FILE* fp) {
 void readG8(FILE* fp) {
     if (++MInitNo > 19) failf(-2, "Increase array for G 8 and recompile\n");
     MInitRecord& r = MInit[MInitNo];
-    readBox(fp, r);
-    for (double* v : {&r.u, &r.v, &r.w}) readDouble(fp, *v);
+    constexpr const char* form = "G 8 i1 i2 j1 j2 k1 k2 u v w";
+    readBox(fp, r, 9, form);
+    readValues(fp, {&r.u, &r.v, &r.w}, {7, 9, form});
     skipSpace(fp);
 }
 
 void readG9(FILE* fp) {
-    readInt(fp, SpecEnergy);
+    readField(fp, SpecEnergy, {1, 1, "G 9 i", LeftOut::Kept});
     if (SpecEnergy < 1 || SpecEnergy > xnumber) failf(1, "Error for G 9 in control");
 }
 
 void readG10(FILE* fp) {
     if (++VolSourceNo > 19) failf(1, "Input error for G 10 in control\nData sets must not exceed 19\n");
     VolSourceRecord& r = VolSource[VolSourceNo];
-    readBox(fp, r);
-    readDouble(fp, r.value);
+    readBox(fp, r, 7, "G 10 i1 i2 j1 j2 k1 k2 q");
+    readField(fp, r.value, {7, 7, "G 10 i1 i2 j1 j2 k1 k2 q"});
     r.value2 = 2.0;
     if (!boxInside(r, 2)) failf(1, "Input error for G 10 in control");
 }
@@ -192,18 +248,19 @@ void readG10(FILE* fp) {
 void readG11(FILE* fp) {
     if (++VolSourceNo > 100) failf(1, "Input error for G 11 in control\nNumber of data sets must not exceed 100\n");
     VolSourceRecord& r = VolSource[VolSourceNo];
-    readBox(fp, r);
-    readDouble(fp, r.value);
-    readDouble(fp, r.value2);
+    constexpr const char* form = "G 11 i1 i2 j1 j2 k1 k2 q1 q2";
+    readBox(fp, r, 8, form);
+    readValues(fp, {&r.value, &r.value2}, {7, 8, form});
     if (!boxInside(r, 2)) failf(1, "Input error for G 11 in control");
 }
 
 void readG12(FILE* fp) {
     if (++SedSourceNo > 19) failf(1, "Input error for G 12 in control\nData sets must not exceed 19\n");
     SedSourceRecord& r = SedSource[SedSourceNo];
-    readInt(fp, r.block);
     const int sizes = std::min(lnumber, kMaxFractions);
-    for (int l = 1; l <= sizes; ++l) readDouble(fp, r.concentration[l]);
+    constexpr const char* form = "G 12 b c1 ... cL";
+    readField(fp, r.block, {1, sizes + 1, form});
+    for (int l = 1; l <= sizes; ++l) readField(fp, r.concentration[l], {l + 1, sizes + 1, form});
     if (r.block < 1 || r.block > 9) failf(1, "Input error for G 12, first parameter, in control");
     for (int l = 1; l <= sizes; ++l)
         if (r.concentration[l] < 0.0 || r.concentration[l] > 1.0)
@@ -216,15 +273,15 @@ void readG12(FILE* fp) {
 void readG13(FILE* fp) {
     if (++OutBlockNo > 49) failf(1, "Input error for G 13 in control\nNumber of data sets must not exceed 49\n");
     OutBlockRecord& r = OutBlock[OutBlockNo];
-    readInt(fp, r.type);
-    readBox(fp, r);
+    readField(fp, r.type, {1, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
+    readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2, &r.k1, &r.k2}, {2, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
     if (r.type < 0 || r.type > 3 || !boxInside(r, 2) || !boxOrdered(r)) failf(1, "Input error for G 13 in control");
 }
 
 void readG14(FILE* fp) {
     if (++DebugDumpNo > 29) failf(1, "Input error for G 14 in control\nNumber of data sets must not exceed 29\n");
     DebugDumpRecord& r = DebugDump[DebugDumpNo];
-    readInts(fp, {&r.equation, &r.i, &r.j, &r.k});
+    readFields(fp, {&r.equation, &r.i, &r.j, &r.k}, {1, 4, "G 14 e i j k"});
     if (r.equation < 1 || r.equation > 6 || r.i < 2 || r.j < 2 || r.k < 2 || !atMost(r.i, xnumber, 1) ||
         !atMost(r.j, ynumber, 1) || !atMost(r.k, znumber, 1))
         failf(1, "Input error for G 14 in control");
@@ -232,7 +289,7 @@ void readG14(FILE* fp) {
 
 // A scale outside 0.5..5 is taken to the nearer end, and the log says so.
 void readG15(FILE* fp) {
-    readDouble(fp, MouseScale);
+    readField(fp, MouseScale, {1, 1, "G 15 s", LeftOut::Kept});
     const double given = MouseScale;
     MouseScale = std::clamp(MouseScale, 0.5, 5.0);
     if (MouseScale != given) logf("G 15: the scale %g is taken as %g (G 15 takes 0.5 to 5)\n", given, MouseScale);
@@ -240,29 +297,32 @@ void readG15(FILE* fp) {
 
 void readG16(FILE* fp) {
     DistributionRecord& r = Distribution[DistribNo];
-    readInts(fp, {&r.i1, &r.i2, &r.j1, &r.j2});
+    constexpr const char* form = "G 16 i1 i2 j1 j2 p1 ... pz";
+    readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2}, {1, 4 + znumber, form});
     skipSpace(fp);
     if (r.i1 < 1 || r.i1 > r.i2 || r.i2 > xnumber || r.j1 < 1 || r.j1 > r.j2 || r.j2 > ynumber)
         failf(1, "Input error for G 16 in control");
-    readPercentages(fp, r.percent, static_cast<int>(std::size(r.percent)), "G 16");
+    readPercentages(fp, r.percent, static_cast<int>(std::size(r.percent)), "G 16", {5, 4 + znumber, form});
     if (!endsAtHundred(r.percent)) failf(1, "Input error for G 16 in control");
     if (DistribNo + 1 > 500) failf(1, "Input error for G 16 in control: too many G 16 data sets");
     ++DistribNo;
 }
 
 // G 17 and G 18: a fixed-value box of a water-quality component.
-BorderSourceRecord& readBorderSource(FILE* fp, const char* tooMany) {
+// Its fields: the box, the component c and the value v; G 18 may add its times.
+BorderSourceRecord& readBorderSource(FILE* fp, const char* tooMany, const char* form) {
     if (BorderSourceNo >= 99) failf(1, "%s", tooMany);
     BorderSourceRecord& r = BorderSource[BorderSourceNo];
-    readBox(fp, r);
-    readInt(fp, r.component);
-    readDouble(fp, r.value);
+    readBox(fp, r, 8, form);
+    readField(fp, r.component, {7, 8, form});
+    readField(fp, r.value, {8, 8, form});
     return r;
 }
 
 void readG17(FILE* fp) {
     BorderSourceRecord& r =
-        readBorderSource(fp, "Input error for G 17 in control\nNumber of data sets must not exceed 99\n");
+        readBorderSource(fp, "Input error for G 17 in control\nNumber of data sets must not exceed 99\n",
+                         "G 17 i1 i2 j1 j2 k1 k2 c v");
     r.startTime = 0.0;  // a G 17 box acts over the whole run
     r.endTime = 1e20;
     if (!boxInside(r, 1)) failf(1, "Input error for G 17 in control");
@@ -270,11 +330,12 @@ void readG17(FILE* fp) {
 }
 
 void readG18(FILE* fp) {
+    constexpr const char* form = "G 18 i1 i2 j1 j2 k1 k2 c v [t1 t2]";
     BorderSourceRecord& r =
-        readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n");
+        readBorderSource(fp, "Input error for G 18 in control\nNumber of data sets must not exceed 99\n", form);
     r.startTime = 0.0;
-    readDouble(fp, r.startTime);
-    if (!readDouble(fp, r.endTime)) {
+    readField(fp, r.startTime, {9, 10, form, LeftOut::Kept});
+    if (!readField(fp, r.endTime, {10, 10, form, LeftOut::Kept})) {
         r.endTime = 1e20;
     } else if (r.endTime <= r.startTime) {
         logf("G 18: the end time %g of box %d is not above its start %g: the box acts to the end of the run\n",
@@ -288,7 +349,8 @@ void readG18(FILE* fp) {
 void readG19(FILE* fp) {
     if (sOpenGL3DNo >= 49) failf(1, "Input error for G 19 in control\nNumber of data sets must not exceed 49\n");
     OpenGlSection& r = sOpenGl3D[sOpenGL3DNo];
-    readInts(fp, {&r.plane, &r.dir, &r.a1, &r.a2, &r.b1, &r.b2, &r.extra1, &r.extra2});
+    readFields(fp, {&r.plane, &r.dir, &r.a1, &r.a2, &r.b1, &r.b2, &r.extra1, &r.extra2},
+               {1, 8, "G 19 plane dir a1 a2 b1 b2 e1 e2"});
     const DirectionSizes n = sizesAcross(r.dir);
     if (r.dir < 1 || r.dir > 3 || r.a1 < 1 || r.b1 < 1 || !atMost(r.plane, n.along, 1) || r.a2 > n.first ||
         r.b2 > n.second)
@@ -298,9 +360,10 @@ void readG19(FILE* fp) {
 
 void readG20(FILE* fp) {
     AreaSourceRecord& r = AreaSource[AreaSourceNo];
-    readBox(fp, r);
-    readInt(fp, r.size);
-    readDouble(fp, r.value);
+    constexpr const char* form = "G 20 i1 i2 j1 j2 k1 k2 l v";
+    readBox(fp, r, 8, form);
+    readField(fp, r.size, {7, 8, form});
+    readField(fp, r.value, {8, 8, form});
     if (!cellInField(r.i1, r.j1, r.k1)) failf(1, "Input error for G 20 in control\nWrong first indexes");
     if (!cellInField(r.i2, r.j2, r.k2)) failf(1, "Input error for G 20 in control\nWrong second indexes");
     if (!boxOrdered(r)) failf(1, "Input error for G 20 in control\nWrong match beween indexes");
@@ -313,7 +376,8 @@ void readG20(FILE* fp) {
 void readG21(FILE* fp) {
     if (PrintConcNo >= 19) failf(1, "Input error for G 21 in control\nData sets must not exceed 19\n");
     PrintConcRecord& r = PrintConc[PrintConcNo];
-    readInts(fp, {&r.direction, &r.plane, &r.first1, &r.last1, &r.first2, &r.last2});
+    readFields(fp, {&r.direction, &r.plane, &r.first1, &r.last1, &r.first2, &r.last2},
+               {1, 6, "G 21 d plane a1 a2 b1 b2"});
     const DirectionSizes n = sizesAcross(r.direction);
     if (r.direction < -3 || r.direction > 3 || r.direction == 0 || r.first1 < 1 || r.first2 < 1 || r.plane < 1 ||
         !atMost(r.plane, n.along, 1) || r.last1 > n.first || r.last2 > n.second)
@@ -324,7 +388,7 @@ void readG21(FILE* fp) {
 void readG23(FILE* fp) {
     if (NoLowFixLev >= 500) failf(1, "Input error for G 23 in control\nData sets must not exceed 500\n");
     LowFixLevRecord& r = LowFixLev[NoLowFixLev];
-    readInts(fp, {&r.i1, &r.i2, &r.j1, &r.j2, &r.k});
+    readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2, &r.k}, {1, 5, "G 23 i1 i2 j1 j2 k"});
     if (r.i1 < 1 || r.i1 > r.i2 || r.i2 > xnumber || r.j1 < 1 || r.j1 > r.j2 || r.j2 > ynumber || r.k < 1 ||
         r.k > znumber)
         failf(1, "Input error for G 23 in control");
@@ -340,28 +404,28 @@ char readEntryLetter(FILE* fp) {
 }
 
 void readG24(FILE* fp) {
+    constexpr const char* form = "G 24 n c1 k1 l1 ... cn kn ln";
     int count = TecStrucNo;
-    readInt(fp, count);
+    readField(fp, count, {1, 1, form});
     if (count > 299) failf(1, "Too many points in G 24 data set\n");
     TecStrucNo = count;
     for (int n = 0; n < count; ++n) {
         TecStrucRecord& r = TecStruc[n];
         r.letter = readEntryLetter(fp);
-        readInts(fp, {&r.level, &r.fraction});
+        readFields(fp, {&r.level, &r.fraction}, {3 * n + 3, 3 * count + 1, form});
         if (r.level < 0 || r.level > znumber || r.fraction < 0 || r.fraction > lnumber)
             failf(1, "Error in G 24 data set \n");
     }
 }
 
 void readG40(FILE* fp) {
+    constexpr const char* form = "G 40 n z1 t1 ... zn tn";
     int count = NoVerttemp;
-    readInt(fp, count);
+    readField(fp, count, {1, 1, form});
     if (count < 1 || count > 49) failf(1, "Input error for G 40 in control");
     NoVerttemp = count;
-    for (int n = 0; n < count; ++n) {
-        readDouble(fp, Verttemp[n].level);
-        readDouble(fp, Verttemp[n].temperature);
-    }
+    for (int n = 0; n < count; ++n)
+        readValues(fp, {&Verttemp[n].level, &Verttemp[n].temperature}, {2 * n + 2, 2 * count + 1, form});
 }
 
 // Every value is read and every faulty one listed before the run ends.

@@ -1,6 +1,7 @@
 // Readers of the K (solver control), P (plot and print) and W (water flow and
 // grid topology) data sets, with the second-pass W 5 and the block seams.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,14 +18,25 @@ namespace {
 // ---------------------------------------------------------------------------
 
 void readK1(FILE* fp) {
-    const int n = readLong(fp, iterGlobalMax) && readLong(fp, IterSurface) ? 2 : 0;
-    if (n != 2 || iterGlobalMax < 0 || IterSurface < 0) failf(1, "Input error for K 1 in control");
+    constexpr const char* form = "K 1 N s";
+    const int n = readField(fp, iterGlobalMax, {1, 2, form}) && readField(fp, IterSurface, {2, 2, form}) ? 2 : 0;
+    if (n != 2) failf(1, "Input error for K 1 in control");  // a rule of code 0
+    if (iterGlobalMax < 0)
+        failf(1, "Input error for K 1 in control: the number of passes N (%ld) is below 0\n", iterGlobalMax);
+    if (IterSurface < 0)
+        failf(1, "Input error for K 1 in control: the passes between surface updates s (%ld) are below 0\n",
+              IterSurface);
 }
 
 void readK2(FILE* fp) {
-    const int n = readInts(fp, {&FlagWall, &FlagRoof});
-    if (n != 2 || FlagWall < 0 || FlagWall > 5 || FlagRoof < 0 || FlagRoof > 1)
-        failf(1, "Input error for K 2 in control");
+    constexpr const char* form = "K 2 w r";
+    const int n = readField(fp, FlagWall, {1, 2, form}) && readField(fp, FlagRoof, {2, 2, form}) ? 2 : 0;
+    if (n != 2) failf(1, "Input error for K 2 in control");  // a rule of code 0
+    if (FlagWall < 0 || FlagWall > 5)
+        failf(1, "Input error for K 2 in control: the side walls w (%d) are not 0 to 5\n", FlagWall);
+    if (FlagRoof < 0 || FlagRoof > 1)
+        failf(1, "Input error for K 2 in control: r (%d) is neither 1 (open channel) nor 0 (closed conduit)\n",
+              FlagRoof);
 }
 
 // The equations of the per-equation tables 1..6, as the messages name them.
@@ -32,9 +44,12 @@ const char* const kEquationNames[] = {"", "u", "v", "w", "p'", "k", "epsilon"};
 
 // Relaxation factors: above 0 and at most 1 (a factor of 0 would freeze the
 // equation, one above 1 over-relaxes it).
+constexpr const char* kEquationForm[] = {"", "", "", "K 3 u v w p k e", "K 4 u v w p k e", "K 5 u v w p k e",
+                                         "K 6 u v w p k e"};
+
 void readK3(FILE* fp) {
     for (int e = 1; e <= 6; ++e) {
-        if (!readDouble(fp, relax[e])) failf(1, "Input error for K 3 in control");
+        if (!readField(fp, relax[e], {e, 6, kEquationForm[3]})) failf(1, "Input error for K 3 in control");
         if (!(relax[e] > 0.0 && relax[e] <= 1.0))
             failf(1,
                   "Input error for K 3 in control: the relaxation factor %g of %s (value %d) is outside 0 to 1: "
@@ -43,12 +58,19 @@ void readK3(FILE* fp) {
     }
 }
 
-// Six per-equation values, each tested as it is read. A value that does not
-// convert is an error only where the data set counts its fields.
-void readEquationTable(FILE* fp, int* table, int largest, bool counted, const char* message) {
+// Six per-equation values of K `number`, each tested as it is read. A word
+// where one stands is refused with its reason. Where the data set counts its
+// fields each is needed; otherwise the data set may end early (at the next
+// data set), and the rest keep theirs.
+void readEquationTable(FILE* fp, int number, int* table, int largest, bool counted) {
+    const LeftOut leftOut = counted ? LeftOut::Refused : LeftOut::Kept;
     for (int e = 1; e <= 6; ++e) {
-        const bool read = readInt(fp, table[e]);
-        if ((counted && !read) || table[e] < 0 || table[e] > largest) failf(1, "%s", message);
+        const bool read = readField(fp, table[e], {e, 6, kEquationForm[number], leftOut});
+        if (counted && !read) failf(1, "Input error for K %d in control", number);  // a rule of code 0
+        if (!read) return;
+        if (table[e] < 0 || table[e] > largest)
+            failf(1, "Input error for K %d in control: value %d (%s) = %d is outside 0 to %d\n", number, e,
+                  kEquationNames[e], table[e], largest);
     }
 }
 
@@ -60,9 +82,9 @@ bool blockCorrectionKnown(int e, int mode) {
     return mode == 0 || mode == 1 || mode == 4 || (e == 4 && mode >= 5 && mode <= 7);
 }
 
-void readK4(FILE* fp) { readEquationTable(fp, sweeps, 20, false, "Input error for K 4 in control"); }
+void readK4(FILE* fp) { readEquationTable(fp, 4, sweeps, 20, false); }
 void readK5(FILE* fp) {
-    readEquationTable(fp, blockcorr, 10, true, "Input error for K 5 in control");
+    readEquationTable(fp, 5, blockcorr, 10, true);
     for (int e = 1; e <= 6; ++e)
         if (!blockCorrectionKnown(e, blockcorr[e]))
             failf(1,
@@ -70,7 +92,7 @@ void readK5(FILE* fp) {
                   "every sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n",
                   blockcorr[e], kEquationNames[e], e);
 }
-void readK6(FILE* fp) { readEquationTable(fp, sou, 20, true, "Input error for K 6 in control"); }
+void readK6(FILE* fp) { readEquationTable(fp, 6, sou, 20, true); }
 
 // K 7 has no parameter: a K 7 in control meant something the engine does not have.
 void readK7(FILE*) { failf(1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)\n"); }
@@ -128,30 +150,61 @@ constexpr NumberedReader kPReaders[] = {{2, readP2}, {3, readP3}, {4, readP4}, {
 // W
 // ---------------------------------------------------------------------------
 
+// The W data sets take all their numbers: one that ends early is refused.
+// A discharge or downstream level of W 1 left out would keep its default of
+// 0, and the start-up would then fail on a dry section with advice that does
+// not name the missing number. W 2, W 3 and W 5 read as many numbers as their
+// count says; W 4, W 6 and W 7 add a record, which has no earlier values.
 void readW1(FILE* fp) {
-    for (double* v : {&ManningInit, &discharge, &level}) readDouble(fp, *v);
-    if (ManningInit < 1.0 || ManningInit > 180.0 || discharge < -1e-10 || discharge > 1e15 || level > 10000.0)
-        failf(1, "Input error for W 1 in control");
+    constexpr const char* form = "W 1 M Q h";
+    int n = 0;
+    for (double* v : {&ManningInit, &discharge, &level}) readField(fp, *v, {++n, 3, form});
+    const char* reason = nullptr;
+    double value = 0.0;
+    if (!(ManningInit >= 1.0 && ManningInit <= 180.0))
+        reason = "the Manning number M (%g) is outside 1 to 180", value = ManningInit;
+    else if (discharge < -1e-10)
+        reason = "the discharge Q (%g m3/s) is below 0", value = discharge;
+    else if (discharge > 1e15)
+        reason = "the discharge Q (%g m3/s) is above 1e15", value = discharge;
+    else if (level > 10000.0)
+        reason = "the downstream level h (%g m) is above 10000 m", value = level;
+    if (reason) {
+        char text[120];
+        std::snprintf(text, sizeof text, reason, value);
+        failf(1, "Input error for W 1 in control: %s\n", text);
+    }
     flowGiven = true;
 }
 
 void readW2(FILE* fp) {
-    readInt(fp, initnumber);
-    if (initnumber < 0 || initnumber > 2999) failf(1, "Input error for W 2 in control");
+    constexpr const char* form = "W 2 n i1 ... in";
+    readField(fp, initnumber, {1, 1, form});
+    if (initnumber < 0 || initnumber > 2999)
+        failf(1, "Input error for W 2 in control: the count n (%d) is outside 0 to 2999\n", initnumber);
     for (int n = 1; n <= initnumber; ++n) {
-        readInt(fp, initarray[n]);
-        if (initarray[n] < 1 || initarray[n] > xnumber || initarray[n] < initarray[n - 1])
-            failf(1, "Input error for W 2 in control");
+        readField(fp, initarray[n], {n + 1, initnumber + 1, form});
+        if (initarray[n] < 1 || initarray[n] > xnumber)
+            failf(1, "Input error for W 2 in control: line %d (%d) is outside 1 to %d, the node lines along i of G 1\n",
+                  n, initarray[n], xnumber);
+        if (initarray[n] < initarray[n - 1])
+            failf(1, "Input error for W 2 in control: line %d (%d) is below line %d (%d): the lines stand in "
+                     "increasing order\n",
+                  n, initarray[n], n - 1, initarray[n - 1]);
     }
 }
 
 void readW3(FILE* fp) {
-    readInt(fp, MBNo);
-    if (MBNo < 1 || MBNo > 9) failf(1, "Input error for W 3 in control");
+    constexpr const char* form = "W 3 n s1 t1 ... sn tn";
+    readField(fp, MBNo, {1, 1, form});
+    if (MBNo < 1 || MBNo > 9) failf(1, "Input error for W 3 in control: the number of blocks n (%d) is outside 1 to 9\n", MBNo);
     for (int b = 1; b <= MBNo; ++b) {
-        readInts(fp, {&MBSkjot[b], &MBStart[b]});
+        const int count = 2 * MBNo + 1;
+        readField(fp, MBSkjot[b], {2 * b, count, form});
+        readField(fp, MBStart[b], {2 * b + 1, count, form});
         if (MBSkjot[b] < 1 || MBSkjot[b] > xnumber || std::abs(MBStart[b]) > xnumber)
-            failf(1, "Input error for W 3 in control");
+            failf(1, "Input error for W 3 in control: block %d (%d %d) is outside the %d node lines along i of G 1\n",
+                  b, MBSkjot[b], MBStart[b], xnumber);
     }
 }
 
@@ -159,7 +212,7 @@ void readW4(FILE* fp) {
     const int n = ++MWallNo;
     if (n > 299) failf(1, "Input error for W 4 in control\nMWallNo = %d, too large\n", n);
     MWallRecord& r = MWall[n];
-    readInts(fp, {&r.dir, &r.posneg, &r.node, &r.a1, &r.a2, &r.b1, &r.b2});
+    readFields(fp, {&r.dir, &r.posneg, &r.node, &r.a1, &r.a2, &r.b1, &r.b2}, {1, 7, "W 4 dir posneg node a1 a2 b1 b2"});
     if (r.dir < 1 || r.dir > 3) failf(1, "Input error for W 4 in control\nMWall(%d).dir = %d\n", n, r.dir);
     if (r.posneg < -1 || r.posneg > 1)
         failf(1, "Input error for W 4 in control\nMWall(%d).posneg = %d\n", n, r.posneg);
@@ -174,18 +227,19 @@ void readW4(FILE* fp) {
 void readW6(FILE* fp) {
     const int n = ++FastNo;
     if (n > 19999) failf(1, "Error, too many W 6 data sets\n");
-    readInts(fp, {&iFast[n], &jFast[n]});
+    readFields(fp, {&iFast[n], &jFast[n]}, {1, 2, "W 6 i j"});
     if (iFast[n] < 0 || iFast[n] > xnumber || jFast[n] < 0 || jFast[n] > ynumber)
         failf(1, "Error, for data set W 6, %d\n", n);
 }
 
 void readW7(FILE* fp) {
+    constexpr const char* form = "W 7 type i j strength decay";
     const int n = ++AttractNo;
     if (n > 1999) failf(1, "Error, too many W 7 data sets\n");
     AttractRecord& r = Attract[n];
-    readInts(fp, {&r.type, &r.i, &r.j});
-    readDouble(fp, r.strength);
-    readDouble(fp, r.decay);
+    readFields(fp, {&r.type, &r.i, &r.j}, {1, 5, form});
+    readField(fp, r.strength, {4, 5, form});
+    readField(fp, r.decay, {5, 5, form});
     if (r.type < 0 || r.type > 3 || r.i < 0 || r.i > xnumber || r.j < 0 || r.j > ynumber)
         failf(1, "Error, for data set W 7, %d\n", n);
 }
@@ -206,7 +260,7 @@ void readDataSetW5(FILE* fp) {
         int i;
         if (!readInt(fp, i) || i < 0 || !atMost(i, xnumber, 1) || ManArray.isNull() || i >= ManArray.extent(0))
             failf(1, "Input error for W 5 in control, wrong integer index");
-        readDouble(fp, ManArray[i]);
+        readField(fp, ManArray[i], {2 * n + 3, 2 * count + 1, "W 5 n i1 M1 ... in Mn"});
         if (ManArray[i] < 1.0 || ManArray[i] > 180.0)
             failf(1, "Input error for W 5 in control, i=%d\nManning's factor outside allowable range\n", i);
     }

@@ -327,6 +327,58 @@ bool readChar(FILE* fp, char& value) {
     return true;
 }
 
+bool dataSetEndsHere(FILE* fp) {
+    skipSpace(fp);
+    const int c = std::fgetc(fp);
+    if (c != EOF) std::ungetc(c, fp);
+    return endOfScan(c) || (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c));
+}
+
+void refuseField(FILE* fp, FieldAt at) {
+    if (nonFiniteRule.code == 0) return;
+    const bool ends = dataSetEndsHere(fp);
+    if (ends && at.leftOut == LeftOut::Kept) return;  // the fields left out keep their values
+    const std::string form = at.form ? std::string(": ") + at.form : std::string();
+    std::fflush(nullptr);
+    if (ends)
+        failf(nonFiniteRule.code, "%sthe data set ends after %d of its %d numbers%s\n", nonFiniteRule.lead,
+              at.number - 1, at.count, form.c_str());
+    std::string word;
+    for (int w = std::fgetc(fp); !endsNumber(w) && word.size() < kShownCharacters; w = std::fgetc(fp))
+        word += std::isprint(w) ? static_cast<char>(w) : '?';
+    failf(nonFiniteRule.code, "%s%s where number %d of %d stands%s\n", nonFiniteRule.lead, word.c_str(), at.number,
+          at.count, form.c_str());
+}
+
+namespace {
+
+// A field read by `read`; a field that does not convert is refused from
+// where it begins (the conversion may have taken a sign or a point).
+template <typename T>
+bool readFieldWith(FILE* fp, T& value, FieldAt at, bool (*read)(FILE*, T&)) {
+    skipSpace(fp);
+    const long start = std::ftell(fp);
+    if (read(fp, value)) return true;
+    if (nonFiniteRule.code != 0 && start >= 0) std::fseek(fp, start, SEEK_SET);
+    refuseField(fp, at);
+    return false;
+}
+
+}  // namespace
+
+bool readField(FILE* fp, int& value, FieldAt at) { return readFieldWith(fp, value, at, readInt); }
+bool readField(FILE* fp, long& value, FieldAt at) { return readFieldWith(fp, value, at, readLong); }
+bool readField(FILE* fp, double& value, FieldAt at) {
+    return readFieldWith<double>(fp, value, at, readDouble);
+}
+
+bool readFields(FILE* fp, std::initializer_list<int*> values, FieldAt first) {
+    int n = first.number;
+    for (int* v : values)
+        if (!readField(fp, *v, {n++, first.count, first.form, first.leftOut})) return false;
+    return true;
+}
+
 int readInts(FILE* fp, std::initializer_list<int*> values) { return readRow(fp, values, readInt); }
 
 int readDoubles(FILE* fp, std::initializer_list<double*> values) { return readRow(fp, values, readDouble); }

@@ -99,6 +99,41 @@ int readInts(FILE* fp, std::initializer_list<int*> values);
 // The same for numbers ("%lf" each).
 int readDoubles(FILE* fp, std::initializer_list<double*> values);
 
+// What a data set that ends before a field means: its fields are all
+// needed (Refused), or the fields left out keep their values, the default or
+// an earlier data set's (Kept).
+enum class LeftOut { Refused, Kept };
+// Where a field stands in its data set of `control`: its number (from 1) of
+// `count`, the data set's form ("W 1 M Q h"; nullptr: none shown), and what
+// it means when the data set ends before it.
+struct FieldAt {
+    int number;
+    int count;
+    const char* form = nullptr;
+    LeftOut leftOut = LeftOut::Refused;
+};
+// A field of a data set. A word where it stands is refused by the rule of the
+// input, with the reason: "<lead>one where number 2 of 3 stands: W 1 M Q h".
+// A data set that ends before it (the end of the file, or the capital of the
+// next data set) is refused the same way, "<lead>the data set ends after 2 of
+// its 3 numbers: W 1 M Q h", unless its fields left out are Kept: then the
+// field keeps its value and the read returns false. Under a rule of code 0
+// it returns false, as readInt does.
+bool readField(FILE* fp, int& value, FieldAt at);
+bool readField(FILE* fp, long& value, FieldAt at);
+bool readField(FILE* fp, double& value, FieldAt at);
+// True when the data set ends at the current position (blanks and line ends
+// skipped): the end of the file, or a capital that begins a record of the
+// input being read.
+bool dataSetEndsHere(FILE* fp);
+// Integer fields in order, the first of them at `first` (the others follow it
+// in the same data set). False at the first that did not convert: the data
+// set ended (Kept), or a rule of code 0.
+bool readFields(FILE* fp, std::initializer_list<int*> values, FieldAt first);
+// The refusal of such a field at the current position of `fp` (returns only
+// under a rule of code 0, or where the data set ends and its fields are Kept).
+void refuseField(FILE* fp, FieldAt at);
+
 // A numbered family: the reader of each number that has one.
 struct NumberedReader {
     int number;

@@ -19,6 +19,7 @@
 // Fixed table sizes.
 // ---------------------------------------------------------------------------
 constexpr int kMaxFractions = 50;               // largest lnumber that G 1 accepts
+constexpr int kMostLevels = 998;                // largest znumber: the vertical tables of the start-up
 constexpr int kFractionTable = kMaxFractions + 2;  // per-fraction tables: 0..lnumber+1
 constexpr int kEquationTable = 20;              // per-equation tables, equations 1..18 (8 + 10 components)
 
@@ -458,9 +459,10 @@ struct GridSizes {
     /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve and WaterSolve2D clear it. */  \
     V(int, FlagFieldRefit, 0)                                /* the flow field's boundary is not fitted to the grid */ \
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
-    /* Writers: quirdMain (driver.cpp) sets it, startupSequence (driver.cpp) clears it once the grid is */      \
-    /* taken; endRun (log.cpp) removes the file it names when the run ends in failure before that. */           \
+    /* Writers: quirdMain (driver.cpp) sets them, startupSequence (driver.cpp) clears them once the grid is */  \
+    /* taken; endRun (log.cpp) removes the file each names when the run ends in failure before that. */         \
     V(bool, defaultGridPending, false)                       /* the run wrote `koordina` and has not yet taken it */ \
+    V(bool, defaultControlPending, false)                    /* the run wrote `control` and has not yet taken it */ \
     /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \
     V(NonFiniteRule, nonFiniteRule, {})                                                                       \
     /* The way out of the process. Writer: setExitHandler. */                                                  \

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The line of each error code behind "Error in timei file: \n".
+// The fault of each error code, behind "Error in timei file: " on its line.
 const char* faultLine(int code) {
     switch (code) {
     case 1: return "Too few numbers on O data set, or over 25 variables\n";
@@ -332,11 +332,12 @@ int ReadTimes() {
     char message[40];
     std::snprintf(message, sizeof message, "Error in 'timei' file %d", series.code);
     setMessage(message);
-    log.write("Error in timei file: \n");
+    // The fault on the line of the error itself.
+    log.write("Error in timei file: ");
     if (series.code == kTooManyEntries)
         logTooManyEntries(log);
     else
-        log.write(faultLine(series.code));
+        log.write(*faultLine(series.code) ? faultLine(series.code) : "\n");
     log.printf("The faulty data set: %c on line %ld of timei\n", series.letter, series.line);
     return series.code;
 }

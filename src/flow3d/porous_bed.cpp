@@ -44,9 +44,9 @@ void setZone(int i, int j, const double L[4], const double P[4]) {
 
 // The records "P i j L0 L1 L2 L3 P0 P1 P2 P3" of `porosity`, anywhere in the
 // text (other text is a comment), read whole or refused (-3) with the line:
-// a record that does not convert or is short, a column outside the grid, or
-// a porosity outside 0 < n <= 1 (a porosity of 0 or below leaves no pore to
-// flow through, one above 1 more pore than volume). A later record of a
+// a record that does not convert or is short, a column outside the grid, a
+// porosity outside 0 < n <= 1 (a porosity of 0 or below leaves no pore to
+// flow through, one above 1 more pore than volume), or levels that fall. A later record of a
 // column replaces an earlier one.
 std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
     std::vector<PorousZoneRecord> records;
@@ -61,6 +61,11 @@ std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
             r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
         for (int m = 0; m < 4; ++m)
             if (!(z.P[m] > 0.0 && z.P[m] <= 1.0)) r.refuse("porosity P%d = %g outside 0 < n <= 1", m, z.P[m]);
+        // Levels that fall would make a zone of no height, which the roughness zone then replaces.
+        for (int m = 1; m < 4; ++m)
+            if (z.L[m] < z.L[m - 1])
+                r.refuse("levels that fall: L%d = %g is below L%d = %g, the levels rise from the bottom of the zone",
+                         m, z.L[m], m - 1, z.L[m - 1]);
         z.i = static_cast<int>(i);
         z.j = static_cast<int>(j);
         records.push_back(z);
@@ -144,7 +149,7 @@ void setUpZones(Log& log) {
     if (runMode().flow.porousZonesFromBed && Equation == 1) {
         zonesFromTargetBed();
     } else if (FlagInitPoros == 0) {
-        log.write("Error, cannot open file 'porosity' ");
+        log.write("Error, cannot open file 'porosity'\n");
         endWith(log, -7);
     }
 }

@@ -3,6 +3,7 @@
 // the velocity and the factor (F 115), and the empty user hooks.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "control/state.h"
@@ -87,9 +88,20 @@ void clearColumns() {
         }
 }
 
-void checkColumns(Log& log) {
+// The first record letter of `letters` in the text, with its line ("V on
+// line 3"); the letters are counted as noteLetter counts them.
+std::string firstLetter(const InputText& text, const char* letters) {
+    const std::size_t at = text.s.find_first_of(letters);
+    if (at == std::string::npos) return "";
+    return std::string(1, text.s[at]) + " on line " + std::to_string(text.lineAt(at));
+}
+
+void checkColumns(const InputText& text, Log& log) {
     if (FlagTypeVegdata == 3) {
         log.write("Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file\n");
+        log.printf("It holds %s and %s: a file holds V records, or A and B records (every capital V, A or B counts, "
+                   "one in a comment too)\n",
+                   firstLetter(text, "V").c_str(), firstLetter(text, "AB").c_str());
         log.close();
         endRun(-1);
     }
@@ -133,7 +145,7 @@ void readVegetation() {
     clearColumns();
     applyRecords(records);
     Log log;  // a log that cannot be opened ends the run (-3): the drag is never dropped
-    checkColumns(log);
+    checkColumns(text, log);
     fillDragFactors();
     log.write("Have read vegetation file\n");
     log.close();

@@ -6,6 +6,7 @@
 // While FlagInitialized is 0 the call builds a new flow field; once it is 1
 // only what depends on the grid and the parameters is built again.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,9 @@ void checkPlanAreas(Log& log) {
                 log.printf("Error, negative areas for cell i=%d, j=%d\n", i, j);
             else
                 log.printf("Error, crossed edges for cell i=%d, j=%d: a node lies beyond a neighbour\n", i, j);
-            log.write("The error can be suppressed by specifying a Q on the F 1 data set.\n");
+            log.printf("Mend nodes i = %d to %d, j = %d to %d of koordina: the corners of a cell go round it "
+                       "counter-clockwise (j to the left of the direction of i), no node beyond a neighbour.\n",
+                       i - 1, i, j - 1, j);
             log.write("However, the grid cell is distorted and computations using this grid will not run.\n");
             log.close();
             endRun(-5);
@@ -249,10 +252,26 @@ void roughnessDefaults() {
     if (XksJ2 <= 0) XksJ2 = XksWall;
 }
 
+// The first number that stands as a word of its own in s[from, to) (a digit,
+// or a sign or point before one, at the start of a word); npos when none.
+std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to) {
+    auto digit = [&](std::size_t c) { return c < to && std::isdigit(static_cast<unsigned char>(s[c])); };
+    for (std::size_t word = from; word < to; ++word) {
+        if (word > from && !std::isspace(static_cast<unsigned char>(s[word - 1]))) continue;
+        std::size_t d = word;
+        if (d < to && (s[d] == '+' || s[d] == '-')) ++d;
+        if (d < to && s[d] == '.') ++d;
+        if (digit(d)) return word;
+    }
+    return std::string::npos;
+}
+
 // Step 10.1: roughness of single columns from `bedrough`, records "B i j ks"
-// anywhere in the text (other text is a comment), read whole or refused (-1):
-// a record that does not convert or names a column outside the grid ends
-// the run with its line, before any roughness is taken.
+// anywhere in the text, read whole or refused (-1): a record that does not
+// convert or names a column outside the grid ends the run with its line,
+// before any roughness is taken. Text outside the records is a comment when
+// it holds no number: numbers without their letter B are refused (a record
+// whose letter is missing), and so is a file that holds no record at all.
 void readBedRoughness(Log& log) {
     InputText text;
     if (!readInputText("bedrough", text, -1, "cannot read file 'bedrough'")) {
@@ -265,8 +284,15 @@ void readBedRoughness(Log& log) {
     };
     std::vector<Roughness> records;
     RecordReader r(text, -1, "Error in file 'bedrough'");
+    constexpr const char* shape = "B i j ks";
+    auto commentOnly = [&](std::size_t from, std::size_t to) {
+        const std::size_t number = numberWordIn(text.s, from, to);
+        if (number != std::string::npos) r.refuseAt(number, "numbers without the letter of a record: %s", shape);
+    };
+    std::size_t behind = 0;  // behind the last record
     char letter;
-    while (r.nextRecord("B", "B i j ks", letter)) {
+    while (r.nextRecord("B", shape, letter)) {
+        commentOnly(behind, r.recordAt());
         const long long i = r.index(1, 3), j = r.index(2, 3);
         const double ks = r.number(3, 3);
         if (i < 2 || i > xnumber || j < 2 || j > ynumber)
@@ -277,6 +303,14 @@ void readBedRoughness(Log& log) {
             endRun(-1);
         }
         records.push_back({static_cast<int>(i), static_cast<int>(j), ks});
+        behind = r.position();
+    }
+    commentOnly(behind, text.s.size());
+    if (records.empty()) {
+        setMessage("Error in file 'bedrough'");
+        log.printf("Error in file 'bedrough': it holds no record (%s), so it gives no roughness\n", shape);
+        log.close();
+        endRun(-1);
     }
     for (const Roughness& b : records) Xks[b.i][b.j] = b.ks;
     log.printf("Have read %d roughness points from file 'bedrough'\n", static_cast<int>(records.size()));

@@ -71,7 +71,13 @@ void inflowPlaneAndNorms(Log& log) {
     // Written so that a value that is not a number fails as well.
     if (!(kMean >= 1e-20) || !(epsMean >= 1e-22)) {
         log.write("Error in setting of residual (sinit)\n");
-        log.printf("average k, eps = %e %e\n", kMean, epsMean);
+        // Without a discharge the start values of k and epsilon have no value to show.
+        if (std::isfinite(kMean) && std::isfinite(epsMean))
+            log.printf("average k, eps = %e %e\n", kMean, epsMean);
+        else
+            log.printf("no water moves through the inflow plane (i = 1) at the start: k and epsilon have no start "
+                       "value (the discharge of W 1: %g m3/s)\n",
+                       discharge);
         if (const char* line = missingFlowLine()) log.write(line);  // no discharge through the inflow plane
         log.close();
         endRun(-2);
@@ -229,6 +235,13 @@ double applyOpening(Log& log, int n) {
 // and turbulence come from the discharge of W 1, must hold a flow for the
 // solver to begin from (a discharge of 0 leaves k and epsilon without value).
 void startFlowOfW1(Log& log) {
+    if (!(discharge > 0.0)) {  // refused before its k and epsilon, which it leaves without a value
+        log.printf("Input error for W 1 in control: the discharge %g m3/s gives the start-up no flow to begin from; "
+                   "give the discharge the openings carry\n",
+                   discharge);
+        log.close();
+        endRun(1);
+    }
     const InflowSums s = inflowSums();
     const double cells = static_cast<double>(ynumber) * znumber;
     const double kMean = s.K / cells, epsMean = s.E / cells;

@@ -238,7 +238,10 @@ int quirdMain() {
     }
     // The default grid is formed (and `geodata` checked) before any file is written.
     const std::string grid = koordina == InputState::Absent ? defaultGrid() : std::string();
-    if (control != InputState::Readable) writeControlMin();
+    if (control != InputState::Readable) {
+        defaultControlPending = true;  // a control cut by a failed write goes as well
+        writeControlMin();
+    }
     // Until the run has taken the grid it wrote, a failure removes it again.
     if (koordina == InputState::Absent) defaultGridPending = writeGridText(grid);
     // Status 0 for a run whose cycles are done; 1 for a driver that returned
@@ -261,7 +264,8 @@ bool startupSequence() {
     MultiBlockInit();
     smetric();
     startup();
-    defaultGridPending = false;  // the grid the run wrote is taken: it stays
+    defaultGridPending = false;  // the grid and control the run wrote are taken: they stay
+    defaultControlPending = false;
     // Every letter may form fluxes, coefficients or wall laws first (Q, I or
     // S without a W before them), not only the flow solvers.
     deriveSolverConstants();

@@ -227,7 +227,7 @@ int sialloc() {
     a.make(wap, true, X + 2, Y + 2, Z + 2);
     a.make(wat, true, X + 2, Y + 2, Z + 2);
     a.make(wab, true, X + 2, Y + 2, Z + 2);
-    if (!a.failed && znumber > 998) {
+    if (!a.failed && znumber > kMostLevels) {
         log.write("Error - increase zdistrib array\n");
         log.close();
         endRun(-2);

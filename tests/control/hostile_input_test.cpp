@@ -39,8 +39,8 @@ const Hostile kHostile[] = {
      true},
     // Sizes that only the pre-read sees and that G 1 would refuse: nothing is
     // allocated from them (here 6 GB of concentrations for 500001 classes).
-    {"refused_sizes_behind_a_letter_value", "P 4 G 1 40 4 6 500001\nW 2 1 30\n", "Input error for W 2 in control",
-     false},
+    {"refused_sizes_behind_a_letter_value", "P 4 G 1 40 4 6 500001\nW 2 1 30\n",
+     "Input error for W 2 in control: line 1 (30) is outside 1 to 0, the node lines along i of G 1\n", false},
     {"cells_beyond_int", "G 1 100000 100000 4 1\nF 28 1 2 3 4\nP 3 2147483647 2 2 1\n",
      "Input error for G 1 in control: the arrays of these sizes cannot be formed (G 1 100000 100000 4 1)\n", false},
 };

@@ -154,7 +154,7 @@ TEST_F(Scanner, TitleIsTextToTheSecondPass) {
 TEST_F(ReaderTest, ControlWithCrLfGivesTheParametersOfItsLfTwin) {
     const std::string lf =
         "F 1 D\nF 2 WMS\nF 7 NBP\nF 10 M\nF 4 0.4 300\n1e-4\nF 20 2\nF 30 1 2\n3 0 0 0\n"
-        "F 11 2.5 0.03\nF 69 1 2 3 4 5 6 7\nF 9 x\n";
+        "F 11 2.5 0.03\nF 69 1 2 3 4 5 6 7\nF 9 2.5\n";
     auto snapshot = [] {
         std::ostringstream s;
 #define QUIRD_PRINT_PARAMETER(T, N, D) s << #N << '=' << N << ';';

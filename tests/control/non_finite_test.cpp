@@ -87,12 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Finite values stay as read, a value below the range of a double is 0, and
 // a word that only begins like one of a number that is not finite is no
-// number (the field keeps its default).
+// number: a word where a number stands.
 TEST_F(ReaderTest, FiniteValuesAndWordsThatAreNoNumbers) {
-    ASSERT_EQ(read("F 3 1e-400\nF 194 1.5e300\nF 13 information\n"), kNoExit) << boogie();
+    ASSERT_EQ(read("F 3 1e-400\nF 194 1.5e300\n"), kNoExit) << boogie();
     EXPECT_EQ(convergence, 0.0);
     EXPECT_EQ(TurbCoeffVeg, 1.5e300);
-    EXPECT_EQ(StressDiff, 0.0);
+    EXPECT_EQ(read("F 13 information\n"), 1);
+    EXPECT_TRUE(boogieEndsWith("Input error for F 13 in control: information where number 1 of 1 stands\n")) << boogie();
 }
 
 // The rule of the input being read: its line and code, and code 0 taking

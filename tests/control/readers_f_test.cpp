@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     F1to99, RejectedDataSet,
     ::testing::Values(
         Rejected{"F4_relaxation", "F 4 10.5 500 1e-5\n", 1, "Error for F 4 in control"},
-        Rejected{"F4_two_of_three_fields", "F 4 0.5 500\nF 20 2\n", 1, "Error for F 4 in control"},
+        Rejected{"F4_two_of_three_fields", "F 4 0.5 500\nF 20 2\n", 1, "Input error for F 4 in control: the data set ends after 2 of its 3 numbers\n"},
         Rejected{"F5", "F 5 100.5\n", 1, "Error for F 5 in control"},
         Rejected{"F7_letter_S", "F 7 NS\n", -1, "Error for F 7 data set in control file\n"},
         Rejected{"F7_letter_F", "F 7 F\n", -1, "Error for F 7 data set in control file\n"},
@@ -63,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F15_negative", "F 15 -1\n", 1, "Error for F 15 in control"},
         Rejected{"F15_above", "F 15 21\n", 1, "Error for F 15 in control"},
         // Rule of kept values: the default -2.0 itself lies outside the range.
-        Rejected{"F16_word_keeps_default", "F 16 rough\n", 1, "Error for F 16 in control"},
+        // A word where a number stands: the "nan" of a word is not taken for
+        // the value either.
+        Rejected{"F16_word", "F 16 rough\n", 1, "Input error for F 16 in control: rough where number 1 of 1 stands\n"},
+        Rejected{"F9_word_beginning_like_nan", "F 9\nnarrow reach\n", 1,
+                 "Input error for F 9 in control: narrow where number 1 of 1 stands\n"},
+        Rejected{"F11_second_field_a_word", "F 11 3.0 x\n", 1, "Input error for F 11 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F30_sixth_flag_a_word", "F 30 1 2 3 4 5 x\n", 1,
+                 "Input error for F 30 in control: x where number 6 of 6 stands\n"},
         Rejected{"F17", "F 17 1e-11\n", 1, "Error for F 17 in control"},
         Rejected{"F18_default_zero", "F 18 0\n", 1, "Error for F 18 in control"},
         Rejected{"F19", "F 19 10.5\n", 1, "Error for F 19 in control"},
@@ -115,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F51", "F 51 2.5\n", 1, "Error for F 51 in control"},
         Rejected{"F52_wind_sum", "F 52 1.0 1.5 0.6\n", 1, "Error for F 52 in control"},
         Rejected{"F52_no_wind", "F 52 0 0 0\n", 1, "Error for F 52 in control"},
-        Rejected{"F52_two_fields", "F 52 1.0 1.0\nF 20 2\n", 1, "Error for F 52 in control"},
+        Rejected{"F52_two_fields", "F 52 1.0 1.0\nF 20 2\n", 1, "Input error for F 52 in control: the data set ends after 2 of its 3 numbers\n"},
         Rejected{"F53_force_interval", "F 53 100 100 0 1\n", 1, "Error for F 53 in control"},
         Rejected{"F53_log_interval", "F 53 0 100 1 1\n", 1, "Error for F 53 in control"},
         Rejected{"F54", "F 54 -1\n", 1, "Error for F 54 in control"},
@@ -129,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F60", "F 60 0 2\n", 1, "Error for F 60 in control"},
         Rejected{"F63", "F 63 11\n", 1, "Error for F 63 in control"},
         Rejected{"F68", "F 68 11\n", 1, "Error for F 68 in control"},
-        Rejected{"F69_three_of_seven", "F 69 1 2 3\n", 1, "Error for F 69 in control"},
+        Rejected{"F69_three_of_seven", "F 69 1 2 3\n", 1, "Input error for F 69 in control: the data set ends after 3 of its 7 numbers\n"},
         Rejected{"F73", "F 73 101\n", 1, "Error for F 73 in control"},
         Rejected{"F78", "F 78 -1 0.5\n", 1, "Error for F 78 in control"},
         Rejected{"F81", "F 81 0\n", 1, "Error for F 81 in control"},
-        Rejected{"F83_three_of_four", "F 83 1 2 3\n", 1, "Error for F 83 in control"},
+        Rejected{"F83_three_of_four", "F 83 1 2 3\n", 1, "Input error for F 83 in control: the data set ends after 3 of its 4 numbers\n"},
         Rejected{"F84", "F 84 -1\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_4", "F 84 4\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_above_5", "F 84 6\n", 1, "Error for F 84 in control"},
@@ -172,22 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(SedimentFormula, 'M');
                  }},
         Accepted{"F84_every_form", "F 84 3\nF 84 5\n", [] { EXPECT_EQ(BedLoadFlag, 5); }},
-        // A value that does not convert keeps the value before it, which is then tested.
-        Accepted{"F9_word_keeps_default", "F 9 wide\n", [] { EXPECT_EQ(EddyMult, 1.0); }},
-        Accepted{"F20_word_keeps_earlier_value", "F 20 3\nF 20 x\n", [] { EXPECT_EQ(IterF2, 3); }},
-        // A missing number leaves the letters behind it to the scanner: neither
-        // the I data set nor "nan" of the word is taken for the value.
-        Accepted{"F3_and_F9_missing_values_leave_the_next_text", "F 3\nI 1 0.25\nF 9\nnarrow reach\n",
-                 [] {
-                     EXPECT_EQ(convergence, 1e-6);
-                     EXPECT_EQ(inflow[1], 0.25);
-                     EXPECT_EQ(EddyMult, 1.0);
-                 }},
-        Accepted{"F11_second_field_keeps_default", "F 11 3.0 x\n",
-                 [] {
-                     EXPECT_EQ(density, 3.0);
-                     EXPECT_EQ(shieldscoeff, 0.047);
-                 }},
         // Every size class 0..50, so that classes 20 and above diffuse too.
         Accepted{"F12_sets_every_class", "F 12 50\n",
                  [] {
@@ -205,11 +196,35 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(TimeStep, 1e-11);
                      EXPECT_EQ(TransInnerIter, 4);
                  }},
+        // A data set that ends early (at the next data set or the end of the
+        // file): the fields left out keep their default or an earlier value.
         Accepted{"F28_default_from_grid_size", "F 28 0 3\n",
                  [] {
                      EXPECT_EQ(ADFlag, 0);
                      EXPECT_EQ(ADSmearNo, 3);
                      EXPECT_EQ(ADConvNo, 10 * 5 * 4);
+                 }},
+        Accepted{"F3_missing_value_leaves_the_next_data_set", "F 3\nI 1 0.25\n",
+                 [] {
+                     EXPECT_EQ(convergence, 1e-6);
+                     EXPECT_EQ(inflow[1], 0.25);
+                 }},
+        Accepted{"F33_at_the_end_of_the_file_keeps_the_inner_iterations", "F 33 60",
+                 [] {
+                     EXPECT_EQ(TimeStep, 60.0);
+                     EXPECT_EQ(TransInnerIter, 1);
+                 }},
+        Accepted{"F33_keeps_an_earlier_value", "F 33 1e-20 5\nF 33 60\nF 20 2\n",
+                 [] {
+                     EXPECT_EQ(TimeStep, 60.0);
+                     EXPECT_EQ(TransInnerIter, 5);
+                     EXPECT_EQ(IterF2, 2);
+                 }},
+        Accepted{"F30_five_flags_as_the_writer_leaves_them", "F 30 1 2 3 4 5\nF 20 2\n",
+                 [] {
+                     for (int n = 0; n < 5; ++n) EXPECT_EQ(BedFlags[n], n + 1);
+                     EXPECT_EQ(BedFlags[5], 0);
+                     EXPECT_EQ(IterF2, 2);
                  }},
         Accepted{"F30_six_flags", "F 30 1 2 3 4 5 6\n",
                  [] {
@@ -270,14 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
     F100to307, RejectedDataSet,
     ::testing::Values(
         Rejected{"F100", "F 100 -1\n", 1, "Error for F 100 in control"},
-        Rejected{"F100_no_value", "F 100 x\n", 1, "Error for F 100 in control"},
+        Rejected{"F100_no_value", "F 100 x\n", 1, "Input error for F 100 in control: x where number 1 of 1 stands\n"},
         Rejected{"F103", "F 103 -1\n", 1, "Error for F 103 in control"},
         Rejected{"F106", "F 106 100000.5\n", 1, "Error for F 106 in control"},
         Rejected{"F107", "F 107 -1\n", 1, "Error for F 107 in control"},
         Rejected{"F108", "F 108 -0.1\n", 1, "Error for F 108 in control"},
         Rejected{"F109_slope", "F 109 -1 0.78 0.2\n", 1, "Error for F 109 in control"},
         Rejected{"F109_damping", "F 109 1.23 0.78 1.5\n", 1, "Error for F 109 in control"},
-        Rejected{"F109_two_of_three", "F 109 1.23 0.78\nF 20 2\n", 1, "Error for F 109 in control"},
+        Rejected{"F109_two_of_three", "F 109 1.23 0.78\nF 20 2\n", 1, "Input error for F 109 in control: the data set ends after 2 of its 3 numbers\n"},
         Rejected{"F111", "F 111 -1\n", 1, "Error for F 111 in control"},
         Rejected{"F113", "F 113 -1\n", 1, "Error for F 113 in control"},
         Rejected{"F115", "F 115 -1\n", 1, "Error for F 115 in control"},
@@ -312,35 +327,40 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F156", "F 156 -1\n", 1, "Error for F 156 in control\n"},
         Rejected{"F158", "F 158 -1 0.5\n", 1, "Error for F 158 in control\n"},
         Rejected{"F161", "F 161 -1\n", 1, "Error for F 161 in control\n"},
-        Rejected{"F164_no_value", "F 164 x\n", 1, "Error for F 164 in control\n"},
+        Rejected{"F164_no_value", "F 164 x\n", 1, "Input error for F 164 in control: x where number 1 of 1 stands\n"},
         Rejected{"F167", "F 167 -1\n", 1, "Error for F 167 in control\n"},
-        Rejected{"F169_one_of_two", "F 169 1\nF 20 2\n", 1, "Error for F 169 in control\n"},
-        Rejected{"F173_no_value", "F 173 x\n", 1, "Error for F 173 in control\n"},
-        Rejected{"F174_no_value", "F 174 x\n", 1, "Error for F 174 in control\n"},
-        Rejected{"F176_one_of_two", "F 176 1 x\n", 1, "Error for F 176 in control\n"},
-        Rejected{"F182_no_value", "F 182 x\n", 1, "Error for F 182 in control\n"},
-        Rejected{"F185_one_of_two", "F 185 1 x\n", 1, "Error for F 185 in control\n"},
-        Rejected{"F189_one_of_two", "F 189 1 x\n", 1, "Error for F 189 in control\n"},
-        Rejected{"F190_no_value", "F 190 x\n", 1, "Error for F 190 in control\n"},
-        Rejected{"F194_no_value", "F 194 x\n", 1, "Error for F 194 in control\n"},
-        Rejected{"F195_one_of_two", "F 195 0.1 x\n", 1, "Error for F 195 in control\n"},
-        Rejected{"F196_no_value", "F 196 x\n", 1, "Error for F 196 in control\n"},
-        Rejected{"F197_no_value", "F 197 x\n", 1, "Error for F 197 in control\n"},
-        Rejected{"F198_no_value", "F 198 x\n", 1, "Error for F 198 in control\n"},
+        Rejected{"F169_one_of_two", "F 169 1\nF 20 2\n", 1, "Input error for F 169 in control: the data set ends after 1 of its 2 numbers\n"},
+        Rejected{"F173_no_value", "F 173 x\n", 1, "Input error for F 173 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F174_no_value", "F 174 x\n", 1, "Input error for F 174 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F176_one_of_two", "F 176 1 x\n", 1, "Input error for F 176 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F182_no_value", "F 182 x\n", 1, "Input error for F 182 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F185_one_of_two", "F 185 1 x\n", 1, "Input error for F 185 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F189_one_of_two", "F 189 1 x\n", 1, "Input error for F 189 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F190_no_value", "F 190 x\n", 1, "Input error for F 190 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F194_no_value", "F 194 x\n", 1, "Input error for F 194 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F195_one_of_two", "F 195 0.1 x\n", 1, "Input error for F 195 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F196_no_value", "F 196 x\n", 1, "Input error for F 196 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F197_no_value", "F 197 x\n", 1, "Input error for F 197 in control: x where number 1 of 1 stands\n"},
+        Rejected{"F198_no_value", "F 198 x\n", 1, "Input error for F 198 in control: x where number 1 of 1 stands\n"},
         Rejected{"F199_zero", "F 199 1.0 0\n", 1, "Error for F 199 in control"},
+        // The optional values of F 174, F 199 and F 207 may be left out, but a
+        // word where one stands is refused (lnumber is 2 in these tests).
+        Rejected{"F174_sub_flag_a_word", "F 174 1 0 cyclic\n", 1, "Input error for F 174 in control: cyclic where number 3 of 4 stands\n"},
+        Rejected{"F199_word", "F 199 0.5 x\n", 1, "Input error for F 199 in control: x where number 2 of 2 stands\n"},
+        Rejected{"F207_word", "F 207 1 5 7 x\n", 1, "Input error for F 207 in control: x where number 4 of 4 stands\n"},
         Rejected{"F199_above_50", "F 199 50.5\n", 1, "Error for F 199 in control"},
         Rejected{"F200", "F 200 1 0.1 -0.1\n", 1, "Error for F 200 in control"},
-        Rejected{"F206_no_value", "F 206 x\n", 1, "Error for F 206 in control"},
+        Rejected{"F206_no_value", "F 206 x\n", 1, "Input error for F 206 in control: x where number 1 of 1 stands\n"},
         Rejected{"F207", "F 207 1 -1\n", 1, "Error for F 207 in control\n"},
-        Rejected{"F207_one_of_two", "F 207 1\nF 20 2\n", 1, "Error for F 207 in control\n"},
-        Rejected{"F208_no_value", "F 208 x\n", 1, "Error for F 208 in control\n"},
+        Rejected{"F207_one_of_two", "F 207 1\nF 20 2\n", 1, "Input error for F 207 in control: the data set ends after 1 of its 2 numbers\n"},
+        Rejected{"F208_no_value", "F 208 x\n", 1, "Input error for F 208 in control: x where number 1 of 1 stands\n"},
         Rejected{"F211", "F 211 -0.1\n", 1, "Error for F 211 in control\n"},
         Rejected{"F212", "F 212 -1\n", 1, "Error for F 212 in control\n"},
         Rejected{"F220", "F 220 -1\n", 1, "Error for F 220 in control\n"},
         Rejected{"F228", "F 228 -1\n", 1, "Error for F 228 in control\n"},
-        Rejected{"F233_no_value", "F 233 x\n", 1, "Error for F 233 in control"},
+        Rejected{"F233_no_value", "F 233 x\n", 1, "Input error for F 233 in control: x where number 1 of 1 stands\n"},
         Rejected{"F240_int", "F 240 1 2 -3 0.5 0.5 0.5 0.5\n", 1, "Error for F 240 in control\n"},
-        Rejected{"F240_six_of_seven", "F 240 1 2 3 0.5 0.5 0.5\nF 20 2\n", 1, "Error for F 240 in control\n"},
+        Rejected{"F240_six_of_seven", "F 240 1 2 3 0.5 0.5 0.5\nF 20 2\n", 1, "Input error for F 240 in control: the data set ends after 6 of its 7 numbers\n"},
         Rejected{"F242", "F 242 -1\n", 1, "Error for F 242 in control\n"},
         Rejected{"F243", "F 243 -1\n", 1, "Error for F 243 in control\n"},
         Rejected{"F260", "F 260 -1\n", 1, "Error for F 260 in control\n"},
@@ -398,11 +418,6 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
                      EXPECT_DOUBLE_EQ(invSchmidt[50], 0.5);
                  }},
-        Accepted{"F199_stops_at_a_word", "F 199 0.5 x\n",
-                 [] {
-                     EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
-                     EXPECT_EQ(invSchmidt[2], 1.0);
-                 }},
         Accepted{"F199_missing_class_leaves_the_next_data_set", "F 199 0.5\nI 1 0.25\n",
                  [] {
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
@@ -414,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(invSchmidt[1], 2.0);
                      EXPECT_DOUBLE_EQ(invSchmidt[2], 0.25);
                  }},
-        Accepted{"F207_optional_values", "F 207 1 5 7 x\n",
+        Accepted{"F207_optional_values", "F 207 1 5 7\n",
                  [] {
                      EXPECT_EQ(FlagStress1DLL, 1);
                      EXPECT_EQ(AllocStress1DLL, 5);

@@ -23,14 +23,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 1, "10 8 6 0", 1,
                 "Input error for G 1 in control: the number of size classes must be 1 to 50 (G 1 10 8 6 0)\n"},
         Refused{'G', 1, "10 8 6\nW 1", 1,
-                "Input error for G 1 in control: it needs four integers: the grid lines along i, j and k, and the "
-                "number of size classes\n"},
+                "Input error for G 1 in control: the data set ends after 3 of its 4 numbers: G 1 x y z L\n"},
+        Refused{'G', 1, "10 8 six 1", 1, "Input error for G 1 in control: six where number 3 of 4 stands: G 1 x y z L\n"},
         Refused{'G', 1, "10 8 1001 2", 1,
-                "Input error for G 1 in control: at most 999 grid lines along k (the levels of G 3) (G 1 10 8 1001 "
-                "2)\n"},
-        Refused{'G', 2, "1 4 2 4", 1, "Input error for G 2 in control"},
-        Refused{'G', 2, "2 11 2 4", 1, "Input error for G 2 in control"},
-        Refused{'G', 2, "2 4 5 4", 1, "Input error for G 2 in control"},
+                "Input error for G 1 in control: at most 998 grid lines along k (G 1 10 8 1001 2)\n"},
+        Refused{'G', 2, "1 4 2 4", 1, "Input error for G 2 in control: the blocked columns i 1 to 4, j 2 to 4 must lie in order within i 2 to 10, j 2 to 8\n"},
+        Refused{'G', 2, "2 11 2 4", 1, "Input error for G 2 in control: the blocked columns i 2 to 11, j 2 to 4 must lie in order within i 2 to 10, j 2 to 8\n"},
+        Refused{'G', 2, "2 4 5 4", 1, "Input error for G 2 in control: the blocked columns i 2 to 4, j 5 to 4 must lie in order within i 2 to 10, j 2 to 8\n"},
         Refused{'G', 3, "0 50 40 60 80 100", 1,
                 "Input error for G 3 in control - the numbers must increase: number 3 (40) is not above number 2 "
                 "(50)\n"},
@@ -43,10 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 3, "0 20 20 60 80 100", 1,
                 "Input error for G 3 in control - the numbers must increase: number 3 (20) is not above number 2 "
                 "(20)\n"},
+        Refused{'G', 3, "0 20 x 60 80 100", 1, "Input error for G 3 in control: x where number 3 of 6 stands: G 3 p1 ... pz\n"},
         Refused{'G', 3, "0 20 40\nW 1", 1,
                 "Input error for G 3 in control - 6 numbers are needed, one per grid level (G 1); number 4 is "
                 "missing\n"},
-        Refused{'G', 3, "0 20 40 60 80 99.9", 1, "Input error for G 3 in control - last number must be 100.0"},
+        Refused{'G', 3, "0 20 40 60 80 99.9", 1,
+                "Input error for G 3 in control - last number must be 100.0 (within 1e-05), not 99.9\n"},
         Refused{'G', 4, "-1 2 2 0.1 0.1", 1, "Input error for G 4 in control"},
         Refused{'G', 4, "13 2 2 0.1 0.1", 1, "Input error for G 4 in control"},  // beyond the field (n+2)
         Refused{'G', 4, "2 2 9 0.1 0.1", 1, "Input error for G 4 in control"},
@@ -54,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 5, "2 11 2 2 -1 2", 1, "Input error for G 5 in control\nWrong first indexes"},
         Refused{'G', 5, "2 13 2 2 2 2", 1, "Input error for G 5 in control\nWrong second indexes"},
         Refused{'G', 5, "3 2 2 2 2 2", 1, "Input error for G 5 in control\nWrong match beween indexes"},
-        Refused{'G', 6, "0 2 2 1.0 0.01", 1, "Input error for G 6 in control\n"},
-        Refused{'G', 6, "2 2 8 1.0 0.01", 1, "Input error for G 6 in control\n"},
-        Refused{'G', 6, "2 2 2 1e-6 0.01", 1, "Input error for G 6 in control\n"},
-        Refused{'G', 6, "2 2 2 1.0 20000", 1, "Input error for G 6 in control\n"},
-        Refused{'G', 7, "2 1 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
-        Refused{'G', 7, "0 4 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
-        Refused{'G', 7, "0 -4 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
-        Refused{'G', 7, "0 1 2 9 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
-        Refused{'G', 7, "0 -2 2 10 2 7 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
-        Refused{'G', 7, "1 3 2 10 2 9 0 0 1.0 1 0 0", 1, "Input error for G 7 in control"},
+        Refused{'G', 6, "0 2 2 1.0 0.01", 1, "Input error for G 6 in control: the node 0 2 2 is outside the grid: i 1 to 11, j 1 to 9, k 1 to 7\n"},
+        Refused{'G', 6, "2 2 8 1.0 0.01", 1, "Input error for G 6 in control: the node 2 2 8 is outside the grid: i 1 to 11, j 1 to 9, k 1 to 7\n"},
+        Refused{'G', 6, "2 2 2 1e-6 0.01", 1, "Input error for G 6 in control: the relaxation R (1e-06) is outside 1e-05 to 10\n"},
+        Refused{'G', 6, "2 2 2 1.0 20000", 1, "Input error for G 6 in control: the residual C (20000) is outside 1e-10 to 10000\n"},
+        Refused{'G', 7, "2 1 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: its type t (2) is not 0 (inflow) or 1 (outflow)\n"},
+        Refused{'G', 7, "0 4 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: its side s (4) is not a face of the grid: -3 to 3, not 0\n"},
+        Refused{'G', 7, "0 -4 2 8 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: its side s (-4) is not a face of the grid: -3 to 3, not 0\n"},
+        Refused{'G', 7, "0 1 2 9 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: a2 (9) is beyond the last cell along j (8) of side 1\n"},
+        Refused{'G', 7, "0 -2 2 10 2 7 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (7) is beyond the last cell along k (6) of side -2\n"},
+        Refused{'G', 7, "1 3 2 10 2 9 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (9) is beyond the last cell along j (8) of side 3\n"},
         Refused{'G', 7, "0 1 2 8 2 6 0 0 -1.0 1 0 0", 1, "Input error for G 7 in control: the discharge -1 is negative\n"},
         Refused{'G', 9, "0", 1, "Error for G 9 in control"},
         Refused{'G', 9, "11", 1, "Error for G 9 in control"},
@@ -111,7 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 24, "2 z 1 0 U 7 0", 1, "Error in G 24 data set \n"},
         Refused{'G', 24, "1 z 1 3", 1, "Error in G 24 data set \n"},
         Refused{'G', 40, "0", 1, "Input error for G 40 in control"},
-        Refused{'G', 40, "50 1.0 10.0", 1, "Input error for G 40 in control"}));
+        Refused{'G', 40, "50 1.0 10.0", 1, "Input error for G 40 in control"},
+        // A data set that adds a record has no earlier values to keep: one that
+        // ends early is refused, as are the lists whose count says how long they are.
+        Refused{'G', 7, "0 1 2 5 2 6 0 0 1.0\nW 1", 1,
+                "Input error for G 7 in control: the data set ends after 9 of its 12 numbers: G 7 t s a1 a2 b1 b2 p u Q "
+                "dx dy dz\n"},
+        Refused{'G', 8, "2 3 2 3 2 3 0.5", 1,
+                "Input error for G 8 in control: the data set ends after 7 of its 9 numbers: G 8 i1 i2 j1 j2 k1 k2 u v w\n"},
+        Refused{'G', 13, "0 2 3 2 3 2\nW 1", 1,
+                "Input error for G 13 in control: the data set ends after 6 of its 7 numbers: G 13 t i1 i2 j1 j2 k1 k2\n"},
+        Refused{'G', 40, "2 1.0 10.0\nW 1", 1,
+                "Input error for G 40 in control: the data set ends after 3 of its 5 numbers: G 40 n z1 t1 ... zn tn\n"},
+        // A word where a number stands, in a data set that may end early.
+        Refused{'G', 4, "2 2 2 0.1 x", 1, "Input error for G 4 in control: x where number 5 of 5 stands: G 4 i j k c1 ... cL\n"}));
+
+// A data set of parameters that ends early (at the next data set or the end
+// of the file) keeps the values of the fields it leaves out.
+TEST_F(RecordsTest, GParametersLeftOutKeepTheirValues) {
+    EXPECT_EQ(readText("11 9 7 0.5 1e-3\n", dataSet('G', 6)), kNoExit);
+    EXPECT_EQ(readText("10 8 6 0.25\nK 1 10 10", dataSet('G', 6)), kNoExit);
+    EXPECT_EQ(iSurf, 10);
+    EXPECT_EQ(kSurf, 6);
+    EXPECT_DOUBLE_EQ(RelaxSurface, 0.25);
+    EXPECT_DOUBLE_EQ(ConvSurface, 1e-3);
+    EXPECT_EQ(readText("2 2 2 0.1 0.2", dataSet('G', 4)), kNoExit);
+    EXPECT_EQ(readText("3 3 3 0.4", dataSet('G', 4)), kNoExit);
+    EXPECT_EQ(i_pointsource, 3);
+    EXPECT_DOUBLE_EQ(pointsource[1], 0.4);
+    EXPECT_DOUBLE_EQ(pointsource[2], 0.2);
+    EXPECT_EQ(boogieText(), "");
+}
 
 TEST_F(RecordsTest, GNumbersWithoutReaderAreDeclined) {
     writeFile("input", "1 2 3");
@@ -150,8 +181,10 @@ TEST_F(RecordsTest, ALaterG1MustRepeatTheSizes) {
             << other;
     }
     xnumber = ynumber = znumber = lnumber = 0;  // no sizes pre-read
-    setRecordDefaults();                       // a new read of control; 1000 levels fit
-    EXPECT_EQ(readText("10 8 1000 2", dataSet('G', 1)), kNoExit);
+    setRecordDefaults();                       // a new read of control; 998 levels fit, 999 do not
+    EXPECT_EQ(readText("10 8 998 2", dataSet('G', 1)), kNoExit);
+    setRecordDefaults();
+    EXPECT_EQ(readText("10 8 999 2", dataSet('G', 1)), 1);
 }
 
 TEST_F(RecordsTest, G3AcceptsALastValueWithinItsTolerance) {
@@ -166,11 +199,11 @@ TEST_F(RecordsTest, VerticalDistributionsRefuseLevelsBeyondTheirTables) {
     for (int k = 1; k <= 1001; ++k) values += " " + std::to_string(k == 1001 ? 100.0 : (k - 1) * 0.09);
     znumber = 1001;
     EXPECT_EQ(readText(values, dataSet('G', 3)), 1);
-    EXPECT_EQ(boogieText(), "Input error for G 3 in control");
+    EXPECT_EQ(boogieText(), "Input error for G 3 in control: 1001 levels (G 1) are more than the 1000 it holds\n");
     std::remove("boogie");
     znumber = 121;
     EXPECT_EQ(readText("1 2 1 2" + values, dataSet('G', 16)), 1);
-    EXPECT_EQ(boogieText(), "Input error for G 16 in control");
+    EXPECT_EQ(boogieText(), "Input error for G 16 in control: 121 levels (G 1) are more than the 120 it holds\n");
     EXPECT_EQ(DistribNo, 0);
 }
 

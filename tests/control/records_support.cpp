@@ -1,12 +1,14 @@
 #include "control/records_support.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
 #include "control/engine.h"
 #include "control/state.h"
 #include "control/readers.h"
+#include "control/record_scan.h"
 #include "grid/state.h"
 
 namespace quird_test {
@@ -17,9 +19,24 @@ DataSetReader numbered(bool (*read)(int, FILE*), char letter, int number) {
     return [=](FILE* fp) { EXPECT_TRUE(read(number, fp)) << letter << ' ' << number << " has no reader"; };
 }
 
+DataSetReader plainDataSet(char letter, int number);
+
 }  // namespace
 
+// The reader under the rule that the scanner of `control` sets for it.
 DataSetReader dataSet(char letter, int number) {
+    const DataSetReader read = plainDataSet(letter, number);
+    const bool hasNumber = std::strchr("GHKPW", letter) != nullptr;
+    return [=](FILE* fp) {
+        const NonFiniteRefusal rule = hasNumber ? NonFiniteRefusal(1, "Input error for %c %d in control: ", letter, number)
+                                                : NonFiniteRefusal(1, "Input error for %c in control: ", letter);
+        read(fp);
+    };
+}
+
+namespace {
+
+DataSetReader plainDataSet(char letter, int number) {
     switch (letter) {
     case 'G': return numbered(readDataSetG, letter, number);
     case 'H': return numbered(readDataSetH, letter, number);
@@ -37,6 +54,8 @@ DataSetReader dataSet(char letter, int number) {
     ADD_FAILURE() << "no data set " << letter;
     return [](FILE*) {};
 }
+
+}  // namespace
 
 int readRepeated(const std::string& text, int times, const DataSetReader& reader) {
     std::string all;

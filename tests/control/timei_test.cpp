@@ -149,7 +149,7 @@ TEST_F(Timei, SedimentConcentrationsOfTwentyAndMoreSizeClassesFit) {
 }
 
 // ---------------------------------------------------------------------------
-// Every error code: its log line behind "Error in timei file: \n".
+// Every error code: its fault on the line of "Error in timei file: ".
 // ---------------------------------------------------------------------------
 
 struct Fault {
@@ -219,7 +219,7 @@ const std::vector<Fault> kFaults = {
 class TimeiFault : public Timei, public ::testing::WithParamInterface<Fault> {};
 
 // The lines of a fault, up to the line that names its data set.
-std::string faultLines(int code) { return "Error in timei file: \n" + kLines.at(code) + "The faulty data set: "; }
+std::string faultLines(int code) { return "Error in timei file: " + kLines.at(code) + "The faulty data set: "; }
 
 TEST_P(TimeiFault, ReturnsItsCodeWithItsLine) {
     const Fault& f = GetParam();
@@ -228,7 +228,7 @@ TEST_P(TimeiFault, ReturnsItsCodeWithItsLine) {
     const std::string log = readFile("boogie");
     EXPECT_TRUE(log.starts_with(faultLines(f.code))) << log;
     EXPECT_TRUE(log.ends_with(" of timei\n")) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // the fault on the line of the error
     EXPECT_EQ(std::string(mc_message), "Error in 'timei' file " + std::to_string(f.code));
 }
 

@@ -119,7 +119,11 @@ TEST_P(ControlSets, RefusedWithItsReasonOrRunBesideItsTwin) {
     }
     if (p.status == kNormalEnd) {
         EXPECT_FALSE(has(log, "in control:")) << log;
+    } else {
+        EXPECT_EQ(log.back(), '\n') << "the refusal ends its line:\n" << log;
     }
+    // A refusal never shows a value that is no number.
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(\bnan\b)", std::regex::icase))) << log;
     for (const auto& [name, text] : before) EXPECT_EQ(c.read(name), text) << name;
 }
 
@@ -180,14 +184,90 @@ INSTANTIATE_TEST_SUITE_P(
                 "above)",
                 "Error in G 7: for wall no: 3\nupdate must be 0, 1 or 2\nupdate: 3\n"},
         // timei: a D record of fewer than 10 discharges; the limit of the series.
+        // The first line names the fault.
         SetCase{"timei_short_D", "F 33 1.0 1\n", 1, "The faulty data set: D on line 2 of timei",
-                "Error in timei file: \nFewer than 10 discharges on D data set: it holds one for each of the openings 1 "
+                "Error in timei file: Fewer than 10 discharges on D data set: it holds one for each of the openings 1 "
                 "to 10\n",
                 {{"timei", "I 0 1 1 -1 -1\nD 0 1 1 1\n"}}},
+        SetCase{"timei_negative_D", "F 33 1.0 1\n", 1, "The faulty data set: D on line 2 of timei",
+                "Error in timei file: Negative discharge on D data set\n",
+                {{"timei", "I 0 1 1 -1 -1\nD 0 1 -1 1 1 1 1 1 1 1 1\n"}}},
         SetCase{"timei_whole_D", "F 33 1.0 1\n", kNormalEnd, "", "", {{"timei", "I 0 1 1 -1 -1\nD 0 1 1 1 1 1 1 1 1 1 1\n"}}},
         SetCase{"timei_200_records", "F 33 1.0 1\n", 1, "The faulty data set: I on line 200 of timei",
-                "More than 199 I, J or M data sets (F 81 200 allows 199)\n", {{"timei", inflowRecords(200)}}},
+                "Error in timei file: More than 199 I, J or M data sets (F 81 200 allows 199)\n",
+                {{"timei", inflowRecords(200)}}},
+        SetCase{"timei_longer_series_of_F81", "F 33 1.0 1\nF 81 201\n", kNormalEnd, "", "", {{"timei", inflowRecords(200)}}},
         SetCase{"timei_199_records", "F 33 1.0 1\n", kNormalEnd, "", "", {{"timei", inflowRecords(199)}}},
+        // A word where a number stands is refused in every data set of the
+        // flow, beside the data set read whole.
+        SetCase{"W1_word", "W 1 40.0 one 0.5\n", 1,
+                "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h"},
+        SetCase{"W1_whole_with_a_unit", "W 1 40.0 1.0 0.5 m\n", kNormalEnd, ""},
+        SetCase{"G6_word", "G 6 21 3 6 1.0 x\n", 1, "Input error for G 6 in control: x where number 5 of 5 stands: G 6 i j k R C"},
+        SetCase{"G6_whole", "G 6 21 3 6 1.0 0.01\n", kNormalEnd, ""},
+        SetCase{"F33_word", "F 33 ten 5\n", 1, "Input error for F 33 in control: ten where number 1 of 2 stands"},
+        SetCase{"F33_whole", "F 33 1e-20 5\n", kNormalEnd, ""},
+        SetCase{"G7_word_for_the_discharge", "G 7 0 1 2 5 2 6 0 0 one 1.0 0.0 0.0\n", 1,
+                "Input error for G 7 in control: one where number 9 of 12 stands: G 7 t s a1 a2 b1 b2 p u Q dx dy dz"},
+        // A data set that ends early (at the next data set or the end of the
+        // file) keeps the values of the fields it leaves out, the default or an
+        // earlier data set's: F 33 60 runs with one inner iteration, as F 33 60 1
+        // does; G 6 on the default residual; the last sweeps of K 4, the
+        // sub-flags of F 174, the last of F 30, the times of G 18.
+        SetCase{"F33_without_inner_iterations", "F 33 60\nK 1 3 20\n", kNormalEnd, "", "Transient inner iterations: 1\n"},
+        SetCase{"F33_with_one_inner_iteration", "F 33 60 1\n", kNormalEnd, "", "Transient inner iterations: 1\n"},
+        SetCase{"G6_without_its_residual", withoutLines(example("flume", "control"), "G 6") + "G 6 21 3 6 1.0\n",
+                kNormalEnd, "", "", {}, true},
+        SetCase{"optional_fields_left_out", "K 4 1 1 1 5\nF 174 0\nF 30 0 0 0 0 0\nF 50 1\nG 18 1 1 2 5 2 6 0 0.5\n",
+                kNormalEnd, ""},
+        // Data sets that take all their numbers: W 1 (a downstream level left
+        // out has no meaning), the counted ones (K 1, K 2, K 3) and the
+        // records (G 7).
+        SetCase{"W1_without_level", "W 1 40.0 1.0\nW 2 3 1 11 21\n", 1,
+                "Input error for W 1 in control: the data set ends after 2 of its 3 numbers: W 1 M Q h"},
+        SetCase{"K1_without_surface_passes", "K 1 2000\nK 2 0 1\n", 1,
+                "Input error for K 1 in control: the data set ends after 1 of its 2 numbers: K 1 N s"},
+        SetCase{"K2_short", "K 2 0\nK 1 3 20\n", 1,
+                "Input error for K 2 in control: the data set ends after 1 of its 2 numbers: K 2 w r"},
+        SetCase{"G7_without_its_direction", "G 7 0 1 2 5 2 6 0 0 1.0\nK 1 2000 20\n", 1,
+                "Input error for G 7 in control: the data set ends after 9 of its 12 numbers: G 7 t s a1 a2 b1 b2 p u Q "
+                "dx dy dz"},
+        // Range refusals name their fault.
+        SetCase{"G7_beyond_the_grid", "G 7 0 1 2 5 2 7 0 0 1.0 1.0 0.0 0.0\n", 1,
+                "Input error for G 7 in control: opening 3: b2 (7) is beyond the last cell along k (6) of side 1"},
+        SetCase{"G7_face", "G 7 0 4 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n", 1,
+                "Input error for G 7 in control: opening 3: its side s (4) is not a face of the grid: -3 to 3, not 0"},
+        SetCase{"G7_type", "G 7 2 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n", 1,
+                "Input error for G 7 in control: opening 3: its type t (2) is not 0 (inflow) or 1 (outflow)"},
+        SetCase{"K1_negative", "K 1 -1 20\n", 1, "Input error for K 1 in control: the number of passes N (-1) is below 0"},
+        SetCase{"K2_roof", "K 2 0 2\n", 1,
+                "Input error for K 2 in control: r (2) is neither 1 (open channel) nor 0 (closed conduit)"},
+        SetCase{"K3_five_values", "K 3 0.8 0.8 0.8 0.2 0.5\n", 1,
+                "Input error for K 3 in control: the data set ends after 5 of its 6 numbers: K 3 u v w p k e"},
+        SetCase{"W2_beyond_the_grid", "W 2 3 1 11 22\n", 1,
+                "Input error for W 2 in control: line 3 (22) is outside 1 to 21, the node lines along i of G 1"},
+        SetCase{"W1_manning", "W 1 0.5 1.0 0.5\n", 1,
+                "Input error for W 1 in control: the Manning number M (0.5) is outside 1 to 180"},
+        SetCase{"G6_node_outside", "G 6 23 3 6 1.0 1.0\n", 1,
+                "Input error for G 6 in control: the node 23 3 6 is outside the grid: i 1 to 22, j 1 to 6, k 1 to 7"},
+        SetCase{"G6_relaxation", "G 6 21 3 6 0 1.0\n", 1,
+                "Input error for G 6 in control: the relaxation R (0) is outside 1e-05 to 10"},
+        // The last level of G 3 within 1e-5 of 100, either side.
+        SetCase{"G3_last_just_above_100", "G 3 0.0 10.0 25.0 45.0 70.0 100.000001\n", kNormalEnd, ""},
+        SetCase{"G3_last_above_100", "G 3 0.0 10.0 25.0 45.0 70.0 100.00002\n", 1,
+                "Input error for G 3 in control - number 6 (100.00002) is outside 0 to 100"},
+        // The levels G 1 takes: at most 998 along k.
+        SetCase{"G1_999_levels", "G 1 21 5 999 1\nW 1 40 1 0.5\n", 1,
+                "Input error for G 1 in control: at most 998 grid lines along k (G 1 21 5 999 1)", "", {}, true},
+        // The discharge of W 1 starts the flow of the openings: 0 is refused
+        // before the start values it would leave without a number.
+        SetCase{"W1_discharge_0_with_openings", "W 1 40.0 0 0.5\n", 1,
+                "Input error for W 1 in control: the discharge 0 m3/s gives the start-up no flow to begin from; give "
+                "the discharge the openings carry"},
+        SetCase{"W1_discharge_0_without_openings", withoutLines(example("flume", "control"), "G 7") + "W 1 40.0 0 0.5\n", -2,
+                "no water moves through the inflow plane (i = 1) at the start: k and epsilon have no start value (the "
+                "discharge of W 1: 0 m3/s)",
+                "Error in setting of residual (sinit)\n", {}, true},
         // Without W 1 the start-up names it.
         SetCase{"no_W1", withoutLines(example("flume", "control"), "W 1"), -1,
                 "There is no W 1 data set in control: W 1 M Q h gives the Manning number, the discharge (m3/s) and "

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"rejected_data_set", "flume", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1, nullptr, nullptr,
                  "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n"},
         ExitCase{"faulty_timei", "flume", "F 17 1.0\n", 1, nullptr, nullptr,
-                 "Error in timei file: \nNegative time on O data set\nThe faulty data set: O on line 1 of timei\n",
+                 "Error in timei file: Negative time on O data set\nThe faulty data set: O on line 1 of timei\n",
                  "O -1 0\n"},
         ExitCase{"grid_error", "flume", "", -1, nullptr, nullptr,
                  "Have only read 104 coordinates in koordina file\nNecessary coordinates: 105\nMissing node i = 21, j = 5 in koordina file\n",

@@ -138,6 +138,8 @@ const std::string kVegetation = "F 115 1\n";
 const std::string kZone = "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n";
 const std::string kPlants = "A 5 3 0 0.1 0.2 0.3 4 3 2 1\n";
 const char* kCrossed = "Error, crossed edges for cell i=7, j=3: a node lies beyond a neighbour";
+const char* kMendCrossed = "Mend nodes i = 6 to 7, j = 2 to 3 of koordina: the corners of a cell go round it "
+                           "counter-clockwise (j to the left of the direction of i), no node beyond a neighbour.";
 const char* kDistorted = "However, the grid cell is distorted and computations using this grid will not run.";
 const char* kGeodata = "geodata";
 
@@ -170,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"vegdata_column_outside", "flume", {kShortFlume}, kVegetation,
                   {{"vegdata", kPlants + "A 99 99 0 0.1 0.2 0.3 4 3 2 1\n"}}, {}, -4,
                   "Line 2 (a column outside the grid: i 2 to 21, j 2 to 5): A 99 99 0 0.1 0.2 0.3 4 3 2 1"},
+        InputFile{"vegdata_V_and_A_records", "flume", {kShortFlume}, kVegetation,
+                  {{"vegdata", "V 5 3 0 0.1 0.2 0.3 4 3 2 1\n" + kPlants}}, {}, -1,
+                  "It holds V on line 1 and A on line 2: a file holds V records, or A and B records",
+                  {"Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file"}},
         InputFile{"vegdata_sound", "flume", {kShortFlume}, kVegetation, {{"vegdata", "Reeds\n" + kPlants}}, {}, 0, kPassEnd},
         InputFile{"porosity_text_value", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 half 0.5 0.6 0.7\n"}}, {}, -3,
@@ -182,12 +188,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"porosity", kZone + "P 99 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n"}}, {}, -3,
                   "Line 2 (a column outside the grid: i 2 to 21, j 2 to 5): P 99 3 "},
         InputFile{"porosity_sound", "flume", {kShortFlume}, kPorous, {{"porosity", kZone}}, {}, 0, kPassEnd},
+        InputFile{"porosity_levels_all_falling", "flume", {kShortFlume}, kPorous,
+                  {{"porosity", "P 5 3 0.3 0.2 0.1 0 0.4 0.4 0.4 0.4\n"}}, {}, -3,
+                  "Line 1 (levels that fall: L1 = 0.2 is below L0 = 0.3, the levels rise from the bottom of the zone): "
+                  "P 5 3 0.3 0.2 0.1 0"},
+        InputFile{"porosity_missing", "flume", {kShortFlume}, kPorous, {}, {}, -7, "Error, cannot open file 'porosity'",
+                  {"Error, cannot open file 'porosity'"}},
         InputFile{"bedrough_text_value", "flume", {kShortFlume}, "", {{"bedrough", "B 5 3 rough\n"}}, {}, -1,
                   "Line 1 (rough where number 3 of 3 stands: B i j ks): B 5 3 rough"},
         InputFile{"bedrough_short_record", "flume", {kShortFlume}, "", {{"bedrough", "Bank roughness\nB 5 3\n"}}, {}, -1,
                   "Line 2 (a short record, 2 of its 3 numbers: B i j ks): B 5 3"},
         InputFile{"bedrough_column_outside", "flume", {kShortFlume}, "", {{"bedrough", "B 22 3 0.05\n"}}, {}, -1,
                   "Line 1 (a column outside the grid: i 2 to 21, j 2 to 5): B 22 3 0.05"},
+        InputFile{"bedrough_text_only", "flume", {kShortFlume}, "", {{"bedrough", "ks = rough\n"}}, {}, -1,
+                  "Error in file 'bedrough': it holds no record (B i j ks), so it gives no roughness"},
+        InputFile{"bedrough_numbers_without_their_letter", "flume", {kShortFlume}, "",
+                  {{"bedrough", "Bank roughness\nB 5 3 0.05\n6 3 0.05\n"}}, {}, -1,
+                  "Line 3 (numbers without the letter of a record: B i j ks): 6 3 0.05"},
         InputFile{"bedrough_sound", "flume", {kShortFlume}, "", {{"bedrough", "Bank roughness\nB 5 3 0.05\n"}}, {}, 0,
                   kPassEnd, {"Have read 1 roughness points from file 'bedrough'"}},
         InputFile{"innflow_short_record", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 3 3.0 0\n"}}, {}, -1,
@@ -207,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"File 'koomin' gives the lowest erodible level of 3 of the 105 node columns; the others keep no limit"}},
         // 3. Crossed cells, on both roads.
         InputFile{"node_past_its_neighbour", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(6, 3, "6 3 6.5 1.0 0.0155")}},
-                  {}, -5, kDistorted, {kCrossed}},
+                  {}, -5, kDistorted, {kCrossed, kMendCrossed}},
         InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
                   {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
         InputFile{"node_past_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(25.0)}}, {},
@@ -222,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Line 106 (a node outside the 21 x 5 node lines of G 1): 22 3 21.0 1.0 0.0"},
         InputFile{"node_given_twice", "flume", {kShortFlume}, "", {{"koordina", kFlumeGrid + "4 3 3.1 1.0 0.0\n"}}, {}, -1,
                   "Line 106 (node 4 3 given twice, first on line 18): 4 3 3.1 1.0 0.0"},
+        InputFile{"two_nodes_given_twice", "flume", {kShortFlume}, "",
+                  {{"koordina", kFlumeGrid + "4 3 3.1 1.0 0.0\n5 3 4.1 1.0 0.0\n"}}, {}, -1,
+                  "Line 106 (the first of 2 nodes given twice: node 4 3, first on line 18): 4 3 3.1 1.0 0.0"},
         InputFile{"node_on_no_line", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(4, 3, "")}}, {}, -1,
                   "Missing node i = 4, j = 3 in koordina file", {"Have only read 104 coordinates in koordina file"}},
         InputFile{"no_control_beside_koordina", "flume", {}, "", {}, {"control"}, 0,
@@ -288,6 +308,20 @@ TEST(DefaultControl, TakesTheSizesOfTheUsersKoordina) {
     EXPECT_EQ(bad.run(), 1);
     EXPECT_EQ(lastLineOf(bad.boogie()).substr(0, 28), "Error, no G 1 data set: ther");
     EXPECT_FALSE(bad.exists("control"));
+}
+
+// A default control that the run wrote beside the user's koordina and could
+// not use (a stray node line makes the grid larger than the nodes given) is
+// not left behind: once the line is gone the next run writes it anew.
+TEST(DefaultControl, ARefusedRunLeavesNoControlBehind) {
+    Case c;
+    c.file("koordina", kFlumeGrid + "30 9 1 1 0\n");
+    EXPECT_EQ(c.run(), -1);
+    EXPECT_EQ(lastLineOf(c.boogie()), "Missing node i = 1, j = 6 in koordina file");
+    EXPECT_FALSE(c.exists("control"));
+    c.file("koordina", kFlumeGrid);
+    EXPECT_EQ(c.run(), 0) << c.boogie();
+    EXPECT_NE(c.read("control").find("G 1 21 5 4 1 "), std::string::npos) << c.read("control");
 }
 
 // After a geodata that spans no grid is mended, the next run writes its

@@ -34,7 +34,8 @@ TEST(StartUpRun, MirroredGridIsRefused) {
     c.file("control", kChannel + "F 2 W\n").file("koordina", channelGrid(true));
     EXPECT_EQ(c.run(), -5);
     const std::string tail = "Error, negative areas for cell i=2, j=2\n"
-                             "The error can be suppressed by specifying a Q on the F 1 data set.\n"
+                             "Mend nodes i = 1 to 2, j = 1 to 2 of koordina: the corners of a cell go round it counter-clockwise (j to "
+                             "the left of the direction of i), no node beyond a neighbour.\n"
                              "However, the grid cell is distorted and computations using this grid will not run.\n";
     const std::string log = c.boogie();
     ASSERT_GE(log.size(), tail.size()) << log;

@@ -156,12 +156,15 @@ TEST_F(PorousBed, RoughnessLoweredAndZoneRebuilt) {
     }
 }
 
+// Levels that fall are refused with the record's line, all of them falling
+// too (a zone of no height that the roughness zone would replace silently).
 TEST_F(PorousBed, LevelsOutOfOrderEndAndPorositiesOutOfOrderWarn) {
-    writeFile("porosity", "P 3 2 0 0.3 0.2 0.5 0.9 0.5 0.6 0.9\n");
-    EXPECT_EQ(exitCodeOf([] { run(1); }), -3);
-    EXPECT_NE(boogie().find("Error in levels of porosity, i,j,k=3 2 2\nValues : 2.000000e-01 < 3.000000e-01\n"),
-              std::string::npos)
-        << boogie();
+    for (const char* record : {"P 3 2 0 0.3 0.2 0.5 0.9 0.5 0.6 0.9", "P 3 2 0.3 0.2 0.1 0 0.4 0.4 0.4 0.4"}) {
+        fresh();
+        writeFile("porosity", std::string(record) + "\n");
+        EXPECT_EQ(exitCodeOf([] { run(1); }), -3);
+        EXPECT_NE(boogie().find("Error in porosity file\nLine 1 (levels that fall: L"), std::string::npos) << boogie();
+    }
 
     fresh();
     writeFile("porosity", "P 3 2 0 0.3 0.4 0.5 0.9 0.5 0.6 0.9\n");
@@ -173,7 +176,7 @@ TEST_F(PorousBed, LevelsOutOfOrderEndAndPorositiesOutOfOrderWarn) {
 
 TEST_F(PorousBed, MissingFileAndMissingLetterEndTheRun) {
     EXPECT_EQ(exitCodeOf([] { run(1); }), -7);
-    EXPECT_EQ(boogie(), "Error, cannot open file 'porosity' ");
+    EXPECT_EQ(boogie(), "Error, cannot open file 'porosity'\n");
 
     std::filesystem::remove("boogie");
     writeFile("porosity", kZone);

@@ -135,8 +135,16 @@ TEST_F(Vegetation, FailuresOfTheFile) {
         {"no file", nullptr, -4,
          "Error: vegdata file not found. This file has to exist when using the F 115 1 parameter in the control "
          "file\n"},
+        // What was found: the first V and the first A or B, a capital of a comment too.
         {"capital V in a heading", "Area Vegetation\nA 2 2 0 0.3 0.6 0.75 4 3 2 1\n", -1,
-         "Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file\n"},
+         "Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file\nIt holds V on line "
+         "1 and A on line 1: a file holds V records, or A and B records (every capital V, A or B counts, one in a "
+         "comment too)\n"},
+        {"V and B records", "V 2 2 0 0.3 0.6 0.75 4 3 2 1\n\nB 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n",
+         -1,
+         "Error in vegdata file. It is not allowed to have a mix of V and A data sets in the file\nIt holds V on line "
+         "1 and B on line 3: a file holds V records, or A and B records (every capital V, A or B counts, one in a "
+         "comment too)\n"},
         {"short B record", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n", -4,
          "Error in vegdata file for line i=3, j=2: number of floats read is 10\n"
          "There should be 24 floats on each line\nLine 1: B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n"},

@@ -280,12 +280,16 @@ TEST_F(StartUp, InflowWithoutTurbulenceIsRefused) {
         << log();
 }
 
-// Water at rest at the inflow has no bed shear to start the turbulence from.
+// Water at rest at the inflow has no bed shear to start the turbulence from:
+// its k and epsilon have no value to show (no nan in the log).
 TEST_F(StartUp, InflowAtRestIsRefused) {
     box();
     for (int i = 0; i <= xnumber + 1; ++i) avvelocity[i] = 0.0;
     EXPECT_EQ(exitCodeOf(startup), -2);
-    EXPECT_TRUE(contains(log(), "Error in setting of residual (sinit)\naverage k, eps = 0.000000e+00 ")) << log();
+    EXPECT_TRUE(contains(log(), "Error in setting of residual (sinit)\nno water moves through the inflow plane (i = 1) "
+                                "at the start: k and epsilon have no start value"))
+        << log();
+    EXPECT_FALSE(contains(log(), "nan")) << log();
 }
 
 struct RelaxCase {

@@ -368,24 +368,29 @@ TEST_F(StartUp, MirroredGridIsRefused) {
     EXPECT_EQ(exitCodeOf(startup), -5);
     EXPECT_EQ(log(),
               "Error, negative areas for cell i=2, j=2\n"
-              "The error can be suppressed by specifying a Q on the F 1 data set.\n"
+              "Mend nodes i = 1 to 2, j = 1 to 2 of koordina: the corners of a cell go round it counter-clockwise (j to "
+                             "the left of the direction of i), no node beyond a neighbour.\n"
               "However, the grid cell is distorted and computations using this grid will not run.\n");
 }
 
 // A node moved past its neighbour crosses the edges of a cell that keeps a
-// positive area: refused as a mirrored cell is (unless F 1 Q). A node moved
+// positive area: refused as a mirrored cell is, with the nodes to mend. A node moved
 // less, even so far that a cell is bent (not convex), runs.
 TEST_F(StartUp, CellWithCrossedEdgesIsRefused) {
     const struct {
         const char* name;
         double dx, dy;      // node (3, 3) moved, in cell lengths (1.0, 0.5)
         const char* first;  // the first line of the log; nullptr: runs
+        const char* nodes;  // the nodes of the refused cell, as the advice names them
     } moves[] = {
-        {"past its i neighbour", 1.5, 0.0, "Error, crossed edges for cell i=4, j=3: a node lies beyond a neighbour\n"},
-        {"past its j neighbour", 0.0, 1.2, "Error, crossed edges for cell i=3, j=4: a node lies beyond a neighbour\n"},
-        {"back past its i neighbour", -1.3, 0.0, "Error, crossed edges for cell i=3, j=3: a node lies beyond a neighbour\n"},
-        {"half way to its neighbour", 0.5, 0.0, nullptr},
-        {"into a bent cell", -0.9, -0.9, nullptr},
+        {"past its i neighbour", 1.5, 0.0, "Error, crossed edges for cell i=4, j=3: a node lies beyond a neighbour\n",
+         "i = 3 to 4, j = 2 to 3"},
+        {"past its j neighbour", 0.0, 1.2, "Error, crossed edges for cell i=3, j=4: a node lies beyond a neighbour\n",
+         "i = 2 to 3, j = 3 to 4"},
+        {"back past its i neighbour", -1.3, 0.0, "Error, crossed edges for cell i=3, j=3: a node lies beyond a neighbour\n",
+         "i = 2 to 3, j = 2 to 3"},
+        {"half way to its neighbour", 0.5, 0.0, nullptr, nullptr},
+        {"into a bent cell", -0.9, -0.9, nullptr, nullptr},
     };
     for (const auto& m : moves) {
         SCOPED_TRACE(m.name);
@@ -400,8 +405,9 @@ TEST_F(StartUp, CellWithCrossedEdgesIsRefused) {
             continue;
         }
         EXPECT_EQ(exitCodeOf(startup), -5);
-        EXPECT_EQ(log(), std::string(m.first) +
-                             "The error can be suppressed by specifying a Q on the F 1 data set.\n"
+        EXPECT_EQ(log(), std::string(m.first) + "Mend nodes " + m.nodes +
+                             " of koordina: the corners of a cell go round it counter-clockwise (j to "
+                             "the left of the direction of i), no node beyond a neighbour.\n"
                              "However, the grid cell is distorted and computations using this grid will not run.\n");
     }
 }

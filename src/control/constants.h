@@ -39,6 +39,14 @@ inline bool steadyRun() { return TimeStep < 1e-8; }
 // faces must balance as in every other surface mode.
 inline bool columnsStoreWater() { return FlagTFS == 1 && transientRun(); }
 
+// Whether the discharges of the G 7 openings must balance (what enters
+// leaves): in every run but where the columns store the difference and in a
+// cyclic run (F 174), whose ends are joined.
+inline bool openingsMustBalance() { return !columnsStoreWater() && FlagCyclic == 0; }
+// The discharges that enter (fin) and leave (fout) through the openings,
+// kg/s, balance: they differ by at most a millionth of their sum.
+inline bool openingsBalance(double fin, double fout) { return std::fabs(fin - fout) / (fout + fin + 1e-6) <= 1e-6; }
+
 // x is a multiple of n to within 0.001 (the cadences of logs, outputs and
 // updates); an interval of 0 gives a remainder that is not a number, so the
 // test never fires.

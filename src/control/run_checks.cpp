@@ -1,5 +1,6 @@
 // The run string against the data sets its letters need: a run that could
 // only compute nothing, or nonsense, is refused before its first letter.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "control/log.h"
 #include "control/run_modes.h"
 #include "control/state.h"
+#include "control/timei_series.h"
 
 namespace {
 
@@ -133,6 +135,54 @@ bool surfaceMoves(bool depthAveraged) {
     return FlagTFS == 2 || (FlagTFS == 3 && !depthAveraged) || (FlagTFS == 0 && IterSurface > 0);
 }
 
+// Where the outflow follows an inflow given alone (followingOutflow): on
+// the span from entry lo to entry hi of the series (lo = hi: at the entry's
+// own time), as the flow reads it, whose inflow both give and whose outflow
+// one of them does not.
+bool outflowFollowsOn(int lo, int hi) {
+    auto gives = [](double q) { return q > 0.0; };
+    return gives(QDinn[lo][0]) && gives(QDinn[hi][0]) && !(gives(QDinn[lo][1]) && gives(QDinn[hi][1]));
+}
+
+// The outflow that follows the inflow of the I and J records is linear in
+// it, and so in time between two entries: at no entry whose span it acts on
+// may it fall below 0, which would turn the outflow openings of the
+// downstream end into inflows. An outflow of exactly 0 closes that end and
+// the water leaves through the other openings. (The D records give every
+// opening its discharge: nothing follows there.)
+void checkFollowingOutflow() {
+    if (FlagDischargeTime != 0) return;
+    const int N = TimeInNo;
+    for (int n = 0; n < N; ++n) {
+        const bool follows = outflowFollowsOn(n, n) || (n > 0 && outflowFollowsOn(n - 1, n)) ||
+                             (n + 1 < N && outflowFollowsOn(n, n + 1));
+        if (!follows) continue;
+        const double qin = QDinn[n][0], qout = followingOutflow(qin);
+        if (qout >= 0.0) continue;
+        failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s alone, which leaves the "
+                 "outflow through the downstream end %g m3/s: the other openings take %g m3/s; give its outflow, or "
+                 "an inflow of at least %g m3/s\n",
+              TimeInTime[n], qin, qout, qin - qout, qin - qout);
+    }
+}
+
+// The D records give the openings their discharges: at each entry of the
+// series they must balance as those of G 7 at the start-up (Error in
+// continuity, IO), with its tolerance and in the same runs; between two
+// entries the discharges are linear, and so is their balance.
+void checkOpeningRecords() {
+    if (FlagDischargeTime == 0 || !openingsMustBalance()) return;
+    for (int n = 0; n < TimeInNo; ++n) {
+        double fin = 0.0, fout = 0.0;
+        for (int r = 1; r <= IONo && r < 11; ++r)
+            (IO[r].type == 0 ? fin : fout) += std::fabs(kWaterDensity * QDinn[n][r]);
+        if (openingsBalance(fin, fout)) continue;
+        failf(1, "Error in timei file: the openings do not balance under the D data set at %g s: %g m3/s in, %g m3/s "
+                 "out (Error in continuity, IO: what enters must leave, as with the discharges of G 7)\n",
+              TimeInTime[n], fin / kWaterDensity, fout / kWaterDensity);
+    }
+}
+
 }  // namespace
 
 void checkTimeSeries() {
@@ -144,6 +194,8 @@ void checkTimeSeries() {
     if (FlagDischargeTime == 1 && depthAveraged)
         failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
                  "the D records of the openings are not used there\n");
+    checkFollowingOutflow();
+    checkOpeningRecords();
 }
 
 void noteUnusedZoneFiles() {

@@ -1,5 +1,7 @@
 #include "control/timei_series.h"
 
+#include <cmath>
+
 SeriesPoint seriesPoint(double t) {
     const int N = TimeInNo;
     if (!(t > TimeInTime[0])) return {0, 0, 0.0};
@@ -23,3 +25,13 @@ bool seriesDischarge(double t, int column, double& q) {
 
 bool seriesInflow(double t, double& q) { return seriesDischarge(t, 0, q); }
 bool seriesOutflow(double t, double& q) { return seriesDischarge(t, 1, q); }
+
+double endFaceOfOpenings(int side) {
+    if (IONo <= 0) return std::fabs(discharge);
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * IO[r].flux;
+    return q;
+}
+
+double followingOutflow(double qin) { return endFaceOfOpenings(-1) + (qin - endFaceOfOpenings(1)); }

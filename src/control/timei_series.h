@@ -37,3 +37,15 @@ bool seriesGivenValue(const SeriesPoint& p, Entry entry, Gives gives, double& va
 // a value of 0 or less at an entry around t).
 bool seriesInflow(double t, double& q);
 bool seriesOutflow(double t, double& q);
+
+// The net discharge (m3/s) that the G 7 openings give end face `side` along
+// the flow: what enters through the upstream face (1), what leaves through
+// the downstream face (-1); without openings the discharge of W 1.
+double endFaceOfOpenings(int side);
+
+// The outflow (m3/s) through the downstream end where the I and J records
+// give the inflow `qin` alone: it changes by what the inflow changes against
+// the openings of the two ends, so that the faces balance as the openings
+// do. Linear in the inflow; below 0 where the inflow falls below what the
+// openings of the sides, the bed and the surface take.
+double followingOutflow(double qin);

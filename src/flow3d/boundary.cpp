@@ -278,17 +278,6 @@ double seriesDischarge(int r) {
 
 bool seriesActive() { return FlagDischargeTime > 0; }
 
-// The net discharge (m3/s) that G 7 gives end face `side` along the flow:
-// what enters through the upstream face (1), what leaves through the
-// downstream face (-1); without openings the discharge of W 1.
-double endFaceOfOpenings(int side) {
-    if (IONo <= 0) return std::fabs(discharge);
-    double q = 0.0;
-    for (int r = 1; r <= IONo; ++r)
-        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * IO[r].flux;
-    return q;
-}
-
 // The factor by which the I and J records scale what the openings of end
 // face `side` carry at the present time (1 where they give nothing there).
 double endFaceFactor(int side) {
@@ -565,7 +554,7 @@ SeriesEnds seriesEnds() {
         // The faces keep the balance of the openings: the outflow changes
         // by what the inflow changes.
         e.out = true;
-        e.qout = endFaceOfOpenings(-1) + (e.qin - endFaceOfOpenings(1));
+        e.qout = followingOutflow(e.qin);
     }
     return e;
 }

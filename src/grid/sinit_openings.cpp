@@ -246,9 +246,19 @@ void startFlowOfW1(Log& log) {
     const double cells = static_cast<double>(ynumber) * znumber;
     const double kMean = s.K / cells, epsMean = s.E / cells;
     if (kMean >= 1e-20 && epsMean >= 1e-22) return;
-    log.printf("Input error for W 1 in control: the discharge %g m3/s gives the start-up no flow to begin from "
-               "(average k, eps = %e %e); give the discharge the openings carry\n",
-               discharge, kMean, epsMean);
+    // A discharge so small that k and epsilon underflow leaves their mean
+    // without a value (0 / 0): the figures are given only where they have one.
+    log.printf("Input error for W 1 in control: the discharge %g m3/s gives the start-up no flow to begin from ",
+               discharge);
+    if (std::isfinite(kMean) && std::isfinite(epsMean))
+        log.printf("(average k, eps = %e %e)", kMean, epsMean);
+    else if (std::isfinite(kMean))
+        log.printf("(average k = %e, eps without a value)", kMean);
+    else if (std::isfinite(epsMean))
+        log.printf("(average k without a value, eps = %e)", epsMean);
+    else
+        log.write("(average k and eps without a value)");
+    log.write("; give the discharge the openings carry\n");
     log.close();
     endRun(1);
 }
@@ -275,8 +285,7 @@ void resolvableDischarges(Log& log) {
 }
 
 void openingsContinuity(Log& log, double fin, double fout) {
-    if (columnsStoreWater() || FlagCyclic != 0) return;
-    if (std::fabs(fin - fout) / (fout + fin + 1e-6) <= 1e-6) return;
+    if (!openingsMustBalance() || openingsBalance(fin, fout)) return;
     log.write("Error in continuity, IO\n");
     log.printf("FluxUt = %lf, FluxTot = %lf\n", fin, fout);
     if (IONo == 1)

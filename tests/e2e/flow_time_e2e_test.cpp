@@ -363,6 +363,7 @@ struct Refusal {
     std::string extra;                 // appended to both
     std::string timei;                 // "" none; {D} in it: the D records of the refused twin
     std::string last;                  // the start of the refused twin's last line
+    std::string soundTimei = "";       // the sound twin's timei where it is not that of the refused one
 };
 
 class RefusedAtTheStart : public ::testing::TestWithParam<Refusal> {};
@@ -374,7 +375,7 @@ TEST_P(RefusedAtTheStart, BesideItsSoundTwin) {
         Case c;
         fromExample(c, r.example, refused ? r.refused : r.sound, r.extra);
         if (!r.timei.empty()) {
-            std::string timei = r.timei;
+            std::string timei = refused || r.soundTimei.empty() ? r.timei : r.soundTimei;
             const std::size_t at = timei.find("{D}");
             if (at != std::string::npos)
                 timei.replace(at, 3, refused ? "D 0 30 30 0 0 0 0 0 0 0 0\nD 300 36 36 0 0 0 0 0 0 0 0\n" : "");
@@ -393,6 +394,14 @@ TEST_P(RefusedAtTheStart, BesideItsSoundTwin) {
 }
 
 const std::string kFlumeSteps = "F 33 10 1\n";
+// The flume's outflow shared between its downstream end (0.8 m3/s) and a
+// surface opening (0.2 m3/s), 30 steps of 10 s.
+const Edit kSurfaceOutflow{"G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0",
+                           "G 7 1 -1 2 5 2 6 0 0 0.8 1.0 0.0 0.0\nG 7 1 -3 12 14 2 5 0 0 0.2 0.0 0.0 0.0\nK 1 30 2"};
+// The channel's outflow shared between its downstream end (20 m3/s) and a
+// side opening (10 m3/s), 30 steps of 10 s.
+const std::string kSideOutflow = "F 33 10 5\nF 36 2\nG 7 0 1 2 7 2 6 0 0 30 1 0 0\nG 7 1 -1 2 7 2 6 0 0 20 1 0 0\n"
+                                 "G 7 1 -2 10 14 2 6 0 0 10 0 1 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedAtTheStart,
@@ -414,7 +423,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "above 0), 1, 2 or 3; F 36 4 moves none here"},
         Refusal{"opening_records_on_the_depth_averaged_flow", "channel2d", {{"K 1 3000 10", "K 1 3 10"}},
                 {{"K 1 3000 10", "K 1 3 10"}}, "F 33 10 1\n", "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n{D}",
-                "Error in timei file: the depth-averaged flow takes its discharges from the I and J records"}),
+                "Error in timei file: the depth-averaged flow takes its discharges from the I and J records"},
+        // An inflow given alone that falls below what the side, bed or
+        // surface openings take would leave the outflow that follows it
+        // negative: water would enter through the outflow opening of the
+        // downstream end. A series that stays above them runs to its end.
+        Refusal{"inflow_alone_below_a_surface_outflow", "flume", {kSurfaceOutflow, {"K 1 2000 20", ""}},
+                {kSurfaceOutflow, {"K 1 2000 20", ""}}, "F 33 10 5\n", "I 0 1.0 -1 -1 -1\nI 300 0.1 -1 -1 -1\n",
+                "Error in timei file: the I or J data set at 300 s gives the inflow 0.1 m3/s alone, which leaves the "
+                "outflow through the downstream end -0.1 m3/s: the other openings take 0.2 m3/s; give its outflow, or "
+                "an inflow of at least 0.2 m3/s",
+                "I 0 1.0 -1 -1 -1\nI 300 0.3 -1 -1 -1\n"},
+        // The outflow follows on the span to a record that gives its own.
+        Refusal{"inflow_alone_below_a_surface_outflow_before_an_outflow_record", "flume",
+                {kSurfaceOutflow, {"K 1 2000 20", ""}}, {kSurfaceOutflow, {"K 1 2000 20", ""}}, "F 33 10 5\n",
+                "I 0 0.1 -1 -1 -1\nI 300 1.0 0.8 -1 -1\n",
+                "Error in timei file: the I or J data set at 0 s gives the inflow 0.1 m3/s alone",
+                "I 0 0.2 -1 -1 -1\nI 300 1.0 0.8 -1 -1\n"},
+        Refusal{"inflow_alone_below_a_side_outflow_on_the_depth_averaged_flow", "channel2d",
+                {{"K 1 3000 10", "K 1 30 2"}}, {{"K 1 3000 10", "K 1 30 2"}}, kSideOutflow,
+                "I 0 30 -1 -1 -1\nI 300 5 -1 -1 -1\n",
+                "Error in timei file: the I or J data set at 300 s gives the inflow 5 m3/s alone, which leaves the "
+                "outflow through the downstream end -5 m3/s: the other openings take 10 m3/s",
+                "I 0 30 -1 -1 -1\nI 300 12 -1 -1 -1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -309,6 +309,7 @@ TEST_P(StartRefusal, BeforeTheFirstPassOrRunsAsItsTwin) {
     EXPECT_EQ(c.run(), p.exit);
     const std::string log = c.boogie();
     EXPECT_NE(log.find(p.line), std::string::npos) << log;
+    EXPECT_EQ(log.find("nan"), std::string::npos) << log;  // every figure of a line has a value
     if (p.exit == kNormalEnd) {
         EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     } else {
@@ -330,6 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"negative_discharge_in_timei", kIn + kOut, kSteps, seriesOf("-1 -1"), 1,
                   "Negative discharge on D data set\nThe faulty data set: D on line 4 of timei\n"},
         StartCase{"rising_discharge_in_timei", kIn + kOut, kSteps, seriesOf("2 2"), kNormalEnd, "Iter: 3, "},
+        // The D records must balance at every record, as G 7 at the start-up.
+        StartCase{"unbalanced_discharges_in_timei", kIn + kOut, kSteps, seriesOf("2 1"), 1,
+                  "Error in timei file: the openings do not balance under the D data set at 300 s: 2 m3/s in, 1 m3/s "
+                  "out (Error in continuity, IO: what enters must leave, as with the discharges of G 7)\n"},
+        StartCase{"unbalanced_discharges_at_the_first_record_in_timei", kIn + kOut, kSteps,
+                  "I 0 1 1 -1 -1\nD 0 1 0.999 0 0 0 0 0 0 0 0\nI 300 2 2 -1 -1\nD 300 2 2 0 0 0 0 0 0 0 0\n", 1,
+                  "Error in timei file: the openings do not balance under the D data set at 0 s: 1 m3/s in, 0.999 m3/s"},
         StartCase{"discharge_too_small_to_resolve", "G 7 0 1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n"
                                                     "G 7 1 -1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n",
                   "", "", -1,
@@ -344,6 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 1, "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 500.000000\n"},
         StartCase{"no_start_up_discharge", kIn + kOut, "W 1 40.0 0.0 0.5\n", "", 1,
                   "Input error for W 1 in control: the discharge 0 m3/s gives the start-up no flow to begin from"},
+        // k and epsilon of a discharge this small have no mean: the line
+        // leaves out the figure without a value.
+        StartCase{"start_up_discharge_too_small_for_its_turbulence",
+                  "G 7 0 1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1e-300 1.0 0.0 0.0\n",
+                  "W 1 40.0 1e-300 0.5\n", "", 1,
+                  "Input error for W 1 in control: the discharge 1e-300 m3/s gives the start-up no flow to begin from "
+                  "(average k = 0.000000e+00, eps without a value); give the discharge the openings carry\n"},
         StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,
                   "Solution converged\n"}),
     [](const auto& info) { return std::string(info.param.name); });

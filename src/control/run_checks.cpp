@@ -147,8 +147,8 @@ bool outflowFollowsOn(int lo, int hi) {
 // The outflow that follows the inflow of the I and J records is linear in
 // it, and so in time between two entries: at no entry whose span it acts on
 // may it fall below 0, which would turn the outflow openings of the
-// downstream end into inflows. An outflow of exactly 0 closes that end and
-// the water leaves through the other openings. (The D records give every
+// downstream end into inflows. An outflow of 0 closes that end and the
+// water leaves through the other openings. (The D records give every
 // opening its discharge: nothing follows there.)
 void checkFollowingOutflow() {
     if (FlagDischargeTime != 0) return;
@@ -158,7 +158,10 @@ void checkFollowingOutflow() {
                              (n + 1 < N && outflowFollowsOn(n, n + 1));
         if (!follows) continue;
         const double qin = QDinn[n][0], qout = followingOutflow(qin);
-        if (qout >= 0.0) continue;
+        // An inflow equal to what the other openings take leaves 0 up to
+        // the rounding of the sum.
+        const double rounding = 1e-12 * (qin + std::fabs(endFaceOfOpenings(1)) + std::fabs(endFaceOfOpenings(-1)));
+        if (qout >= -rounding) continue;
         failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s alone, which leaves the "
                  "outflow through the downstream end %g m3/s: the other openings take %g m3/s; give its outflow, or "
                  "an inflow of at least %g m3/s\n",

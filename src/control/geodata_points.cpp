@@ -10,7 +10,9 @@ constexpr const char* kLead = "Error in file 'geodata'";
 
 bool readGeodataText(InputText& text) { return readInputText("geodata", text, kCode, "cannot read file 'geodata'"); }
 
-GeodataPoints::GeodataPoints(InputText& text) : reader_(text, kCode, kLead) {}
+GeodataPoints::GeodataPoints(InputText& text) : reader_(text, kCode, kLead) {
+    reader_.refuseNumbersOutsideRecords("E x y z");
+}
 
 bool GeodataPoints::next(GeodataPoint& point) {
     char letter;

@@ -2,8 +2,10 @@
 // the file (the default grid, the bed interpolation of F 129, the writer of
 // `porosity`): a point is a record `E x y z` that begins at a capital E
 // standing as a word of its own, its three numbers may run over several
-// lines, other text is a comment, and a byte 0xFF ends the text as the end of
-// the file does. The file is read whole or refused: a record that does not
+// lines, other text is a comment when it holds no number (numbers without
+// their letter E, a number more behind a point, are refused as a record
+// that does not convert), and a byte 0xFF ends the text as the end of the
+// file does. The file is read whole or refused: a record that does not
 // convert or is short ends the run with -1, "Error in file 'geodata'" and its
 // line, before a reader uses any point.
 #pragma once

@@ -69,10 +69,10 @@ std::size_t InputText::lineStart(std::size_t p) const {
     return newline == std::string::npos ? 0 : newline + 1;
 }
 
-std::string InputText::shownLine(std::size_t start) const {
+std::string InputText::shownLine(std::size_t start, bool whole) const {
     std::size_t end = s.find('\n', start);
     if (end == std::string::npos) end = s.size();
-    std::string line(s, start, std::min(end - start, kShownLine));
+    std::string line(s, start, whole ? end - start : std::min(end - start, kShownLine));
     for (char& c : line)
         if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
     return line;
@@ -157,21 +157,42 @@ bool RecordReader::nextLine(const char* shape) {
     return true;
 }
 
+std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to) {
+    auto digit = [&](std::size_t c) { return c < to && std::isdigit(static_cast<unsigned char>(s[c])); };
+    for (std::size_t word = from; word < to; ++word) {
+        if (word > from && !std::isspace(static_cast<unsigned char>(s[word - 1]))) continue;
+        std::size_t d = word;
+        if (d < to && (s[d] == '+' || s[d] == '-')) ++d;
+        if (d < to && s[d] == '.') ++d;
+        if (digit(d)) return word;
+    }
+    return std::string::npos;
+}
+
 bool RecordReader::nextRecord(const char* letters, const char* shape, char& letter) {
     const std::string& s = t_.s;
     auto wordCharacter = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
-    for (std::size_t at = offsetOf(p_); at < s.size(); ++at) {
+    const std::size_t behind = offsetOf(p_);  // behind the last record
+    auto commentOnly = [&](std::size_t to) {
+        if (strayShapes_.empty()) return;
+        const std::size_t number = numberWordIn(s, behind, to);
+        if (number != std::string::npos)
+            refuseAt(number, "numbers without the letter of a record: %s", strayShapes_.c_str());
+    };
+    for (std::size_t at = behind; at < s.size(); ++at) {
         const unsigned char c = static_cast<unsigned char>(s[at]);
         if (!std::strchr(letters, c)) continue;
         if (at > 0 && wordCharacter(static_cast<unsigned char>(s[at - 1]))) continue;
         const unsigned char after = at + 1 < s.size() ? static_cast<unsigned char>(s[at + 1]) : ' ';
         if (std::isalpha(after) || after == '_') continue;
+        commentOnly(at);
         shape_ = shape;
         letter = static_cast<char>(c);
         record_ = at;
         p_ = text_ + (at + 1 - base_);
         return true;
     }
+    commentOnly(s.size());
     p_ = text_ + (s.size() - base_);
     return false;
 }
@@ -204,9 +225,17 @@ bool RecordReader::tryNumber(double& value) {
     return true;
 }
 
+std::string RecordReader::nextWord() const {
+    const char* p = p_;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    int length = 0;
+    while (length < 40 && p[length] != '\0' && !std::isspace(static_cast<unsigned char>(p[length]))) ++length;
+    return std::string(p, static_cast<std::size_t>(length));
+}
+
 std::string RecordReader::shownRecord() const {
     const std::size_t start = recordStart();
-    return "Line " + std::to_string(recordLine()) + ": " + t_.shownLine(start);
+    return "Line " + std::to_string(recordLine()) + ": " + t_.shownLine(start, wholeLines_);
 }
 
 void RecordReader::endOfLine(int count) {
@@ -217,7 +246,7 @@ void RecordReader::refuseNumber(NumberScan scan, const char* from) {
     const std::size_t at = offsetOf(from);
     setMessage(lead_.c_str());
     std::fflush(nullptr);  // the lines of the caller's open log first: these end `boogie`
-    failf(code_, "Line %ld: %s\n%s: %s\n", t_.lineAt(at), t_.shownLine(t_.lineStart(at)).c_str(), lead_.c_str(),
+    failf(code_, "Line %ld: %s\n%s: %s\n", t_.lineAt(at), t_.shownLine(t_.lineStart(at), wholeLines_).c_str(), lead_.c_str(),
           numberFault(scan, from).c_str());
 }
 
@@ -240,7 +269,14 @@ void RecordReader::refuseLine(std::size_t position, const char* reason) {
     setMessage(lead_.c_str());
     std::fflush(nullptr);
     const std::size_t start = t_.lineStart(position);
-    failf(code_, "%s\nLine %ld (%s): %s\n", lead_.c_str(), t_.lineAt(start), reason, t_.shownLine(start).c_str());
+    failf(code_, "%s\nLine %ld (%s): %s\n", lead_.c_str(), t_.lineAt(start), reason,
+          t_.shownLine(start, wholeLines_).c_str());
+}
+
+void RecordReader::refuseNoRecord(const char* shapes, const char* consequence) {
+    setMessage(lead_.c_str());
+    std::fflush(nullptr);
+    failf(code_, "%s: it holds no record (%s), so %s\n", lead_.c_str(), shapes, consequence);
 }
 
 namespace {

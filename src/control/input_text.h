@@ -49,9 +49,9 @@ struct InputText {
     long lineAt(std::size_t p) const;
     // The start of the line that holds position p.
     std::size_t lineStart(std::size_t p) const;
-    // The line that starts at `start`, at most 60 characters, every character
-    // that is not printable shown as '?'.
-    std::string shownLine(std::size_t start) const;
+    // The line that starts at `start`, at most 60 characters (all of them:
+    // `whole`), every character that is not printable shown as '?'.
+    std::string shownLine(std::size_t start, bool whole = false) const;
 };
 
 // Reads `name` whole. Absent: false, the text empty. A file that is there but
@@ -123,8 +123,25 @@ public:
     // that is not finite or goes on is refused); false, the position kept, at
     // text, at the end of the text or of the record's line.
     bool tryNumber(double& value);
+    // The word that stands next in the text (blanks and line ends skipped, at
+    // most 40 characters), for a message of what stands where a number does
+    // not; "" at the end of the text.
+    std::string nextWord() const;
     // The fields of the current record, for the messages.
     void describe(const char* shape) { shape_ = shape; }
+    // Text outside the records (`nextRecord`) is a comment only when it
+    // holds no number: a number that stands as a word of its own between two
+    // records or behind the last one (a record whose letter is missing, more
+    // numbers behind a record than it takes) is refused with its line,
+    // "numbers without the letter of a record: <shapes>" (the records of the
+    // file), when the next record is looked for.
+    void refuseNumbersOutsideRecords(const char* shapes) { strayShapes_ = shapes; }
+    // The messages show the whole line of a record (for records longer than
+    // the 60 characters shown by default).
+    void showWholeLines() { wholeLines_ = true; }
+    // Refuses a text that holds no record: "<lead>: it holds no record
+    // (<shapes>), so <consequence>", the status text the lead.
+    [[noreturn]] void refuseNoRecord(const char* shapes, const char* consequence);
 
     // Where the current record begins (its letter) and where the reading
     // stands (behind the last field taken), as positions of the text.
@@ -158,4 +175,10 @@ private:
     const char* p_ = nullptr;     // the position in text_
     std::size_t record_ = 0;      // where the current record begins
     bool lineMode_ = false;       // records of a line (nextLine)
+    std::string strayShapes_;     // not empty: numbers outside the records are refused
+    bool wholeLines_ = false;     // the messages show whole lines
 };
+
+// The first number that stands as a word of its own in s[from, to) (a digit,
+// or a sign or point before one, at the start of a word); npos when none.
+std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to);

@@ -32,6 +32,11 @@ struct VegetationRecord {
 // cannot be taken ends the run (-4) with its line.
 std::vector<VegetationRecord> vegetationRecords(InputText& text);
 
+// Refuses the current record of `r` (its line, "levels that fall: L1 = 0.2
+// is below L0 = 0.3, ...") when its four levels L0..L3 of a zone fall
+// upward anywhere.
+void refuseFallingLevels(RecordReader& r, const double L[4]);
+
 // Top-face level of cell (i, j, k): the mean of its four upper corner nodes.
 double topFaceLevel(int i, int j, int k);
 

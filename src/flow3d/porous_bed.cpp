@@ -12,6 +12,7 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "control/cfile.h"
+#include "control/exact_text.h"
 #include "control/input_text.h"
 #include "control/log.h"
 #include "control/record_scan.h"
@@ -43,16 +44,21 @@ void setZone(int i, int j, const double L[4], const double P[4]) {
 }  // namespace
 
 // The records "P i j L0 L1 L2 L3 P0 P1 P2 P3" of `porosity`, anywhere in the
-// text (other text is a comment), read whole or refused (-3) with the line:
-// a record that does not convert or is short, a column outside the grid, a
-// porosity outside 0 < n <= 1 (a porosity of 0 or below leaves no pore to
-// flow through, one above 1 more pore than volume), or levels that fall. A later record of a
-// column replaces an earlier one.
+// text, read whole or refused (-3) with the line: a record that does not
+// convert or is short, a column outside the grid, a porosity outside
+// 0 < n <= 1 (a porosity of 0 or below leaves no pore to flow through, one
+// above 1 more pore than volume), or levels that fall. Other text is a
+// comment when it holds no number: numbers without their letter P (a record
+// whose letter is missing, a number more behind a record) are refused, and
+// so is a file that holds no record at all. A later record of a column
+// replaces an earlier one.
 std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
     std::vector<PorousZoneRecord> records;
     RecordReader r(text, -3, "Error in porosity file");
+    constexpr const char* shape = "P i j L0 L1 L2 L3 P0 P1 P2 P3";
+    r.refuseNumbersOutsideRecords(shape);
     char letter;
-    while (r.nextRecord("P", "P i j L0 L1 L2 L3 P0 P1 P2 P3", letter)) {
+    while (r.nextRecord("P", shape, letter)) {
         const long long i = r.index(1, 10), j = r.index(2, 10);
         PorousZoneRecord z{};
         for (int m = 0; m < 4; ++m) z.L[m] = r.number(3 + m, 10);
@@ -60,17 +66,23 @@ std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
         if (i < 2 || i > xnumber || j < 2 || j > ynumber)
             r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
         for (int m = 0; m < 4; ++m)
-            if (!(z.P[m] > 0.0 && z.P[m] <= 1.0)) r.refuse("porosity P%d = %g outside 0 < n <= 1", m, z.P[m]);
+            if (!(z.P[m] > 0.0 && z.P[m] <= 1.0))
+                r.refuse("porosity P%d = %s outside 0 < n <= 1", m, ExactText(z.P[m]).c_str());
         // Levels that fall would make a zone of no height, which the roughness zone then replaces.
-        for (int m = 1; m < 4; ++m)
-            if (z.L[m] < z.L[m - 1])
-                r.refuse("levels that fall: L%d = %g is below L%d = %g, the levels rise from the bottom of the zone",
-                         m, z.L[m], m - 1, z.L[m - 1]);
+        refuseFallingLevels(r, z.L);
         z.i = static_cast<int>(i);
         z.j = static_cast<int>(j);
         records.push_back(z);
     }
+    if (records.empty()) r.refuseNoRecord(shape, "it gives no porous zone");
     return records;
+}
+
+void refuseFallingLevels(RecordReader& r, const double L[4]) {
+    for (int m = 1; m < 4; ++m)
+        if (L[m] < L[m - 1])
+            r.refuse("levels that fall: L%d = %s is below L%d = %s, the levels rise from the bottom of the zone", m,
+                     ExactText(L[m]).c_str(), m - 1, ExactText(L[m - 1]).c_str());
 }
 
 namespace {

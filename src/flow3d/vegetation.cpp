@@ -3,6 +3,7 @@
 // the velocity and the factor (F 115), and the empty user hooks.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -184,15 +185,21 @@ void addDrag() {
 
 }  // namespace
 
-// The records of `vegdata`, anywhere in the text (other text is a comment):
-// "V i j L0..L3 V0..V3" or "A ..." (values 0 to 1000) and "B i j" with the
-// 24 numbers of the levels, values, stem numbers, stem diameters, drag and
-// epsilon coefficients. Read whole or refused (-4) with the line: a record
-// that does not convert or is short, a column outside the grid (i 2..xnumber,
-// j 2..ynumber) or a value outside 0 to 1000.
+// The records of `vegdata`, anywhere in the text: "V i j L0..L3 V0..V3" or
+// "A ..." (values 0 to 1000) and "B i j" with the 24 numbers of the levels,
+// values, stem numbers, stem diameters, drag and epsilon coefficients. Read
+// whole or refused (-4) with the whole line: a record that does not convert
+// or is short, a column outside the grid (i 2..xnumber, j 2..ynumber), a
+// value outside 0 to 1000 or levels that fall upward. Other text is a comment
+// when it holds no number: numbers without their letter (a record whose
+// letter is missing, a number more behind a record) are refused, and so is a
+// file that holds no record at all.
 std::vector<VegetationRecord> vegetationRecords(InputText& text) {
     std::vector<VegetationRecord> records;
     RecordReader r(text, -4, "Error in vegdata file");
+    constexpr const char* shapes = "V or A i j L0 L1 L2 L3 V0 V1 V2 V3, B i j and 24 numbers";
+    r.refuseNumbersOutsideRecords(shapes);
+    r.showWholeLines();  // a B record runs beyond the 60 characters shown by default
     char letter;
     while (r.nextRecord("VAB", "", letter)) {
         VegetationRecord rec{letter, 0, 0, {}};
@@ -204,13 +211,19 @@ std::vector<VegetationRecord> vegetationRecords(InputText& text) {
                                    : "A i j L0 L1 L2 L3 V0 V1 V2 V3");
         const long long i = r.index(1, count), j = r.index(2, count);
         if (profiles) {
-            // The count of its numbers, as the reader of a B line gives it.
+            // The count of its numbers, as the reader of a B line gives it, and what stands behind them.
             int n = 0;
             while (n < 24 && r.tryNumber(rec.v[n])) ++n;
-            if (n != 24)
-                failf(-4, "Error in vegdata file for line i=%lld, j=%lld: number of floats read is %d\n"
+            if (n != 24) {
+                const std::string word = r.nextWord();
+                const bool nextRecord = word.size() == 1 && std::strchr("VAB", word[0]);
+                const std::string behind = word.empty() ? "the file ends there"
+                                           : nextRecord  ? "the next record (" + word + ") begins there"
+                                                         : word + " where float " + std::to_string(n + 1) + " stands";
+                failf(-4, "Error in vegdata file for line i=%lld, j=%lld: number of floats read is %d: %s\n"
                           "There should be 24 floats on each line\n%s\n",
-                      i, j, n, r.shownRecord().c_str());
+                      i, j, n, behind.c_str(), r.shownRecord().c_str());
+            }
         } else {
             for (int m = 0; m < 8; ++m) rec.v[m] = r.number(3 + m, count);
         }
@@ -220,10 +233,13 @@ std::vector<VegetationRecord> vegetationRecords(InputText& text) {
             if (!(rec.v[m] >= 0.0 && rec.v[m] <= 1000.0))
                 failf(-4, "Error in vegdata file for line i=%lld, j=%lld: value %e outside 0..1000\n%s\n", i, j, rec.v[m],
                       r.shownRecord().c_str());
+        // Levels that fall would leave the cells between them outside every interval of the profile.
+        refuseFallingLevels(r, rec.v);
         rec.i = static_cast<int>(i);
         rec.j = static_cast<int>(j);
         records.push_back(rec);
     }
+    if (records.empty()) r.refuseNoRecord(shapes, "it gives no vegetation");
     return records;
 }
 

@@ -252,20 +252,6 @@ void roughnessDefaults() {
     if (XksJ2 <= 0) XksJ2 = XksWall;
 }
 
-// The first number that stands as a word of its own in s[from, to) (a digit,
-// or a sign or point before one, at the start of a word); npos when none.
-std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to) {
-    auto digit = [&](std::size_t c) { return c < to && std::isdigit(static_cast<unsigned char>(s[c])); };
-    for (std::size_t word = from; word < to; ++word) {
-        if (word > from && !std::isspace(static_cast<unsigned char>(s[word - 1]))) continue;
-        std::size_t d = word;
-        if (d < to && (s[d] == '+' || s[d] == '-')) ++d;
-        if (d < to && s[d] == '.') ++d;
-        if (digit(d)) return word;
-    }
-    return std::string::npos;
-}
-
 // Step 10.1: roughness of single columns from `bedrough`, records "B i j ks"
 // anywhere in the text, read whole or refused (-1): a record that does not
 // convert or names a column outside the grid ends the run with its line,
@@ -285,14 +271,9 @@ void readBedRoughness(Log& log) {
     std::vector<Roughness> records;
     RecordReader r(text, -1, "Error in file 'bedrough'");
     constexpr const char* shape = "B i j ks";
-    auto commentOnly = [&](std::size_t from, std::size_t to) {
-        const std::size_t number = numberWordIn(text.s, from, to);
-        if (number != std::string::npos) r.refuseAt(number, "numbers without the letter of a record: %s", shape);
-    };
-    std::size_t behind = 0;  // behind the last record
+    r.refuseNumbersOutsideRecords(shape);
     char letter;
     while (r.nextRecord("B", shape, letter)) {
-        commentOnly(behind, r.recordAt());
         const long long i = r.index(1, 3), j = r.index(2, 3);
         const double ks = r.number(3, 3);
         if (i < 2 || i > xnumber || j < 2 || j > ynumber)
@@ -303,15 +284,8 @@ void readBedRoughness(Log& log) {
             endRun(-1);
         }
         records.push_back({static_cast<int>(i), static_cast<int>(j), ks});
-        behind = r.position();
     }
-    commentOnly(behind, text.s.size());
-    if (records.empty()) {
-        setMessage("Error in file 'bedrough'");
-        log.printf("Error in file 'bedrough': it holds no record (%s), so it gives no roughness\n", shape);
-        log.close();
-        endRun(-1);
-    }
+    if (records.empty()) r.refuseNoRecord(shape, "it gives no roughness");
     for (const Roughness& b : records) Xks[b.i][b.j] = b.ks;
     log.printf("Have read %d roughness points from file 'bedrough'\n", static_cast<int>(records.size()));
 }

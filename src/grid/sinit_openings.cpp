@@ -10,6 +10,7 @@
 
 #include "control/cfile.h"
 #include "control/constants.h"
+#include "control/exact_text.h"
 #include "control/input_text.h"
 #include "control/record_scan.h"
 #include "control/state.h"
@@ -332,10 +333,15 @@ void openingsAndTheirNorms(Log& log) {
 // Relaxation factor within (low, 2.0), else low.
 double clampedRelaxation(double value, double low) { return value > low && value < 2.0 ? value : low; }
 
-// The D, E and F records of `innflow`, anywhere in the text (other text is a
-// comment), read whole or refused (-1): a record that does not convert or
-// names a cell outside the cross-section ends the run with its line before
-// a value is taken. Returns the counts of the upstream and downstream records.
+// The D, E and F records of `innflow`, anywhere in the text, read whole or
+// refused (-1): a record that does not convert, names a cell outside the
+// cross-section or gives a k below 0 or an epsilon at or below 0 (the
+// turbulence of the inflow cell: the eddy viscosity divides by epsilon) ends
+// the run with its line before a value is taken. Other text is a comment when
+// it holds no number: numbers without their letter (a record whose letter is
+// missing, a number more behind a record) are refused, and so is a file that
+// holds no record at all. Returns the counts of the upstream and downstream
+// records.
 void readInflowRecords(InputText& text, int& upstream, int& downstream) {
     struct Profile {
         char letter;
@@ -344,6 +350,8 @@ void readInflowRecords(InputText& text, int& upstream, int& downstream) {
     };
     std::vector<Profile> records;
     RecordReader r(text, -1, "Error in file 'innflow'");
+    constexpr const char* shapes = "D j k u v w k epsilon, E j k u v w, F j k u v w";
+    r.refuseNumbersOutsideRecords(shapes);
     char letter;
     while (r.nextRecord("DEF", "", letter)) {
         const int count = letter == 'D' ? 7 : 5;
@@ -353,10 +361,15 @@ void readInflowRecords(InputText& text, int& upstream, int& downstream) {
         for (int n = 3; n <= count; ++n) p.v[n - 3] = r.number(n, count);
         if (j < 2 || j > ynumber || k < 2 || k > znumber)
             r.refuse("a cell outside the cross-section: j 2 to %d, k 2 to %d", ynumber, znumber);
+        if (letter == 'D' && p.v[3] < 0.0)
+            r.refuse("k = %s below 0: the turbulent kinetic energy is 0 or above", ExactText(p.v[3]).c_str());
+        if (letter == 'D' && !(p.v[4] > 0.0))
+            r.refuse("epsilon = %s: the dissipation is above 0", ExactText(p.v[4]).c_str());
         p.j = static_cast<int>(j);
         p.k = static_cast<int>(k);
         records.push_back(p);
     }
+    if (records.empty()) r.refuseNoRecord(shapes, "it gives no velocity");
     for (const Profile& p : records) {
         if (p.letter == 'D') {
             kinen[1][p.j][p.k] = p.v[3];

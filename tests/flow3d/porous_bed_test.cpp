@@ -71,7 +71,7 @@ const char* kZone = "P 2 2 0 0.3 0.6 0.75 0.4 0.5 0.6 0.8\n";
 
 TEST_F(PorousBed, RecordsReplaceAndRaise) {
     writeFile("porosity",
-              "zone file Porosity (Pier 3)\n"
+              "zone file Porosity (Pier C)\n"
               "P 3 3 0 0.1 0.2 0.3 0.5 0.5 0.5 0.5\n"
               "P 3 3 0 0.2 0.4 0.6 0.1 0.5 0.7 1\n"  // replaces the record before
               "P 2 3 0 0.1 0.1\n 0.2 0.5 0.5 0.5 0.5\n");

@@ -146,8 +146,22 @@ TEST_F(Vegetation, FailuresOfTheFile) {
          "1 and B on line 3: a file holds V records, or A and B records (every capital V, A or B counts, one in a "
          "comment too)\n"},
         {"short B record", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n", -4,
-         "Error in vegdata file for line i=3, j=2: number of floats read is 10\n"
+         "Error in vegdata file for line i=3, j=2: number of floats read is 10: the file ends there\n"
          "There should be 24 floats on each line\nLine 1: B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n"},
+        {"B record ended by the next", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\nB 2 2 0 0.3 0.6 0.75 4 3 2 1\n", -4,
+         "Error in vegdata file for line i=3, j=2: number of floats read is 10: the next record (B) begins there\n"
+         "There should be 24 floats on each line\nLine 1: B 3 2 0 0.3 0.6 0.75 4 3 2 1 1 1\n"},
+        // The word that stopped the count, and the whole line however long.
+        {"word in a B record", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 40 30 20 10 0.4 0.3 0.2 0.1 1 1 1 1 2 2 2 x\n", -4,
+         "Error in vegdata file for line i=3, j=2: number of floats read is 23: x where float 24 stands\n"
+         "There should be 24 floats on each line\n"
+         "Line 1: B 3 2 0 0.3 0.6 0.75 4 3 2 1 40 30 20 10 0.4 0.3 0.2 0.1 1 1 1 1 2 2 2 x\n"},
+        {"number behind a B record", "B 3 2 0 0.3 0.6 0.75 4 3 2 1 40 30 20 10 0.4 0.3 0.2 0.1 1 1 1 1 2 2 2 2 7\n", -4,
+         "Error in vegdata file\nLine 1 (numbers without the letter of a record: V or A i j L0 L1 L2 L3 V0 V1 V2 V3, "
+         "B i j and 24 numbers): B 3 2 0 0.3 0.6 0.75 4 3 2 1 40 30 20 10 0.4 0.3 0.2 0.1 1 1 1 1 2 2 2 2 7\n"},
+        {"no record", "Reeds along the bank\n", -4,
+         "Error in vegdata file: it holds no record (V or A i j L0 L1 L2 L3 V0 V1 V2 V3, B i j and 24 numbers), so it "
+         "gives no vegetation\n"},
         {"value above 1000", "V 3 2 0 0.3 0.6 0.75 4 3 1000.5 1\n", -4,
          "Error in vegdata file for line i=3, j=2: value 1.000500e+03 outside 0..1000\nLine 1: V 3 2 0 0.3 0.6 0.75 4 3 "
          "1000.5 1\n"},
@@ -166,8 +180,9 @@ TEST_F(Vegetation, FailuresOfTheFile) {
          "1\n"},
         {"decimal comma", "V 2 2 0 0,3 0.6 0.75 4 3 2 1\n", -4,
          "Line 1: V 2 2 0 0,3 0.6 0.75 4 3 2 1\nError in vegdata file: 0,3 is not a number: the decimal mark is a point\n"},
-        {"levels out of order", "V 3 2 0 0.6 0.3 0.75 4 3 2 1\n", -3,
-         "Error in levels of vegetation, i,j,k=3 2 2\nValues : 3.000000e-01 < 6.000000e-01\n"},
+        {"levels out of order", "V 3 2 0 0.6 0.3 0.75 4 3 2 1\n", -4,
+         "Error in vegdata file\nLine 1 (levels that fall: L2 = 0.3 is below L1 = 0.6, the levels rise from the bottom "
+         "of the zone): V 3 2 0 0.6 0.3 0.75 4 3 2 1\n"},
     };
     for (const auto& c : cases) {
         fresh();

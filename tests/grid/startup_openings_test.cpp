@@ -433,7 +433,7 @@ TEST_P(InflowProfiles, AreReadAndCounted) {
 INSTANTIATE_TEST_SUITE_P(
     Files, InflowProfiles,
     ::testing::Values(
-        InflowFileCase{"FullUpstreamProfile", "measured 2021\n" + everyCell('D', "0.4 0.1 0.0 0.002 0.0003") +
+        InflowFileCase{"FullUpstreamProfile", "measured in May\n" + everyCell('D', "0.4 0.1 0.0 0.002 0.0003") +
                                                   "F 3 3 0.6 0 0\nF 4 3\n0.6 0 0\n",
                        16, 2, "Warning: Fewer E data sets in 'innflow' file than cells in the cross-section\n"},
         InflowFileCase{"OnlyDownstream", "F 3 3 0.6 0 0\nF 4 3 0.6 0 0\nF 5 3 0.6 0 0\n", 0, 3,

@@ -90,7 +90,7 @@ struct ReadCase {
 
 TEST_F(BedInterpolation, ReadsEveryPointRecordOfTheFile) {
     const std::vector<ReadCase> cases = {
-        {"two records, other characters skipped", "survey 7 of\nE 1 2 3 x\n  E-4.5\t5e1 -6 end", 1, 0, 2, {1, 2, 3},
+        {"two records, other characters skipped", "survey of\nE 1 2 3 x\n  E-4.5\t5e1 -6 end", 1, 0, 2, {1, 2, 3},
          {"Number of points in geodata file: 2", "Number of points read from geodata file: 2"}},
         // A capital E inside a word begins no record, nor do Z and N.
         {"words of a comment", "Elevations of the bed, East bank\nE 1 2 3\nZ\nN\nE 4 5 6\n", 1, 0, 2, {1, 2, 3},

@@ -408,12 +408,20 @@ void scaleProfileToDischarge(Log& log, const char* section, int side, int cell, 
                              openingFluxAlongNormal(r), n});
         }
     }
+    // The discharge the solver carries: the 3-D solver through every level's
+    // face; the depth-averaged one through the column's face (the sum of its
+    // levels) with the plain mean of the levels' velocities (the depth means
+    // of the start-up), so each level counts with 1/(znumber - 1) of it.
+    const bool plane = Flag2Dim == 1;
+    auto area = [&](int j, int k) { return plane ? m_ar_x[face][j][0] / (znumber - 1) : m_ar_x[face][j][k]; };
     for (const Part& p : parts) {
-        double now = 0.0;
+        double now = 0.0, opened = 0.0;
         for (int j = p.j1; j <= p.j2; ++j)
-            for (int k = p.k1; k <= p.k2; ++k)
-                now += kWaterDensity * m_ar_x[face][j][k] *
+            for (int k = p.k1; k <= p.k2; ++k) {
+                now += kWaterDensity * area(j, k) *
                        (xvel[cell][j][k] * m_vec_x[face][j][0] + yvel[cell][j][k] * m_vec_x[face][j][1]);
+                opened += area(j, k);
+            }
         char target[64];
         if (p.opening == 0)
             std::snprintf(target, sizeof target, "the discharge of W 1");
@@ -432,6 +440,12 @@ void scaleProfileToDischarge(Log& log, const char* section, int side, int cell, 
             }
         log.printf("Velocities of 'innflow', %s: scaled by %lf to %s, %lf m3/s\n", section, factor, target,
                    std::fabs(p.wanted) / kWaterDensity);
+        // The factor holds for the start-up grid: where its surface lies below
+        // the one the profile was measured under (a level surface from the
+        // downstream level over a rising bed), the same discharge passes a
+        // smaller section, faster.
+        log.printf("Velocities of 'innflow', %s: through %lf m2 of the start-up grid, %lf m/s on average\n", section,
+                   opened, std::fabs(p.wanted) / kWaterDensity / opened);
     }
 }
 

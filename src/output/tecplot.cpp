@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/exact_text.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "turbulence/state.h"
@@ -45,12 +46,16 @@ bool writeTecplotCells() {
         scan.over("level", I, J, K, cellCentreLevel);
         scanFlow(scan, I, J, K, true);
     }
+    // The coordinates in full: with seven significant digits the cells of a
+    // grid in projected coordinates (x about 5e5 m, y about 6e6 m) fell onto
+    // a few shared points. The table has no header, so no zone to declare.
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k)
-                std::fprintf(fp, "%le %le %le %le %le %le %le %le %le\n", columnX(i, j), columnY(i, j),
-                             cellCentreLevel(i, j, k), xvel[i][j][k], yvel[i][j][k], zvel[i][j][k], Pres[i][j][k],
-                             kinen[i][j][k], epsilon[i][j][k]);
+                std::fprintf(fp, "%s %s %s %le %le %le %le %le %le\n", ExactText(columnX(i, j)).c_str(),
+                             ExactText(columnY(i, j)).c_str(), ExactText(cellCentreLevel(i, j, k)).c_str(),
+                             xvel[i][j][k], yvel[i][j][k], zvel[i][j][k], Pres[i][j][k], kinen[i][j][k],
+                             epsilon[i][j][k]);
     closeOutputFile(fp, name, kTecplotCellsFile);
     return true;
 }

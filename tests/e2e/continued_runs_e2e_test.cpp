@@ -469,4 +469,88 @@ TEST(ContinuedRuns, SquareGridOfAConduitIsAKoordinaOfTheConduit) {
     EXPECT_EQ(n, 25);
 }
 
+// The factor of "Velocities of 'innflow', upstream cross-section: scaled by".
+double innflowFactor(const std::string& log) {
+    const std::string line = "Velocities of 'innflow', upstream cross-section: scaled by ";
+    const size_t at = log.find(line);
+    return at == std::string::npos ? -1.0 : std::stod(log.substr(at + line.size()));
+}
+
+// The depth-averaged flow carries the plain mean of a column's levels
+// through the column's face. A profile scaled over the levels' own faces
+// carried W 1's discharge only where the G 3 levels are equal: on unequal
+// ones the outflow profile of one run, read as the inflow of the next, left
+// the whole run 13 % short of it (26.07 of 30 m3/s), ending 0. A uniform
+// profile takes the factor Q / (width x depth) of the start-up section
+// (the level surface of W 1 over the bed of the first node line:
+// 30 / (30 x 0.231989) = 4.310549).
+TEST(ContinuedRuns, DepthAveragedInflowProfileCarriesTheDischargeOfW1) {
+    for (const char* levels : {"0 20 40 60 80 100", "0 5 15 35 65 100"}) {
+        SCOPED_TRACE(levels);
+        const std::string extra = std::string("G 3 ") + levels + "\nF 212 3\n";
+        Case c;
+        ASSERT_EQ(setUp(c, "channel2d", "W", extra).run(), kNormalEnd) << c.boogie();
+        const long before = passes(c.read("result"));
+        rename(c, "innflow.t", "innflow");
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        EXPECT_TRUE(converged(c.boogie())) << c.boogie();
+        EXPECT_GT(innflowFactor(c.boogie()), 0.0) << c.boogie();
+        EXPECT_LE(passes(c.read("result")), before * 5 / 4) << before;
+        const Fields f = fields(c.read("result"));
+        double inflow = 0.0;
+        for (int j = 2; j <= 7; ++j) inflow += f.at("1 " + std::to_string(j) + " 0")[6];
+        EXPECT_NEAR(inflow, 30000.0, 1e-6 * 30000.0);
+
+        Case uniform;
+        setUp(uniform, "channel2d", "W", extra);
+        std::string records;
+        for (int j = 2; j <= 7; ++j)
+            for (int k = 2; k <= 6; ++k)
+                records += "D " + std::to_string(j) + " " + std::to_string(k) + " 1.0 0 0 0.02 0.01\n";
+        uniform.file("innflow", records);
+        ASSERT_EQ(uniform.run(), kNormalEnd) << uniform.boogie();
+        EXPECT_NEAR(innflowFactor(uniform.boogie()), 30.0 / (30.0 * (0.831989 - 0.6)), 2e-6) << uniform.boogie();
+    }
+}
+
+// A grid in projected coordinates (a 3 m x 0.3 m flume turned 20 degrees,
+// about 512345 m east and 5912345 m north): every Tecplot and VTK file keeps
+// each of its points apart. `tecplot` (F 48 7) wrote seven significant
+// digits, which left 427 distinct points of its 1260 cell centres.
+TEST(ContinuedRuns, ProjectedGridKeepsEveryPointOfTheTecplotAndVtkFiles) {
+    const double c = std::cos(20.0 * 3.14159265358979 / 180.0), s = std::sin(20.0 * 3.14159265358979 / 180.0);
+    const std::string grid = koordinaText(31, 7, [=](int i, int j) {
+        const double x = (i - 1) * 0.1, y = (j - 1) * 0.05;
+        return GridNode{512345.0 + c * x - s * y, 5912345.0 + s * x + c * y, -0.001 * x};
+    });
+    const struct {
+        int value;
+        const char* file;
+        size_t points;
+    } outputs[] = {{7, "tecplot", 30 * 6 * 7},          {8, "tecplot3.dat", 32 * 8 * 9},
+                   {9, "tecplot2.dat", 32 * 8},         {10, "ParaView3.vtk", 32 * 8 * 9},
+                   {11, "ParaView2.vtk", 32 * 8 * 2}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.file);
+        Case run;
+        run.file("koordina", grid)
+            .file("control", "F 2 W\nF 48 " + std::to_string(o.value) +
+                                 "\nG 1 31 7 8 1\nG 3 0 5 12 22 35 52 75 100\nG 6 31 4 8 1.0 1.0\n"
+                                 "W 1 60 0.01 0.1\nW 2 3 1 16 31\nK 1 3 20\nK 2 0 1\n");
+        ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+        // The points: the first three numbers of every line that begins
+        // with three numbers, up to the point data of a VTK file.
+        std::vector<std::vector<double>> points;
+        for (const std::string& line : readLines(run.dir() / o.file)) {
+            if (line.rfind("POINT_DATA", 0) == 0) break;
+            std::istringstream rec(line);
+            std::vector<double> p(3);
+            if (rec >> p[0] >> p[1] >> p[2]) points.push_back(p);
+        }
+        EXPECT_EQ(points.size(), o.points);
+        std::sort(points.begin(), points.end());
+        EXPECT_EQ(static_cast<size_t>(std::unique(points.begin(), points.end()) - points.begin()), o.points);
+    }
+}
+
 }  // namespace

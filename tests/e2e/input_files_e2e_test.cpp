@@ -131,6 +131,15 @@ std::string channelGridMoved(double dx, double dy = 0.0) {
     return out;
 }
 
+// A `koosurf` of the flume's grid `grid` (every node, the surface at 0.5 m), as
+// run letter X reads it.
+std::string koosurfOf(const std::string& grid) {
+    std::istringstream in(grid);
+    std::string out;
+    for (std::string l; std::getline(in, l);) out += l + " 0.5\n";
+    return out;
+}
+
 // The openings of the flume with a discharge written as `q`.
 Edit openings(const std::string& q) { return {"0 0 1.0 1.0 0.0 0.0", "0 0 " + q + " 1.0 0.0 0.0"}; }
 
@@ -261,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -5, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
                    "y = 1.000000"}},
+        InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
+                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
+                   "y = 1.000000"}},
+        InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
+                  {}, 0, kPassEnd},
         InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},
                   {}, -5, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
                                        "x = 120.000000, y = 10.000000"}},

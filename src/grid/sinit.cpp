@@ -35,11 +35,6 @@ namespace {
 // cross-section on later calls as well.
 double strickler(double manning) { return std::pow(26.0 / manning, 6); }
 
-// Step 2: a column with two corners at one place, a plan area not above zero
-// (a left-handed or folded grid), or whose edges cross. The run checked it
-// before the geometry was built; a start-up on other nodes checks it here.
-void checkPlanAreas(Log& log) { checkPlanCells(log); }
-
 // Step 4.1 to 4.5: k and epsilon of the inflow cells (1, j, k) from the
 // uniform-flow bed shear: k falls linearly from its bed value to half of it
 // at the surface, the viscosity grows from its log-law value at the bed cell
@@ -395,7 +390,9 @@ void startup() {
         log.close();
         endRun(-3);
     }
-    if (fresh) checkPlanAreas(log);
+    // Step 2: the plan cells (the run checked them before the geometry was
+    // built; a start-up on nodes set otherwise checks them here).
+    if (fresh) checkPlanCells(log);
     if (fresh) {
         inflowTurbulence();
         for (int i = 1; i <= xnumber + 1; ++i)

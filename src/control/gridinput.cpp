@@ -310,8 +310,8 @@ void readKoomin() {
     if (records <= 2)
         failf(-1,
               "Error in reading koomin file: only %ld points are read\n"
-              "The most common cause of this error is that more than 2 integers and 3 floats\n"
-              "on each line are used in the koomin file\n\n",
+              "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; "
+              "without the file no node column takes a level from it\n",
               records);
     const FileGrid grid = fileGrid();
     if (records < static_cast<long>(grid.X) * grid.Y)

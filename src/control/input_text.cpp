@@ -239,7 +239,17 @@ std::string RecordReader::shownRecord() const {
 }
 
 void RecordReader::endOfLine(int count) {
-    if (!blankText(p_)) refuse("more than the %d numbers of a record: %s", count, shape_.c_str());
+    if (blankText(p_)) return;
+    // A number behind the last field would be read as the next record's
+    // first; a word (a unit, a note) is no number at all.
+    const char* p = p_;
+    const char* from = nullptr;
+    double value = 0.0;
+    if (scanNumber(p, value, from) != NumberScan::Missing)
+        refuse("more than the %d numbers of a record: %s", count, shape_.c_str());
+    int length = 0;
+    while (length < 40 && from[length] != '\0' && !std::isspace(static_cast<unsigned char>(from[length]))) ++length;
+    refuse("%.*s, a word, where the line ends behind number %d of %d: %s", length, from, count, count, shape_.c_str());
 }
 
 void RecordReader::refuseNumber(NumberScan scan, const char* from) {

@@ -79,6 +79,29 @@ struct CellCorners {
 
 inline CellCorners cellCorners(int i, int j) { return {{i - 1, j - 1}, {i, j - 1}, {i - 1, j}, {i, j}}; }
 
+// The wall of the host column that an attached block joins: Right is wall
+// j = 1, Left wall j = ynumber.
+enum class JointSide { Right, Left };
+
+// Joint cell (a, ja) of host column i: its corners with the two columns on
+// node line a-1 replaced by the host column's wall nodes.
+inline CellCorners jointCorners(JointSide side, int i, int a, int ja) {
+    CellCorners c = cellCorners(a, ja);
+    if (side == JointSide::Right) {
+        c.c00 = {i - 1, 1};
+        c.c01 = {i, 1};
+    } else {
+        c.c00 = {i, ynumber};
+        c.c01 = {i - 1, ynumber};
+    }
+    return c;
+}
+
+// Shortest horizontal edge that gives a face normal, and the smallest twice
+// area of a k-face that the geometry accepts.
+constexpr double kMinEdge = 1e-10;
+constexpr double kMinTwiceArea = 1e-10;
+
 // Plan vector across the cell in i, from the mid-point of its low i-edge to
 // the mid-point of its high i-edge (dx1, dy1; twice the plan half length).
 inline Vec2 spanI(const CellCorners& c) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+class Log;
+
 void initial();
 void initial_tunnel();
 // Cell geometry from the grid nodes: half lengths, face areas and normals,
@@ -14,6 +16,12 @@ void MultiBlockInit();
 // Grid derivatives of every cell and the geometry of the joint rows of a multi-block grid.
 void smetric();
 void startup();
+// Refuses (-5, the cell and the nodes to mend in `boogie`) a plan cell with
+// two corners at one place, of no or negative area, or whose edges cross
+// (the joint cells of attached blocks with their corners on the host's
+// wall). The grid must pass it before `metric` builds geometry from it;
+// F 1 Q (a grid only generated) skips it.
+void checkPlanCells(Log& log);
 
 // The velocity field (xvel, yvel, zvel, flow3d's) is flow3d's to write; the
 // initial state (initial, initial_tunnel) and the start values of startup

@@ -12,11 +12,6 @@ using namespace geometry;
 
 namespace {
 
-// Smallest twice-area of a k-face that the geometry accepts.
-constexpr double kMinTwiceArea = 1e-10;
-// Shortest horizontal edge that gives a face normal.
-constexpr double kMinEdge = 1e-10;
-
 // Every geometry slot of the index space to 0 (m_armap, Volume and
 // blevel keep their values).
 void clearGeometry(int X, int Y, int Z) {

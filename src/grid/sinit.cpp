@@ -35,48 +35,6 @@ namespace {
 // cross-section on later calls as well.
 double strickler(double manning) { return std::pow(26.0 / manning, 6); }
 
-// Twice the signed area of the plan triangle p, q, r (positive counter-clockwise).
-double twiceTriangle(geometry::Vec2 p, geometry::Vec2 q, geometry::Vec2 r) {
-    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
-}
-
-// A plan cell whose edges cross (a node moved past a neighbour: a bow tie)
-// may keep a positive area: its corners a, b, c, d in order round the cell
-// then form no two triangles of the same sign along either diagonal (or one
-// of them has no area), where a cell whose edges do not cross, convex or
-// not, has such a pair along at least one diagonal. The joint row of an
-// attached block takes its low corners from the host's side wall (smetric),
-// not from node line i-1: its plan is not that of these corners.
-bool crossedCell(int i, int j) {
-    if (geometry::blocksJoinedAtRow(i) > 0) return false;
-    const geometry::CellCorners c = geometry::cellCorners(i, j);
-    const geometry::Vec2 a = geometry::plan(c.c00), b = geometry::plan(c.c10), d = geometry::plan(c.c01),
-                         e = geometry::plan(c.c11);  // a, b, e, d in order round the cell
-    const bool alongAE = twiceTriangle(a, b, e) > 0.0 && twiceTriangle(a, e, d) > 0.0;
-    const bool alongBD = twiceTriangle(a, b, d) > 0.0 && twiceTriangle(b, e, d) > 0.0;
-    return !alongAE && !alongBD;
-}
-
-// Step 2: a column with a plan area not above zero (a left-handed or folded
-// grid), or whose edges cross.
-void checkPlanAreas(Log& log) {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            const bool negative = m_armap[i][j] < 1e-20;
-            if (!negative && !crossedCell(i, j)) continue;
-            if (negative)
-                log.printf("Error, negative areas for cell i=%d, j=%d\n", i, j);
-            else
-                log.printf("Error, crossed edges for cell i=%d, j=%d: a node lies beyond a neighbour\n", i, j);
-            log.printf("Mend nodes i = %d to %d, j = %d to %d of koordina: the corners of a cell go round it "
-                       "counter-clockwise (j to the left of the direction of i), no node beyond a neighbour.\n",
-                       i - 1, i, j - 1, j);
-            log.write("However, the grid cell is distorted and computations using this grid will not run.\n");
-            log.close();
-            endRun(-5);
-        }
-}
-
 // Step 4.1 to 4.5: k and epsilon of the inflow cells (1, j, k) from the
 // uniform-flow bed shear: k falls linearly from its bed value to half of it
 // at the surface, the viscosity grows from its log-law value at the bed cell
@@ -406,7 +364,9 @@ void startup() {
         log.close();
         endRun(-3);
     }
-    if (fresh && debugging != 'Q') checkPlanAreas(log);
+    // Step 2: the plan cells (the run checked them before the geometry was
+    // built; a start-up on nodes set otherwise checks them here).
+    if (fresh) checkPlanCells(log);
     if (fresh) {
         inflowTurbulence();
         for (int i = 1; i <= xnumber + 1; ++i)

@@ -30,21 +30,7 @@ void interiorDerivatives(int X, int Y, int Z) {
         }
 }
 
-enum class Side { Right, Left };
-
-// Joint cell (a, ja) of host column i: its corners with the two columns on
-// node line a-1 replaced by the host column's wall nodes.
-CellCorners jointCorners(Side side, int i, int a, int ja) {
-    CellCorners c = cellCorners(a, ja);
-    if (side == Side::Right) {
-        c.c00 = {i - 1, 1};
-        c.c01 = {i, 1};
-    } else {
-        c.c00 = {i, ynumber};
-        c.c01 = {i - 1, ynumber};
-    }
-    return c;
-}
+using Side = JointSide;
 
 // Unit normal of a joint j-face from its edge `from` -> `to`; false when the edge is too short.
 bool jointJFaceNormal(NodeColumn from, NodeColumn to, int a, int j) {

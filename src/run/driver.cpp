@@ -39,6 +39,10 @@ namespace {
 // its boundary fitted at the next flow call.
 void readGridFiles() {
     ReadXCYC();
+    {
+        Log log;
+        checkPlanCells(log);
+    }
     metric();
     smetric();
     FlagFieldRefit = 1;
@@ -257,6 +261,12 @@ bool startupSequence() {
     checkRunString();
     noteUnusedZoneFiles();
     checkZoneFiles();
+    // The plan cells before any geometry is built from them (the initial
+    // state measures its cross-sections on them).
+    {
+        Log log;
+        checkPlanCells(log);
+    }
     if (FlagRoof != 0)
         initial();
     else

@@ -305,6 +305,10 @@ std::string countError(int stored, int necessary, const std::string& more = "") 
     return text;
 }
 
+const std::string kKoominTooFew =
+    "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; without the file no node "
+    "column takes a level from it\n";
+
 std::string repeated(const std::string& text, int times) {
     std::string s;
     for (int n = 0; n < times; ++n) s += text;
@@ -345,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
                   nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 1.0, i == 3 && j == 2 ? 1.0 : 3.0); }), "", -1,
                   "Error in reading koordina file\nLine 10 (a roof at or below the bed of its node): 3 2 3.000000 2.000000 "
                   "1.000000 1.000000\n"},
+        // A word behind the last number is named as a word, a number there as one too many.
+        GridError{"word_behind_a_node", "", withoutNode32("3 2 3.0 2.0 0.02 m\n"), "", -1,
+                  "Error in reading koordina file\nLine 16 (m, a word, where the line ends behind number 5 of 5: i j x y "
+                  "bed): 3 2 3.0 2.0 0.02 m\n"},
         GridError{"text_in_a_node", "", withoutNode32("3 2 3.0 2.0 low\n"), "", -1,
                   "Error in reading koordina file\nLine 16 (low where number 5 of 5 stands: i j x y bed): 3 2 3.0 2.0 low\n"},
         GridError{"decimal_comma", "", withoutNode32("3 2 3,0 2.0 0\n"), "", -1,
@@ -358,10 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
         GridError{"refined_file_short_of_a_node", "G 1 4 5 4 1\nG 3 0 20 60 100\nF 7 J\n",
                   nodes(4, 3, [](int i, int j) { return i == 2 && j == 2 ? std::string() : record(i, j, i, j, 0); }),
                   "", -1, countError(11, 20, "Missing node i = 2, j = 2 in koordina file\n"), true},
+        // Too few records: the last line names the fault (the file is not
+        // cut or misread: there are too few nodes in it).
         GridError{"koomin_with_two_records", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 -1\n", -1,
-                  "Error in reading koomin file: only 2 points are read\n"
-                  "The most common cause of this error is that more than 2 integers and 3 floats\n"
-                  "on each line are used in the koomin file\n\n"},
+                  "Error in reading koomin file: only 2 points are read\n" + kKoominTooFew},
+        GridError{"koomin_of_blank_lines", "", flatKoordina(4, 4), "\n  \n", -1,
+                  "Error in reading koomin file: only 0 points are read\n" + kKoominTooFew},
         GridError{"koomin_short_record", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 -1\n3 3 0 0\n", -1,
                   "Error in reading koomin file\nLine 3 (a short record, 4 of its 5 numbers: i j x y z): 3 3 0 0\n"},
         GridError{"koomin_text_value", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 low\n3 3 0 0 -1\n", -1,

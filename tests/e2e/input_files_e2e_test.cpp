@@ -100,8 +100,8 @@ std::string flumeGridWith(int i, int j, const std::string& line) {
 
 // The flume's koordina as a closed conduit: the roof 0.5 m above the bed,
 // at node (6, 3) `roof` above it.
-std::string conduitGrid(double roof) {
-    std::istringstream in(kFlumeGrid);
+std::string conduitGrid(double roof, const std::string& grid = kFlumeGrid) {
+    std::istringstream in(grid);
     std::string out;
     for (std::string l; std::getline(in, l);) {
         std::istringstream fields(l);
@@ -113,20 +113,30 @@ std::string conduitGrid(double roof) {
     return out;
 }
 
-// The depth-averaged channel's koordina with node (6, 3) moved along x.
-std::string channelGridMoved(double dx) {
+// The depth-averaged channel's koordina with node (6, 3) moved by dx, dy.
+std::string channelGridMoved(double dx, double dy = 0.0) {
     std::istringstream in(readFile(kExamples / "channel2d" / "koordina"));
     std::string out;
     for (std::string l; std::getline(in, l);) {
         std::istringstream fields(l);
         int i, j;
-        double x;
+        double x, y;
         std::string rest;
-        fields >> i >> j >> x;
+        fields >> i >> j >> x >> y;
         std::getline(fields, rest);
-        out += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(i == 6 && j == 3 ? x + dx : x) + rest +
-               "\n";
+        const bool moved = i == 6 && j == 3;
+        out += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(moved ? x + dx : x) + " " +
+               std::to_string(moved ? y + dy : y) + rest + "\n";
     }
+    return out;
+}
+
+// A `koosurf` of the flume's grid `grid` (every node, the surface at 0.5 m), as
+// run letter X reads it.
+std::string koosurfOf(const std::string& grid) {
+    std::istringstream in(grid);
+    std::string out;
+    for (std::string l; std::getline(in, l);) out += l + " 0.5\n";
     return out;
 }
 
@@ -144,6 +154,8 @@ const char* kDistorted = "However, the grid cell is distorted and computations u
 const char* kGeodata = "geodata";
 const std::string kVegShapes = "V or A i j L0 L1 L2 L3 V0 V1 V2 V3, B i j and 24 numbers";
 const std::string kInflowShapes = "D j k u v w k epsilon, E j k u v w, F j k u v w";
+const char* kKoominTooFew = "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; "
+                            "without the file no node column takes a level from it";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InputFiles,
@@ -156,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Input error for W 1 in control: 0.5x is not a number"},
         InputFile{"W_1_comment_behind", "flume", {kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5 m"}}, "", {}, {},
                   0, kPassEnd},
+        InputFile{"koordina_word_behind", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2.0 0.5 0.019 m")}},
+                  {}, -1, "Line 12 (m, a word, where the line ends behind number 5 of 5: i j x y bed): 3 2 2.0 0.5 0.019 m"},
         InputFile{"koordina_decimal_comma", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2,0 0.5 0.019")}},
                   {}, -1, "Error in reading koordina file: 2,0 is not a number: the decimal mark is a point",
                   {"Line 12: 3 2 2,0 0.5 0.019"}},
@@ -266,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"koomin_node_outside", "flume", {kShortFlume}, "",
                   {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n22 3 2 1 -1\n"}}, {}, -1,
                   "Line 3 (a node outside the 21 x 5 node lines of G 1): 22 3 2 1 -1"},
+        InputFile{"koomin_empty", "flume", {kShortFlume}, "", {{"koomin", ""}}, {}, -1, kKoominTooFew,
+                  {"Error in reading koomin file: only 0 points are read"}},
+        InputFile{"koomin_of_one_node", "flume", {kShortFlume}, "", {{"koomin", "3 3 2 1 -1\n"}}, {}, -1, kKoominTooFew,
+                  {"Error in reading koomin file: only 1 points are read"}},
         InputFile{"koomin_of_three_nodes", "flume", {kShortFlume}, "", {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 -1\n"}},
                   {}, 0, kPassEnd,
                   {"File 'koomin' gives the lowest erodible level of 3 of the 105 node columns; the others keep no limit"}},
@@ -274,6 +292,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, -5, kDistorted, {kCrossed, kMendCrossed}},
         InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
                   {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
+        // A node onto a neighbour (two corners at one place), or onto the far
+        // diagonal of a cell (its two triangles cancel): refused as crossed
+        // cells are, before the geometry is built; in a closed conduit too.
+        InputFile{"node_onto_its_i_neighbour", "flume", {kShortFlume}, "",
+                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -5, kDistorted,
+                  {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
+                   "y = 1.000000",
+                   "Mend nodes i = 7 to 8, j = 2 to 3 of koordina: the corners of a cell go round it counter-clockwise (j "
+                   "to the left of the direction of i), no node beyond a neighbour."}},
+        InputFile{"node_onto_its_j_neighbour", "flume", {kShortFlume}, "",
+                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -5, kDistorted,
+                  {"Error, coincident nodes for cell i=7, j=4: nodes (7,3) and (7,4) lie at one place, x = 6.000000, "
+                   "y = 1.500000"}},
+        InputFile{"node_onto_the_far_diagonal", "flume", {kShortFlume}, "",
+                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 2.0 0.014")}}, {}, -5, kDistorted,
+                  {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
+        InputFile{"node_short_of_the_far_diagonal", "flume", {kShortFlume}, "",
+                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.3 0.014")}}, {}, 0, kPassEnd},
+        InputFile{"conduit_node_onto_the_far_diagonal", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
+                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 6.0 2.0 0.014"))}}, {}, -5, kDistorted,
+                  {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
+        InputFile{"conduit_node_onto_its_i_neighbour", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
+                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
+                   "y = 1.000000"}},
+        InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
+                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
+                   "y = 1.000000"}},
+        InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
+                  {}, 0, kPassEnd},
+        InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},
+                  {}, -5, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
+                                       "x = 120.000000, y = 10.000000"}},
+        InputFile{"node_onto_the_far_diagonal_2d", "channel2d", {kShortChannel}, "",
+                  {{"koordina", channelGridMoved(40.0)}}, {}, -5, kDistorted, {kCrossed}},
+        InputFile{"node_onto_the_far_diagonal_along_j_2d", "channel2d", {kShortChannel}, "",
+                  {{"koordina", channelGridMoved(0.0, 10.0)}}, {}, -5, kDistorted,
+                  {"Error, crossed edges for cell i=6, j=4: a node lies beyond a neighbour"}},
         InputFile{"node_past_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(25.0)}}, {},
                   -5, kDistorted, {kCrossed}},
         InputFile{"node_short_of_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(15.0)}},

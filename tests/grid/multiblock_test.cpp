@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/log.h"
 #include "control/state.h"
 #include "grid/state.h"
 #include "grid/grid.h"
@@ -158,6 +159,31 @@ TEST_F(MultiBlock, JointCellWithAHostCellOffTheWalls) {
     Log log;
     EXPECT_EQ(exitCodeOf([&] { checkMultiBlockTables(log); }), 1);
     EXPECT_EQ(readFile("boogie"), "Error, MB-5 indekser: 8 4 3 3");
+}
+
+// The joint cells of an attached block are checked with their corners on
+// the host's wall, as the geometry builds them: sound on either side, and a
+// joint node moved back across the wall crosses its cell's edges.
+TEST_F(MultiBlock, JointCellsAreCheckedAgainstTheHostWall) {
+    for (const int start : {3, -3}) {
+        SCOPED_TRACE(start);
+        TwoBlockGrid g;
+        g.start = start;
+        g.build();
+        Log log;
+        EXPECT_EQ(exitCodeOf([&] { checkPlanCells(log); }), kNoExit) << readFile("boogie");
+    }
+    TwoBlockGrid g;
+    g.build();
+    yval[g.jointRow()][3] = 0.3;  // its host wall lies at y = 0
+    std::filesystem::remove("boogie");
+    Log log;
+    EXPECT_EQ(exitCodeOf([&] { checkPlanCells(log); }), -5);
+    EXPECT_EQ(readFile("boogie"),
+              "Error, crossed edges for cell i=11, j=3: a node lies beyond a neighbour\n"
+              "Mend nodes (3,1), (11,2), (11,3) and (4,1) of koordina: the corners of a cell go round it "
+              "counter-clockwise (j to the left of the direction of i), no node beyond a neighbour.\n"
+              "However, the grid cell is distorted and computations using this grid will not run.\n");
 }
 
 TEST_F(MultiBlock, UnwritableLogEndsWithMinusThree) {

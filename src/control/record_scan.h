@@ -88,6 +88,9 @@ public:
     // characters shown): a refusal writes "Line <n>: <text>" above its own
     // line, so that `boogie` shows where the number stands.
     void onLine(long number, const char* text);
+    // A number refused while reading a file (readInt, readDouble, ...) shows
+    // the line of the file where it stands, as onLine does.
+    void showLinesOfFile();
     NonFiniteRefusal& operator=(const NonFiniteRefusal&) = delete;
 
 private:

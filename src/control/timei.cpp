@@ -43,6 +43,9 @@ const char* faultLine(int code) {
     case 20: return "Fewer than 10 discharges on D data set: it holds one for each of the openings 1 to 10\n";
     case 21: return "Negative discharge on D data set\n";
     case 22: return "Could not read the discharges on D data set\n";
+    case 23: return "Fewer points than the count of the O data set\n";
+    case 24: return "More numbers than the data set takes\n";
+    case 25: return "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n";
     default: return "";
     }
 }
@@ -253,8 +256,7 @@ private:
         discharges_ = d + 1;
         if (code == 0 && discharges_ >= ArrayTimeSteps) code = kTooManyEntries;
         FlagDischargeTime = 1;
-        shape_ = "t";
-        shape_ += seriesShape("q", kDischarges);
+        shape_ = "t q1 ... q10";  // kDischarges of them
         return code;
     }
 
@@ -406,7 +408,6 @@ std::string faultText(int code, const std::string& detail) {
                       ArrayTimeSteps, ArrayTimeSteps - 1);
         return text;
     }
-    if (code == kFewerPoints) return "Fewer points than the count of the O data set: " + detail + "\n";
     std::string text = faultLine(code);
     if (text.empty()) return "\n";
     if (!detail.empty()) text.insert(text.size() - 1, ": " + detail);
@@ -462,15 +463,12 @@ TimeiFault readSeries(FILE* fp) {
         std::string word = lead + static_cast<char>(c);
         for (int w = std::fgetc(fp); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp))
             word += std::isprint(w) ? static_cast<char>(w) : '?';
-        if (sameLine && lastLetter != 0) {
-            const std::string text = std::string("More numbers than the ") + lastLetter + " data set takes (" +
-                                     reader.shape() + "): " + word + " stands behind them\n";
-            return {kNumbersBehind, text, std::string(1, lastLetter), lineOf(fp, lastStart)};
-        }
+        if (sameLine && lastLetter != 0)
+            return {kNumbersBehind, faultText(kNumbersBehind, word + " stands behind its " + reader.shape()),
+                    std::string(1, lastLetter), lineOf(fp, lastStart)};
         std::string line;
         const long number = lineOf(fp, at, &line);
-        return {kNumbersWithoutLetter,
-                "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number): " + word + "\n", line, number};
+        return {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number};
     }
     return {};
 }

@@ -95,23 +95,9 @@ void showLine(long number, const char* text) {
 // byte `offset`, as the line shown above a refusal. The position is kept.
 void noteLineOfFile(FILE* fp, long offset) {
     if (!nonFiniteRule.fileLines || nonFiniteRule.code == 0 || offset < 0) return;
-    const long kept = std::ftell(fp);
-    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return;
-    long number = 1, start = 0;
-    for (long n = 0; n < offset; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF) break;
-        if (c == '\n') {
-            ++number;
-            start = n + 1;
-        }
-    }
     std::string text;
-    if (std::fseek(fp, start, SEEK_SET) == 0)
-        for (int c = std::fgetc(fp); c != EOF && c != '\n' && text.size() < 80; c = std::fgetc(fp))
-            text += static_cast<char>(c == '\0' ? '?' : c);
-    std::fseek(fp, kept, SEEK_SET);
-    showLine(number, text.c_str());
+    const long number = lineOfFile(fp, offset, &text);
+    if (number > 0) showLine(number, text.c_str());
 }
 
 // True when the number just read from a file (its last `used` characters)
@@ -226,6 +212,25 @@ int readRow(FILE* fp, std::initializer_list<T*> values, bool (*read)(FILE*, T&))
 }
 
 }  // namespace
+
+long lineOfFile(FILE* fp, long offset, std::string* text) {
+    const long kept = std::ftell(fp);
+    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+    long number = 1, start = 0;
+    for (long n = 0; n < offset; ++n) {
+        const int c = std::fgetc(fp);
+        if (c == EOF) break;
+        if (c == '\n') {
+            ++number;
+            start = n + 1;
+        }
+    }
+    if (text && std::fseek(fp, start, SEEK_SET) == 0)
+        for (int c = std::fgetc(fp); c != EOF && c != '\n' && text->size() < 80; c = std::fgetc(fp))
+            *text += static_cast<char>(c == '\0' ? '?' : c);
+    std::fseek(fp, kept, SEEK_SET);
+    return number;
+}
 
 void skipSpace(FILE* fp) {
     int c;

@@ -375,27 +375,17 @@ struct TimeiFault {
     long line = 0;
 };
 
-// The number of the line that holds byte `offset` of a file, from 1, and
-// (when `text` is given) the line itself, at most 60 characters; the
-// position is kept.
+// The number of the line that holds byte `offset` of a file and, when
+// `text` is given, the line as a message shows it: at most 60 characters,
+// what is not printable as a blank, no blanks at its end.
 long lineOf(FILE* fp, long offset, std::string* text = nullptr) {
-    const long kept = std::ftell(fp);
-    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return 0;
-    long line = 1, start = 0;
-    for (long n = 0; n < offset; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF) break;
-        if (c == '\n') {
-            ++line;
-            start = n + 1;
-        }
-    }
-    if (text && std::fseek(fp, start, SEEK_SET) == 0) {
-        for (int c = std::fgetc(fp); c != EOF && c != '\n' && text->size() < 60; c = std::fgetc(fp))
-            *text += std::isprint(c) ? static_cast<char>(c) : ' ';
+    const long line = lineOfFile(fp, offset, text);
+    if (text) {
+        if (text->size() > 60) text->resize(60);
+        for (char& c : *text)
+            if (!std::isprint(static_cast<unsigned char>(c))) c = ' ';
         while (!text->empty() && text->back() == ' ') text->pop_back();
     }
-    std::fseek(fp, kept, SEEK_SET);
     return line;
 }
 

@@ -50,7 +50,6 @@ const char* faultLine(int code) {
     }
 }
 
-constexpr int kCharacterLimit = 90000;
 constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
 constexpr int kFaultyDischarges = 19;  // a D record without the inflow entry of its time
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
@@ -404,7 +403,7 @@ std::string faultText(int code, const std::string& detail) {
     return text;
 }
 
-// Reads `timei` to its end (or the character limit). Text between the
+// Reads `timei` to its end, however long its comments. Text between the
 // records is a comment where it holds no number: a number that stands as a
 // word of its own there is refused, behind a record on its line as more
 // numbers than the record takes, elsewhere as a record without its letter.
@@ -415,7 +414,7 @@ TimeiFault readSeries(FILE* fp) {
     bool sameLine = false;      // no line end since the last record
     char lastLetter = 0;
     long lastStart = 0;
-    for (int n = 0; n < kCharacterLimit; ++n) {
+    for (;;) {
         const long start = std::ftell(fp);
         const int c = std::fgetc(fp);
         if (endOfScan(c)) return {};

@@ -26,6 +26,10 @@ bool runStringRunsALetter();
 // The last line of a run whose run string holds no run letter, naming it.
 void noteIdleRunString();
 
+// The run computes the depth-averaged flow (F 44 1, or letter D in the run
+// string): its fields stand in the plane k = 0 of the field arrays.
+bool depthAveragedRoad();
+
 // Pre-read of G 1 from an open `control` (main).
 void preReadG1(const char* path);
 

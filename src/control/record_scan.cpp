@@ -80,6 +80,26 @@ std::size_t lastRead(FILE* fp, int used, char (&text)[kShownCharacters + 1]) {
     return n;
 }
 
+// The line shown above a refusal: "Line <n>: <text>", at most 60
+// characters of the text, each one that is not printable shown as '?'.
+void showLine(long number, const char* text) {
+    constexpr int kShownLine = 60;
+    int n = std::snprintf(nonFiniteRule.line, sizeof nonFiniteRule.line, "Line %ld: ", number);
+    if (n < 0) n = 0;
+    for (int c = 0; text[c] != '\0' && text[c] != '\n' && c < kShownLine && n + 1 < static_cast<int>(sizeof nonFiniteRule.line); ++c)
+        nonFiniteRule.line[n++] = std::isprint(static_cast<unsigned char>(text[c])) ? text[c] : '?';
+    nonFiniteRule.line[n] = '\0';
+}
+
+// Under a rule that shows the lines of a file: the line of `fp` that holds
+// byte `offset`, as the line shown above a refusal. The position is kept.
+void noteLineOfFile(FILE* fp, long offset) {
+    if (!nonFiniteRule.fileLines || nonFiniteRule.code == 0 || offset < 0) return;
+    std::string text;
+    const long number = lineOfFile(fp, offset, &text);
+    if (number > 0) showLine(number, text.c_str());
+}
+
 // True when the number just read from a file (its last `used` characters)
 // ends where a number may. Otherwise the number is refused by the rule, or,
 // under a rule of code 0, the position goes back to where it begins.
@@ -93,6 +113,7 @@ bool numberEndsHere(FILE* fp, int used) {
     std::string text(static_cast<std::size_t>(used) + kShownCharacters + 2, '\0');
     text.resize(std::fread(text.data(), 1, text.size() - 1, fp));
     std::fseek(fp, start, SEEK_SET);
+    noteLineOfFile(fp, start);
     refuseGoesOn(text.c_str(), std::min(static_cast<std::size_t>(used), text.size()));
     return false;
 }
@@ -108,6 +129,7 @@ bool nonFiniteWordAhead(FILE* fp) {
     std::fseek(fp, start, SEEK_SET);
     const std::size_t word = nonFiniteWord(text);
     if (word == 0) return false;
+    noteLineOfFile(fp, start);
     refuseNonFinite(text, word);
     return true;
 }
@@ -173,6 +195,7 @@ bool readInteger(FILE* fp, T& value, const char* format) {
         length = static_cast<std::size_t>(end - text);
         std::fseek(fp, start, SEEK_SET);
     }
+    noteLineOfFile(fp, start);
     refuseNumber(text, length, "an integer");
     return false;
 }
@@ -189,6 +212,25 @@ int readRow(FILE* fp, std::initializer_list<T*> values, bool (*read)(FILE*, T&))
 }
 
 }  // namespace
+
+long lineOfFile(FILE* fp, long offset, std::string* text) {
+    const long kept = std::ftell(fp);
+    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return 0;
+    long number = 1, start = 0;
+    for (long n = 0; n < offset; ++n) {
+        const int c = std::fgetc(fp);
+        if (c == EOF) break;
+        if (c == '\n') {
+            ++number;
+            start = n + 1;
+        }
+    }
+    if (text && std::fseek(fp, start, SEEK_SET) == 0)
+        for (int c = std::fgetc(fp); c != EOF && c != '\n' && text->size() < 80; c = std::fgetc(fp))
+            *text += static_cast<char>(c == '\0' ? '?' : c);
+    std::fseek(fp, kept, SEEK_SET);
+    return number;
+}
 
 void skipSpace(FILE* fp) {
     int c;
@@ -208,6 +250,7 @@ bool readDouble(FILE* fp, double& value) {
     if (std::fscanf(fp, "%lf%n", &v, &used) != 1) return false;
     if (!std::isfinite(v)) {  // "-nan", "+inf", 1e400
         char text[kShownCharacters + 1];
+        noteLineOfFile(fp, std::ftell(fp) - used);
         refuseNonFinite(text, lastRead(fp, used, text));
         std::fseek(fp, -static_cast<long>(used), SEEK_CUR);  // code 0: not converted
         return false;
@@ -311,14 +354,9 @@ void NonFiniteRefusal::recordsBeginAt(const char* letters) {
     std::snprintf(nonFiniteRule.recordLetters, sizeof nonFiniteRule.recordLetters, "%s", letters);
 }
 
-void NonFiniteRefusal::onLine(long number, const char* text) {
-    constexpr int kShownLine = 60;
-    int n = std::snprintf(nonFiniteRule.line, sizeof nonFiniteRule.line, "Line %ld: ", number);
-    if (n < 0) n = 0;
-    for (int c = 0; text[c] != '\0' && text[c] != '\n' && c < kShownLine && n + 1 < static_cast<int>(sizeof nonFiniteRule.line); ++c)
-        nonFiniteRule.line[n++] = std::isprint(static_cast<unsigned char>(text[c])) ? text[c] : '?';
-    nonFiniteRule.line[n] = '\0';
-}
+void NonFiniteRefusal::onLine(long number, const char* text) { showLine(number, text); }
+
+void NonFiniteRefusal::showLinesOfFile() { nonFiniteRule.fileLines = true; }
 
 bool readChar(FILE* fp, char& value) {
     const int c = std::fgetc(fp);

@@ -39,6 +39,10 @@ bool readChar(FILE* fp, char& value);      // "%c": the next character, blank or
 // keeps to the same rule.
 inline bool printable(int c) { return c >= 32 && c <= 126; }
 void skipSpace(FILE* fp);                  // " ": blanks and line ends
+// The number of the line of a file that holds byte `offset`, from 1 (0 when
+// the file cannot be positioned), and, when `text` is given, the line itself
+// (at most 80 characters, without its line end); the position is kept.
+long lineOfFile(FILE* fp, long offset, std::string* text = nullptr);
 
 // The end of a file and a byte 0xFF both end a character scan of an input file.
 inline bool endOfScan(int c) { return c == EOF || c == 0xFF; }
@@ -88,6 +92,9 @@ public:
     // characters shown): a refusal writes "Line <n>: <text>" above its own
     // line, so that `boogie` shows where the number stands.
     void onLine(long number, const char* text);
+    // A number refused while reading a file (readInt, readDouble, ...) shows
+    // the line of the file where it stands, as onLine does.
+    void showLinesOfFile();
     NonFiniteRefusal& operator=(const NonFiniteRefusal&) = delete;
 
 private:

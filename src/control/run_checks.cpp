@@ -83,12 +83,6 @@ void forEachRunLetter(Visit visit) {
 // A run letter: a character of the run string that the driver acts on (A ends the run).
 bool isRunLetter(char c) { return c != '\0' && std::strchr("ABDIMQRSVWX", c) != nullptr; }
 
-// The run computes the depth-averaged flow: F 44 1, or letter D.
-bool depthAveragedRoad() {
-    bool depthAveraged = Flag2Dim == 1;
-    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
-    return depthAveraged;
-}
 
 // The depth-averaged flow has no bed or surface face: an opening there would
 // let its water pass no face of the plane.
@@ -122,6 +116,12 @@ void checkRunString() {
         }
     });
     checkDepthAveragedOpenings();
+}
+
+bool depthAveragedRoad() {
+    bool depthAveraged = Flag2Dim == 1;
+    forEachRunLetter([&](char letter) { depthAveraged = depthAveraged || letter == 'D'; });
+    return depthAveraged;
 }
 
 namespace {

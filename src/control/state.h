@@ -410,6 +410,7 @@ struct NonFiniteRule {
     char lead[160] = "Input error in control: ";     // the refusal line before the number
     char line[100] = "";                             // the line being read, shown above the refusal ("" none)
     char recordLetters[16] = "BFGHIKLNPQSTW";        // the capitals that begin a record (a data set) of the input
+    bool fileLines = false;                          // a number read from a file shows its line of the file
 };
 
 // The dispatch table that tests replace (kread.h).

@@ -1,10 +1,12 @@
 // Reader of the time-series file `timei`: inflow series (I, J, M records),
 // discharges of the openings (D) and the output probes (O, P).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "control/cfile.h"
 #include "control/control.h"
@@ -40,27 +42,36 @@ const char* faultLine(int code) {
     case 19: return "Time on D data set missing, or not the time of the I data set of its number\n";
     case 20: return "Fewer than 10 discharges on D data set: it holds one for each of the openings 1 to 10\n";
     case 21: return "Negative discharge on D data set\n";
+    case 22: return "Could not read the discharges on D data set\n";
+    case 23: return "Fewer points than the count of the O data set\n";
+    case 24: return "More numbers than the data set takes\n";
+    case 25: return "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n";
     default: return "";
     }
 }
 
-constexpr int kCharacterLimit = 90000;
 constexpr int kUnusableFile = 18;  // a `timei` that is there but empty or not readable
 constexpr int kFaultyDischarges = 19;  // a D record without the inflow entry of its time
 constexpr int kDischarges = 10;  // openings 1..10 of a D record
 constexpr int kShortDischarges = 20;  // a D record with fewer than kDischarges discharges
 constexpr int kNegativeDischarge = 21;  // a D discharge below 0
 constexpr int kTooManyEntries = 11;   // the series of F 81 is full
+constexpr int kUnreadDischarges = 22;  // a word where a discharge of a D record stands
+constexpr int kFewerPoints = 23;       // a probe record that ends before its count of points
+constexpr int kNumbersBehind = 24;     // numbers behind the last field of a record
+constexpr int kNumbersWithoutLetter = 25;  // numbers outside every record: a record without its letter
+constexpr const char* kRecordLetters = "DIJMOP";
 
-// The line of code 11: a series of F 81 entries takes one record less.
-void logTooManyEntries(Log& log) {
-    log.printf("More than %d I, J or M data sets (F 81 %d allows %d)\n", ArrayTimeSteps - 1, ArrayTimeSteps,
-               ArrayTimeSteps - 1);
-}
+// A capital that begins a record.
+bool recordLetter(int c) { return c > 0 && c < 256 && std::isupper(c) && std::strchr(kRecordLetters, c); }
 
-// Reads the values in order; false at the first that does not convert.
-bool readAllDoubles(FILE* fp, std::initializer_list<double*> values) {
-    return readDoubles(fp, values) == static_cast<int>(values.size());
+// The fields of a series of n values named `name`: " c1", " c1 c2", " c1 ... c5".
+std::string seriesShape(const char* name, int n) {
+    if (n <= 0) return "";
+    std::string s = std::string(" ") + name + "1";
+    if (n == 2) s += std::string(" ") + name + "2";
+    if (n > 2) s += std::string(" ... ") + name + std::to_string(n);
+    return s;
 }
 
 bool anyTermOf(std::initializer_list<int> types) {
@@ -74,10 +85,13 @@ public:
     explicit TimeiReader(FILE* fp)
         : fp_(fp),
           irradiation_(anyTermOf({42, 132, 151, 152, 161, 162, 272, 281, 282, 6100})),
-          airTemperature_(anyTermOf({1060})) {}
+          airTemperature_(anyTermOf({1060})),
+          planeK_(depthAveragedRoad() ? 0 : 1) {}
 
     // Reads the record of `letter`; returns its error code, 0 when it is sound.
     int record(int letter) {
+        detail_.clear();
+        shape_.clear();
         switch (letter) {
         case 'I':
         case 'J':
@@ -89,7 +103,42 @@ public:
         }
     }
 
+    // What the fault of the last record was, behind its code's line ("" none).
+    const std::string& detail() const { return detail_; }
+    // The fields of the last record that was read whole ("t Qin Qout Hin Hout c1 c2").
+    const std::string& shape() const { return shape_; }
+
 private:
+    // After a field that did not convert: true, with the reason in detail_,
+    // when a word stands where field n of `count` (named `what`) is read;
+    // false when the record ends there (the end of the file or the letter of
+    // the next record: a short record).
+    bool noteWord(const char* what, int n, int count) {
+        skipSpace(fp_);
+        const int c = std::fgetc(fp_);
+        if (c != EOF) std::ungetc(c, fp_);
+        if (endOfScan(c) || recordLetter(c)) return false;
+        std::string word;
+        for (int w = std::fgetc(fp_); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp_))
+            word += std::isprint(w) ? static_cast<char>(w) : '?';
+        char where[80];
+        if (count == 1)
+            std::snprintf(where, sizeof where, " where the %s stands", what);
+        else
+            std::snprintf(where, sizeof where, " where %s %d of %d stands", what, n, count);
+        detail_ = word + where;
+        return true;
+    }
+
+    // Numbers in a row, each `what` n of `count` from `first`; false at the
+    // first that does not convert (a word there noted).
+    bool readRow(std::initializer_list<double*> values, const char* what, int first, int count) {
+        const int read = readDoubles(fp_, values);
+        if (read == static_cast<int>(values.size())) return true;
+        noteWord(what, first + read, count);
+        return false;
+    }
+
     // One entry of the inflow series. A fault ends the record and leaves
     // TimeInNo as it was, except a gap in the size classes (10) and a negative
     // time step (12), which keep the entry. The size-class values are volume
@@ -97,23 +146,30 @@ private:
     int inflowRecord(char letter) {
         const int n = TimeInNo;
         bool read;
-        if (letter == 'I')
-            read = readAllDoubles(fp_, {&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n]});
-        else if (letter == 'J')
-            read = readAllDoubles(fp_, {&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n],
-                                        &TimeInTimStep[n]});
-        else
-            read = readAllDoubles(fp_, {&TimeInTime[n], &TimeInTimStep[n]});
+        std::string shape;
+        if (letter == 'I') {
+            shape = "t Qin Qout Hin Hout";
+            read = readRow({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n]}, "number", 1, 5);
+        } else if (letter == 'J') {
+            shape = "t Qin Qout Hin Hout dt";
+            read = readRow({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n],
+                            &TimeInTimStep[n]},
+                           "number", 1, 6);
+        } else {
+            shape = "t dt";
+            read = readRow({&TimeInTime[n], &TimeInTimStep[n]}, "number", 1, 2);
+        }
         int code = !read || TimeInTime[n] < 0.0 ? 8 : 0;
         if (n > 0 && TimeInTime[n - 1] > TimeInTime[n]) code = 9;
         if (code) return code;
 
-        if (!conditionalFields(letter, n, code)) return code;
+        if (!conditionalFields(letter, n, code, shape)) return code;
 
         TimeInNo = n + 1;
         FlagJTime = letter == 'I' ? 0 : 1;
         if (letter != 'M' && (TimeInHinn[n] >= 0.0 || TimeInHout[n] >= 0.0)) FlagTimeiLevels = 1;
         if (code == 0 && TimeInNo >= ArrayTimeSteps) code = kTooManyEntries;
+        shape_ = shape;
         return code;
     }
 
@@ -123,38 +179,59 @@ private:
         return false;
     }
 
-    // The fields behind the fixed ones of an inflow record. False when a fault
-    // ends the record; a fault that keeps the entry (10 for the size classes,
-    // 12 for a negative time step) sets `code` and returns true.
-    bool conditionalFields(char letter, int n, int& code) {
+    // The fields behind the fixed ones of an inflow record, named in `shape`
+    // as they are read. False when a fault ends the record; a fault that
+    // keeps the entry (10 for the size classes, 12 for a negative time step)
+    // sets `code` and returns true.
+    bool conditionalFields(char letter, int n, int& code, std::string& shape) {
         if (letter != 'M' && FlagTemp == 1) {
-            if (!readDouble(fp_, Tempinn[n]) || Tempinn[n] < -1.0 || Tempinn[n] > 90.0) return endRecord(code, 14);
+            if (!readDouble(fp_, Tempinn[n])) {
+                noteWord("temperature", 1, 1);
+                return endRecord(code, 14);
+            }
+            if (Tempinn[n] < -1.0 || Tempinn[n] > 90.0) return endRecord(code, 14);
+            shape += " T";
         }
         if (letter != 'M' && runMode().sediment.timeiConcentrations) {
             for (int l = 1; l <= lnumber; ++l) {
                 if (!readDouble(fp_, Cinn[n][l])) {
+                    noteWord("concentration", l, lnumber);
                     code = 10;  // nothing behind the gap is read
                     return true;
                 }
                 if (Cinn[n][l] < 0.0 || Cinn[n][l] > 1.0) return endRecord(code, 15);
             }
+            shape += seriesShape("c", lnumber);
         }
         if (letter != 'J' && Wind[0] > 1e-10 && transientRun()) {
-            if (!readAllDoubles(fp_, {&Winn[n][0], &Winn[n][1], &Winn[n][2]})) return endRecord(code, 16);
+            if (!readRow({&Winn[n][0], &Winn[n][1], &Winn[n][2]}, "wind value", 1, 3)) return endRecord(code, 16);
+            shape += " w1 w2 w3";
         }
         if (letter == 'M') {
             const int components = std::min(NoComponents, 20);
             for (int c = 0; c < components; ++c) {
-                if (!readDouble(fp_, Cinn[n][c])) return endRecord(code, 10);
+                if (!readDouble(fp_, Cinn[n][c])) {
+                    noteWord("component value", c + 1, components);
+                    return endRecord(code, 10);
+                }
                 ++FlagTimeiConc;
             }
+            shape += seriesShape("v", components);
         }
         if (letter != 'I' && TimeInTimStep[n] < 0.0) code = 12;
         if (letter != 'J' && irradiation_) {
-            if (!readDouble(fp_, Irradi[n])) return endRecord(code, 13);
+            if (!readDouble(fp_, Irradi[n])) {
+                noteWord("irradiation", 1, 1);
+                return endRecord(code, 13);
+            }
+            shape += " irradiation";
         }
         if (letter == 'M' && airTemperature_) {
-            if (!readDouble(fp_, AirTemp[n])) return endRecord(code, 14);
+            if (!readDouble(fp_, AirTemp[n])) {
+                noteWord("air temperature", 1, 1);
+                return endRecord(code, 14);
+            }
+            shape += " Tair";
         }
         return true;
     }
@@ -166,11 +243,10 @@ private:
         const int d = discharges_;
         double time;
         if (!readDouble(fp_, time) || d >= TimeInNo || std::abs(time - TimeInTime[d]) > 1e-4) return kFaultyDischarges;
-        skipSpace(fp_);
         int code = 0;
         for (int m = 1; m <= kDischarges; ++m)
             if (!readDouble(fp_, QDinn[d][m])) {
-                code = kShortDischarges;
+                code = noteWord("discharge", m, kDischarges) ? kUnreadDischarges : kShortDischarges;
                 break;
             }
         // A discharge is a magnitude, as in G 7: the opening's type gives its sense.
@@ -179,6 +255,7 @@ private:
         discharges_ = d + 1;
         if (code == 0 && discharges_ >= ArrayTimeSteps) code = kTooManyEntries;
         FlagDischargeTime = 1;
+        shape_ = "t q1 ... q10";  // kDischarges of them
         return code;
     }
 
@@ -193,6 +270,7 @@ private:
         }
         TimePrintNo = r + 1;
         if (TimePrintNo >= static_cast<int>(std::size(TimePrint))) code = 7;
+        shape_ = letter == 'O' ? "t n, then n points" : "t tEnd n, then n points";
         return code;
     }
 
@@ -203,8 +281,10 @@ private:
     // reported; the points are read unless the fields or the count failed.
     int oHeader(int r, bool& pointsFollow) {
         TimePrintRecord& t = TimePrint[r];
-        const bool read = readDouble(fp_, t.time) && readInt(fp_, t.count);
-        skipSpace(fp_);
+        bool read = readDouble(fp_, t.time);
+        if (!read) noteWord("number", 1, 2);
+        read = read && readInt(fp_, t.count);
+        if (!read && detail_.empty()) noteWord("number", 2, 2);
         t.endTime = 1e20;
         pointsFollow = read && countFits(t.count);
         int code = pointsFollow ? 0 : 1;
@@ -216,8 +296,9 @@ private:
     // P: time, end time and count; each code ends the record.
     int pHeader(int r, bool& pointsFollow) {
         TimePrintRecord& t = TimePrint[r];
-        const bool read = readDouble(fp_, t.time) && readDouble(fp_, t.endTime) && readInt(fp_, t.count);
-        skipSpace(fp_);
+        const int numbers = readDoubles(fp_, {&t.time, &t.endTime});
+        const bool read = numbers == 2 && readInt(fp_, t.count);
+        if (!read) noteWord("number", numbers + 1, 3);
         int code = 0;
         if (!read || !countFits(t.count) || t.time > t.endTime) code = 1;
         else if (r > 0 && TimePrint[r - 1].time > t.time) code = 3;
@@ -227,17 +308,39 @@ private:
     }
 
     // The points of a probe record; the first faulty point ends the record
-    // unstored and gives its code.
+    // unstored and gives its code. A point names a cell (i, j, k from 1: the
+    // boundary cells 1 included, on the depth-averaged flow k 0 its plane)
+    // or, for z, a node (from 1); index 0 names neither.
     int points(TimePrintRecord& t) {
         static constexpr char kLetters[] = "uwfkedztqQLcvp";
         for (int p = 0; p < t.count; ++p) {
+            skipSpace(fp_);
+            const int next = std::fgetc(fp_);
+            if (next != EOF) std::ungetc(next, fp_);
+            if (endOfScan(next) || recordLetter(next)) {
+                detail_ = std::to_string(p) + " of its " + std::to_string(t.count);
+                return kFewerPoints;
+            }
             char letter = 0;
             int i = 0, j = 0, k = 0, index = 0;
-            skipSpace(fp_);
-            const bool read = readChar(fp_, letter) && readInts(fp_, {&i, &j, &k}) == 3;
+            bool read = readChar(fp_, letter);
+            const int indices = read ? readInts(fp_, {&i, &j, &k}) : 0;
+            if (read && indices < 3) {
+                static const char* const kIndex[] = {"index i", "index j", "index k"};
+                noteWord(kIndex[indices], 1, 1);
+            }
+            read = read && indices == 3;
+            const int lowK = letter == 'z' ? 1 : planeK_;
             int code = 0;
-            if (!read || i < 0 || j < 0 || k < 0 || i > xnumber || j > ynumber || k > znumber) code = 4;
-            else if (letter == 0 || !std::strchr(kLetters, letter)) code = 5;
+            if (!read || i < 1 || j < 1 || k < lowK || i > xnumber || j > ynumber || k > znumber) {
+                code = 4;
+                if (read)
+                    detail_ = std::string(1, letter) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
+                              std::to_string(k) + " names no " + (letter == 'z' ? "node" : "cell") + ": i 1 to " +
+                              std::to_string(xnumber) + ", j 1 to " + std::to_string(ynumber) + ", k " +
+                              std::to_string(lowK) + " to " + std::to_string(znumber);
+            } else if (letter == 0 || !std::strchr(kLetters, letter))
+                code = 5;
             if (letter == 'c' && (!readInt(fp_, index) || index < 0 || index > lnumber)) code = 6;
             if (code) return code;
             if (letter == 'Q' || letter == 'q' || letter == 'L') {
@@ -248,7 +351,6 @@ private:
             t.jCell[p] = j;
             t.kCell[p] = k;
             t.index[p] = index;
-            skipSpace(fp_);
         }
         return 0;
     }
@@ -256,40 +358,106 @@ private:
     FILE* fp_;
     const bool irradiation_;     // a water-quality term needs the irradiation series
     const bool airTemperature_;  // a water-quality term needs the air temperature
+    const int planeK_;           // the lowest level k of a cell a probe may name
     int discharges_ = 0;         // D records read
+    std::string detail_;         // the reason of the last record's fault
+    std::string shape_;          // the fields of the last record read whole
 };
 
-// The first fault of `timei`: its code (0: none), the letter of its record
-// and the line where the record begins.
+// The first fault of `timei`: its code (0: none), its line behind "Error in
+// timei file: ", the data set (its letter, or the line that holds numbers
+// without one) and the line where it begins.
 struct TimeiFault {
     int code = 0;
-    char letter = 0;
+    std::string text;
+    std::string dataSet;
     long line = 0;
 };
 
-// The number of the line that holds byte `offset` of a file, from 1; the
-// position is kept.
-long lineOf(FILE* fp, long offset) {
-    const long kept = std::ftell(fp);
-    if (kept < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return 0;
-    long line = 1;
-    for (long n = 0; n < offset; ++n) {
-        const int c = std::fgetc(fp);
-        if (c == EOF) break;
-        if (c == '\n') ++line;
+// The number of the line that holds byte `offset` of a file and, when
+// `text` is given, the line as a message shows it: at most 60 characters,
+// what is not printable as a blank, no blanks at its end.
+long lineOf(FILE* fp, long offset, std::string* text = nullptr) {
+    const long line = lineOfFile(fp, offset, text);
+    if (text) {
+        if (text->size() > 60) text->resize(60);
+        for (char& c : *text)
+            if (!std::isprint(static_cast<unsigned char>(c))) c = ' ';
+        while (!text->empty() && text->back() == ' ') text->pop_back();
     }
-    std::fseek(fp, kept, SEEK_SET);
     return line;
 }
 
-// Reads `timei` to its end (or the character limit).
+// The line of a code: its fault, and behind it what was found ("abc where
+// concentration 1 of 2 stands").
+std::string faultText(int code, const std::string& detail) {
+    if (code == kTooManyEntries) {
+        char text[120];
+        std::snprintf(text, sizeof text, "More than %d I, J or M data sets (F 81 %d allows %d)\n", ArrayTimeSteps - 1,
+                      ArrayTimeSteps, ArrayTimeSteps - 1);
+        return text;
+    }
+    std::string text = faultLine(code);
+    if (text.empty()) return "\n";
+    if (!detail.empty()) text.insert(text.size() - 1, ": " + detail);
+    return text;
+}
+
+// Reads `timei` to its end, however long its comments. Text between the
+// records is a comment where it holds no number: a number that stands as a
+// word of its own there is refused, behind a record on its line as more
+// numbers than the record takes, elsewhere as a record without its letter.
 TimeiFault readSeries(FILE* fp) {
     TimeiReader reader(fp);
-    for (int n = 0; n < kCharacterLimit; ++n) {
+    bool wordStart = true;      // the character begins a word (after a blank, a record, the start)
+    std::string lead;           // a sign or a point that began the word
+    bool sameLine = false;      // no line end since the last record
+    char lastLetter = 0;
+    long lastStart = 0;
+    for (;;) {
         const long start = std::ftell(fp);
         const int c = std::fgetc(fp);
         if (endOfScan(c)) return {};
-        if (const int code = reader.record(c)) return {code, static_cast<char>(c), lineOf(fp, start)};
+        if (recordLetter(c)) {
+            if (const int code = reader.record(c))
+                return {code, faultText(code, reader.detail()), std::string(1, static_cast<char>(c)), lineOf(fp, start)};
+            wordStart = true;
+            lead.clear();
+            sameLine = true;
+            lastLetter = static_cast<char>(c);
+            lastStart = start;
+            continue;
+        }
+        if (std::isspace(c)) {
+            wordStart = true;
+            lead.clear();
+            if (c == '\n') sameLine = false;
+            continue;
+        }
+        if (!wordStart) continue;
+        if ((c == '+' || c == '-') && lead.empty()) {
+            lead += static_cast<char>(c);
+            continue;
+        }
+        if (c == '.' && lead.find('.') == std::string::npos) {
+            lead += static_cast<char>(c);
+            continue;
+        }
+        if (!std::isdigit(c)) {
+            wordStart = false;
+            continue;
+        }
+        // A number outside every record: the word as written.
+        const long at = start - static_cast<long>(lead.size());
+        std::string word = lead + static_cast<char>(c);
+        for (int w = std::fgetc(fp); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp))
+            word += std::isprint(w) ? static_cast<char>(w) : '?';
+        if (sameLine && lastLetter != 0)
+            return {kNumbersBehind, faultText(kNumbersBehind, word + " stands behind its " + reader.shape()),
+                    std::string(1, lastLetter), lineOf(fp, lastStart)};
+        std::string line;
+        const long number = lineOf(fp, at, &line);
+        return {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number};
     }
     return {};
 }
@@ -322,7 +490,8 @@ int ReadTimes() {
     TimeiFault series;
     {
         NonFiniteRefusal refusal(1, "Error in timei file: ");
-        refusal.recordsBeginAt("DIJMOP");
+        refusal.recordsBeginAt(kRecordLetters);
+        refusal.showLinesOfFile();
         series = readSeries(fp.get());
     }
     fp.reset();
@@ -334,10 +503,7 @@ int ReadTimes() {
     setMessage(message);
     // The fault on the line of the error itself.
     log.write("Error in timei file: ");
-    if (series.code == kTooManyEntries)
-        logTooManyEntries(log);
-    else
-        log.write(*faultLine(series.code) ? faultLine(series.code) : "\n");
-    log.printf("The faulty data set: %c on line %ld of timei\n", series.letter, series.line);
+    log.write(series.text.c_str());
+    log.printf("The faulty data set: %s on line %ld of timei\n", series.dataSet.c_str(), series.line);
     return series.code;
 }

@@ -70,7 +70,7 @@ TEST_F(Timei, SoundFileFillsTheSeriesAndTheProbes) {
         "D 0 1 2 3 4 5 6 7 8 9 10\n"
         "D 10 11 12 13 14 15 16 17 18 19 20\n"
         "O 5 2\n u 2 3 4\n c 3 2 2 1\n"
-        "P 6 100 3\nQ 2 2 2 1\nL 3 3 3 0\nq 0 0 0 1\n");
+        "P 6 100 3\nQ 2 2 2 1\nL 3 3 3 0\nq 1 1 1 1\n");
     ASSERT_EQ(code, 0);
     EXPECT_FALSE(std::ifstream("boogie").good());
 
@@ -115,7 +115,7 @@ TEST_F(Timei, SoundFileFillsTheSeriesAndTheProbes) {
 
     ASSERT_EQ(TimePrintNo, 2);
     EXPECT_EQ(probeText(TimePrint[0]), "5 1e+20 | u 2 3 4 0 | c 3 2 2 1");
-    EXPECT_EQ(probeText(TimePrint[1]), "6 100 | Q 2 2 2 1 | L 3 3 3 0 | q 0 0 0 1");
+    EXPECT_EQ(probeText(TimePrint[1]), "6 100 | Q 2 2 2 1 | L 3 3 3 0 | q 1 1 1 1");
 }
 
 TEST_F(Timei, MissingFileLeavesTheSeriesEmpty) {
@@ -158,6 +158,7 @@ struct Fault {
     const char* control;            // the same options as data sets; nullptr when no data set gives them
     std::string timei;
     int code;
+    std::string found = "";  // what the line names behind the code's fault ("x where discharge 3 of 10 stands")
 };
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
@@ -182,6 +183,10 @@ const std::map<int, std::string> kLines = {
     {19, "Time on D data set missing, or not the time of the I data set of its number\n"},
     {20, "Fewer than 10 discharges on D data set: it holds one for each of the openings 1 to 10\n"},
     {21, "Negative discharge on D data set\n"},
+    {22, "Could not read the discharges on D data set\n"},
+    {23, "Fewer points than the count of the O data set\n"},
+    {24, "More numbers than the data set takes\n"},
+    {25, "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n"},
 };
 
 const std::vector<Fault> kFaults = {
@@ -189,8 +194,9 @@ const std::vector<Fault> kFaults = {
     {"P_ending_before_it_starts", [] {}, "", "P 5 4 0\n", 1},
     {"negative_time_on_O", [] {}, "", "O -1 0\n", 2},
     {"O_earlier_than_the_one_before", [] {}, "", "O 5 0\nO 4 0\n", 3},
-    {"point_outside_the_grid", [] {}, "", "O 0 1\nu 6 1 1\n", 4},
-    {"negative_point_index", [] {}, "", "P 0 10 2\nu 1 1 1\nw 1 -1 1\n", 4},
+    {"point_outside_the_grid", [] {}, "", "O 0 1\nu 6 1 1\n", 4, "u 6 1 1 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"negative_point_index", [] {}, "", "P 0 10 2\nu 1 1 1\nw 1 -1 1\n", 4,
+     "w 1 -1 1 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
     {"unknown_point_letter", [] {}, "", "O 0 1\nx 1 1 1\n", 5},
     {"size_index_above_lnumber", [] {}, "", "O 0 1\nc 1 1 1 3\n", 6},
     {"fiftieth_print_record", [] {}, "", repeated("O 0 0\n", 50), 7},
@@ -214,19 +220,53 @@ const std::vector<Fault> kFaults = {
     {"inflow_temperature_of_95", [] { FlagTemp = 1; }, "F 49 1\n", "I 0 1 1 1 1 95.0\n", 14},
     {"air_temperature_missing", [] { NoTerms = 1; QTerms[0].type = 1060; }, nullptr, "M 0 1\n", 14},
     {"component_index_of_a_probe", [] { NoComponents = 2; }, "F 50 2\n", "O 0 1\nQ 1 1 1 2\n", 17},
+    // Index 0 names no cell and no node (-1 and 6 as above); the depth-averaged plane k = 0 below.
+    {"point_at_i_0", [] {}, "", "O 0 1\nu 0 3 2\n", 4, "u 0 3 2 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"point_at_j_0", [] {}, "", "O 0 1\nu 3 0 2\n", 4, "u 3 0 2 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"point_at_k_0", [] {}, "", "O 0 1\nc 3 3 0 1\n", 4, "c 3 3 0 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"node_at_j_0", [] {}, "", "O 0 1\nz 3 0 1\n", 4, "z 3 0 1 names no node: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"node_at_k_0_of_the_plane", [] { Flag2Dim = 1; }, nullptr, "O 0 1\nz 3 3 0\n", 4,
+     "z 3 3 0 names no node: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"word_where_a_cell_index_stands", [] {}, "", "O 0 1\nu 3 abc 2\n", 4, "abc where the index j stands"},
+    {"fewer_points_than_the_count", [] {}, "", "O 0 2\nu 3 3 2\nI 0 1 1 1 1\n", 23, "1 of its 2"},
+    {"word_in_an_O_record", [] {}, "", "O 0 two\n", 1, "two where number 2 of 2 stands"},
+    // What stands where a number is read: a word, named with its place.
+    {"word_where_a_discharge_stands", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 x 4 5 6 7 8 9 10\n", 22,
+     "x where discharge 3 of 10 stands"},
+    {"word_where_a_concentration_stands", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
+     "I 0 1 1 1 1 abc 0.1\n", 10, "abc where concentration 1 of 2 stands"},
+    {"word_where_the_inflow_stands", [] {}, "", "I 0 high 1 1 1\n", 8, "high where number 2 of 5 stands"},
+    // Numbers outside the records: behind the last field of a record, or a record without its letter.
+    {"number_behind_the_concentrations", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
+     "I 0 1 1 1 1 0.1 0.2 7\n", 24, "7 stands behind its t Qin Qout Hin Hout c1 c2"},
+    {"fields_of_options_that_are_off", [] {}, "", "I 0 1 1 1 1 12.5 0.1 3 0.5 1\n", 24,
+     "12.5 stands behind its t Qin Qout Hin Hout"},
+    {"eleven_discharges_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 10 11\n", 24,
+     "11 stands behind its t q1 ... q10"},
+    {"number_behind_the_points", [] {}, "", "O 0 1\nu 2 2 2 5\n", 24, "5 stands behind its t n, then n points"},
+    {"record_without_its_letter", [] {}, "", "I 0 1 1 1 1\n600 1 1 1 1\n", 25, "600"},
+    {"record_with_another_letter", [] {}, "", "I 0 1 1 1 1\nX 600 1 1 1 1\n", 25, "600"},
+    {"number_in_a_comment", [] {}, "", "flow of the flume, rev. 2\nI 0 1 1 1 1\n", 25, "2"},
+    {"signed_number_without_a_letter", [] {}, "", "I 0 1 1 1 1\n  -.5\n", 25, "-.5"},
 };
 
 class TimeiFault : public Timei, public ::testing::WithParamInterface<Fault> {};
 
-// The lines of a fault, up to the line that names its data set.
-std::string faultLines(int code) { return "Error in timei file: " + kLines.at(code) + "The faulty data set: "; }
+// The lines of a fault, up to the line that names its data set: the code's
+// fault, and what was found behind it.
+std::string faultLines(int code, const std::string& found = "") {
+    std::string line = kLines.at(code);
+    if (!found.empty()) line.insert(line.size() - 1, ": " + found);
+    return "Error in timei file: " + line + "The faulty data set: ";
+}
+std::string faultLines(const Fault& f) { return faultLines(f.code, f.found); }
 
 TEST_P(TimeiFault, ReturnsItsCodeWithItsLine) {
     const Fault& f = GetParam();
     f.options();
     EXPECT_EQ(readTimei(f.timei), f.code);
     const std::string log = readFile("boogie");
-    EXPECT_TRUE(log.starts_with(faultLines(f.code))) << log;
+    EXPECT_TRUE(log.starts_with(faultLines(f))) << log;
     EXPECT_TRUE(log.ends_with(" of timei\n")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // the fault on the line of the error
     EXPECT_EQ(std::string(mc_message), "Error in 'timei' file " + std::to_string(f.code));
@@ -240,6 +280,24 @@ TEST_F(Timei, FaultNamesItsDataSetAndLine) {
         << readFile("boogie");
     EXPECT_EQ(readTimei("I 0 1 1 1 1\nD 5 1 2 3 4 5 6 7 8 9 10\n"), 19);
     EXPECT_TRUE(readFile("boogie").ends_with("The faulty data set: D on line 2 of timei\n")) << readFile("boogie");
+}
+
+// A number that is refused where it is read (a decimal comma, a fraction in
+// an index, nan) shows the line of the file that holds it, above its reason.
+TEST_F(Timei, RefusedNumberShowsItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"I 0 1 1 1 1\nI 600 1,0 1 1 1\n", "Line 2: I 600 1,0 1 1 1\nError in timei file: 1,0 is not a number: the "
+                                            "decimal mark is a point\n"},
+        {"O 0 2\nu 2 2 2\nc 3 2.5 2 1\n", "Line 3: c 3 2.5 2 1\nError in timei file: 2.5 is not an integer\n"},
+        {"I 0 1 1 1 1\n\nJ 5 1 1 1 1\n  nan\n", "Line 4:   nan\nError in timei file: nan is not a finite number\n"},
+    };
+    EXPECT_EQ(sialloc(), 0);
+    for (const auto& [text, lines] : cases) {
+        std::remove("boogie");
+        writeFile("timei", text);
+        EXPECT_EQ(exitCodeOf([] { ReadTimes(); }), 1) << text;
+        EXPECT_EQ(readFile("boogie"), lines) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiFault, ::testing::ValuesIn(kFaults),
@@ -277,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"equal_times_are_accepted", [] {}, "I 0 1 1 1 1\nI 0 2 2 2 2\n", 0, 2, 0},
         Outcome{"J_reads_no_wind", [] { Wind[0] = 1.0; }, "I 0 1 1 1 1 2 0.5 0\nJ 5 1 1 1 1 1\nJ 6 1 1 1 1 1\n",
                 0, 3, 0},
-        Outcome{"fields_of_options_that_are_off_are_passed_over", [] {}, "I 0 1 1 1 1 12.5 0.1 3 0.5 1\n", 0, 1, 0},
+        Outcome{"text_behind_the_fields", [] {}, "I 0 1 1 1 1 m3/s, m\n", 0, 1, 0},
         Outcome{"O_without_points", [] {}, "O 0 0\nO 1 0\n", 0, 0, 2},
         Outcome{"forty_nine_print_records", [] {}, repeated("O 0 0\n", 49), 0, 0, 49},
         Outcome{"fiftieth_print_record_whatever_else_is_wrong", [] {}, repeated("O 0 0\n", 49) + "O -1 0\n", 7,
@@ -291,12 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"199_inflow_records", [] {}, repeated("I 0 1 1 1 1\n", 199), 0, 199, 0},
         Outcome{"200th_inflow_record", [] {}, repeated("I 0 1 1 1 1\n", 200), 11, 200, 0},
         Outcome{"capital_I_in_a_comment_starts_a_record", [] {}, "Inflow of the flume\nI 0 1 1 1 1\n", 8, 0, 0},
-        Outcome{"comment_without_the_six_capitals", [] {}, "flow of the flume, rev. 2\nI 0 1 1 1 1\n", 0, 1, 0},
+        Outcome{"comment_without_the_six_capitals", [] {}, "flow of the flume, revised\nI 0 1 1 1 1\n", 0, 1, 0},
+        Outcome{"numbers_inside_words_of_a_comment", [] {}, "flow of run b2, x-2 and v.3\nI 0 1 1 1 1\n", 0, 1, 0},
+        Outcome{"cells_1_and_nodes_1", [] {}, "O 0 3\nu 1 1 1\nc 1 3 3 1\nz 1 1 1\n", 0, 0, 1},
+        Outcome{"plane_k_0_on_the_depth_averaged_flow", [] { Flag2Dim = 1; }, "O 0 2\nu 3 3 0\nu 5 4 4\n", 0, 0,
+                1},
         Outcome{"byte_FF_ends_the_file", [] {}, "I 0 1 1 1 1\n\xffI -1 1 1 1 1\n", 0, 1, 0},
-        Outcome{"record_at_the_90000th_character", [] {}, kBlanks + "I -1 1 1 1 1\n", 8, 0, 0},
-        Outcome{"record_behind_the_90000th_character", [] {}, kBlanks + " I -1 1 1 1 1\n", 0, 0, 0},
-        Outcome{"characters_of_records_do_not_count", [] {},
-                repeated("I 0 1 1 1 1\n", 3) + kBlanks.substr(0, 89999 - 3 - 3) + "O -1 0\n", 2, 3, 1},
+        // However long the comments, a record behind them is read, never dropped.
+        Outcome{"record_behind_long_comments", [] {}, kBlanks + kBlanks + " I -1 1 1 1 1\n", 8, 0, 0},
+        Outcome{"records_behind_long_comments", [] {},
+                repeated("I 0 1 1 1 1\n", 3) + kBlanks + kBlanks + "O -1 0\n", 2, 3, 1},
         Outcome{"missing_sediment_concentration_keeps_the_entry", [] { FlagTSC = 1; }, "I 0 1 1 1 1 0.1\n", 10, 1, 0},
         Outcome{"missing_component_concentration_drops_the_entry", [] { NoComponents = 2; }, "M 0 1 0.5\n", 10, 0,
                 0},
@@ -307,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"O_with_3000_points", [] {}, "O 0 3000\n" + repeated("u 1 1 1\n", 3000), 0, 0, 1},
         Outcome{"P_with_3001_points", [] {}, "P 0 10 3001\n" + repeated("u 1 1 1\n", 3001), 1, 0, 1},
         Outcome{"size_index_lnumber_and_component_C_minus_1", [] { NoComponents = 2; },
-                "O 0 2\nc 5 4 4 2\nL 0 0 0 1\n", 0, 0, 1}),
+                "O 0 2\nc 5 4 4 2\nL 1 1 1 1\n", 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -352,9 +414,9 @@ TEST_P(TimeiRun, FaultyFileRunsNoLetter) {
     c.file("control", transientControl(f.control)).file("koordina", smallGrid()).file("timei", f.timei);
     EXPECT_EQ(c.run(), 1);  // refused before its letters: A would have ended the process normally
     const std::string log = c.boogie();
-    const std::size_t fault = log.rfind(faultLines(f.code));
+    const std::size_t fault = log.rfind(faultLines(f));
     ASSERT_NE(fault, std::string::npos) << log;
-    EXPECT_EQ(log.find('\n', fault + faultLines(f.code).size()), log.size() - 1) << log;  // its last line
+    EXPECT_EQ(log.find('\n', fault + faultLines(f).size()), log.size() - 1) << log;  // its last line
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiRun, ::testing::ValuesIn(faultsReachableThroughControl()),

@@ -156,6 +156,8 @@ const std::string kVegShapes = "V or A i j L0 L1 L2 L3 V0 V1 V2 V3, B i j and 24
 const std::string kInflowShapes = "D j k u v w k epsilon, E j k u v w, F j k u v w";
 const char* kKoominTooFew = "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; "
                             "without the file no node column takes a level from it";
+const Edit kShortTransient{"K 1 20 1000", "K 1 2 1000"};
+const std::string kTimeiFirst = "I 0 1.0 1.0 -1 -1 0.0001 0.0002\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InputFiles,
@@ -175,10 +177,57 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Line 12: 3 2 2,0 0.5 0.019"}},
         InputFile{"timei_decimal_comma", "transient", {{"K 1 20 1000", "K 1 2 1000"}}, "",
                   {{"timei", "I 0 1.0 1.0 -1 -1 0,0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\n"}}, {}, 1,
-                  "Error in timei file: 0,0001 is not a number: the decimal mark is a point"},
+                  "Error in timei file: 0,0001 is not a number: the decimal mark is a point",
+                  {"Line 1: I 0 1.0 1.0 -1 -1 0,0001 0.0002"}},
         InputFile{"timei_decimal_point", "transient", {{"K 1 20 1000", "K 1 2 1000"}}, "",
                   {{"timei", "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\n"}}, {}, 0,
                   "Total change in bed levels: "},
+        // timei: text between the records is a comment; a number there is a
+        // record without its letter, or more numbers than the record before it takes.
+        InputFile{"timei_record_without_its_letter", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 1,
+                  "The faulty data set: 600 1.0 1.0 -1 -1 0.0004 0.0008 on line 2 of timei",
+                  {"Error in timei file: A number without the letter of a record (D, I, J, M, O or P; a comment holds no "
+                   "number): 600"}},
+        InputFile{"timei_record_of_another_letter", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "X 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 1,
+                  "The faulty data set: X 600 1.0 1.0 -1 -1 0.0004 0.0008 on line 2 of timei"},
+        InputFile{"timei_capital_in_a_comment", "transient", {kShortTransient}, "",
+                  {{"timei", "Inflow series (kg/m3)\n" + kTimeiFirst + "foo bar\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {},
+                  1, "The faulty data set: I on line 1 of timei"},  // the capital of "Inflow" begins a record
+        InputFile{"timei_comment_lines", "transient", {kShortTransient}, "",
+                  {{"timei", "inflow series, volume fractions\n" + kTimeiFirst + "foo bar\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}},
+                  {}, 0, "Total change in bed levels: "},
+        InputFile{"timei_third_concentration", "transient", {kShortTransient}, "",
+                  {{"timei", "I 0 1.0 1.0 -1 -1 0.0001 0.0002 7\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 1,
+                  "The faulty data set: I on line 1 of timei",
+                  {"Error in timei file: More numbers than the data set takes: 7 stands behind its t Qin Qout Hin Hout c1 c2"}},
+        InputFile{"timei_D_of_eleven_discharges", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "D 0 1.0 1.0 0 0 0 0 0 0 0 0 1.0\n"}}, {}, 1,
+                  "The faulty data set: D on line 2 of timei",
+                  {"Error in timei file: More numbers than the data set takes: 1.0 stands behind its t q1 ... q10"}},
+        InputFile{"timei_word_among_the_discharges", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "D 0 1.0 1.0 0 x 0 0 0 0 0 0\n"}}, {}, 1,
+                  "The faulty data set: D on line 2 of timei",
+                  {"Error in timei file: Could not read the discharges on D data set: x where discharge 4 of 10 stands"}},
+        InputFile{"timei_word_among_the_concentrations", "transient", {kShortTransient}, "",
+                  {{"timei", "I 0 1.0 1.0 -1 -1 abc 0.0002\n"}}, {}, 1, "The faulty data set: I on line 1 of timei",
+                  {"Error in timei file: Could not read sufficient inflow concentrations on I data set: abc where "
+                   "concentration 1 of 2 stands"}},
+        // timei probes: cells and nodes from 1 (the boundary cell 1 included), never 0.
+        InputFile{"timei_probes_from_1", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "O 0 3\nu 3 3 2\nz 3 1 1\nc 1 3 3 1\n"}}, {}, 0, "Total change in bed levels: "},
+        InputFile{"timei_probe_at_i_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nu 0 3 2\n"}},
+                  {}, 1, "The faulty data set: O on line 2 of timei",
+                  {"Error in timei file: Invalid cell index: u 0 3 2 names no cell: i 1 to 21, j 1 to 5, k 1 to 6"}},
+        InputFile{"timei_probe_at_k_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nu 3 3 0\n"}},
+                  {}, 1, "The faulty data set: O on line 2 of timei"},
+        InputFile{"timei_node_at_j_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nz 3 0 1\n"}},
+                  {}, 1, "The faulty data set: O on line 2 of timei",
+                  {"Error in timei file: Invalid cell index: z 3 0 1 names no node: i 1 to 21, j 1 to 5, k 1 to 6"}},
+        InputFile{"timei_fewer_probes_than_counted", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "O 0 2\nu 3 3 2\n"}}, {}, 1, "The faulty data set: O on line 2 of timei",
+                  {"Error in timei file: Fewer points than the count of the O data set: 1 of its 2"}},
         // 2. A record that does not convert, is short or names a place outside the grid.
         InputFile{"vegdata_text_value", "flume", {kShortFlume}, kVegetation, {{"vegdata", "A 2 2 0 0.3 0.6 0.75 4 x 2 1\n"}},
                   {}, -4,

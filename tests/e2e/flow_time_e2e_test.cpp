@@ -199,8 +199,27 @@ INSTANTIATE_TEST_SUITE_P(
         FlumeSeries{"side_inflow_of_the_opening_records",
                     "I 0 1.0 1.5 -1 -1\nD 0 1.0 1.5 0.5 0 0 0 0 0 0 0\nI 300 1.0 2.0 -1 -1\nD 300 1.0 2.0 1.0 0 0 0 0 0 0 0\n",
                     30, 1.0, "G 7 0 2 8 12 2 6 0 0 0.5 0.0 1.0 0.0\n", {{kOutflow, "G 7 1 -1 2 5 2 6 0 0 1.5"}}, 2.0},
-        FlumeSeries{"downstream_level", "I 0 1.0 1.0 -1 0.5\nI 300 2.0 2.0 -1 0.6\n", 30, 2.0, "", {}, 0.0, 0.6}),
+        FlumeSeries{"downstream_level", "I 0 1.0 1.0 -1 0.5\nI 300 2.0 2.0 -1 0.6\n", 30, 2.0, "", {}, 0.0, 0.6},
+        // The openings read behind G 24 and K 2, at the end of control.
+        FlumeSeries{"openings_behind_the_other_data_sets",
+                    "I 0 1.0 -1 -1 -1\nD 0 1.0 1.0 0 0 0 0 0 0 0 0\nI 300 2.0 -1 -1 -1\nD 300 2.0 2.0 0 0 0 0 0 0 0 0\n",
+                    30, 2.0, "G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n",
+                    {{"G 7 0 1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n", ""}, {"G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0\n", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The transient free surface (F 36 1) without a series keeps the values of
+// control: the openings' discharge holds as under a series of one record
+// (the moving surface drifted it to 1.25 m3/s in 100 s).
+TEST(FlowInTime, TransientSurfaceWithoutASeriesHoldsTheOpeningsDischarge) {
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "one record" : "no timei");
+        Case c;
+        fromExample(c, "flume", {{"K 1 2000 20", "K 1 100 2"}, {"F 48 10", "F 48 0"}}, "F 33 0.5 5\nF 36 1\n");
+        if (series) c.file("timei", "I 0 1.0 -1 -1 -1\n");
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        expectSections(c.read("result"), false, 1.0);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The depth-averaged channel (600 m, 30 m3/s) from its backwater surface, a

@@ -542,6 +542,20 @@ const IOTest kIOTests[] = {
      "its direction for paralell 2 is not a unit vector"},
 };
 
+// The first earlier opening (from 1) that shares a cell of its face with
+// opening n, 0 where none does (asked of an opening without other faults). The start-up gives each cell of a face the
+// profile of one opening: a later one over the same cells would take the
+// cells of the earlier one, whose discharge then passes nowhere (a D record
+// that gives it 0 stops the flow, two equal ones halve it).
+int overlappedOpening(int n) {
+    const IORecord& r = IO[n];
+    for (int m = 1; m < n; ++m) {
+        const IORecord& o = IO[m];
+        if (o.side == r.side && o.a1 <= r.a2 && r.a1 <= o.a2 && o.b1 <= r.b2 && r.b1 <= o.b2) return m;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool readDataSetG(int number, FILE* fp) { return runNumberedReader(kGReaders, number, fp); }
@@ -560,6 +574,7 @@ OpeningFaults checkIO() {
     Log log;
     OpeningFaults faults;
     for (int n = 1; n <= IONo; ++n) {
+        const int before = faults.count;
         for (const IOTest& test : kIOTests) {
             if (test.passes(IO[n])) continue;
             log.printf("Error in G 7: for wall no: %d\n", n);
@@ -567,6 +582,14 @@ OpeningFaults checkIO() {
             if (faults.count++ == 0) {
                 faults.opening = n;
                 faults.reason = test.reason;
+            }
+        }
+        if (const int m = faults.count == before ? overlappedOpening(n) : 0; m > 0) {
+            log.printf("Error in G 7: for wall no: %d\nits cells overlap those of opening %d on side %d\n", n, m,
+                       IO[n].side);
+            if (faults.count++ == 0) {
+                faults.opening = n;
+                faults.reason = "its cells overlap those of an earlier opening on the same side";
             }
         }
     }

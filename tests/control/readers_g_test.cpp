@@ -461,7 +461,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyOpening{"0 1 2 8 2 6 2 0 1 0.6 0.6 0", 0,
                       "Incorrect components for paralell equal 2\nIncorrect Unit = 7.200000e-01\n"},
         FaultyOpening{"0 1 2 8 2 6 2 0 1 1.5 0 0", 0,
-                      "Incorrect components for paralell equal 2\nIncorrect Unit = 0.000000e+00\n"}));
+                      "Incorrect components for paralell equal 2\nIncorrect Unit = 0.000000e+00\n"},
+        // Two openings over a cell of the same face: the start-up would give
+        // it the profile of the later one alone.
+        FaultyOpening{"1 1 8 8 6 6 0 0 1 1 0 0", 0, "its cells overlap those of opening 1 on side 1\n"},
+        FaultyOpening{"0 1 2 8 2 6 0 0 1 1 0 0", 0, "its cells overlap those of opening 1 on side 1\n"}));
+
+// Openings side by side on one face, or over the same indices of another
+// face, share no cell.
+TEST_F(RecordsTest, CheckIOPassesOpeningsThatShareNoCell) {
+    IONo = 4;
+    IO[1] = parseOpening("0 1 2 4 2 5 0 0 0.5 1 0 0");
+    IO[2] = parseOpening("0 1 5 8 2 5 0 0 0.5 1 0 0");
+    IO[3] = parseOpening("0 1 2 8 6 6 0 0 0.5 1 0 0");
+    IO[4] = parseOpening("1 -1 2 8 2 6 0 0 1.5 1 0 0");
+    EXPECT_EQ(checkIO().count, 0);
+    EXPECT_EQ(IONo, 4);
+}
 
 TEST_F(RecordsTest, CheckIOPassesSoundOpenings) {
     IONo = 3;

@@ -360,7 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Input error for W 1 in control: the discharge 1e-300 m3/s gives the start-up no flow to begin from "
                   "(average k = 0.000000e+00, eps without a value); give the discharge the openings carry\n"},
         StartCase{"start_up_discharge_of_the_openings", kIn + kOut, "W 1 40.0 1.0 0.5\n", "", kNormalEnd,
-                  "Solution converged\n"}),
+                  "Solution converged\n"},
+        // Openings given twice over the same cells: the later ones took the
+        // cells, and the D records gave them nothing (no water moved, exit 0).
+        StartCase{"openings_given_twice", kIn + kOut + kIn + kOut, kSteps, seriesOf("2 2"), -1,
+                  "Error in G 7: for wall no: 3\nits cells overlap those of opening 1 on side 1\n"},
+        StartCase{"openings_side_by_side", "G 7 0 1 2 3 2 6 0 0 0.5 1.0 0.0 0.0\nG 7 0 1 4 5 2 6 0 0 0.5 1.0 0.0 0.0\n" + kOut,
+                  "", "", kNormalEnd, "Solution converged\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

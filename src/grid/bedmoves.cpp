@@ -217,6 +217,8 @@ std::vector<LogBlock> logBlocks(InputText& t) {
             if (!readDouble(p, v))
                 refuseInput(-1, t, kLogHeadline, line.start, "not the change and the %d fractions of a bed cell",
                             lnumber);
+            if (n > 0 && !(v >= 0.0 && v <= 1.0))
+                refuseInput(-1, t, kLogHeadline, line.start, "a fraction outside 0 to 1");
             out.push_back(v);
         }
         if (!blankText(p))

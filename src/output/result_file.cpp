@@ -267,6 +267,11 @@ private:
                 if (!readDouble(p, v[n])) refuse(line, "not the values of a cell record");
         }
         if (!blankText(p)) refuse(line, "more values than a cell record holds");
+        // k and epsilon are never below 0 (the writer puts 0 for what is
+        // below 1e-30); a D record sets what is below 1e-20 to 0 itself.
+        const int kin = letter == 'A' ? 4 : 3;
+        if (letter != 'D' && v[kin] < 0.0) refuse(line, "k below 0");
+        if (letter != 'D' && v[kin + 1] < 0.0) refuse(line, "epsilon below 0");
         if (kFirst == 0) levelZero_ = true;
         if (store) {
             storeCell(letter, r, v);

@@ -133,6 +133,10 @@ long readCellLines(InputText& t, int values, Share share, Slot slot) {
             p, values, [&](int n) -> double& { return slot(n, static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)); },
             more, t.name.c_str(), place, share);
         if (read == 0) mismatch(t, line.start, "no value");
+        // A short line ends at its last value: a word there would drop the
+        // values behind it. Text behind the full set of values stays allowed.
+        while (read < values && isSpace(*p)) ++p;
+        if (read < values && *p != '\0') mismatch(t, line.start, "a word among the values");
         if (more) mismatch(t, line.start, "more values than the run has size classes or components");
         cells.mark(((i - 1) * Y + (j - 1)) * Z + (k - 2));
         ++stored;

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/testing.h"
 
@@ -87,6 +91,27 @@ std::string withoutLastLines(const std::string& text, int n) {
 }
 
 void put(const fs::path& dir, const char* name, const std::string& text) { writeFile(dir / name, text); }
+// File `name` of `dir` with field `field` (from 0) of its first line whose
+// fields begin with `start` (fields split at blanks) set to `value`.
+void setField(const fs::path& dir, const char* name, const std::vector<std::string>& start, std::size_t field,
+              const std::string& value) {
+    std::istringstream in(readFile(dir / name));
+    std::string out;
+    bool done = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (!done && w.size() > field && std::equal(start.begin(), start.end(), w.begin())) {
+            w[field] = value;
+            line.clear();
+            for (const auto& x : w) line += (line.empty() ? "" : " ") + x;
+            done = true;
+        }
+        out += line + "\n";
+    }
+    EXPECT_TRUE(done) << name;
+    put(dir, name, out);
+}
 void directory(const fs::path& dir, const char* name) {
     fs::remove(dir / name);
     fs::create_directory(dir / name);
@@ -197,6 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "Line 1062 (not a record of the file): garbage"},
         ContinuedCase{"result_a_directory", restartBase, [](const fs::path& d) { directory(d, "result"); },
                       kRestartFile, "It is a directory"},
+        ContinuedCase{"result_k_below_0", restartBase,
+                      [](const fs::path& d) { setField(d, "result", {"G", "10", "3", "3"}, 7, "-1.0"); }, kRestartFile,
+                      "Line 457 (k below 0): G 10 3 3 "},
+        ContinuedCase{"result_epsilon_below_0", restartBase,
+                      [](const fs::path& d) { setField(d, "result", {"G", "10", "3", "3"}, 8, "-1.0"); }, kRestartFile,
+                      "Line 457 (epsilon below 0): G 10 3 3 "},
+        // The sediment restart files of the same run.
+        ContinuedCase{"conres_a_word_among_the_values", restartBase,
+                      [](const fs::path& d) { setField(d, "conres", {"4", "2", "3"}, 4, "x"); }, kRestartFile,
+                      "Line 100 (a word among the values): 4 2 3 "},
         ContinuedCase{"result_missing", restartBase, [](const fs::path& d) { fs::remove(d / "result"); }, -3,
                       "Error, cannot open file 'result'"},
         // The bed-change log of a quasi-steady run (168 lines, blocks of 42).
@@ -208,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                           put(d, "loggfil.pre", firstLines(readFile(d / "loggfil.pre"), 100) + "a   3  2  0.05");
                       },
                       kGridFile, "Line 101 (the file ends inside this line: it was cut): a   3  2  0.05"},
+        ContinuedCase{"loggfil_pre_a_fraction_outside_0_to_1", quasiSteadyBase,
+                      [](const fs::path& d) { setField(d, "loggfil.pre", {"a", "3", "5"}, 4, "1.3"); }, kGridFile,
+                      "Line 10 (a fraction outside 0 to 1): a 3 5 "},
         ContinuedCase{"loggfil_pre_garbage", quasiSteadyBase, [](const fs::path& d) { put(d, "loggfil.pre", "garbage\n"); },
                       kGridFile, "Line 1 (neither a block's time (T) nor a bed cell (a)): garbage"},
         ContinuedCase{"loggfil_pre_empty", quasiSteadyBase, [](const fs::path& d) { put(d, "loggfil.pre", ""); },

@@ -247,6 +247,10 @@ TEST_F(Restart, AFileNotWholeOrOfAnotherGridIsRefusedBeforeAnyCellIsTaken) {
         {"too few values", full + "G 2 2 2 1 2 3\n", "Line 42 (not the values of a cell record): G 2 2 2 1 2 3"},
         {"too many values", full + "G 2 2 2 0" + cell, "Line 42 (more values than a cell record holds): G 2 2 2 0 0 0 0 0 0 0 0 0 0 0"},
         {"a record without indices", full + "G x\n", "Line 42 (no cell indices): G x"},
+        {"a k below 0", full + "G 2 2 2 0 0 0 -1.0 0 0 0 0 0 0\n", "Line 42 (k below 0): G 2 2 2 0 0 0 -1.0 0 0 0 0 0 0"},
+        {"an epsilon below 0", full + "G 2 2 2 0 0 0 1 -1.0 0 0 0 0 0\n",
+         "Line 42 (epsilon below 0): G 2 2 2 0 0 0 1 -1.0 0 0 0 0 0"},
+        {"a k below 0 in an A record", full + "A 2 2 2 0 0 0 0 -1e-3 1\n", "Line 42 (k below 0): A 2 2 2 0 0 0 0 -1e-3 1"},
     };
     for (const Case& c : cases) {
         resetEngine();

@@ -166,14 +166,14 @@ std::string reversedBehind(const std::string& text, const std::string& header) {
 }
 
 // The header with other white space, the lines in reverse order, a blank
-// line, a line repeated later (the later values hold), a short line (the
-// leading values only) and one whose values stop at a word.
+// line, a line repeated later (the later values hold), short lines (the
+// leading values only) and text behind a full set of values.
 TEST_F(RestartFiles, ConresLinesInAnyOrderBehindALooseHeader) {
     channel(2);
     clearState();
     std::string text = reversedBehind(quird_test::compresText(xnumber, ynumber, znumber, 3, cellValue),
                                       "Concentrations \t in\n volume   fractions.\r\ni,j,  k, concentration(size):\n");
-    text += "\n3 2 4 0.7 0.8 0.9\n4 3 2 0.5\n7 4 3 0.11 0.12 x 0.14\n";
+    text += "\n3 2 4 0.7 0.8 0.9 from the gauge\n4 3 2 0.5\n7 4 3 0.11 0.12 \n";
     long stored = -1;
     EXPECT_EQ(readConRes(&stored), 0);
     EXPECT_EQ(stored, 0);  // no file yet
@@ -284,6 +284,10 @@ TEST_F(RestartFiles, FilesOfAnotherGridAreRefused) {
          "Line 84 (a cell outside the grid): 3 2 1 1 1 1"},
         {"no indices", "conres", withLine(own, "3 2 4", "text 2 4 1 1 1"), "Line 84 (no cell indices): text 2 4 1 1 1"},
         {"no value", "conres", withLine(own, "3 2 4", "3 2 4"), "Line 84 (no value): 3 2 4"},
+        {"a word among the values", "conres", withLine(own, "3 2 4", "3 2 4 0.1 x 0.2"),
+         "Line 84 (a word among the values): 3 2 4 0.1 x 0.2"},
+        {"a word behind a short line", "conres", withLine(own, "3 2 4", "3 2 4 0.1 0.2 x"),
+         "Line 84 (a word among the values): 3 2 4 0.1 0.2 x"},
         {"fracres i 999", "fracres", withLine(bed, "3 2", "999 2 0.5 0.3 0.7 0.5 0.3 0.7"),
          "Line 16 (a column outside the grid): 999 2 0.5 0.3 0.7 0.5 0.3 0.7"},
         {"fracres of one size class", "fracres", quird_test::fracresText(9, 5, 1, bedValue),

@@ -203,6 +203,7 @@ void readDataSetB(FILE* fp) {
     const int read = readInts(fp, {&s, &i1, &i2, &j1, &j2});
     if (read == 0) return;
     if (read != 5) failf(1, "Input error for B in control");
+    const int given[] = {i1, i2, j1, j2};
     if (s == 0) {
         i1 = 1;
         i2 = xnumber + 1;
@@ -216,6 +217,11 @@ void readDataSetB(FILE* fp) {
         failf(1, "Input error for B in control");
     const double* sample = SedimentSample[std::abs(s)];
     const int classes = std::min<int>(sizeClasses(), static_cast<int>(bedgrain.extent(0)) - 1);
+    // A sample that no N data set gives holds no grains: its bed would
+    // erode as nothing. (The samples that N gives sum to 1: checkGrainData.)
+    if (std::all_of(sample + 1, sample + classes + 1, [](double share) { return share == 0.0; }))
+        failf(1, "Input error for B in control: sample %d has no N data sets, its shares sum to 0 (B %d %d %d %d %d)\n",
+              std::abs(s), s, given[0], given[1], given[2], given[3]);
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= j2; ++j) {
             for (int l = 1; l <= classes; ++l) {

@@ -2,6 +2,7 @@
 // and the checks of the grain data.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "control/state.h"
 #include "control/readers.h"
@@ -321,6 +322,26 @@ TEST_F(BedSamples, BoxesOutsideTheArraysAreRefused) {
         EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
         EXPECT_EQ(boogieText(), "Input error for B in control") << text;
     }
+}
+
+// A sample that no N data set gives has no grains: a B that places it is
+// refused (the samples the N data sets give are checked to sum to 1).
+TEST_F(BedSamples, ASampleWithoutNDataSetsIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" 4 2 4 3 5", "Input error for B in control: sample 4 has no N data sets, its shares sum to 0 (B 4 2 4 3 5)\n"},
+        {" -19 2 4 3 5",
+         "Input error for B in control: sample 19 has no N data sets, its shares sum to 0 (B -19 2 4 3 5)\n"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::remove("boogie");
+        EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
+        EXPECT_EQ(boogieText(), message) << text;
+        EXPECT_EQ(intBedSediment[2][3], 0) << text;
+        EXPECT_DOUBLE_EQ(BedGrainOriginal[1][2][3], 0.0) << text;
+    }
+    std::remove("boogie");
+    EXPECT_EQ(readText(" 3 2 4 3 5", dataSet('B')), kNoExit);  // the sample of the fixture
+    expectCell(2, 3, 3, 3, 3);
 }
 
 TEST_F(RecordsTest, GrainSamplesMustSumToOne) {

@@ -259,6 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The levels G 1 takes: at most 998 along k.
         SetCase{"G1_999_levels", "G 1 21 5 999 1\nW 1 40 1 0.5\n", 1,
                 "Input error for G 1 in control: at most 998 grid lines along k (G 1 21 5 999 1)", "", {}, true},
+        // A B places a sample that the N data sets give; one they never give
+        // holds no grains.
+        SetCase{"B_sample_without_N", "N 1 1 1.0\nB 2 2 10 2 5\n", 1,
+                "Input error for B in control: sample 2 has no N data sets, its shares sum to 0 (B 2 2 10 2 5)"},
+        SetCase{"B_sample_of_N", "N 1 1 1.0\nB 1 2 10 2 5\n", kNormalEnd, ""},
         // The discharge of W 1 starts the flow of the openings: 0 is refused
         // before the start values it would leave without a number.
         SetCase{"W1_discharge_0_with_openings", "W 1 40.0 0 0.5\n", 1,

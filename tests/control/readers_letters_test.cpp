@@ -30,7 +30,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'I', 0, "1 abc", 1, "Input error for I in control"},
         Refused{'I', 0, "1\nW 1", 1, "Input error for I in control"},
         Refused{'I', 0, "1 -2.0", 1, "Input error for I in control: the load of class 1 is below 0\n"},
+        // H and L take all their numbers: the count and as many points or levels as it says.
+        Refused{'H', 0, "x", 1, "Input error for H 0 in control: x where number 1 of 1 stands: H t n v1 a1 b1 ... vn an bn\n"},
+        Refused{'H', 0, "2 1.0 3\nK 1 10 10", 1,
+                "Input error for H 0 in control: the data set ends after 3 of its 7 numbers: H t n v1 a1 b1 ... vn an "
+                "bn\n"},
+        Refused{'H', 0, "1 1.0 x 2", 1,
+                "Input error for H 0 in control: x where number 3 of 4 stands: H t n v1 a1 b1 ... vn an bn\n"},
         Refused{'L', 0, "21 1 2 3", 1, "Input error for L in control\nNumber of levels must not exceed 20\n"},
+        Refused{'L', 0, "x", 1, "Input error for L in control: x where number 1 of 1 stands: L n z1 ... zn\n"},
+        Refused{'L', 0, "3 0.1 0.2\nK 1 10 10", 1,
+                "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn\n"},
+        Refused{'L', 0, "-2", 1, "Input error for L in control: the number of levels n (-2) is below 0\n"},
         Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control"},
@@ -124,8 +135,8 @@ TEST_F(RecordsTest, LReplacesTheContourLevels) {
     EXPECT_EQ(readText(" 3 1.0 2.5 4.0", dataSet('L')), kNoExit);
     EXPECT_EQ(contourNo, 3);
     EXPECT_DOUBLE_EQ(contourLevels[2], 4.0);
-    EXPECT_EQ(readText(" -2 7.0", dataSet('L')), kNoExit);
-    EXPECT_EQ(contourNo, -2);
+    EXPECT_EQ(readText(" 0 levels", dataSet('L')), kNoExit);
+    EXPECT_EQ(contourNo, 0);
     EXPECT_DOUBLE_EQ(contourLevels[0], 1.0);  // no level read
     std::string twenty = " 20";
     for (int n = 0; n < 20; ++n) twenty.append(" ").append(std::to_string(n));

@@ -259,6 +259,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The levels G 1 takes: at most 998 along k.
         SetCase{"G1_999_levels", "G 1 21 5 999 1\nW 1 40 1 0.5\n", 1,
                 "Input error for G 1 in control: at most 998 grid lines along k (G 1 21 5 999 1)", "", {}, true},
+        // P 2, P 3, P 10, H and L take all their numbers, beside the data sets read whole.
+        SetCase{"P10_word", "P 10 x\n", 1, "Input error for P 10 in control: x where number 1 of 1 stands: P 10 n"},
+        SetCase{"P10_without_its_number", "P 10\n", 1,
+                "Input error for P 10 in control: the data set ends after 0 of its 1 numbers: P 10 n"},
+        SetCase{"P10_below_0", "P 10 -500\n", 1,
+                "Input error for P 10 in control: the print interval n (-500) is below 0: 0 fixed file names, n > 0 a "
+                "numbered file every n passes"},
+        SetCase{"P10_whole", "P 10 500 passes\n", kNormalEnd, ""},
+        SetCase{"P2_short", "P 2 1 1\n", 1,
+                "Input error for P 2 in control: the data set ends after 2 of its 5 numbers: P 2 xs ys zs dx dy"},
+        SetCase{"P2_whole", "P 2 1 1 1 0 0\n", kNormalEnd, ""},
+        SetCase{"P3_word", "P 3 2 x 2 0\n", 1, "Input error for P 3 in control: x where number 2 of 4 stands: P 3 i j k l"},
+        SetCase{"P3_whole", "P 3 2 2 2 0\n", kNormalEnd, ""},
+        SetCase{"H_short", "H 0 2 1.0 3\n", 1,
+                "Input error for H 0 in control: the data set ends after 3 of its 7 numbers: H t n v1 a1 b1 ... vn an bn"},
+        SetCase{"H_whole", "H 0 2 1.0 3 2 0.5 0 1\n", kNormalEnd, ""},
+        SetCase{"L_short", "L 3 0.1 0.2\n", 1,
+                "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn"},
+        SetCase{"L_negative", "L -2\n", 1, "Input error for L in control: the number of levels n (-2) is below 0"},
+        SetCase{"L_whole", "L 3 0.1 0.2 0.3\n", kNormalEnd, ""},
         // A B places a sample that the N data sets give; one they never give
         // holds no grains.
         SetCase{"B_sample_without_N", "N 1 1 1.0\nB 2 2 10 2 5\n", 1,

@@ -279,6 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn"},
         SetCase{"L_negative", "L -2\n", 1, "Input error for L in control: the number of levels n (-2) is below 0"},
         SetCase{"L_whole", "L 3 0.1 0.2 0.3\n", kNormalEnd, ""},
+        // The boxes of G 8 and G 10, as those of G 13: ordered and inside the cells.
+        SetCase{"G10_reversed", "G 10 6 5 2 3 2 3 0.5\n", 1,
+                "Input error for G 10 in control: the box i 6 to 5, j 2 to 3, k 2 to 3 is reversed: a first index is "
+                "above its last (cells i 2 to 22, j 2 to 6, k 2 to 7)"},
+        SetCase{"G10_ordered", "G 10 5 6 2 3 2 3 0.5\n", kNormalEnd, ""},
+        SetCase{"G8_reversed", "G 8 5 3 2 3 2 3 0.1 0 0\n", 1,
+                "Input error for G 8 in control: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: a first index is "
+                "above its last (cells i 1 to 22, j 1 to 6, k 1 to 7)"},
+        SetCase{"G8_beyond_the_grid", "G 8 2 30 2 3 2 3 0.1 0 0\n", 1,
+                "Input error for G 8 in control: the box i 2 to 30, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
+                "i 1 to 22, j 1 to 6, k 1 to 7)"},
+        SetCase{"G8_inside", "G 8 1 22 2 3 2 3 0.1 0 0\n", kNormalEnd, ""},
         // A B places a sample that the N data sets give; one they never give
         // holds no grains.
         SetCase{"B_sample_without_N", "N 1 1 1.0\nB 2 2 10 2 5\n", 1,

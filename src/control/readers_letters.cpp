@@ -157,8 +157,10 @@ void readDataSetQ(FILE* fp) {
 
 void readDataSetS(FILE* fp) {
     int l;
-    if (!readInt(fp, l) || l < 1 || !atMost(l, lnumber, 1) || l >= kFractionTable)
+    if (!readInt(fp, l) || l < 1 || l >= kFractionTable)
         failf(1, "Input error for S in control: incorrect first integer\n");
+    if (l > lnumber)  // a class G 1 does not have: stored and never used
+        failf(1, "Input error for S in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     const int read = readDouble(fp, gsize[l]) && readDouble(fp, fallvelo[l]) ? 2 : 0;
     if (read != 2 || gsize[l] < 0.0 || gsize[l] > 1000000.0 || fallvelo[l] < 0.0 || fallvelo[l] > 1000000.0)
         failf(1, "Input error for S in control in second or third float for i=%d\n", l);

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'Q', 0, "0 3 " + kLongName, 1, "Input error for Q 0 3 in control\n"},
         Refused{'Q', 0, "0 3", 1, "Input error for Q 0 3 in control\n"},
         Refused{'S', 0, "0 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
-        Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
+        Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: size class 4 is beyond the 2 classes of G 1\n"},
+        Refused{'S', 0, "3 0.001 0.1", 1, "Input error for S in control: size class 3 is beyond the 2 classes of G 1\n"},
         Refused{'S', 0, "x 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
         Refused{'S', 0, "1 -0.001 0.1", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
@@ -210,9 +211,8 @@ TEST_F(RecordsTest, QTypesWithoutFieldsLeaveTheirNumbersAsText) {
 TEST_F(RecordsTest, SSizesGoFromTheCoarsest) {
     EXPECT_EQ(readText(" 1 0.002 0.2", dataSet('S')), kNoExit);
     EXPECT_EQ(readText(" 2 0.002 0.1", dataSet('S')), kNoExit);  // equal sizes pass
-    EXPECT_EQ(readText(" 3 0.0005 0.01", dataSet('S')), kNoExit);  // class lnumber+1
     EXPECT_DOUBLE_EQ(gsize[2], 0.002);
-    EXPECT_DOUBLE_EQ(fallvelo[3], 0.01);
+    EXPECT_DOUBLE_EQ(fallvelo[2], 0.1);
     EXPECT_TRUE(sizesGiven);
     EXPECT_EQ(readText(" 2 0.003 0.1", dataSet('S')), 1);
     EXPECT_EQ(boogieText(),
@@ -226,12 +226,13 @@ TEST_F(RecordsTest, SAcceptsAFallVelocityOfZero) {
     EXPECT_DOUBLE_EQ(fallvelo[1], 0.0);
 }
 
-// With 50 fractions the class behind the last one still fits the tables.
-TEST_F(RecordsTest, SAcceptsTheClassBehindFifty) {
+// With 50 fractions the last class is 50; none behind it is read.
+TEST_F(RecordsTest, SReadsTheClassesOfG1Only) {
     lnumber = kMaxFractions;
-    gsize[kMaxFractions] = 0.002;
-    EXPECT_EQ(readText(" 51 0.001 0", dataSet('S')), kNoExit);
-    EXPECT_EQ(readText(" 52 0.001 0", dataSet('S')), 1);
+    gsize[kMaxFractions - 1] = 0.002;
+    EXPECT_EQ(readText(" 50 0.001 0", dataSet('S')), kNoExit);
+    EXPECT_EQ(readText(" 51 0.001 0", dataSet('S')), 1);
+    EXPECT_EQ(boogieText(), "Input error for S in control: size class 51 is beyond the 50 classes of G 1\n");
 }
 
 // ---------------------------------------------------------------------------

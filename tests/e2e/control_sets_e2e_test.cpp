@@ -291,6 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Input error for G 8 in control: the box i 2 to 30, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
                 "i 1 to 22, j 1 to 6, k 1 to 7)"},
         SetCase{"G8_inside", "G 8 1 22 2 3 2 3 0.1 0 0\n", kNormalEnd, ""},
+        // S takes the classes of G 1; F 90 the roughness codes that have a rule.
+        SetCase{"S_class_beyond_G1", "S 1 0.002 0.1\nS 2 0.001 0.05\n", 1,
+                "Input error for S in control: size class 2 is beyond the 1 classes of G 1"},
+        SetCase{"S_class_of_G1", "S 1 0.002 0.1\n", kNormalEnd, ""},
+        SetCase{"F90_without_a_rule", "F 90 7\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6"},
+        SetCase{"F90_grain_shear_factor", "F 90 6\n", kNormalEnd, ""},
         // A B places a sample that the N data sets give; one they never give
         // holds no grains.
         SetCase{"B_sample_without_N", "N 1 1 1.0\nB 2 2 10 2 5\n", 1,

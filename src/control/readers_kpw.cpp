@@ -150,13 +150,11 @@ void readP7(FILE* fp) { readChar(fp, VerHorPar); }
 // The print interval: 0 the files of fixed names, n > 0 a numbered file
 // every n passes or steps.
 void readP10(FILE* fp) {
-    int interval = PrintRes;
-    if (!readField(fp, interval, {1, 1, "P 10 n"})) return;  // a rule of code 0
-    if (interval < 0)
+    if (!readField(fp, PrintRes, {1, 1, "P 10 n"})) return;  // a rule of code 0
+    if (PrintRes < 0)
         failf(1, "Input error for P 10 in control: the print interval n (%d) is below 0: 0 fixed file names, n > 0 "
                  "a numbered file every n passes\n",
-              interval);
-    PrintRes = interval;
+              PrintRes);
 }
 
 constexpr NumberedReader kPReaders[] = {{2, readP2}, {3, readP3}, {4, readP4}, {7, readP7}, {10, readP10}};

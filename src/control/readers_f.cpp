@@ -211,6 +211,10 @@ void readTurbulenceModel(FILE* fp) {
 // F 84: the codes of the reference concentration forms (4 is none).
 bool referenceFormDefined() { return BedLoadFlag != 4; }
 
+// F 90: the bed roughness codes with a rule (0 none, 2 to 6); 1 and 7 to 10
+// would leave the roughness alone without a word.
+bool roughnessCodeKnown() { return FlagRoughness == 0 || (FlagRoughness >= 2 && FlagRoughness <= 6); }
+
 void reportSedimentScheme(FILE*) { logf("Using SOU scheme for sediment calculations\n"); }
 
 void reportInnerIterations(FILE*) { logf("Transient inner iterations: %d\n", TransInnerIter); }
@@ -390,7 +394,8 @@ std::vector<FDataSet> makeTable() {
         {81, "%d", {{ArrayTimeSteps, atLeast(1)}}, All, "Error for F 81 in control"},
         {83, "%lf %lf %lf %lf", {{ConcFormBCoeff}, {ConcFormBTstar}, {ConcFormBDstar}, {ConcFormBD50}}, All, "Error for F 83 in control"},
         {84, "%d", {{BedLoadFlag, range(0, 5)}}, All, "Error for F 84 in control", nullptr, referenceFormDefined},
-        {90, "%d", {{FlagRoughness, range(0, 10)}}, All, "Error for F 90 in control"},
+        {90, "%d", {{FlagRoughness, range(0, 10)}}, All,
+         "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n", nullptr, roughnessCodeKnown},
         {100, "%d", {{StressFlag, atLeast(0)}}, All, "Error for F 100 in control", reportStressTerms},
         {103, "%d", {{Flag2BedRoughness, atLeast(0)}}, All, "Error for F 103 in control"},
         {106, "%lf", {{maxgrainRead, range(0, 100000.0)}}, All, "Error for F 106 in control", maxgrainGiven},

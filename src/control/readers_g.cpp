@@ -26,6 +26,22 @@ bool boxInside(const CellBox& b, int low) {
 
 bool boxOrdered(const CellBox& b) { return b.i1 <= b.i2 && b.j1 <= b.j2 && b.k1 <= b.k2; }
 
+// The boxes of G 8, G 10 and G 13: each first index at most its last (a
+// reversed box holds no cell) and the box inside the cells `low` to n+1 (one
+// beyond them would be cut to the grid without a word). Refused with the box.
+void checkCellBox(const CellBox& b, int low, const char* dataSet) {
+    const char* fault = !boxOrdered(b)       ? "is reversed: a first index is above its last"
+                        : !boxInside(b, low) ? "reaches beyond the cells"
+                                             : nullptr;
+    if (!fault) return;
+    const auto last = [](int n) { return static_cast<long long>(n) + 1; };
+    failf(1,
+          "Input error for %s in control: the box i %d to %d, j %d to %d, k %d to %d %s (cells i %d to %lld, j %d to "
+          "%lld, k %d to %lld)\n",
+          dataSet, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, fault, low, last(xnumber), low, last(ynumber), low,
+          last(znumber));
+}
+
 // An index of the concentration field, 0..n+2 in its direction.
 bool inField(int index, int n) { return index >= 0 && atMost(index, n, 2); }
 bool cellInField(int i, int j, int k) {
@@ -228,6 +244,7 @@ void readG8(FILE* fp) {
     constexpr const char* form = "G 8 i1 i2 j1 j2 k1 k2 u v w";
     readBox(fp, r, 9, form);
     readValues(fp, {&r.u, &r.v, &r.w}, {7, 9, form});
+    checkCellBox(r, 1, "G 8");  // start values reach the boundary cells
     skipSpace(fp);
 }
 
@@ -242,7 +259,7 @@ void readG10(FILE* fp) {
     readBox(fp, r, 7, "G 10 i1 i2 j1 j2 k1 k2 q");
     readField(fp, r.value, {7, 7, "G 10 i1 i2 j1 j2 k1 k2 q"});
     r.value2 = 2.0;
-    if (!boxInside(r, 2)) failf(1, "Input error for G 10 in control");
+    checkCellBox(r, 2, "G 10");
 }
 
 void readG11(FILE* fp) {
@@ -275,7 +292,8 @@ void readG13(FILE* fp) {
     OutBlockRecord& r = OutBlock[OutBlockNo];
     readField(fp, r.type, {1, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
     readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2, &r.k1, &r.k2}, {2, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
-    if (r.type < 0 || r.type > 3 || !boxInside(r, 2) || !boxOrdered(r)) failf(1, "Input error for G 13 in control");
+    if (r.type < 0 || r.type > 3) failf(1, "Input error for G 13 in control");
+    checkCellBox(r, 2, "G 13");
 }
 
 void readG14(FILE* fp) {

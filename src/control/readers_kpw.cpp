@@ -128,12 +128,17 @@ constexpr NumberedReader kKReaders[] = {
 // P
 // ---------------------------------------------------------------------------
 
+// P 2, P 3 and P 10 take all their numbers: a word or a data set that ends
+// early is refused with the place of the number.
 void readP2(FILE* fp) {
-    for (double* v : {&xscale, &yscale, &zscale, &movex, &movey}) readDouble(fp, *v);
+    constexpr const char* form = "P 2 xs ys zs dx dy";
+    int n = 0;
+    for (double* v : {&xscale, &yscale, &zscale, &movex, &movey})
+        if (!readField(fp, *v, {++n, 5, form})) return;  // a rule of code 0
 }
 
 void readP3(FILE* fp) {
-    readInts(fp, {&xnode, &ynode, &znode, &lnode});
+    if (!readFields(fp, {&xnode, &ynode, &znode, &lnode}, {1, 4, "P 3 i j k l"})) return;  // a rule of code 0
     if (xnode < 1 || !atMost(xnode, xnumber, 1) || ynode < 1 || !atMost(ynode, ynumber, 1) || znode < 1 ||
         !atMost(znode, znumber, 1) ||
         lnode < 0 || lnode > lnumber)
@@ -142,7 +147,15 @@ void readP3(FILE* fp) {
 
 void readP4(FILE* fp) { readChar(fp, graph); }
 void readP7(FILE* fp) { readChar(fp, VerHorPar); }
-void readP10(FILE* fp) { readInt(fp, PrintRes); }
+// The print interval: 0 the files of fixed names, n > 0 a numbered file
+// every n passes or steps.
+void readP10(FILE* fp) {
+    if (!readField(fp, PrintRes, {1, 1, "P 10 n"})) return;  // a rule of code 0
+    if (PrintRes < 0)
+        failf(1, "Input error for P 10 in control: the print interval n (%d) is below 0: 0 fixed file names, n > 0 "
+                 "a numbered file every n passes\n",
+              PrintRes);
+}
 
 constexpr NumberedReader kPReaders[] = {{2, readP2}, {3, readP3}, {4, readP4}, {7, readP7}, {10, readP10}};
 

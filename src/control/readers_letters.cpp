@@ -83,17 +83,24 @@ void readTerm(FILE* fp, int type, int c, const TermLayout& layout) {
 // The first pass.
 // ---------------------------------------------------------------------------
 
+// H and L take all their numbers: the count, then as many points or levels
+// as it says. A word or a data set that ends early is refused with the place
+// of the number.
 bool readDataSetH(int number, FILE* fp) {
     if (number < 0 || number >= static_cast<int>(std::size(Bio))) return false;
     BioTable& t = Bio[number];
+    constexpr const char* form = "H t n v1 a1 b1 ... vn an bn";
     int count = t.count;
-    readInt(fp, count);
+    if (!readField(fp, count, {1, 1, form})) return true;  // a rule of code 0
     if (count > 20) failf(1, "Input error for H %d in control\nData points must not exceed 20\n", number);
     if (count < 0) failf(1, "Input error for H %d in control\nData points must not be negative\n", number);
     t.count = count;
+    const int fields = 1 + 3 * count;
     for (int p = 0; p < count; ++p) {
-        readDouble(fp, t.value[p]);
-        readInts(fp, {&t.code1[p], &t.code2[p]});
+        const int first = 2 + 3 * p;
+        if (!readField(fp, t.value[p], {first, fields, form}) ||
+            !readFields(fp, {&t.code1[p], &t.code2[p]}, {first + 1, fields, form}))
+            return true;  // a rule of code 0
         if (t.code1[p] < 0 || t.code1[p] > 16 || t.code2[p] < 0 || t.code2[p] > 16)
             failf(1, "Input error for H %d in control\n", number);
     }
@@ -109,12 +116,15 @@ void readDataSetI(FILE* fp) {
 }
 
 void readDataSetL(FILE* fp) {
+    constexpr const char* form = "L n z1 ... zn";
     int count = contourNo;
-    readInt(fp, count);
+    if (!readField(fp, count, {1, 1, form})) return;  // a rule of code 0
     if (count > static_cast<int>(std::size(contourLevels)))
         failf(1, "Input error for L in control\nNumber of levels must not exceed 20\n");
+    if (count < 0) failf(1, "Input error for L in control: the number of levels n (%d) is below 0\n", count);
     contourNo = count;
-    for (int n = 0; n < count; ++n) readDouble(fp, contourLevels[n]);
+    for (int n = 0; n < count; ++n)
+        if (!readField(fp, contourLevels[n], {n + 2, count + 1, form})) return;  // a rule of code 0
 }
 
 // N: a sample, a size class of G 1 and its share of the sample, a volume
@@ -147,8 +157,10 @@ void readDataSetQ(FILE* fp) {
 
 void readDataSetS(FILE* fp) {
     int l;
-    if (!readInt(fp, l) || l < 1 || !atMost(l, lnumber, 1) || l >= kFractionTable)
+    if (!readInt(fp, l) || l < 1 || l >= kFractionTable)
         failf(1, "Input error for S in control: incorrect first integer\n");
+    if (l > lnumber)  // a class G 1 does not have: stored and never used
+        failf(1, "Input error for S in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     const int read = readDouble(fp, gsize[l]) && readDouble(fp, fallvelo[l]) ? 2 : 0;
     if (read != 2 || gsize[l] < 0.0 || gsize[l] > 1000000.0 || fallvelo[l] < 0.0 || fallvelo[l] > 1000000.0)
         failf(1, "Input error for S in control in second or third float for i=%d\n", l);
@@ -203,6 +215,7 @@ void readDataSetB(FILE* fp) {
     const int read = readInts(fp, {&s, &i1, &i2, &j1, &j2});
     if (read == 0) return;
     if (read != 5) failf(1, "Input error for B in control");
+    const int given[] = {i1, i2, j1, j2};
     if (s == 0) {
         i1 = 1;
         i2 = xnumber + 1;
@@ -216,6 +229,11 @@ void readDataSetB(FILE* fp) {
         failf(1, "Input error for B in control");
     const double* sample = SedimentSample[std::abs(s)];
     const int classes = std::min<int>(sizeClasses(), static_cast<int>(bedgrain.extent(0)) - 1);
+    // A sample that no N data set gives holds no grains: its bed would
+    // erode as nothing. (The samples that N gives sum to 1: checkGrainData.)
+    if (std::all_of(sample + 1, sample + classes + 1, [](double share) { return share == 0.0; }))
+        failf(1, "Input error for B in control: sample %d has no N data sets, its shares sum to 0 (B %d %d %d %d %d)\n",
+              std::abs(s), s, given[0], given[1], given[2], given[3]);
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= j2; ++j) {
             for (int l = 1; l <= classes; ++l) {

@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F84", "F 84 -1\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_4", "F 84 4\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_above_5", "F 84 6\n", 1, "Error for F 84 in control"},
-        Rejected{"F90", "F 90 11\n", 1, "Error for F 90 in control"}),
+        Rejected{"F90", "F 90 11\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"},
+        Rejected{"F90_without_a_rule", "F 90 7\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"},
+        Rejected{"F90_one", "F 90 1\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Accepted data sets: what the readers store beyond the plain fields.

@@ -67,6 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'P', 3, "2 10 2 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control"},
+        // P 2, P 3 and P 10 take all their numbers; a print interval below 0 means nothing.
+        Refused{'P', 2, "1 x 1 0 0", 1, "Input error for P 2 in control: x where number 2 of 5 stands: P 2 xs ys zs dx dy\n"},
+        Refused{'P', 2, "1 1\nK 1 10 10", 1,
+                "Input error for P 2 in control: the data set ends after 2 of its 5 numbers: P 2 xs ys zs dx dy\n"},
+        Refused{'P', 3, "2 x 2 0", 1, "Input error for P 3 in control: x where number 2 of 4 stands: P 3 i j k l\n"},
+        Refused{'P', 3, "2 2\nK 1 10 10", 1,
+                "Input error for P 3 in control: the data set ends after 2 of its 4 numbers: P 3 i j k l\n"},
+        Refused{'P', 10, "x", 1, "Input error for P 10 in control: x where number 1 of 1 stands: P 10 n\n"},
+        Refused{'P', 10, "\nK 1 10 10", 1, "Input error for P 10 in control: the data set ends after 0 of its 1 numbers: P 10 n\n"},
+        Refused{'P', 10, "-500", 1,
+                "Input error for P 10 in control: the print interval n (-500) is below 0: 0 fixed file names, n > 0 a "
+                "numbered file every n passes\n"},
         Refused{'W', 1, "40 one 0.5", 1, "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h\n"},
         // W 1 without its downstream level: no default would mean anything.
         Refused{'W', 1, "40 1.0\nW 2 3 1 5 10", 1,
@@ -166,8 +178,8 @@ TEST_F(RecordsTest, PDataSetsStoreThePlotSettings) {
     EXPECT_EQ(graph, 'c');
     EXPECT_EQ(readText("H", dataSet('P', 7)), kNoExit);
     EXPECT_EQ(VerHorPar, 'H');
-    EXPECT_EQ(readText("-5", dataSet('P', 10)), kNoExit);
-    EXPECT_EQ(PrintRes, -5);
+    EXPECT_EQ(readText("5 results", dataSet('P', 10)), kNoExit);
+    EXPECT_EQ(PrintRes, 5);
 }
 
 // A depth-averaged run has no monitoring level: the end of the first pass clears it.

@@ -2,6 +2,7 @@
 // and the checks of the grain data.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "control/state.h"
 #include "control/readers.h"
@@ -29,7 +30,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'I', 0, "1 abc", 1, "Input error for I in control"},
         Refused{'I', 0, "1\nW 1", 1, "Input error for I in control"},
         Refused{'I', 0, "1 -2.0", 1, "Input error for I in control: the load of class 1 is below 0\n"},
+        // H and L take all their numbers: the count and as many points or levels as it says.
+        Refused{'H', 0, "x", 1, "Input error for H 0 in control: x where number 1 of 1 stands: H t n v1 a1 b1 ... vn an bn\n"},
+        Refused{'H', 0, "2 1.0 3\nK 1 10 10", 1,
+                "Input error for H 0 in control: the data set ends after 3 of its 7 numbers: H t n v1 a1 b1 ... vn an "
+                "bn\n"},
+        Refused{'H', 0, "1 1.0 x 2", 1,
+                "Input error for H 0 in control: x where number 3 of 4 stands: H t n v1 a1 b1 ... vn an bn\n"},
         Refused{'L', 0, "21 1 2 3", 1, "Input error for L in control\nNumber of levels must not exceed 20\n"},
+        Refused{'L', 0, "x", 1, "Input error for L in control: x where number 1 of 1 stands: L n z1 ... zn\n"},
+        Refused{'L', 0, "3 0.1 0.2\nK 1 10 10", 1,
+                "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn\n"},
+        Refused{'L', 0, "-2", 1, "Input error for L in control: the number of levels n (-2) is below 0\n"},
         Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control"},
         Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control"},
@@ -54,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'Q', 0, "0 3 " + kLongName, 1, "Input error for Q 0 3 in control\n"},
         Refused{'Q', 0, "0 3", 1, "Input error for Q 0 3 in control\n"},
         Refused{'S', 0, "0 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
-        Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
+        Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: size class 4 is beyond the 2 classes of G 1\n"},
+        Refused{'S', 0, "3 0.001 0.1", 1, "Input error for S in control: size class 3 is beyond the 2 classes of G 1\n"},
         Refused{'S', 0, "x 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
         Refused{'S', 0, "1 -0.001 0.1", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
@@ -123,8 +136,8 @@ TEST_F(RecordsTest, LReplacesTheContourLevels) {
     EXPECT_EQ(readText(" 3 1.0 2.5 4.0", dataSet('L')), kNoExit);
     EXPECT_EQ(contourNo, 3);
     EXPECT_DOUBLE_EQ(contourLevels[2], 4.0);
-    EXPECT_EQ(readText(" -2 7.0", dataSet('L')), kNoExit);
-    EXPECT_EQ(contourNo, -2);
+    EXPECT_EQ(readText(" 0 levels", dataSet('L')), kNoExit);
+    EXPECT_EQ(contourNo, 0);
     EXPECT_DOUBLE_EQ(contourLevels[0], 1.0);  // no level read
     std::string twenty = " 20";
     for (int n = 0; n < 20; ++n) twenty.append(" ").append(std::to_string(n));
@@ -198,9 +211,8 @@ TEST_F(RecordsTest, QTypesWithoutFieldsLeaveTheirNumbersAsText) {
 TEST_F(RecordsTest, SSizesGoFromTheCoarsest) {
     EXPECT_EQ(readText(" 1 0.002 0.2", dataSet('S')), kNoExit);
     EXPECT_EQ(readText(" 2 0.002 0.1", dataSet('S')), kNoExit);  // equal sizes pass
-    EXPECT_EQ(readText(" 3 0.0005 0.01", dataSet('S')), kNoExit);  // class lnumber+1
     EXPECT_DOUBLE_EQ(gsize[2], 0.002);
-    EXPECT_DOUBLE_EQ(fallvelo[3], 0.01);
+    EXPECT_DOUBLE_EQ(fallvelo[2], 0.1);
     EXPECT_TRUE(sizesGiven);
     EXPECT_EQ(readText(" 2 0.003 0.1", dataSet('S')), 1);
     EXPECT_EQ(boogieText(),
@@ -214,12 +226,13 @@ TEST_F(RecordsTest, SAcceptsAFallVelocityOfZero) {
     EXPECT_DOUBLE_EQ(fallvelo[1], 0.0);
 }
 
-// With 50 fractions the class behind the last one still fits the tables.
-TEST_F(RecordsTest, SAcceptsTheClassBehindFifty) {
+// With 50 fractions the last class is 50; none behind it is read.
+TEST_F(RecordsTest, SReadsTheClassesOfG1Only) {
     lnumber = kMaxFractions;
-    gsize[kMaxFractions] = 0.002;
-    EXPECT_EQ(readText(" 51 0.001 0", dataSet('S')), kNoExit);
-    EXPECT_EQ(readText(" 52 0.001 0", dataSet('S')), 1);
+    gsize[kMaxFractions - 1] = 0.002;
+    EXPECT_EQ(readText(" 50 0.001 0", dataSet('S')), kNoExit);
+    EXPECT_EQ(readText(" 51 0.001 0", dataSet('S')), 1);
+    EXPECT_EQ(boogieText(), "Input error for S in control: size class 51 is beyond the 50 classes of G 1\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -321,6 +334,26 @@ TEST_F(BedSamples, BoxesOutsideTheArraysAreRefused) {
         EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
         EXPECT_EQ(boogieText(), "Input error for B in control") << text;
     }
+}
+
+// A sample that no N data set gives has no grains: a B that places it is
+// refused (the samples the N data sets give are checked to sum to 1).
+TEST_F(BedSamples, ASampleWithoutNDataSetsIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" 4 2 4 3 5", "Input error for B in control: sample 4 has no N data sets, its shares sum to 0 (B 4 2 4 3 5)\n"},
+        {" -19 2 4 3 5",
+         "Input error for B in control: sample 19 has no N data sets, its shares sum to 0 (B -19 2 4 3 5)\n"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::remove("boogie");
+        EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
+        EXPECT_EQ(boogieText(), message) << text;
+        EXPECT_EQ(intBedSediment[2][3], 0) << text;
+        EXPECT_DOUBLE_EQ(BedGrainOriginal[1][2][3], 0.0) << text;
+    }
+    std::remove("boogie");
+    EXPECT_EQ(readText(" 3 2 4 3 5", dataSet('B')), kNoExit);  // the sample of the fixture
+    expectCell(2, 3, 3, 3, 3);
 }
 
 TEST_F(RecordsTest, GrainSamplesMustSumToOne) {

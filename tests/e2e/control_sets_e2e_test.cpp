@@ -259,6 +259,49 @@ INSTANTIATE_TEST_SUITE_P(
         // The levels G 1 takes: at most 998 along k.
         SetCase{"G1_999_levels", "G 1 21 5 999 1\nW 1 40 1 0.5\n", 1,
                 "Input error for G 1 in control: at most 998 grid lines along k (G 1 21 5 999 1)", "", {}, true},
+        // P 2, P 3, P 10, H and L take all their numbers, beside the data sets read whole.
+        SetCase{"P10_word", "P 10 x\n", 1, "Input error for P 10 in control: x where number 1 of 1 stands: P 10 n"},
+        SetCase{"P10_without_its_number", "P 10\n", 1,
+                "Input error for P 10 in control: the data set ends after 0 of its 1 numbers: P 10 n"},
+        SetCase{"P10_below_0", "P 10 -500\n", 1,
+                "Input error for P 10 in control: the print interval n (-500) is below 0: 0 fixed file names, n > 0 a "
+                "numbered file every n passes"},
+        SetCase{"P10_whole", "P 10 500 passes\n", kNormalEnd, ""},
+        SetCase{"P2_short", "P 2 1 1\n", 1,
+                "Input error for P 2 in control: the data set ends after 2 of its 5 numbers: P 2 xs ys zs dx dy"},
+        SetCase{"P2_whole", "P 2 1 1 1 0 0\n", kNormalEnd, ""},
+        SetCase{"P3_word", "P 3 2 x 2 0\n", 1, "Input error for P 3 in control: x where number 2 of 4 stands: P 3 i j k l"},
+        SetCase{"P3_whole", "P 3 2 2 2 0\n", kNormalEnd, ""},
+        SetCase{"H_short", "H 0 2 1.0 3\n", 1,
+                "Input error for H 0 in control: the data set ends after 3 of its 7 numbers: H t n v1 a1 b1 ... vn an bn"},
+        SetCase{"H_whole", "H 0 2 1.0 3 2 0.5 0 1\n", kNormalEnd, ""},
+        SetCase{"L_short", "L 3 0.1 0.2\n", 1,
+                "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn"},
+        SetCase{"L_negative", "L -2\n", 1, "Input error for L in control: the number of levels n (-2) is below 0"},
+        SetCase{"L_whole", "L 3 0.1 0.2 0.3\n", kNormalEnd, ""},
+        // The boxes of G 8 and G 10, as those of G 13: ordered and inside the cells.
+        SetCase{"G10_reversed", "G 10 6 5 2 3 2 3 0.5\n", 1,
+                "Input error for G 10 in control: the box i 6 to 5, j 2 to 3, k 2 to 3 is reversed: a first index is "
+                "above its last (cells i 2 to 22, j 2 to 6, k 2 to 7)"},
+        SetCase{"G10_ordered", "G 10 5 6 2 3 2 3 0.5\n", kNormalEnd, ""},
+        SetCase{"G8_reversed", "G 8 5 3 2 3 2 3 0.1 0 0\n", 1,
+                "Input error for G 8 in control: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: a first index is "
+                "above its last (cells i 1 to 22, j 1 to 6, k 1 to 7)"},
+        SetCase{"G8_beyond_the_grid", "G 8 2 30 2 3 2 3 0.1 0 0\n", 1,
+                "Input error for G 8 in control: the box i 2 to 30, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
+                "i 1 to 22, j 1 to 6, k 1 to 7)"},
+        SetCase{"G8_inside", "G 8 1 22 2 3 2 3 0.1 0 0\n", kNormalEnd, ""},
+        // S takes the classes of G 1; F 90 the roughness codes that have a rule.
+        SetCase{"S_class_beyond_G1", "S 1 0.002 0.1\nS 2 0.001 0.05\n", 1,
+                "Input error for S in control: size class 2 is beyond the 1 classes of G 1"},
+        SetCase{"S_class_of_G1", "S 1 0.002 0.1\n", kNormalEnd, ""},
+        SetCase{"F90_without_a_rule", "F 90 7\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6"},
+        SetCase{"F90_grain_shear_factor", "F 90 6\n", kNormalEnd, ""},
+        // A B places a sample that the N data sets give; one they never give
+        // holds no grains.
+        SetCase{"B_sample_without_N", "N 1 1 1.0\nB 2 2 10 2 5\n", 1,
+                "Input error for B in control: sample 2 has no N data sets, its shares sum to 0 (B 2 2 10 2 5)"},
+        SetCase{"B_sample_of_N", "N 1 1 1.0\nB 1 2 10 2 5\n", kNormalEnd, ""},
         // The discharge of W 1 starts the flow of the openings: 0 is refused
         // before the start values it would leave without a number.
         SetCase{"W1_discharge_0_with_openings", "W 1 40.0 0 0.5\n", 1,

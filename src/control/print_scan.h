@@ -46,6 +46,16 @@ public:
         return false;
     }
 
+    // A finite value that the file's reader refuses (`ok` false, e.g. a volume
+    // fraction outside 0 to 1) is recorded as a non-finite one is.
+    template <typename... Index>
+    bool accepted(bool ok, double value, const char* field, Index... index) {
+        if (ok || !watching()) return true;
+        const int cell[sizeof...(Index) + 1] = {static_cast<int>(index)...};
+        record(value, field, cell, static_cast<int>(sizeof...(Index)));
+        return false;
+    }
+
     // value(i), value(i, j), ... over the spans; the first non-finite value
     // is recorded, the rest of the scan is left.
     template <typename Value>

@@ -98,9 +98,12 @@ void exchangeCases(Exchange& x, int n, const double* dz, const Layer& active, co
     } else {
         double m = 0.0;
         for (int l = 1; l <= n; ++l) m = std::min(m, dz[l] / (f[l] + 1e-20));
-        if (b - m > maxgrain) {
+        if (b - m > maxgrain || (Ta >= 0.0 && b > Ta)) {
             // The whole active content mixes; the deposit passes down with the
-            // new active composition.
+            // new active composition. So also where the deposit is thicker
+            // than the active layer (an emptied layer above all): the layer
+            // cannot hand down a slice of more than it holds, and its share
+            // of a size is not taken from 0/0.
             setName(x, "D3");
             fromContents(x, n);
             for (int l = 1; l <= n; ++l) {

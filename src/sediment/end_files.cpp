@@ -1,5 +1,8 @@
 #include "sediment/end_files.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "control/print_scan.h"
 #include "control/state.h"
 #include "equations/state.h"
@@ -28,6 +31,26 @@ void scanResult() {
     scan.field("Pres", Pres, I, J, K);
 }
 
+// A volume fraction as fracres.new prints it ("%e") and its reader takes it
+// back: 0 to 1 after the rounding of the print, nothing beyond.
+bool printsAsFraction(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%e", v);
+    const double back = std::strtod(text, nullptr);
+    return back >= 0.0 && back <= 1.0;
+}
+
+// The fractions of a bed layer ([1..lnumber]; [0] is its thickness) that the
+// next run's fracres reader would refuse end this run as a non-finite value
+// does.
+void scanFractions(const char* field, const FieldArray<double, 3>& layer) {
+    PrintScan scan("fracres.new", " outside 0 to 1: file '%s' not written");
+    for (int l = 1; l <= lnumber && scan.watching(); ++l)
+        for (int i = 1; i <= xnumber + 1; ++i)
+            for (int j = 1; j <= ynumber + 1; ++j)
+                if (!scan.accepted(printsAsFraction(layer[l][i][j]), layer[l][i][j], field, l, i, j)) return;
+}
+
 void scanSediment() {
     const Span I{1, xnumber + 1}, J{1, ynumber + 1}, L{0, lnumber};
     if (!conc.isNull()) PrintScan("conres.new", kNotWritten).field("conc", conc, L, I, J, {2, znumber});
@@ -35,6 +58,10 @@ void scanSediment() {
         PrintScan("fracres.new", kNotWritten)
             .field("bedgrain", bedgrain, L, I, J)
             .field("BedGrainOriginal", BedGrainOriginal, L, I, J);
+    if (!bedgrain.isNull()) {
+        scanFractions("bedgrain", bedgrain);
+        scanFractions("BedGrainOriginal", BedGrainOriginal);
+    }
     if (NoComponents > 0 && componentValues() > 0)
         PrintScan("compres.new", kNotWritten).field("comp", comp, {0, componentValues() - 1}, I, J, {2, znumber});
 }

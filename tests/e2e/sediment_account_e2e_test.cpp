@@ -308,4 +308,37 @@ TEST(SedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
     }
 }
 
+// F 30 2 empties the active layer at the start of the transient road. A
+// deposit on the empty layer took its fractions from a layer of no thickness:
+// shares of 1e11 and more, -1e79 in fracres.new after a run that ended 0, and
+// the next run's fracres reader refused the file. Now the emptied layer takes
+// the composition of what is deposited into it and hands it down; every
+// fraction of fracres.new is within 0 to 1.
+TEST(SedimentAccountRun, AnEmptiedActiveLayerTakesTheCompositionOfItsDeposit) {
+    const std::filesystem::path source = kExamples / "transient";
+    Case c;
+    c.file("control", readFile(source / "control") + "F 30 2 0 0 0 0\n").file("koordina", readFile(source / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    EXPECT_EQ(c.boogie().find("TSC error"), std::string::npos);
+    const std::string fracres = readFile(c.dir() / "fracres.new");
+    const int sizes = 2;
+    std::size_t line = fracres.find('\n', fracres.find('\n') + 1) + 1;  // past the two header lines
+    int columns = 0;
+    for (; line < fracres.size(); line = fracres.find('\n', line) + 1, ++columns) {
+        const char* p = fracres.c_str() + line;
+        int i = 0, j = 0, n = 0;
+        ASSERT_EQ(std::sscanf(p, "%d %d%n", &i, &j, &n), 2);
+        p += n;
+        for (int v = 0; v < 2 * (sizes + 1); ++v) {
+            double value = 0.0;
+            ASSERT_EQ(std::sscanf(p, "%le%n", &value, &n), 1) << i << " " << j;
+            p += n;
+            if (v % (sizes + 1) != 0) {
+                EXPECT_TRUE(value >= 0.0 && value <= 1.0) << "column " << i << " " << j << ", value " << v << ": " << value;
+            }
+        }
+    }
+    EXPECT_GT(columns, 0);
+}
+
 }  // namespace

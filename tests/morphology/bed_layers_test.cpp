@@ -79,17 +79,17 @@ const Row kRows[] = {
     // The same with an active layer half as thick as maxgrain: still sums to 1.
     {"D4 thin", C, 0.002, 0.001, 0.005, 0.4, 0.6, 0.1, 0.5, 0.5, 0, "D4",
      0.005, 0.56, 0.44, 0.103, 0.0512 / 0.103, 0.0518 / 0.103, 1, 0, true, true, "", kGoesOn},
-    // A slice thicker than the active layer: fractions outside 0..1 are
-    // logged, the volumes still add up.
-    {"D4 beyond", C, 0.005, 0.0, 0.002, 0.5, 0.5, 0.1, 0.5, 0.5, 0, "D4",
-     0.002, 1.75, -0.75, 0.105, 0.5, 0.5, 1, 0, true, true,
-     "TSC error, fractions: Iter=7, l=1, i=3, j=4\n"
-     "BSedDistrib[1,3,4] = 1.750000 0.002000 0.500000 0.105000\n"
-     "bedmove = 0.005, thick2=0, SumG=1, midA[1]=0.006\n"
-     "TSC error, fractions: Iter=7, l=2, i=3, j=4\n"
-     "BSedDistrib[2,3,4] = -0.750000 0.002000 0.500000 0.105000\n"
-     "bedmove = 0.005, thick2=0, SumG=1, midA[2]=0.001\n",
-     kGoesOn},
+    // A deposit thicker than the active layer: the layer cannot hand down a
+    // slice of more than it holds; its content mixes and passes down (D3).
+    {"deposit beyond the layer", C, 0.005, 0.0, 0.002, 0.5, 0.5, 0.1, 0.5, 0.5, 0, "D3",
+     0.002, 6.0 / 7, 1.0 / 7, 0.105, (0.005 * 6 / 7 + 0.05) / 0.105, (0.005 / 7 + 0.05) / 0.105, 1, 0, true, true,
+     "", kGoesOn},
+    // An emptied active layer (F 30 2) takes the composition of its deposit,
+    // which passes down; no share is taken from 0/0.
+    {"deposit on an emptied layer", C, 0.0009, 0.0, 0.0, 0.0, 0.0, 0.1, 0.3, 0.7, 0, "D3",
+     0.0, 1.0, 0.0, 0.1009, 0.0309 / 0.1009, 0.07 / 0.1009, 1, 0, true, true, "", kGoesOn},
+    {"deposit on an emptied layer, fall velocity", F, 0.0009, 0.0003, 0.0, 0.0, 0.0, 0.1, 0.3, 0.7, 0, "D3",
+     0.0, 0.75, 0.25, 0.1012, 0.0309 / 0.1012, 0.0703 / 0.1012, 1, 0, true, true, "", kGoesOn},
     // A clipped erosion in D4: SumG 0.9 is reported.
     {"D4 clipped", C, -0.0004, 0.001, 0.002, 0.1, 0.9, 0.1, 0.5, 0.5, 0, "D4",
      0.002, -0.14, 1.04, 0.1008, 0.05008 / 0.1008, 0.05072 / 0.1008, 0.9, 0, false, false,

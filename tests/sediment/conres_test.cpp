@@ -434,6 +434,12 @@ TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
         {"inf in the inactive layer", [] { BedGrainOriginal[0][2][6] = INFINITY; },
          "Error, BedGrainOriginal(0,2,6) = inf: file 'fracres.new' not written"},
         {"nan in a target bed level", [] { zval[3][2][0] = NAN; }, "Error, zval(3,2,0) = nan: file 'xcyc' not written"},
+        // A fraction the next run's fracres reader refuses is a numerical
+        // failure as well; a thickness is no fraction.
+        {"active fraction above 1", [] { bedgrain[1][2][6] = 7.015272e+79; },
+         "Error, bedgrain(1,2,6) = 7.01527e+79 outside 0 to 1: file 'fracres.new' not written"},
+        {"negative inactive fraction", [] { BedGrainOriginal[1][10][6] = -1e-12; },
+         "Error, BedGrainOriginal(1,10,6) = -1e-12 outside 0 to 1: file 'fracres.new' not written"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -448,6 +454,18 @@ TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
                                           "compres.new not written after a numerical failure\n");
         EXPECT_STREQ(FailureMessage, r.failure);
     }
+}
+
+// Fractions within 0 to 1 as the file prints them pass, a thickness above 1
+// too: the files are written.
+TEST_F(RestartFiles, FractionsWithinTheirRangeAsPrintedAreWritten) {
+    oldFilesBeside();
+    bedgrain[1][2][2] = 1.0 + 1e-9;  // prints as 1.000000e+00
+    BedGrainOriginal[1][3][3] = 0.0;
+    BedGrainOriginal[0][3][3] = 2.5;
+    EXPECT_TRUE(checkEndFiles(kSedimentEndFiles));
+    EXPECT_EQ(writeConRes().failed, nullptr);
+    EXPECT_NE(readFile("fracres.new"), "old\n");
 }
 
 TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {

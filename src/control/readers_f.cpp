@@ -129,10 +129,10 @@ FDataSet special(int number, void (*reader)(FILE*)) {
 // ---------------------------------------------------------------------------
 // Stores characters from the current position into dst[0..max-1] until it has
 // stored the first one that is not printable (usually the line end); a CR LF
-// pair is one line end, stored as LF. A tab is a blank like a space, and the
-// blanks right behind the number are one blank, so that the text is found
-// wherever it stands on its line. Returns the number stored.
-int readCharacters(FILE* fp, char* dst, int max) {
+// pair is one line end, stored as LF. A tab is a blank like a space; with
+// `oneBlank` the blanks right behind the number are stored as one, so that
+// the text is found wherever it stands on its line. Returns the number stored.
+int readCharacters(FILE* fp, char* dst, int max, bool oneBlank) {
     int n = 0;
     while (n < max) {
         int c = std::fgetc(fp);
@@ -145,7 +145,7 @@ int readCharacters(FILE* fp, char* dst, int max) {
                 std::ungetc(next, fp);
         }
         if (c == '\t') c = ' ';
-        if (c == ' ' && n == 1 && dst[0] == ' ') continue;
+        if (oneBlank && c == ' ' && n == 1 && dst[0] == ' ') continue;
         dst[n++] = static_cast<char>(c);
         if (!printable(c)) break;
     }
@@ -157,7 +157,7 @@ constexpr int kOptionLetters = 8;
 
 void readRunString(FILE* fp) {
     std::memset(run, ' ', sizeof run);
-    readCharacters(fp, run, kRunStringLength);
+    readCharacters(fp, run, kRunStringLength, false);  // stored as written: the letters begin where they stand
 }
 
 // A character of F 7 that is no option letter, named with the letters there are.
@@ -168,7 +168,7 @@ void refuseOptions(const char* reason, char letter) {
 }
 
 void readOptionLetters(FILE* fp) {
-    const int stored = readCharacters(fp, options + 1, kOptionLetters);
+    const int stored = readCharacters(fp, options + 1, kOptionLetters, true);
     for (int n = 1; n <= stored; ++n) {
         switch (options[n]) {
         case 'N': FlagBedGradient = 1; break;
@@ -594,8 +594,8 @@ bool readDataSetF(int number, FILE* fp) {
 
 bool stepOverTextF(int number, FILE* fp) {
     char scratch[kRunStringLength];
-    if (number == 2) readCharacters(fp, scratch, kRunStringLength);
-    if (number == 7) readCharacters(fp, scratch, kOptionLetters);
+    if (number == 2) readCharacters(fp, scratch, kRunStringLength, false);
+    if (number == 7) readCharacters(fp, scratch, kOptionLetters, true);
     return number == 2 || number == 7;
 }
 

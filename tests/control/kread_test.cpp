@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "control/reader_fixture.h"
+#include "control/control.h"
 #include "control/readers.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
@@ -148,11 +149,15 @@ TEST_F(Scanner, RunStringStopsAfterTheFirstCharacterThatIsNotPrintable) {
 }
 
 TEST_F(Scanner, RunStringAndOptionsTakeATabAsABlankAndStandAnywhereOnTheirLine) {
-    // The blanks behind the number are one blank, however many and of whichever kind.
+    // The run letters begin at the first character that is no blank; the
+    // blanks behind the number of F 7 are stored as one.
     for (const std::string gap : {" ", "\t", "          ", " \t \t"}) {
         FlagBedPoros = 0;
         ASSERT_EQ(read("F 2" + gap + "WM\tA\nF 7" + gap + "P\tC\n"), kNoExit) << gap;
-        EXPECT_EQ(std::string(run, 7), " WM A\n ") << gap;
+        EXPECT_EQ(std::string(run, gap.size() + 5), std::string(gap.size(), ' ') + "WM A\n") << gap;
+        std::string letters;
+        for (int n = 0; n < kRunLetters; ++n) letters += runLetter(n);
+        EXPECT_EQ(letters, " WM A\n    ") << gap;
         EXPECT_EQ(std::string(options + 1, 5), " P C\n") << gap;
         EXPECT_EQ(FlagBedPoros, 1) << gap;
         EXPECT_EQ(FlagInZero, 0) << gap;

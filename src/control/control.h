@@ -6,6 +6,13 @@
 // The characters of the run string (F 2) that the driver runs.
 constexpr int kRunLetters = 10;
 
+// Character n (0 to kRunLetters - 1) of the ones the driver runs: they begin
+// at the blank before the first character of the run string that is no blank
+// (the blank behind the number counts, as in "F 2 WM"), however many blanks or
+// tabs stand between the number and the letters (a blank where the string has
+// no more characters).
+char runLetter(int n);
+
 // Refuses a run string whose letters lack what they need (letter S without
 // an I before it, with more size classes than its driver takes or, with a
 // transient driver, without a time step, a sweep or an inner flow iteration

@@ -40,15 +40,15 @@ struct DataSetReaders {
 extern DataSetReaders dataSetReaders;
 DataSetReaders defaultDataSetReaders();
 
-// Each pass examines at most this many characters of `control` (the ones
-// that the readers consume do not count).
-constexpr long kControlPassLimit = 300000;
+// Both passes read `control` to the end of the file, however long its
+// comments are and whatever bytes they hold.
+constexpr long kWholeFile = -1;
 
 // The pre-read of G 1 looks at no more than this many characters.
 constexpr long kPreReadLimit = 59999;
 
 // The scan of the first pass over `fp` with the given readers, up to `limit`
-// characters: the pre-read of G 1 uses it with readers that only step over
+// characters (kWholeFile: to the end of the file): the pre-read of G 1 uses it with readers that only step over
 // the texts, so that both find the same data sets. A number that is not
 // finite counts as one that does not convert here: the reader of `control`
 // refuses it, in the run's new `boogie`.

@@ -105,9 +105,9 @@ TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusa
     TextSpans spans;
     int number = 0;
     const bool nameUnread = refusal != 0;
-    for (long n = 0; n < limit; ++n) {
+    for (long n = 0; limit == kWholeFile || n < limit; ++n) {
         const int c = std::fgetc(fp);
-        if (endOfScan(c)) break;
+        if (c == EOF) break;  // a byte 0xFF is a character of a comment like any other
         const FirstPassLetter* letter = firstPassLetter(c);
         if (!letter) continue;
         if (letter->numberFormat) {
@@ -144,9 +144,9 @@ TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusa
 
 void secondPass(FILE* fp, const TextSpans& spans) {
     int number = 0;
-    for (long n = 0; n < kControlPassLimit; ++n) {
+    for (;;) {
         const int c = std::fgetc(fp);
-        if (endOfScan(c)) break;
+        if (c == EOF) break;
         switch (c) {
         case 'F':
             if (std::fscanf(fp, "%d", &number) == 1 && (number == 2 || number == 7)) stepOver(fp, spans);
@@ -256,7 +256,7 @@ void kread() {
     setDefaults();
     if (emptyFile(control.get())) failf(1, "Error, file 'control' is empty\n");
 
-    const TextSpans spans = firstPass(control.get(), dataSetReaders, kControlPassLimit, 1);
+    const TextSpans spans = firstPass(control.get(), dataSetReaders, kWholeFile, 1);
     control.reset();
     checkSizesFound();
     betweenPasses();

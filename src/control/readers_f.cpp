@@ -129,8 +129,10 @@ FDataSet special(int number, void (*reader)(FILE*)) {
 // ---------------------------------------------------------------------------
 // Stores characters from the current position into dst[0..max-1] until it has
 // stored the first one that is not printable (usually the line end); a CR LF
-// pair is one line end, stored as LF. Returns the number stored.
-int readCharacters(FILE* fp, char* dst, int max) {
+// pair is one line end, stored as LF. A tab is a blank like a space; with
+// `oneBlank` the blanks right behind the number are stored as one, so that
+// the text is found wherever it stands on its line. Returns the number stored.
+int readCharacters(FILE* fp, char* dst, int max, bool oneBlank) {
     int n = 0;
     while (n < max) {
         int c = std::fgetc(fp);
@@ -142,6 +144,8 @@ int readCharacters(FILE* fp, char* dst, int max) {
             else if (next != EOF)
                 std::ungetc(next, fp);
         }
+        if (c == '\t') c = ' ';
+        if (oneBlank && c == ' ' && n == 1 && dst[0] == ' ') continue;
         dst[n++] = static_cast<char>(c);
         if (!printable(c)) break;
     }
@@ -153,11 +157,18 @@ constexpr int kOptionLetters = 8;
 
 void readRunString(FILE* fp) {
     std::memset(run, ' ', sizeof run);
-    readCharacters(fp, run, kRunStringLength);
+    readCharacters(fp, run, kRunStringLength, false);  // stored as written: the letters begin where they stand
+}
+
+// A character of F 7 that is no option letter, named with the letters there are.
+void refuseOptions(const char* reason, char letter) {
+    failf(-1, "Error for F 7 data set in control file: %s '%c' (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; "
+              "at most seven on the line)\n",
+          reason, letter);
 }
 
 void readOptionLetters(FILE* fp) {
-    const int stored = readCharacters(fp, options + 1, kOptionLetters);
+    const int stored = readCharacters(fp, options + 1, kOptionLetters, true);
     for (int n = 1; n <= stored; ++n) {
         switch (options[n]) {
         case 'N': FlagBedGradient = 1; break;
@@ -175,9 +186,42 @@ void readOptionLetters(FILE* fp) {
         case 'E': FlagFlowDirCor = 1; break;
         case 'S':
         case 'F': failf(-1, "Error for F 7 data set in control file\n");
-        default: break;
+        case ' ': break;
+        default:
+            // Anything else would be dropped without a word (a lower-case p is no porous bed).
+            if (printable(options[n])) refuseOptions("no option letter", options[n]);
+            break;
         }
     }
+    if (stored < kOptionLetters || !printable(options[stored])) return;
+    // The line goes on behind the letters that were read: a letter there
+    // would be left to the scanner, and its option lost.
+    int c = std::fgetc(fp);
+    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    if (c != EOF && printable(c)) refuseOptions("more letters than are read, from", static_cast<char>(c));
+    if (c != EOF) std::ungetc(c, fp);
+}
+
+// The letter of F 1 or F 10: the first character on the line of its number
+// that is no blank. Without one the letter would be taken from the next line,
+// and the data set there lost.
+char readLetterOnLine(FILE* fp, int number, const char* meaning) {
+    int c = std::fgetc(fp);
+    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    if (c == EOF || !printable(c)) {
+        if (c != EOF) std::ungetc(c, fp);
+        failf(1, "Error for F %d in control: the letter is missing (%s)\n", number, meaning);
+    }
+    return static_cast<char>(c);
+}
+
+void readDebugLetter(FILE* fp) { debugging = readLetterOnLine(fp, 1, "the diagnostic letter, such as D or C"); }
+
+void readSedimentFormula(FILE* fp) {
+    std::string known;
+    for (const char* l = sedimentFormulaLetters(); *l; ++l) known += std::string(known.empty() ? "" : ", ") + *l;
+    SedimentFormula = readLetterOnLine(fp, 10, ("the sediment formula, one of " + known).c_str());
+    if (!std::strchr(sedimentFormulaLetters(), SedimentFormula)) failf(1, "Error for F 10 in control");
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +359,7 @@ void switchTurbMultOn(FILE*) { TurbMultFlag = 1; }
 // ---------------------------------------------------------------------------
 std::vector<FDataSet> makeTable() {
     std::vector<FDataSet> t = {
-        {1, " %c", {{debugging}}, KeepOld, nullptr},
+        special(1, readDebugLetter),
         special(2, readRunString),
         {3, "%lf", {{convergence}}, KeepOld, nullptr},
         {4, "%lf %d %lf", {{relax_morph, range(0, 10.0)}, {iter_morph}, {conv_morph}}, All, "Error for F 4 in control"},
@@ -324,7 +368,7 @@ std::vector<FDataSet> makeTable() {
         special(7, readOptionLetters),
         {8, "%lf", {{MaxBedChange, range(0, 1.0)}}, KeepOld, "Error for F 8 in control"},
         {9, "%lf", {{EddyMult, range(0.1, 10.0)}}, KeepOld, "Error for F 9 in control"},
-        {10, " %c", {{SedimentFormula, oneOf(sedimentFormulaLetters())}}, KeepOld, "Error for F 10 in control"},
+        special(10, readSedimentFormula),
         {11, "%lf %lf", {{density, range(1.0, 10.0)}, {shieldscoeff, range(-0.1, 0.1)}}, KeepOld, "Error for F 11 in control"},
         {12, "%lf", {{Schmidt, aboveUpTo(0, 50.0)}}, KeepOld, "Error for F 12 in control", spreadSchmidt},
         {13, "%lf", {{StressDiff, range(0, 5.0)}}, KeepOld, "Error for F 13 in control"},
@@ -555,8 +599,8 @@ bool readDataSetF(int number, FILE* fp) {
 
 bool stepOverTextF(int number, FILE* fp) {
     char scratch[kRunStringLength];
-    if (number == 2) readCharacters(fp, scratch, kRunStringLength);
-    if (number == 7) readCharacters(fp, scratch, kOptionLetters);
+    if (number == 2) readCharacters(fp, scratch, kRunStringLength, false);
+    if (number == 7) readCharacters(fp, scratch, kOptionLetters, true);
     return number == 2 || number == 7;
 }
 

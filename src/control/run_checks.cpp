@@ -77,7 +77,7 @@ void checkFlow(char letter) {
 // The letters that the driver runs: the first ten characters, up to an A.
 template <typename Visit>
 void forEachRunLetter(Visit visit) {
-    for (int n = 0; n < kRunLetters && run[n] != 'A'; ++n) visit(run[n]);
+    for (int n = 0; n < kRunLetters && runLetter(n) != 'A'; ++n) visit(runLetter(n));
 }
 
 // A run letter: a character of the run string that the driver acts on (A ends the run).
@@ -225,7 +225,7 @@ void noteUnusedZoneFiles() {
 
 bool runStringRunsALetter() {
     for (int n = 0; n < kRunLetters; ++n)
-        if (isRunLetter(run[n])) return true;
+        if (isRunLetter(runLetter(n))) return true;
     return false;
 }
 
@@ -236,4 +236,12 @@ void noteIdleRunString() {
     while (first < end && run[first] == ' ') ++first;
     while (end > first && run[end - 1] == ' ') --end;
     logf("No run letter in F 2 ('%.*s'): only the start-up ran\n", end - first, run + first);
+}
+
+char runLetter(int n) {
+    constexpr int kStored = static_cast<int>(sizeof run);
+    int first = 0;
+    while (first < kStored && run[first] == ' ') ++first;
+    if (first > 0) --first;  // the one blank behind the number counts, as it always did
+    return first + n < kStored ? run[first + n] : ' ';
 }

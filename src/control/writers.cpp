@@ -102,7 +102,7 @@ void writeOptionLetters(FILE* fp) {
     std::fputs("F 7", fp);
     int n = 0;
     while (n < kStored && options[n + 1] != '\0' && (n == 0 || printable(options[n]))) std::fputc(options[++n], fp);
-    if (n < kStored && (n == 0 || printable(options[n]))) std::fputc('\n', fp);
+    if (n == 0 || printable(options[n])) std::fputc('\n', fp);  // seven letters too: the reader takes no more
     std::fputs("   run options\n", fp);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "control/control.h"
 #include "control/input_text.h"
 #include "grid/grid.h"
 #include "flow3d/state.h"
@@ -11,8 +12,8 @@
 namespace initial_state {
 
 bool runStringHas(char letter) {
-    for (int n = 0; n < 10; ++n)
-        if (run[n] == letter) return true;
+    for (int n = 0; n < kRunLetters; ++n)
+        if (runLetter(n) == letter) return true;
     return false;
 }
 

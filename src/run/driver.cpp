@@ -290,7 +290,7 @@ bool startupSequence() {
 bool runStringLoop() {
     for (int cycle = 1; cycle <= IterF2; ++cycle) {
         for (int n = 0; n < kRunLetters; ++n) {
-            switch (run[n]) {
+            switch (runLetter(n)) {
             case 'A':
                 endIfSolverFailed();
                 endRun(0);

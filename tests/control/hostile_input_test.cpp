@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PreReadAndReader,
     ::testing::Values(PreRead{"T G 1 40 4 4 1\nG 1 5 4 4 1\nG 3 0 20 60 100\n", 5},
                       PreRead{"F 2 WG 1 40 4 4 1\nG 1 6 4 4 1\nG 3 0 20 60 100\n", 6},
-                      PreRead{"F 7 G 1 40\nG 1 7 4 4 1\nG 3 0 20 60 100\n", 7},
+                      PreRead{"F 7\tG V\nG 1 7 4 4 1\nG 3 0 20 60 100\n", 7},
+                      PreRead{"F 2\t\t G 1 40\nG 1 9 4 4 1\nG 3 0 20 60 100\n", 9},
                       // A title ends after 28 characters: what follows is read by both.
                       PreRead{"T twenty-eight characters ok. G 1 8 4 4 1\nG 3 0 20 60 100\n", 8}));
 

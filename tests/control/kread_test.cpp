@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "control/reader_fixture.h"
+#include "control/control.h"
 #include "control/readers.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
@@ -95,27 +96,30 @@ TEST_F(Scanner, IgnoresALetterWhoseNumberDoesNotConvert) {
     EXPECT_EQ(IterF2, 2);
 }
 
-TEST_F(Scanner, AByte0xFFEndsBothPassesLikeTheEndOfTheFile) {
-    ASSERT_EQ(read("F 20 2\ncomment \xff F 9 0.5\nW 5 1\n"), kNoExit);
+TEST_F(Scanner, AByte0xFFIsACharacterOfACommentInBothPasses) {
+    // A comment in Latin-1 ("caf\xe9", a 0xFF) does not end the file.
+    ASSERT_EQ(read("F 20 2\ncomment caf\xe9 \xff F 9 0.5\nW 5 1\n"), kNoExit);
     EXPECT_EQ(IterF2, 2);
-    EXPECT_EQ(EddyMult, 1.0);
-    EXPECT_EQ(handed, "G1[ ] G3[ ] ");
+    EXPECT_EQ(EddyMult, 0.5);
+    EXPECT_EQ(handed, "G1[ ] G3[ ] W5 ");
 }
 
-TEST_F(Scanner, ExaminesAtMost300000CharactersPerPass) {
-    // The characters that the readers consume do not count. This test looks
-    // only at what the first pass read, so the control holds nothing else.
-    for (long text : {kControlPassLimit - 1, kControlPassLimit}) {
+TEST_F(Scanner, ReadsToTheEndOfTheFileBehindLongComments) {
+    // The characters of a comment line count for nothing: a data set behind
+    // 300,010 of them (and the W 5 of the second pass) is read.
+    for (long text : {10L, 299999L, 300010L, 1000000L}) {
         IterF2 = 1;
-        readExactly(std::string(text, 'x') + "F 20 2\n");
-        EXPECT_EQ(IterF2, text < kControlPassLimit ? 2 : 1) << text;
+        handed.clear();
+        ASSERT_EQ(read(std::string(text, 'x') + "\nF 20 2\nW 5 1\n"), kNoExit) << text;
+        EXPECT_EQ(IterF2, 2) << text;
+        EXPECT_EQ(handed, "G1[ ] G3[ ] W5 ") << text;
     }
 }
 
 TEST_F(Scanner, RunStringAndOptionsAreTextToBothPasses) {
     // The letters of F 2 and F 7 are not data sets; what stands behind their
     // text is scanned again.
-    ASSERT_EQ(read("F 2 BWTWBWWWWWWWWWWWWWF 20 2\nF 7 NBW\nB 1 1 2 1 2\n"), kNoExit);
+    ASSERT_EQ(read("F 2 BWTWBWWWWWWWWWWWWWF 20 2\nF 7 NBE\nB 1 1 2 1 2\n"), kNoExit);
     EXPECT_EQ(std::string(run, 20), " BWTWBWWWWWWWWWWWWWF");  // 20 characters stored
     EXPECT_EQ(IterF2, 1);  // the F behind them is the last stored character
     EXPECT_EQ(handed, "G1[ ] G3[ ] B ");
@@ -127,15 +131,37 @@ TEST_F(Scanner, CharactersBehindTheTwentiethOfTheRunStringAreScanned) {
     EXPECT_EQ(IterF2, 2);
 }
 
-TEST_F(Scanner, OptionLettersFromTheEighthOnAreScanned) {
-    ASSERT_EQ(read("F 7 NNNNNNNF 20 2\n"), kNoExit);
+TEST_F(Scanner, OptionLettersBeyondTheSeventhAreRefused) {
+    // Seven letters behind the blank are read; an eighth on the line would be
+    // left to the scanner, and its option lost.
+    ASSERT_EQ(read("F 7 NNNNNNN  \nF 20 2\n"), kNoExit);
     EXPECT_EQ(std::string(options + 1, 8), " NNNNNNN");
     EXPECT_EQ(IterF2, 2);
+    EXPECT_EQ(read("F 7 NNNNNNNF 20 2\n"), -1);
+    EXPECT_EQ(lastLineOf(boogie()),
+              "Error for F 7 data set in control file: more letters than are read, from 'F' (the option letters are N, "
+              "B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)");
 }
 
 TEST_F(Scanner, RunStringStopsAfterTheFirstCharacterThatIsNotPrintable) {
-    ASSERT_EQ(read("F 2 WM\tA\n"), kNoExit);
-    EXPECT_EQ(std::string(run, 20), std::string(" WM\t") + std::string(16, ' '));
+    ASSERT_EQ(read("F 2 WM\x01" "A\n"), kNoExit);
+    EXPECT_EQ(std::string(run, 20), std::string(" WM\x01") + std::string(16, ' '));
+}
+
+TEST_F(Scanner, RunStringAndOptionsTakeATabAsABlankAndStandAnywhereOnTheirLine) {
+    // The run letters begin at the first character that is no blank; the
+    // blanks behind the number of F 7 are stored as one.
+    for (const std::string gap : {" ", "\t", "          ", " \t \t"}) {
+        FlagBedPoros = 0;
+        ASSERT_EQ(read("F 2" + gap + "WM\tA\nF 7" + gap + "P\tC\n"), kNoExit) << gap;
+        EXPECT_EQ(std::string(run, gap.size() + 5), std::string(gap.size(), ' ') + "WM A\n") << gap;
+        std::string letters;
+        for (int n = 0; n < kRunLetters; ++n) letters += runLetter(n);
+        EXPECT_EQ(letters, " WM A\n    ") << gap;
+        EXPECT_EQ(std::string(options + 1, 5), " P C\n") << gap;
+        EXPECT_EQ(FlagBedPoros, 1) << gap;
+        EXPECT_EQ(FlagInZero, 0) << gap;
+    }
 }
 
 TEST_F(Scanner, SecondPassReadsWhatFollowsAShortText) {

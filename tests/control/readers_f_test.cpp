@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F5", "F 5 100.5\n", 1, "Error for F 5 in control"},
         Rejected{"F7_letter_S", "F 7 NS\n", -1, "Error for F 7 data set in control file\n"},
         Rejected{"F7_letter_F", "F 7 F\n", -1, "Error for F 7 data set in control file\n"},
+        // A lower-case letter is no option: n is not N.
+        Rejected{"F7_lower_case", "F 7 nbxsf\n", -1,
+                 "Error for F 7 data set in control file: no option letter 'n' (the option letters are N, B, D, J, G, V, "
+                 "I, A, Z, X, C, P, E; at most seven on the line)\n"},
         Rejected{"F8", "F 8 1.01\n", 1, "Error for F 8 in control"},
         Rejected{"F9", "F 9 0.09\n", 1, "Error for F 9 in control"},
         Rejected{"F10_unknown_formula", "F 10 Q\n", 1, "Error for F 10 in control"},
@@ -274,11 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  // D and J: the file holds node lines 1..3 along i and 1, 2 and the last, 4, along j.
                  "1 1 0 0 0\n1 2 0 1 0\n1 4 0 3 0\n2 1 2 0 0\n2 2 2 1 0\n2 4 2 3 0\n3 1 4 0 0\n3 2 4 1 0\n3 4 4 3 0\n"},
-        Accepted{"F7_lower_case_does_nothing", "F 7 nbxsf\n",
-                 [] {
-                     EXPECT_EQ(FlagBedGradient + FlagBedslopeCorrection + FlagXCYC, 0);
-                     EXPECT_FALSE(gridReadChoices.refineI);
-                 }},
         Accepted{"F_numbers_without_reader_are_ignored", "F 29 1\nF 0 1\nF 308 1\nF 61 0\n",
                  [] { EXPECT_EQ(IterF2, 1); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -161,6 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"K10_other_letter", "K 10 Q\n", 1,
                 "Error for K 10 in control: 'Q' is neither Y nor N (Y the point solver, N the line solver)"},
         SetCase{"K10_N", "K 10 N\n", kNormalEnd, ""},
+        // The letters of F 1 and F 10 stand on the line of their number: the
+        // next line is a data set of its own.
+        SetCase{"F1_no_letter", "F 1\nK 7\n", 1,
+                "Error for F 1 in control: the letter is missing (the diagnostic letter, such as D or C)"},
+        SetCase{"F1_letter_behind_a_tab", "F 1 \tC\nK 8 Y\n", kNormalEnd, ""},
+        SetCase{"F10_no_letter", "F 10\nK 2 1 1\n", 1,
+                "Error for F 10 in control: the letter is missing (the sediment formula, one of R, E, I, S, A, Y, M)"},
+        SetCase{"F10_letter_behind_blanks", "F 10      E\nK 2 1 1\n", kNormalEnd, ""},
+        // The option letters of F 7: each one known, at most seven on the line.
+        SetCase{"F7_lower_case", "F 7 p\n", -1, "Error for F 7 data set in control file: no option letter 'p'"
+                " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
+        SetCase{"F7_unknown_letter", "F 7 QW\n", -1, "Error for F 7 data set in control file: no option letter 'Q'"
+                " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
+        SetCase{"F7_ninth_letter", "F 7 ABNZEVIGP\n", -1,
+                "Error for F 7 data set in control file: more letters than are read, from 'G'"
+                " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
+        SetCase{"F7_seven_letters_behind_a_tab", "F 7\tABNZEVI\n", kNormalEnd, ""},
+        // control is read to its end: behind a long comment, and behind a byte 0xFF of a comment.
+        SetCase{"long_comment", std::string(300010, 'x') + "\nK 7 -1\n", 1,
+                "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)"},
+        SetCase{"latin1_comment", "caf\xff\nK 7 -1\n", 1,
+                "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)"},
+        SetCase{"long_latin1_comment_sound", std::string(300010, '\xe9') + "\xff\nK 8 Y\n", kNormalEnd, ""},
         // The levels of G 3: from the bed (0) to the surface (100), each above the one before.
         SetCase{"G3_first_above_the_bed", "G 3 20.0 30.0 40.0 60.0 80.0 100.0\n", 1,
                 "Input error for G 3 in control - first number must be 0.0 (the bed), not 20"},

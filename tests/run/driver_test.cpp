@@ -88,11 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunDriver, OnlyTheFirstTenCharactersCount) {
     std::memset(run, ' ', sizeof run);
-    run[9] = 'W';
+    std::memcpy(run, " wwwwwwwwW", 10);
     run[10] = 'M';  // the eleventh character is never a task
     IterF2 = 1;
     runStringLoop();
     EXPECT_EQ(calls, "W");
+}
+
+TEST_F(RunDriver, TheTenCharactersBeginWhereTheLettersStand) {
+    // "F 2" and ten blanks before the letters: the blank before them is the first of the ten.
+    std::memset(run, ' ', sizeof run);
+    std::memcpy(run + 10, "WM\n", 3);
+    IterF2 = 1;
+    runStringLoop();
+    EXPECT_EQ(calls.substr(0, 2), "WM");  // M writes the results (and more behind it)
 }
 
 TEST_F(RunDriver, DRunsTheDepthAveragedSolverWhateverFlag2Dim) {

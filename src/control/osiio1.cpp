@@ -74,7 +74,7 @@ constexpr FirstPassLetter kFirstPassLetters[] = {
     {'K', " %d", 1, 10, &DataSetReaders::K, nullptr},  // K 8 to K 10 look for their letter on the line
     {'L', nullptr, 0, 0, nullptr, &DataSetReaders::L},
     {'N', nullptr, 0, 0, nullptr, &DataSetReaders::N},
-    {'P', " %d ", 2, 10, &DataSetReaders::P, nullptr},
+    {'P', " %d", 2, 10, &DataSetReaders::P, nullptr},  // P 4 and P 7 look for their letter on the line
     {'Q', nullptr, 0, 0, nullptr, &DataSetReaders::Q},
     {'S', nullptr, 0, 0, nullptr, &DataSetReaders::S},
     {'T', nullptr, 0, 0, nullptr, &DataSetReaders::T},

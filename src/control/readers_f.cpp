@@ -202,25 +202,12 @@ void readOptionLetters(FILE* fp) {
     if (c != EOF) std::ungetc(c, fp);
 }
 
-// The letter of F 1 or F 10: the first character on the line of its number
-// that is no blank. Without one the letter would be taken from the next line,
-// and the data set there lost.
-char readLetterOnLine(FILE* fp, int number, const char* meaning) {
-    int c = std::fgetc(fp);
-    while (c == ' ' || c == '\t') c = std::fgetc(fp);
-    if (c == EOF || !printable(c)) {
-        if (c != EOF) std::ungetc(c, fp);
-        failf(1, "Error for F %d in control: the letter is missing (%s)\n", number, meaning);
-    }
-    return static_cast<char>(c);
-}
-
-void readDebugLetter(FILE* fp) { debugging = readLetterOnLine(fp, 1, "the diagnostic letter, such as D or C"); }
+void readDebugLetter(FILE* fp) { debugging = readLetterOnLine(fp, "F 1", "the diagnostic letter, such as D or C"); }
 
 void readSedimentFormula(FILE* fp) {
     std::string known;
     for (const char* l = sedimentFormulaLetters(); *l; ++l) known += std::string(known.empty() ? "" : ", ") + *l;
-    SedimentFormula = readLetterOnLine(fp, 10, ("the sediment formula, one of " + known).c_str());
+    SedimentFormula = readLetterOnLine(fp, "F 10", ("the sediment formula, one of " + known).c_str());
     if (!std::strchr(sedimentFormulaLetters(), SedimentFormula)) failf(1, "Error for F 10 in control");
 }
 

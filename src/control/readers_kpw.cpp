@@ -145,8 +145,8 @@ void readP3(FILE* fp) {
         failf(1, "Input error for P 3 in control");
 }
 
-void readP4(FILE* fp) { readChar(fp, graph); }
-void readP7(FILE* fp) { readChar(fp, VerHorPar); }
+void readP4(FILE* fp) { graph = readLetterOnLine(fp, "P 4", "one character, stored for the plots"); }
+void readP7(FILE* fp) { VerHorPar = readLetterOnLine(fp, "P 7", "one character, stored for the plots"); }
 // The print interval: 0 the files of fixed names, n > 0 a numbered file
 // every n passes or steps.
 void readP10(FILE* fp) {

@@ -358,6 +358,16 @@ void NonFiniteRefusal::onLine(long number, const char* text) { showLine(number, 
 
 void NonFiniteRefusal::showLinesOfFile() { nonFiniteRule.fileLines = true; }
 
+char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning) {
+    int c = std::fgetc(fp);
+    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    if (c == EOF || !printable(c)) {
+        if (c != EOF) std::ungetc(c, fp);
+        failf(1, "Error for %s in control: the letter is missing (%s)\n", dataSet, meaning);
+    }
+    return static_cast<char>(c);
+}
+
 bool readChar(FILE* fp, char& value) {
     const int c = std::fgetc(fp);
     if (c == EOF) return false;

@@ -38,6 +38,12 @@ bool readChar(FILE* fp, char& value);      // "%c": the next character, blank or
 // first one that is not printable ends the text); the writer of `control`
 // keeps to the same rule.
 inline bool printable(int c) { return c >= 32 && c <= 126; }
+
+// The letter of a data set such as F 1, F 10, P 4 or P 7: the first character
+// on the line of its number that is no blank. Without one the letter would be
+// taken from the next line, and the data set there lost: refused (1), "Error
+// for <dataSet> in control: the letter is missing (<meaning>)".
+char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning);
 void skipSpace(FILE* fp);                  // " ": blanks and line ends
 // The number of the line of a file that holds byte `offset`, from 1 (0 when
 // the file cannot be positioned), and, when `text` is given, the line itself

@@ -537,7 +537,7 @@ struct GridSizes {
     V(char, conti, 'N')                                      /* K 8 */                                         \
     V(char, simple, 'Y')                                     /* K 9: Y = SIMPLE, else SIMPLEC */               \
     V(char, lcray, 'Y')                                      /* K 10: Y = point Gauss-Seidel, else line solver */ \
-    /* P data sets. Writers: readDataSetP, setRecordDefaults; znode also betweenPasses of kread and */               \
+    /* P data sets. Writers: readDataSetP (readP4, readP7), setRecordDefaults; znode also betweenPasses of kread and */               \
     /* readMonitoringCell (osiio2.cpp); lnode also the plot-file writers writeTecplot3D, writeParaView2D, */         \
     /* writeParaView3D. */                                                                                           \
     V(double, xscale, 1.0) V(double, yscale, 1.0) V(double, zscale, 1.0) /* P 2 */                             \

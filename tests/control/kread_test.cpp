@@ -65,10 +65,10 @@ protected:
 
 TEST_F(Scanner, HandsEachLetterToItsReaderWithTheNumberFormatOfTheLetter) {
     // G and F stop behind the digits; H keeps the blanks before the number out
-    // and takes those behind it; P and W take the blanks on both sides; K
-    // takes those before the number only (its letters must stand on its line).
+    // and takes those behind it; W takes the blanks on both sides; K and P
+    // take those before the number only (their letters must stand on their line).
     ASSERT_EQ(readExactly("G 7 x H 3  x K\n4  x P 2 x W 1 x I L N Q S J M O R U V\nG 3 0 20 60 100\n"), kNoExit);
-    EXPECT_EQ(handed, "G7[ ] H3[x] K4[ ] P2[x] W1[x] I L N Q S G3[ ] ");
+    EXPECT_EQ(handed, "G7[ ] H3[x] K4[ ] P2[ ] W1[x] I L N Q S G3[ ] ");
 }
 
 TEST_F(Scanner, IgnoresNumbersOutsideTheLookedUpRanges) {

@@ -169,6 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"F10_no_letter", "F 10\nK 2 1 1\n", 1,
                 "Error for F 10 in control: the letter is missing (the sediment formula, one of R, E, I, S, A, Y, M)"},
         SetCase{"F10_letter_behind_blanks", "F 10      E\nK 2 1 1\n", kNormalEnd, ""},
+        SetCase{"P4_no_letter", "P 4\nK 7\n", 1,
+                "Error for P 4 in control: the letter is missing (one character, stored for the plots)"},
+        SetCase{"P7_no_letter", "P 7\nK 7\n", 1,
+                "Error for P 7 in control: the letter is missing (one character, stored for the plots)"},
+        SetCase{"P4_P7_letters_behind_a_tab", "P 4\tg\nP 7 v\nK 8 Y\n", kNormalEnd, ""},
         // The option letters of F 7: each one known, at most seven on the line.
         SetCase{"F7_lower_case", "F 7 p\n", -1, "Error for F 7 data set in control file: no option letter 'p'"
                 " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},

@@ -48,8 +48,8 @@ constexpr long kWholeFile = -1;
 constexpr long kPreReadLimit = 59999;
 
 // The scan of the first pass over `fp` with the given readers, up to `limit`
-// characters (kWholeFile: to the end of the file): the pre-read of G 1 uses it with readers that only step over
-// the texts, so that both find the same data sets. A number that is not
-// finite counts as one that does not convert here: the reader of `control`
-// refuses it, in the run's new `boogie`.
+// characters (kWholeFile: to the end of the file): the pre-read of G 1 uses
+// it with readers that only step over the texts, so that both find the same
+// data sets. A number that is not finite counts as one that does not convert
+// here: the reader of `control` refuses it, in the run's new `boogie`.
 void scanDataSets(FILE* fp, const DataSetReaders& readers, long limit);

@@ -196,10 +196,8 @@ void readOptionLetters(FILE* fp) {
     if (stored < kOptionLetters || !printable(options[stored])) return;
     // The line goes on behind the letters that were read: a letter there
     // would be left to the scanner, and its option lost.
-    int c = std::fgetc(fp);
-    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    const int c = peekOnLine(fp);
     if (c != EOF && printable(c)) refuseOptions("more letters than are read, from", static_cast<char>(c));
-    if (c != EOF) std::ungetc(c, fp);
 }
 
 void readDebugLetter(FILE* fp) { debugging = readLetterOnLine(fp, "F 1", "the diagnostic letter, such as D or C"); }

@@ -101,8 +101,8 @@ void readK7(FILE*) { failf(1, "Error for K 7 in control: there is no K 7 data se
 // word of its own (a blank, a line end or the end of the file behind it).
 // Without it the letter would be taken from the next line or data set.
 void readYesNo(FILE* fp, int number, char& target, const char* meaning) {
+    peekOnLine(fp);
     int c = std::fgetc(fp);
-    while (c == ' ' || c == '\t') c = std::fgetc(fp);
     std::string word;
     while (c != EOF && c != 0xFF && printable(c) && c != ' ' && word.size() < 20) {
         word += static_cast<char>(c);

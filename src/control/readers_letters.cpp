@@ -54,9 +54,7 @@ void readQualityName(FILE* fp, int type, int c) {
     char name[kNameLength + 1] = {};
     if (c >= static_cast<int>(std::size(QualityName))) rejectTerm(type, c);
     // The name stands on the line of the numbers: the next line is a data set of its own.
-    int first = std::fgetc(fp);
-    while (first == ' ' || first == '\t') first = std::fgetc(fp);
-    if (first != EOF) std::ungetc(first, fp);
+    const int first = peekOnLine(fp);
     if (first == EOF || !printable(first))
         failf(1, "Input error for Q %d %d in control: the name is missing (a word on the line of the numbers)\n", type, c);
     if (std::fscanf(fp, "%39s", name) != 1) rejectTerm(type, c);

@@ -239,6 +239,20 @@ void skipSpace(FILE* fp) {
     if (c != EOF) std::ungetc(c, fp);
 }
 
+int peekOnLine(FILE* fp) {
+    int c = std::fgetc(fp);
+    while (c == ' ' || c == '\t') c = std::fgetc(fp);
+    if (c != EOF) std::ungetc(c, fp);
+    return c;
+}
+
+int peekAfterSpace(FILE* fp) {
+    skipSpace(fp);
+    const int c = std::fgetc(fp);
+    if (c != EOF) std::ungetc(c, fp);
+    return c;
+}
+
 bool readInt(FILE* fp, int& value) { return readInteger(fp, value, "%d%n"); }
 
 bool readLong(FILE* fp, long& value) { return readInteger(fp, value, "%ld%n"); }
@@ -359,13 +373,9 @@ void NonFiniteRefusal::onLine(long number, const char* text) { showLine(number, 
 void NonFiniteRefusal::showLinesOfFile() { nonFiniteRule.fileLines = true; }
 
 char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning) {
-    int c = std::fgetc(fp);
-    while (c == ' ' || c == '\t') c = std::fgetc(fp);
-    if (c == EOF || !printable(c)) {
-        if (c != EOF) std::ungetc(c, fp);
-        failf(1, "Error for %s in control: the letter is missing (%s)\n", dataSet, meaning);
-    }
-    return static_cast<char>(c);
+    const int c = peekOnLine(fp);
+    if (c == EOF || !printable(c)) failf(1, "Error for %s in control: the letter is missing (%s)\n", dataSet, meaning);
+    return static_cast<char>(std::fgetc(fp));
 }
 
 bool readChar(FILE* fp, char& value) {
@@ -376,9 +386,7 @@ bool readChar(FILE* fp, char& value) {
 }
 
 bool dataSetEndsHere(FILE* fp) {
-    skipSpace(fp);
-    const int c = std::fgetc(fp);
-    if (c != EOF) std::ungetc(c, fp);
+    const int c = peekAfterSpace(fp);
     return endOfScan(c) || (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c));
 }
 

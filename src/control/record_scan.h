@@ -45,6 +45,11 @@ inline bool printable(int c) { return c >= 32 && c <= 126; }
 // for <dataSet> in control: the letter is missing (<meaning>)".
 char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning);
 void skipSpace(FILE* fp);                  // " ": blanks and line ends
+// The next character that is no blank or tab on the current line (a line end
+// included), left unread; EOF at the end of the file.
+int peekOnLine(FILE* fp);
+// The next character behind blanks and line ends, left unread; EOF at the end.
+int peekAfterSpace(FILE* fp);
 // The number of the line of a file that holds byte `offset`, from 1 (0 when
 // the file cannot be positioned), and, when `text` is given, the line itself
 // (at most 80 characters, without its line end); the position is kept.

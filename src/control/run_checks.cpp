@@ -83,7 +83,6 @@ void forEachRunLetter(Visit visit) {
 // A run letter: a character of the run string that the driver acts on (A ends the run).
 bool isRunLetter(char c) { return c != '\0' && std::strchr("ABDIMQRSVWX", c) != nullptr; }
 
-
 // The depth-averaged flow has no bed or surface face: an opening there would
 // let its water pass no face of the plane.
 void checkDepthAveragedOpenings() {

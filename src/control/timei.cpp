@@ -114,9 +114,7 @@ private:
     // false when the record ends there (the end of the file or the letter of
     // the next record: a short record).
     bool noteWord(const char* what, int n, int count) {
-        skipSpace(fp_);
-        const int c = std::fgetc(fp_);
-        if (c != EOF) std::ungetc(c, fp_);
+        const int c = peekAfterSpace(fp_);
         if (endOfScan(c) || recordLetter(c)) return false;
         std::string word;
         for (int w = std::fgetc(fp_); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp_))
@@ -314,9 +312,7 @@ private:
     int points(TimePrintRecord& t) {
         static constexpr char kLetters[] = "uwfkedztqQLcvp";
         for (int p = 0; p < t.count; ++p) {
-            skipSpace(fp_);
-            const int next = std::fgetc(fp_);
-            if (next != EOF) std::ungetc(next, fp_);
+            const int next = peekAfterSpace(fp_);
             if (endOfScan(next) || recordLetter(next)) {
                 detail_ = std::to_string(p) + " of its " + std::to_string(t.count);
                 return kFewerPoints;

@@ -157,14 +157,17 @@ bool RecordReader::nextLine(const char* shape) {
     return true;
 }
 
+bool numberBegins(const char* s, std::size_t n) {
+    std::size_t d = 0;
+    if (d < n && (s[d] == '+' || s[d] == '-')) ++d;
+    if (d < n && s[d] == '.') ++d;
+    return d < n && std::isdigit(static_cast<unsigned char>(s[d]));
+}
+
 std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to) {
-    auto digit = [&](std::size_t c) { return c < to && std::isdigit(static_cast<unsigned char>(s[c])); };
     for (std::size_t word = from; word < to; ++word) {
         if (word > from && !std::isspace(static_cast<unsigned char>(s[word - 1]))) continue;
-        std::size_t d = word;
-        if (d < to && (s[d] == '+' || s[d] == '-')) ++d;
-        if (d < to && s[d] == '.') ++d;
-        if (digit(d)) return word;
+        if (numberBegins(s.data() + word, std::min<std::size_t>(3, to - word))) return word;
     }
     return std::string::npos;
 }

@@ -179,6 +179,10 @@ private:
     bool wholeLines_ = false;     // the messages show whole lines
 };
 
-// The first number that stands as a word of its own in s[from, to) (a digit,
-// or a sign or point before one, at the start of a word); npos when none.
+// The n characters at s begin a number: a digit, or a sign or a point (or a
+// sign, then a point) before one.
+bool numberBegins(const char* s, std::size_t n);
+
+// The first number that stands as a word of its own in s[from, to) (one that
+// numberBegins at the start of a word); npos when none.
 std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to);

@@ -406,7 +406,6 @@ std::string faultText(int code, const std::string& detail) {
 TimeiFault readSeries(FILE* fp) {
     TimeiReader reader(fp);
     bool wordStart = true;      // the character begins a word (after a blank, a record, the start)
-    std::string lead;           // a sign or a point that began the word
     bool sameLine = false;      // no line end since the last record
     char lastLetter = 0;
     long lastStart = 0;
@@ -418,7 +417,6 @@ TimeiFault readSeries(FILE* fp) {
             if (const int code = reader.record(c))
                 return {code, faultText(code, reader.detail()), std::string(1, static_cast<char>(c)), lineOf(fp, start)};
             wordStart = true;
-            lead.clear();
             sameLine = true;
             lastLetter = static_cast<char>(c);
             lastStart = start;
@@ -426,26 +424,20 @@ TimeiFault readSeries(FILE* fp) {
         }
         if (std::isspace(c)) {
             wordStart = true;
-            lead.clear();
             if (c == '\n') sameLine = false;
             continue;
         }
         if (!wordStart) continue;
-        if ((c == '+' || c == '-') && lead.empty()) {
-            lead += static_cast<char>(c);
-            continue;
-        }
-        if (c == '.' && lead.find('.') == std::string::npos) {
-            lead += static_cast<char>(c);
-            continue;
-        }
-        if (!std::isdigit(c)) {
-            wordStart = false;
-            continue;
-        }
-        // A number outside every record: the word as written.
-        const long at = start - static_cast<long>(lead.size());
-        std::string word = lead + static_cast<char>(c);
+        wordStart = false;
+        // The first characters of the word: a number there stands outside every record.
+        char head[3] = {static_cast<char>(c)};
+        std::size_t n = 1;
+        for (int h; n < sizeof head && (h = std::fgetc(fp)) != EOF; ++n) head[n] = static_cast<char>(h);
+        std::fseek(fp, start + 1, SEEK_SET);
+        if (!numberBegins(head, n)) continue;
+        // The word as written.
+        const long at = start;
+        std::string word(1, static_cast<char>(c));
         for (int w = std::fgetc(fp); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp))
             word += std::isprint(w) ? static_cast<char>(w) : '?';
         if (sameLine && lastLetter != 0)

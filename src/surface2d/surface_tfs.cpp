@@ -221,24 +221,18 @@ void boundaryVelocitiesTFS(Report& rep) {
     if (X > 1) sideCells(2, Z);
     double rin = rescaleFactor(rep.F1o, rep.F1);
     rep.ratio = rin;
-    double q;
-    if (TimeInNo <= 0) {
-        // Without a series the values of control hold: the discharge of the
-        // openings (or W 1) through the upstream face is imposed each step,
-        // as a series of one record would, so that the moving surface cannot
-        // drift it away.
-        q = endFaceOfOpenings(1);
-        if (!(stime > 0.0 && q > 0.0)) return;
-        rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
-        scaleICells(1, 2, Z, rin);
-        scaleICells(X, 2, Z, rin);
-        rep.ratio = rin;
-        return;
-    }
-    if (!(TimeInTime[0] < stime)) return;
-    if (seriesInflow(stime, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
+    // Without a series the values of control hold: the discharge of the
+    // openings (or W 1) through the upstream face is imposed each step, as a
+    // series of one record would, so that the moving surface cannot drift it
+    // away.
+    const bool series = TimeInNo > 0;
+    if (series ? !(TimeInTime[0] < stime) : !(stime > 0.0)) return;
+    double q = 0.0;
+    const bool inflowGiven = series ? seriesInflow(stime, q) : (q = endFaceOfOpenings(1)) > 0.0;
+    if (!series && !inflowGiven) return;
+    if (inflowGiven) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
     double rout = rin;
-    const bool outflowGiven = seriesOutflow(stime, q);
+    const bool outflowGiven = series && seriesOutflow(stime, q);
     if (outflowGiven) rout = seriesFactor(rep.notes, q, rep.F2, "downstream");
     scaleICells(1, 2, Z, rin);
     scaleICells(X, 2, Z, rout);  // the last interior row: the boundary routine copies it outward

@@ -1,5 +1,6 @@
 // Grid derivatives of every cell, and the geometry of the joint-row cells of
 // a multi-block grid rebuilt against the host column's side wall.
+#include "control/control.h"
 #include "control/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
@@ -41,7 +42,27 @@ bool jointJFaceNormal(NodeColumn from, NodeColumn to, int a, int j) {
     return true;
 }
 
-void rebuildJointCell(Log& log, Side side, int i, int a, int ja) {
+// The depth-averaged plane reads a cell's sums over its column (slot k = 0):
+// plan half lengths, half depth and j-face areas. For a joint cell they are
+// rebuilt from the same corners as its layers; metric formed them across the
+// seam from the other block's last node line. The 3-D flow keeps metric's
+// values there, so the rebuild runs on the depth-averaged road only.
+void rebuildJointColumnSums(Vec2 si, Vec2 sj, int a, int ja) {
+    const int Z = znumber;
+    m_dist_x[a][ja][0] = planHalfLength(si);
+    m_dist_y[a][ja][0] = planHalfLength(sj);
+    double h = 0.0, high = 0.0, low = 0.0;
+    for (int k = 2; k <= Z; ++k) {
+        h += m_dist_z[a][ja][k];
+        high += m_ar_y[a][ja][k];
+        low += m_ar_y[a][1][k];
+    }
+    m_dist_z[a][ja][0] = h;
+    m_ar_y[a][ja][0] = high;
+    if (ja == 2) m_ar_y[a][1][0] = low;
+}
+
+void rebuildJointCell(Log& log, Side side, int i, int a, int ja, bool planeSums) {
     const int Y = ynumber, Z = znumber;
     if (side == Side::Right)
         log.printf("MB setup for right side, Pj1(%d)=%d,%d\n", i, a, ja);
@@ -73,6 +94,8 @@ void rebuildJointCell(Log& log, Side side, int i, int a, int ja) {
         m_dist_x[a][ja][k] = halfLength(si, dz1[a][ja][k]);
         m_dist_y[a][ja][k] = halfLength(sj, dz2[a][ja][k]);
     }
+
+    if (planeSums) rebuildJointColumnSums(si, sj, a, ja);
 
     for (int k = 1; k <= Z; ++k) {
         const Vec3 n = kFaceNormalTwiceArea(c, k);
@@ -106,8 +129,11 @@ void smetric() {
     Log log;
     interiorDerivatives(xnumber, ynumber, znumber);
     if (MBNo <= 0) return;
+    const bool planeSums = depthAveragedRoad();
     for (int i = 2; i <= xnumber; ++i) {
-        if (Pj1MultiBlock[i][0] != 0) rebuildJointCell(log, Side::Right, i, Pj1MultiBlock[i][0], Pj1MultiBlock[i][1]);
-        if (Pj2MultiBlock[i][0] != 0) rebuildJointCell(log, Side::Left, i, Pj2MultiBlock[i][0], Pj2MultiBlock[i][1]);
+        if (Pj1MultiBlock[i][0] != 0)
+            rebuildJointCell(log, Side::Right, i, Pj1MultiBlock[i][0], Pj1MultiBlock[i][1], planeSums);
+        if (Pj2MultiBlock[i][0] != 0)
+            rebuildJointCell(log, Side::Left, i, Pj2MultiBlock[i][0], Pj2MultiBlock[i][1], planeSums);
     }
 }

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/outputs.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -76,21 +77,11 @@ struct Fluxes {
 
 Fluxes fluxesOf(const std::string& result) {
     Fluxes r;
-    std::istringstream in(result);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string tag;
-        int i, j, k;
-        double v[10];
-        if (!(fields >> tag >> i >> j >> k)) continue;
-        bool whole = true;
-        for (double& x : v) whole = whole && static_cast<bool>(fields >> x);
-        if (!whole) continue;
-        r.cell[{i, j, k}] = {v[6], v[7], v[8]};
-        r.X = std::max(r.X, i - 1);
-        r.Y = std::max(r.Y, j - 1);
-        r.Z = std::max(r.Z, k - 1);
+    for (const ResultCell& c : resultCells(result)) {
+        r.cell[{c.i, c.j, c.k}] = {c.v[6], c.v[7], c.v[8]};
+        r.X = std::max(r.X, c.i - 1);
+        r.Y = std::max(r.Y, c.j - 1);
+        r.Z = std::max(r.Z, c.k - 1);
     }
     return r;
 }

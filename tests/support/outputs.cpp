@@ -148,4 +148,20 @@ std::string compareOutputFolder(const fs::path& expected, const fs::path& produc
     return report;
 }
 
+std::vector<ResultCell> resultCells(const std::string& result) {
+    std::vector<ResultCell> cells;
+    std::istringstream in(result);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        ResultCell c;
+        if (!(fields >> tag >> c.i >> c.j >> c.k)) continue;
+        bool whole = true;
+        for (double& x : c.v) whole = whole && static_cast<bool>(fields >> x);
+        if (whole) cells.push_back(c);
+    }
+    return cells;
+}
+
 }  // namespace quird_test

@@ -2,8 +2,10 @@
 // exactly, numbers within a relative tolerance.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quird_test {
 
@@ -26,5 +28,17 @@ std::string compareOutput(const std::string& name, const std::string& expected, 
 // that was not produced is a difference. "" when every file agrees.
 std::string compareOutputFolder(const std::filesystem::path& expected, const std::filesystem::path& produced,
                                 double tol, double absTol = 0.0);
+
+// One cell of a `result` file: its indices and its ten values (u, v, w, k,
+// epsilon, eddy viscosity, the face fluxes f1, f2, f3 through its high
+// i-, j- and k-faces, p).
+struct ResultCell {
+    int i = 0, j = 0, k = 0;
+    std::array<double, 10> v{};
+};
+
+// The cells of the text of a `result` file, in their order; lines that are
+// no cell (the heads) are passed over.
+std::vector<ResultCell> resultCells(const std::string& result);
 
 }  // namespace quird_test

@@ -12,6 +12,8 @@ constexpr int kRunLetters = 10;
 // tabs stand between the number and the letters (a blank where the string has
 // no more characters).
 char runLetter(int n);
+// True when `letter` is among the first ten characters of the run string.
+bool runStringHas(char letter);
 
 // Refuses a run string whose letters lack what they need (letter S without
 // an I before it, with more size classes than its driver takes or, with a
@@ -19,6 +21,10 @@ char runLetter(int n);
 // in it; letter Q without components, or with time-windowed boxes but no time
 // step): the message in `boogie` and exit code 1, as a rejected data set.
 void checkRunString();
+
+// The grid generator's letter of F 1 (Q) in a run: its message in `boogie`
+// and exit code -5, whatever the run string.
+void endIfGridGeneratorLetter();
 
 // The files of the porous bed (`porosity`, F 7 P) and of the vegetation
 // (`vegdata`, F 115) that the run's road does not read, and those switches

@@ -109,12 +109,29 @@ void checkRunString() {
             checkSizeClasses();
             break;
         case 'Q': checkWaterQuality(); break;
-        case 'W':
-        case 'D': checkFlow(letter); break;
+        case 'D':
+            // Letter D computes on the plane of the depth-averaged flow,
+            // which only F 44 1 sets up (its start-up, openings and walls).
+            if (Flag2Dim != 1)
+                failf(1, "Error for F 2 in control: letter D computes the depth-averaged flow, which needs F 44 1 "
+                         "(F 44 gives %d); use W for the 3-D flow, or set F 44 1\n",
+                      Flag2Dim);
+            checkFlow(letter);
+            break;
+        case 'W': checkFlow(letter); break;
         default: break;
         }
     });
     checkDepthAveragedOpenings();
+}
+
+void endIfGridGeneratorLetter() {
+    if (debugging != 'Q') return;
+    Log log;
+    log.write("Error: The F 1 Q data set in the control file is only used when generating\n");
+    log.write("the grid. It is not used when running the program\n\n");
+    log.close();
+    endRun(-5);
 }
 
 bool depthAveragedRoad() {
@@ -235,6 +252,12 @@ void noteIdleRunString() {
     while (first < end && run[first] == ' ') ++first;
     while (end > first && run[end - 1] == ' ') --end;
     logf("No run letter in F 2 ('%.*s'): only the start-up ran\n", end - first, run + first);
+}
+
+bool runStringHas(char letter) {
+    for (int n = 0; n < kRunLetters; ++n)
+        if (runLetter(n) == letter) return true;
+    return false;
 }
 
 char runLetter(int n) {

@@ -292,6 +292,13 @@ void dissipation() {
 
 void checkZoneFiles() {
     if (Flag2Dim == 1 || FlagInitPoros != 0) return;
+    // The two terms keep their zones in the same four levels and values of
+    // each column: one file would overwrite the zones of the other.
+    if (FlagBedPoros == 1 && FlagDragDLL > 0)
+        failf(1, "Error for F 115 in control: the vegetation drag (F 115 %d, file 'vegdata') and the porous bed "
+                 "(F 7 P, file 'porosity') cannot run together, their zones would share each column's four levels; "
+                 "run the one or the other\n",
+              FlagDragDLL);
     InputText text;
     if (FlagBedPoros == 1 && readInputText("porosity", text, -3, "cannot read file 'porosity'")) porosityRecords(text);
     if (FlagDragDLL > 0 && readInputText("vegdata", text, -4, "cannot read file 'vegdata'")) vegetationRecords(text);

@@ -9,6 +9,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "control/readers.h"
 #include "flow3d/state.h"
 #include "grid/geometry.h"

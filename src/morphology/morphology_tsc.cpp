@@ -451,6 +451,7 @@ void T18BedLevelChange() {
             for (int l = 1; l <= lnumber; ++l) s += bedlevchange[l][i][j];
             bedlevchange[0][i][j] = AccBedChange * s;
         }
+    bedStepApplied = false;  // the step's change, for the bed update after it
 }
 
 void T19BedChange() {

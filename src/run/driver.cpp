@@ -258,6 +258,8 @@ int quirdMain() {
 
 bool startupSequence() {
     kread();
+    // The grid generator's letter ends every run before any file is written.
+    endIfGridGeneratorLetter();
     checkRunString();
     noteUnusedZoneFiles();
     checkZoneFiles();
@@ -345,7 +347,13 @@ bool runStringLoop() {
                 if (FlagErrorBreak == 1) return false;
                 break;
             case 'V':
-                if (FlagRoof != 0) runTasks.initial();
+                // The surface nodes go back to the initial water surface:
+                // the next flow call fits the field's boundary to them, as
+                // after letter X.
+                if (FlagRoof != 0) {
+                    runTasks.initial();
+                    FlagFieldRefit = 1;
+                }
                 break;
             case 'W':
                 gFlagFlow = 1;

@@ -369,8 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"WMA_ends_in_the_first_cycle", "F 2 WMA\nF 20 3\n", "WM", true},
                       RunCase{"R_only_in_cycles_1_and_2", "F 2 RW\nF 20 3\n", "RWRWW", false},
                       RunCase{"lower_case_does_nothing", "F 2 wma\nF 20 2\n", "", false},
-                      RunCase{"D_whatever_the_model", "F 2 D\n", "D", false},
-                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\n", "DDDDDDDDD", false}),
+                      RunCase{"D_on_the_depth_averaged_model", "F 2 D\nF 44 1\n", "D", false},
+                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\nF 44 1\n", "DDDDDDDDD",
+                              false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlumeExample, RunsWithoutErrors) {

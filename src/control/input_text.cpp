@@ -365,6 +365,15 @@ void RecordReader::refuse(const char* reasonFormat, ...) {
     refuseLine(record_, reason.c_str());
 }
 
+void RecordReader::refuseWithCode(int code, const char* reasonFormat, ...) {
+    va_list ap;
+    va_start(ap, reasonFormat);
+    const std::string reason = formatted(reasonFormat, ap);
+    va_end(ap);
+    code_ = code;
+    refuseLine(record_, reason.c_str());
+}
+
 void RecordReader::refuseAt(std::size_t position, const char* reasonFormat, ...) {
     va_list ap;
     va_start(ap, reasonFormat);

@@ -178,6 +178,9 @@ public:
 
     // Refuses the current record ("<lead>", "Line n (<reason>): <line>").
     [[noreturn]] void refuse(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Refuses the current record as `refuse` does, with exit code `code` in
+    // place of the file's.
+    [[noreturn]] void refuseWithCode(int code, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
     // Refuses the record that begins at `position` of the text.
     [[noreturn]] void refuseAt(std::size_t position, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
 

@@ -202,10 +202,11 @@ void readG6(FILE* fp) {
 }
 
 void readG7(FILE* fp) {
-    // Records 1..19 of the table (base 1): the 20th opening does not fit.
+    // Records 1..19 of the table (base 1): the 20th opening does not fit, a
+    // data set refused as those of G 10 and G 12 are.
     constexpr int kOpenings = static_cast<int>(std::size(IO)) - 1;
     if (++IONo > kOpenings)
-        failf(-2, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
+        failf(1, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
               kOpenings);
     IORecord& r = IO[IONo];
     constexpr const char* form = "G 7 t s a1 a2 b1 b2 p u Q dx dy dz";

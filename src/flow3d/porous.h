@@ -36,7 +36,7 @@ std::vector<VegetationRecord> vegetationRecords(InputText& text);
 
 // Refuses the current record of `r` (its line, "levels that fall: L1 = 0.2
 // is below L0 = 0.3, ...") when its four levels L0..L3 of a zone fall
-// upward anywhere.
+// upward anywhere: exit code -3, for `porosity` and `vegdata` alike.
 void refuseFallingLevels(RecordReader& r, const double L[4]);
 
 // Top-face level of cell (i, j, k): the mean of its four upper corner nodes.

@@ -104,8 +104,8 @@ std::vector<PorousZoneRecord> porosityRecords(InputText& text, Log* log) {
 void refuseFallingLevels(RecordReader& r, const double L[4]) {
     for (int m = 1; m < 4; ++m)
         if (L[m] < L[m - 1])
-            r.refuse("levels that fall: L%d = %s is below L%d = %s, the levels rise from the bottom of the zone", m,
-                     ExactText(L[m]).c_str(), m - 1, ExactText(L[m - 1]).c_str());
+            r.refuseWithCode(-3, "levels that fall: L%d = %s is below L%d = %s, the levels rise from the bottom of the zone",
+                             m, ExactText(L[m]).c_str(), m - 1, ExactText(L[m - 1]).c_str());
 }
 
 namespace {

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"vegdata_empty", "flume", {kShortFlume}, kVegetation, {{"vegdata", ""}}, {}, -4,
                   "Error in vegdata file: it holds no record (" + kVegShapes + "), so it gives no vegetation"},
         InputFile{"vegdata_levels_falling", "flume", {kShortFlume}, kVegetation,
-                  {{"vegdata", "V 5 3 0.3 0.2 0.1 0 4 3 2 1\n"}}, {}, -4,
+                  {{"vegdata", "V 5 3 0.3 0.2 0.1 0 4 3 2 1\n"}}, {}, -3,
                   "Line 1 (levels that fall: L1 = 0.2 is below L0 = 0.3, the levels rise from the bottom of the zone): "
                   "V 5 3 0.3 0.2 0.1 0 4 3 2 1"},
         InputFile{"vegdata_levels_equal", "flume", {kShortFlume}, kVegetation,
@@ -337,17 +337,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, -5, kDistorted, {kCrossed, kMendCrossed}},
         InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
                   {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
-        // A node onto a neighbour (two corners at one place), or onto the far
-        // diagonal of a cell (its two triangles cancel): refused as crossed
-        // cells are, before the geometry is built; in a closed conduit too.
+        // A node onto a neighbour (two corners at one place: -2, as a face of
+        // no area), or onto the far diagonal of a cell (its two triangles
+        // cancel: -5, as crossed cells): refused before the geometry is
+        // built; in a closed conduit too.
         InputFile{"node_onto_its_i_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -5, kDistorted,
+                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
                    "y = 1.000000",
                    "Mend nodes i = 7 to 8, j = 2 to 3 of koordina: the corners of a cell go round it counter-clockwise (j "
                    "to the left of the direction of i), no node beyond a neighbour."}},
         InputFile{"node_onto_its_j_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -5, kDistorted,
+                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=4: nodes (7,3) and (7,4) lie at one place, x = 6.000000, "
                    "y = 1.500000"}},
         InputFile{"node_onto_the_far_diagonal", "flume", {kShortFlume}, "",
@@ -359,17 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 6.0 2.0 0.014"))}}, {}, -5, kDistorted,
                   {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
         InputFile{"conduit_node_onto_its_i_neighbour", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
                    "y = 1.000000"}},
         InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
-                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
                    "y = 1.000000"}},
         InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
                   {}, 0, kPassEnd},
         InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},
-                  {}, -5, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
+                  {}, -2, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
                                        "x = 120.000000, y = 10.000000"}},
         InputFile{"node_onto_the_far_diagonal_2d", "channel2d", {kShortChannel}, "",
                   {{"koordina", channelGridMoved(40.0)}}, {}, -5, kDistorted, {kCrossed}},

@@ -448,7 +448,13 @@ const std::vector<CodeCase>& codeCases() {
              koordina.erase(koordina.rfind('\n', koordina.size() - 2) + 1);
              c.file("control", flumeWith("F 2 A\n")).file("koordina", koordina);
          }, {}, "Missing node i = 21, j = 5 in koordina file"},
-        {-2, [](Case& c) { c.file("control", flumeOpenings(1)); }, {}, "the table holds 19 openings"},
+        {-2,
+         [](Case& c) {
+             std::string boxes;
+             for (int n = 0; n < 20; ++n) boxes += "G 8 2 3 2 3 2 3 0.1 0 0\n";
+             c.file("control", flumeWith(boxes));
+         },
+         {}, "Increase array for G 8 and recompile"},
         {-3, [](Case& c) { c.file("control", flumeWith("F 2 R\n")); }, {}, "Error, cannot open file 'result'"},
         {-4, [](Case& c) { fs::create_directory(c.dir() / "control"); }, {}, "Error, cannot read file 'control'"},
         {-5, [](Case& c) { c.file("control", flumeWith("F 2 I\n")); }, {}, "Error for S data set no. 1"},

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordsTest, G10AndG11ShareTheirCount) {
     EXPECT_EQ(readRepeated(" 2 3 2 3 2 3 1.0 2.0\n", 19, dataSet('G', 11)), kNoExit);
     EXPECT_EQ(readText(" 2 3 2 3 2 3 1.0\n", dataSet('G', 10)), 1);
-    EXPECT_EQ(boogieText(), "Input error for G 10 in control\nData sets must not exceed 19\n");
+    EXPECT_EQ(boogieText(), "Input error for G 10 in control\nData sets must not exceed 19\nG 10: box 20 does not fit, "
+                            "G 10 takes 19 drag boxes (those of G 11 counted)\n");
 }
 
 // G 24 and G 40 give their whole table in one data set.

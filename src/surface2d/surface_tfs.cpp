@@ -74,6 +74,83 @@ void moveCorner(double* z, int ref, int top, double move) {
     for (int k = ref + 1; k <= top; ++k) z[k] += (z[k] - base) * f;
 }
 
+double nodeArea(int a, int b) {
+    double area = 0.0;
+    for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
+        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j) area += 0.25 * m_armap[i][j];
+    return area;
+}
+
+std::vector<double> lineLevels(int i, int top) {
+    std::vector<double> z(static_cast<std::size_t>(ynumber) + 1);
+    for (int j = 1; j <= ynumber; ++j) z[static_cast<std::size_t>(j)] = zval[i][j][top];
+    return z;
+}
+
+double lineVolumeChange(int i, int top, const std::vector<double>& before) {
+    double v = 0.0;
+    for (int j = 1; j <= ynumber; ++j) v += nodeArea(i, j) * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    return v;
+}
+
+namespace {
+
+// One line of n node levels z[1..n] (areas A, open flags): the level changes
+// of the damping along it added to dz. The ends are held where `holdFirst`
+// / `holdLast`; a free end takes the second difference 0 (its level on the
+// straight line through its neighbours).
+void dampLine(int n, const double* z, const double* A, const char* open, bool holdFirst, bool holdLast, double* dz) {
+    constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together
+    auto second = [&](int a) { return a <= 1 || a >= n ? 0.0 : z[a - 1] - 2.0 * z[a] + z[a + 1]; };
+    for (int a = 1; a < n; ++a) {
+        if ((a == 1 && holdFirst) || (a + 1 == n && holdLast)) continue;
+        bool all = true;
+        for (int c = std::max(a - 1, 1); c <= std::min(a + 2, n); ++c) all = all && open[c];
+        if (!all) continue;
+        const double flux = kShare * 0.5 * (A[a] + A[a + 1]) * (second(a + 1) - second(a));
+        dz[a] -= flux / A[a];
+        dz[a + 1] += flux / A[a + 1];
+    }
+}
+
+}  // namespace
+
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref) {
+    const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
+    auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
+    std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
+    std::vector<char> open(at(X + 1, 0), 1), o(N);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][level] == 0)
+                for (int a = i - 1; a <= i; ++a)
+                    for (int b = j - 1; b <= j; ++b) open[at(a, b)] = 0;
+    for (int b = 1; b <= Y; ++b) {  // along i
+        for (int a = 1; a <= X; ++a) {
+            z[a] = zval[a][b][top];
+            A[a] = nodeArea(a, b);
+            o[a] = open[at(a, b)];
+            d[a] = 0.0;
+        }
+        dampLine(X, z.data(), A.data(), o.data(), pinnedUp, pinnedDown, d.data());
+        for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
+    }
+    for (int a = 1; a <= X; ++a) {  // along j, between the side walls
+        if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
+        for (int b = 1; b <= Y; ++b) {
+            z[b] = zval[a][b][top];
+            A[b] = nodeArea(a, b);
+            o[b] = open[at(a, b)];
+            d[b] = 0.0;
+        }
+        dampLine(Y, z.data(), A.data(), o.data(), false, false, d.data());
+        for (int b = 1; b <= Y; ++b) dz[at(a, b)] += d[b];
+    }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (dz[at(a, b)] != 0.0) moveCorner(zval[a][b], ref[at(a, b)], top, dz[at(a, b)]);
+}
+
 void writeLevelProfiles(FILE* fp) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     PrintScan("surflog")
@@ -211,8 +288,20 @@ void timeiLevels3D(Log& log, double mdT) {
 
 struct Report {
     double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    // What the end faces carried in the step (kg/s): the face fluxes of the
+    // continuity plus the water the given levels of the end node lines put
+    // in or took out.
+    double in = 0.0, out = 0.0;
     std::string notes;
 };
+
+// The reference level of every node column, ref[a * (ynumber + 1) + b].
+std::vector<int> cornerReferences() {
+    std::vector<int> ref(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1);
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b) ref[static_cast<std::size_t>(a) * (ynumber + 1) + b] = cornerReference(a, b);
+    return ref;
+}
 
 void boundaryVelocitiesTFS(Report& rep) {
     const int X = xnumber, Z = znumber;
@@ -305,16 +394,21 @@ void surface_tfs() {
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size());
     moveTopCells();
+    const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     upstreamManningLevels(log);
     timeiLevels3D(log, mdT);
-    columnPressures(levelsBefore);
-
     Report rep;
     for (int j = 2; j <= Y; ++j)
         for (int k = 2; k <= Z; ++k) {
             rep.F1o += flow1[1][j][k];
             rep.F2o += flow1[xnumber][j][k];
         }
+    const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
+    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    double h;
+    dampNodeSawtooth(Z, Z, true, seriesLevelNow(TimeInHout, h), cornerReferences());
+    columnPressures(levelsBefore);
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -324,7 +418,7 @@ void surface_tfs() {
     again.write(rep.notes.c_str());
     if (FlagPrint == 0) {
         again.printf("Inflow ratio change for outflow = %lf\n", rep.ratio);
-        again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
+        again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 2, Z), rep.out);
     }
     again.close();
     if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;

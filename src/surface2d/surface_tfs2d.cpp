@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "control/constants.h"
@@ -60,6 +61,7 @@ void timeiLevels2D(Log& log) {
 
 struct Report {
     double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    double in = 0.0, out = 0.0;  // what the end faces carried in the step, as in the 3-D update
     std::string notes;
 };
 
@@ -103,7 +105,15 @@ void surface_tfs2D() {
         rep.F1o += flow1[1][j][0];
         rep.F2o += flow1[xnumber][j][0];
     }
+    const int Z = znumber;
+    const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
+    const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
+    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    double h;
+    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), seriesLevelNow(TimeInHout, h),
+                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -112,7 +122,7 @@ void surface_tfs2D() {
     boundaryVelocities(rep);
     again.write(rep.notes.c_str());
     again.printf("Inflow ratio change for outflow = %lf\n", rep.ratio);
-    again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
+    again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 0, 0), rep.out);
     FlagGridChange = 1;
     again.close();
     if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;

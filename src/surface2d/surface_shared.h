@@ -102,6 +102,9 @@ void moveCorner(double* z, int ref, int top, double move);
 // inflow over one time step, handed to their corner node columns (the first
 // step of surface_tfs, on its own for tests).
 void moveTopCells();
+// The same for the columns of the depth-averaged plane (the first step of
+// surface_tfs2D).
+void moveColumns2D();
 
 // The surface of the node columns as the cells see it: a cell knows only
 // the mean of its four corner levels, so a pattern that alternates from one
@@ -112,9 +115,10 @@ void moveTopCells();
 // and along j by the third difference of their levels (a flux form of the
 // fourth difference), halving that pattern in a step while a smooth
 // surface (its fourth difference vanishing) keeps its shape; the water of
-// the domain stays (every exchange is between two columns; node line 1 and
-// xnumber take none where `pinnedUp` / `pinnedDown` hold their given
-// levels). Node column (a, b) stretches its levels above
+// the domain stays (every exchange is between two columns). Node lines 1
+// and xnumber whose levels are given (`pinnedUp`, `pinnedDown`) take no
+// part: the lines next to them are the ends of the damped surface. An end
+// counts as straight (its second difference 0). Node column (a, b) stretches its levels above
 // ref[a * (ynumber + 1) + b]; top is the surface's k; `level` the k of the
 // cells whose OBlok 0 keeps the columns around them out of it.
 void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref);

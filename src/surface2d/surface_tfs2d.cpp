@@ -4,9 +4,10 @@
 // changes its depth; a rising column hands the change to the corners its
 // flow points to as far as its Froude number says, a falling one equally to
 // all four. Then the boundary
-// node lines take the `timei` levels, the geometry is rebuilt, the boundary
-// velocities follow the `timei` discharges and the plane pressure follows
-// the new surface.
+// node lines take the `timei` levels, the node levels lose the alternating
+// pattern the cells cannot see (as in 3-D), the geometry is rebuilt, the
+// boundary velocities follow the `timei` discharges and the plane pressure
+// follows the new surface.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,13 +23,11 @@
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
-using namespace surface_detail;
-
-namespace {
+namespace surface_detail {
 
 constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
-void moveColumns() {
+void moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -36,9 +35,8 @@ void moveColumns() {
             const double dz = net / (kWaterDensity * m_armap[i][j]) * TimeStep;
             // A rising column leans its gain towards the corners its flow
             // points to, the more so the faster the flow: slow flow spreads
-            // it evenly (the spread 100/F of the 3-D update), since a
-            // zig-zag of the node lines is invisible to the cells and
-            // nothing would damp it.
+            // it evenly (the spread 100/F of the 3-D update): a zig-zag of
+            // the node lines is invisible to the cells.
             double w[4] = {0.25, 0.25, 0.25, 0.25};
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
@@ -50,6 +48,12 @@ void moveColumns() {
             }
         }
 }
+
+}  // namespace surface_detail
+
+using namespace surface_detail;
+
+namespace {
 
 // The `timei` levels at `stime`.
 void timeiLevels2D(Log& log) {
@@ -99,7 +103,7 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    moveColumns();
+    moveColumns2D();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
         rep.F1o += flow1[1][j][0];

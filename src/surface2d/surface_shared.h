@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/log.h"
 #include "control/state.h"
@@ -101,6 +102,35 @@ void moveCorner(double* z, int ref, int top, double move);
 // inflow over one time step, handed to their corner node columns (the first
 // step of surface_tfs, on its own for tests).
 void moveTopCells();
+// The same for the columns of the depth-averaged plane (the first step of
+// surface_tfs2D).
+void moveColumns2D();
+
+// The surface of the node columns as the cells see it: a cell knows only
+// the mean of its four corner levels, so a pattern that alternates from one
+// node line to the next (+a, -a, +a, ...) leaves every cell as it was, and
+// neither the flow nor the column continuity can see or undo it; the end
+// node lines, which take given levels or half shares, seed it each step.
+// This damping exchanges water between neighbouring node columns along i
+// and along j by the third difference of their levels (a flux form of the
+// fourth difference), halving that pattern in a step while a smooth
+// surface (its fourth difference vanishing) keeps its shape; the water of
+// the domain stays (every exchange is between two columns). Node lines 1
+// and xnumber whose levels are given (`pinnedUp`, `pinnedDown`) take no
+// part: the lines next to them are the ends of the damped surface. An end
+// counts as straight (its second difference 0). Node column (a, b) stretches its levels above
+// ref[a * (ynumber + 1) + b]; top is the surface's k; `level` the k of the
+// cells whose OBlok 0 keeps the columns around them out of it.
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref);
+
+// The node area share of node (a, b): a quarter of each cell around it.
+double nodeArea(int a, int b);
+// The water (m3) that the top levels of node line i hold above `before`
+// (the levels of the line before, j 1..ynumber), each node with its share
+// of the plan areas.
+double lineVolumeChange(int i, int top, const std::vector<double>& before);
+// The top levels of node line i, j 1..ynumber.
+std::vector<double> lineLevels(int i, int top);
 
 // The level block of `surflog`: "WL(%d,%d) = %e\n" along node line
 // xnumber / 2, then along ynumber / 2.

@@ -5,8 +5,12 @@
 // top cell over one time step is the water its surface gains. That level
 // change is handed to the four node columns at the cell's corners, with
 // weights that follow the flow, the walls, the obstacles and a minimum depth;
-// then the boundary node lines take their Manning and `timei` levels, the
-// geometry is rebuilt and the boundary velocities are rescaled.
+// then the boundary node lines take their `timei` or Manning levels (the
+// Manning level keeping the water of the first two node lines), the node
+// levels lose the alternating pattern the cells cannot see, the geometry is
+// rebuilt and the boundary velocities are rescaled. The log gives what the
+// end faces carried in the step: their face fluxes plus the water the given
+// levels of the end lines put in or took out.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +76,82 @@ void moveCorner(double* z, int ref, int top, double move) {
     }
     const double f = move / depth;
     for (int k = ref + 1; k <= top; ++k) z[k] += (z[k] - base) * f;
+}
+
+double nodeArea(int a, int b) {
+    double area = 0.0;
+    for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
+        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j) area += 0.25 * m_armap[i][j];
+    return area;
+}
+
+std::vector<double> lineLevels(int i, int top) {
+    std::vector<double> z(static_cast<std::size_t>(ynumber) + 1);
+    for (int j = 1; j <= ynumber; ++j) z[static_cast<std::size_t>(j)] = zval[i][j][top];
+    return z;
+}
+
+double lineVolumeChange(int i, int top, const std::vector<double>& before) {
+    double v = 0.0;
+    for (int j = 1; j <= ynumber; ++j) v += nodeArea(i, j) * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    return v;
+}
+
+namespace {
+
+// The level changes of the damping along one line of node levels z[first..last]
+// (areas A, open flags), added to dz. The ends of the range are free: each
+// takes the second difference 0 (its level on the straight line through
+// its neighbours).
+void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz) {
+    constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together
+    auto second = [&](int a) { return a <= first || a >= last ? 0.0 : z[a - 1] - 2.0 * z[a] + z[a + 1]; };
+    for (int a = first; a < last; ++a) {
+        bool all = true;
+        for (int c = std::max(a - 1, first); c <= std::min(a + 2, last); ++c) all = all && open[c];
+        if (!all) continue;
+        const double flux = kShare * 0.5 * (A[a] + A[a + 1]) * (second(a + 1) - second(a));
+        dz[a] -= flux / A[a];
+        dz[a + 1] += flux / A[a + 1];
+    }
+}
+
+}  // namespace
+
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref) {
+    const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
+    auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
+    std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
+    std::vector<char> open(at(X + 1, 0), 1), o(N);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][level] == 0)
+                for (int a = i - 1; a <= i; ++a)
+                    for (int b = j - 1; b <= j; ++b) open[at(a, b)] = 0;
+    for (int b = 1; b <= Y; ++b) {  // along i
+        for (int a = 1; a <= X; ++a) {
+            z[a] = zval[a][b][top];
+            A[a] = nodeArea(a, b);
+            o[a] = open[at(a, b)];
+            d[a] = 0.0;
+        }
+        dampLine(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X, z.data(), A.data(), o.data(), d.data());
+        for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
+    }
+    for (int a = 1; a <= X; ++a) {  // along j, between the side walls
+        if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
+        for (int b = 1; b <= Y; ++b) {
+            z[b] = zval[a][b][top];
+            A[b] = nodeArea(a, b);
+            o[b] = open[at(a, b)];
+            d[b] = 0.0;
+        }
+        dampLine(1, Y, z.data(), A.data(), o.data(), d.data());
+        for (int b = 1; b <= Y; ++b) dz[at(a, b)] += d[b];
+    }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (dz[at(a, b)] != 0.0) moveCorner(zval[a][b], ref[at(a, b)], top, dz[at(a, b)]);
 }
 
 void writeLevelProfiles(FILE* fp) {
@@ -169,6 +249,18 @@ double manningHead(double V, double halfLength, double h) {
     return std::isfinite(head) ? head : 0.0;
 }
 
+// Node column (1, j) to `level` and column (2, j) by the same shift d, d
+// such that the two keep their water: the level rule gives the upstream
+// line its height above the next line, the water it takes comes from the
+// next line (the discharge through the upstream face stays what enters).
+void manningPair(Log& log, int j, double level) {
+    const int Z = znumber;
+    const double a1 = nodeArea(1, j), a2 = nodeArea(2, j);
+    const double d = a1 + a2 > 0.0 ? -a1 * (level - zval[1][j][Z]) / (a1 + a2) : 0.0;
+    moveCorner(zval[2][j], cornerReference(2, j), Z, d);
+    stretchColumnTo(log, "upstream", 1, j, level + d, TFSminDepth);
+}
+
 void upstreamManningLevels(Log& log) {
     const int Y = ynumber, Z = znumber;
     if (IONo == 0 || TFSflagUpwater == 1) {
@@ -184,7 +276,16 @@ void upstreamManningLevels(Log& log) {
         for (int j = 1; j <= Y; ++j) Hm += zval[2][j][Z];
         const double V = area > 0.0 ? 0.001 * Q / area : 0.0;
         const double Hup = Hm / Y + manningHead(V, L / (Y - 1), h / (Y - 1));
-        upstreamLevels(log, Hup, TFSminDepth);
+        // One level for the line: line 2 shifts as a whole, by the water the
+        // line 1 takes over all its columns.
+        double take = 0.0, areas = 0.0;
+        for (int j = 1; j <= Y; ++j) {
+            take += nodeArea(1, j) * (Hup - zval[1][j][Z]);
+            areas += nodeArea(1, j) + nodeArea(2, j);
+        }
+        const double d = areas > 0.0 ? -take / areas : 0.0;
+        for (int j = 1; j <= Y; ++j) moveCorner(zval[2][j], cornerReference(2, j), Z, d);
+        upstreamLevels(log, Hup + d, TFSminDepth);
         return;
     }
     for (int j = 1; j <= Y; ++j) {
@@ -193,26 +294,45 @@ void upstreamManningLevels(Log& log) {
         for (int k = 2; k <= Z; ++k) s += flow1[1][jj][k] / m_ar_x[1][jj][k];
         const double V = 0.001 / (Z - 1) * s;
         const double depth = zval[1][j][Z] - zval[1][j][1];
-        stretchColumnTo(log, "upstream", 1, j, zval[2][j][Z] + manningHead(V, m_dist_x[1][jj][Z], depth), TFSminDepth);
+        manningPair(log, j, zval[2][j][Z] + manningHead(V, m_dist_x[1][jj][Z], depth));
     }
 }
 
-// The upstream level of the series overrides the Manning level where it
-// gives one.
-void timeiLevels3D(Log& log, double mdT) {
+// The upstream line: the level of the series where it gives one (with F 107
+// 0), else the Manning level.
+void upstreamLevels3D(Log& log) {
     double h;
-    if (TFSflagUpwater == 0 && seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, TFSminDepth);
-    if (seriesLevelNow(TimeInHout, h)) {
-        LoweredBeds lowered;
-        downstreamLevels(h, mdT, lowered);
-        lowered.report(log, mdT);
-    }
+    if (TFSflagUpwater == 0 && seriesLevelNow(TimeInHinn, h))
+        upstreamLevels(log, h, TFSminDepth);
+    else
+        upstreamManningLevels(log);
+}
+
+// The downstream level of the series, where it gives one.
+void downstreamLevels3D(Log& log, double mdT) {
+    double h;
+    if (!seriesLevelNow(TimeInHout, h)) return;
+    LoweredBeds lowered;
+    downstreamLevels(h, mdT, lowered);
+    lowered.report(log, mdT);
 }
 
 struct Report {
     double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    // What the end faces carried in the step (kg/s): the face fluxes of the
+    // continuity plus the water the given levels of the end node lines put
+    // in or took out.
+    double in = 0.0, out = 0.0;
     std::string notes;
 };
+
+// The reference level of every node column, ref[a * (ynumber + 1) + b].
+std::vector<int> cornerReferences() {
+    std::vector<int> ref(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1);
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b) ref[static_cast<std::size_t>(a) * (ynumber + 1) + b] = cornerReference(a, b);
+    return ref;
+}
 
 void boundaryVelocitiesTFS(Report& rep) {
     const int X = xnumber, Z = znumber;
@@ -305,16 +425,22 @@ void surface_tfs() {
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size());
     moveTopCells();
-    upstreamManningLevels(log);
-    timeiLevels3D(log, mdT);
-    columnPressures(levelsBefore);
-
+    const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
+                              downBefore = lineLevels(xnumber, Z);
+    upstreamLevels3D(log);
+    downstreamLevels3D(log, mdT);
     Report rep;
     for (int j = 2; j <= Y; ++j)
         for (int k = 2; k <= Z; ++k) {
             rep.F1o += flow1[1][j][k];
             rep.F2o += flow1[xnumber][j][k];
         }
+    const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
+    rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore) + lineVolumeChange(2, Z, nextBefore));
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    double h;
+    dampNodeSawtooth(Z, Z, true, seriesLevelNow(TimeInHout, h), cornerReferences());
+    columnPressures(levelsBefore);
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -324,7 +450,7 @@ void surface_tfs() {
     again.write(rep.notes.c_str());
     if (FlagPrint == 0) {
         again.printf("Inflow ratio change for outflow = %lf\n", rep.ratio);
-        again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
+        again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 2, Z), rep.out);
     }
     again.close();
     if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;

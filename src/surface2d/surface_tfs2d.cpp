@@ -4,13 +4,15 @@
 // changes its depth; a rising column hands the change to the corners its
 // flow points to as far as its Froude number says, a falling one equally to
 // all four. Then the boundary
-// node lines take the `timei` levels, the geometry is rebuilt, the boundary
-// velocities follow the `timei` discharges and the plane pressure follows
-// the new surface.
+// node lines take the `timei` levels, the node levels lose the alternating
+// pattern the cells cannot see (as in 3-D), the geometry is rebuilt, the
+// boundary velocities follow the `timei` discharges and the plane pressure
+// follows the new surface.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "control/constants.h"
@@ -21,13 +23,11 @@
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
-using namespace surface_detail;
-
-namespace {
+namespace surface_detail {
 
 constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
-void moveColumns() {
+void moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -35,9 +35,8 @@ void moveColumns() {
             const double dz = net / (kWaterDensity * m_armap[i][j]) * TimeStep;
             // A rising column leans its gain towards the corners its flow
             // points to, the more so the faster the flow: slow flow spreads
-            // it evenly (the spread 100/F of the 3-D update), since a
-            // zig-zag of the node lines is invisible to the cells and
-            // nothing would damp it.
+            // it evenly (the spread 100/F of the 3-D update): a zig-zag of
+            // the node lines is invisible to the cells.
             double w[4] = {0.25, 0.25, 0.25, 0.25};
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
@@ -50,6 +49,12 @@ void moveColumns() {
         }
 }
 
+}  // namespace surface_detail
+
+using namespace surface_detail;
+
+namespace {
+
 // The `timei` levels at `stime`.
 void timeiLevels2D(Log& log) {
     double h;
@@ -60,6 +65,7 @@ void timeiLevels2D(Log& log) {
 
 struct Report {
     double F1o = 0.0, F2o = 0.0, F1 = 0.0, F2 = 0.0, ratio = 1.0;
+    double in = 0.0, out = 0.0;  // what the end faces carried in the step, as in the 3-D update
     std::string notes;
 };
 
@@ -97,13 +103,21 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    moveColumns();
+    moveColumns2D();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
         rep.F1o += flow1[1][j][0];
         rep.F2o += flow1[xnumber][j][0];
     }
+    const int Z = znumber;
+    const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
+    const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
+    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    double h;
+    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), seriesLevelNow(TimeInHout, h),
+                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();
     flowSteps.metric();
     flowSteps.smetric();
@@ -112,7 +126,7 @@ void surface_tfs2D() {
     boundaryVelocities(rep);
     again.write(rep.notes.c_str());
     again.printf("Inflow ratio change for outflow = %lf\n", rep.ratio);
-    again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.F1o, rep.F1, rep.F2);
+    again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 0, 0), rep.out);
     FlagGridChange = 1;
     again.close();
     if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;

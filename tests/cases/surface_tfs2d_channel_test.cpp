@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/engine.h"
 #include "control/state.h"
@@ -13,6 +15,7 @@
 #include "grid/state.h"
 #include "surface2d/channel2d.h"
 #include "surface2d/surface2d.h"
+#include "support/outputs.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -33,6 +36,7 @@ struct Balance {
     double volume0 = 0.0, sum = 0.0;
     int steps = 0;
     double worst = 0.0;  // largest relative difference of volume and running sum
+    std::vector<double> volumes;  // after each step's moves
 };
 Balance balance;
 
@@ -44,6 +48,7 @@ void balancedBoundary() {
     ++balance.steps;
     const double want = balance.volume0 + balance.sum;
     balance.worst = std::max(balance.worst, std::fabs(planeVolume() / want - 1.0));
+    balance.volumes.push_back(planeVolume());
     boundary();
 }
 
@@ -56,7 +61,7 @@ void goTransient(const Channel& c, double dt, long steps) {
     TransInnerIter = 30;
     TimeBreakLimit = 1e-3;
     iterGlobalMax = steps;
-    balance = Balance{planeVolume(), 0.0, 0, 0.0};
+    balance = Balance{planeVolume(), 0.0, 0, 0.0, {}};
     flowSteps.boundary = balancedBoundary;
     std::filesystem::remove("boogie");
 }
@@ -87,9 +92,32 @@ TEST_F(SurfaceTFS2DChannel, ManningChannelKeepsItsNormalDepth) {
     EXPECT_EQ(readLines("surflog").size(), static_cast<size_t>(300 * (xnumber + ynumber)));
 }
 
-// The inflow of the series steps from Q to 2Q: the stored volume follows the
-// running sum of the boundary fluxes after every step.
-TEST_F(SurfaceTFS2DChannel, RaisedInflowFillsTheChannelByItsBalance) {
+// The largest difference, over the steps, of the volume's change since the
+// start and what the logged end faces carried in and out until then, in
+// units of the inflow of one step.
+double worstLoggedClosure(double q) {
+    const std::vector<EndFaces> faces = loggedEndFaces(readFile("boogie"));
+    if (faces.size() != balance.volumes.size()) return HUGE_VAL;
+    double carried = 0.0, worst = 0.0;
+    for (std::size_t n = 0; n < faces.size(); ++n) {
+        carried += (faces[n].in - faces[n].out) / 1000.0 * TimeStep;
+        worst = std::max(worst, std::fabs(balance.volumes[n] - balance.volume0 - carried) / (q * TimeStep));
+    }
+    return worst;
+}
+
+// The inflow of the series steps from Q to 2Q, with the downstream level
+// left to the flow or held by the series a little above the normal depth:
+// the stored volume follows what the end faces carried after every step,
+// the water that the held level puts in or takes out included, and the log
+// says so.
+struct Raised {
+    const char* name;
+    double lift;  // of the held downstream level above h_n; below 0 none held
+};
+class RaisedInflow2D : public EngineTest, public ::testing::WithParamInterface<Raised> {};
+
+TEST_P(RaisedInflow2D, FillsTheChannelByWhatItsEndFacesCarry) {
     Channel c;
     c.level = manningNormalDepth(c);
     goTransient(c, 2.0, 100);
@@ -99,18 +127,28 @@ TEST_F(SurfaceTFS2DChannel, RaisedInflowFillsTheChannelByItsBalance) {
         TimeInTime[n] = t[n];
         QDinn[n][0] = 2.0 * c.q;
         QDinn[n][1] = -1.0;
-        TimeInHinn[n] = TimeInHout[n] = -1.0;
+        TimeInHinn[n] = -1.0;
+        TimeInHout[n] = GetParam().lift < 0.0 ? -1.0 : c.level + GetParam().lift;
     }
     ASSERT_EQ(exitCodeOf(WaterSolve2D), kNoExit) << readFile("boogie");
     ASSERT_EQ(FlagErrorBreak, 0);
     double in = 0.0;
     for (int j = 2; j <= ynumber; ++j) in += flow1[1][j][0];
-    std::printf("2-D raised inflow: volume %.1f -> %.1f m3, off its balance by %.2e, inflow %.4f of 2Q\n",
-                balance.volume0, planeVolume(), balance.worst, in / (2000.0 * c.q));
+    const double closure = worstLoggedClosure(c.q);
+    std::printf("2-D raised inflow: volume %.1f -> %.1f m3, off its face fluxes by %.2e, off the logged ends by "
+                "%.2e of a step's inflow, inflow %.4f of 2Q\n",
+                balance.volume0, planeVolume(), balance.worst, closure, in / (2000.0 * c.q));
     EXPECT_EQ(balance.steps, 100);
-    EXPECT_LT(balance.worst, 1e-9);
+    if (GetParam().lift < 0.0) {
+        EXPECT_LT(balance.worst, 1e-9);  // no level held: the face fluxes alone
+    }
+    EXPECT_LT(closure, 1e-4);
     EXPECT_GT(planeVolume() - balance.volume0, 0.3 * c.q * 100 * 2.0);
     EXPECT_NEAR(in, 2000.0 * c.q, 1e-6 * c.q);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, RaisedInflow2D,
+                         ::testing::Values(Raised{"downstream_level_free", -1.0}, Raised{"downstream_level_held", 0.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

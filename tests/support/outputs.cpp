@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -162,6 +163,19 @@ std::vector<ResultCell> resultCells(const std::string& result) {
         if (whole) cells.push_back(c);
     }
     return cells;
+}
+
+std::vector<EndFaces> loggedEndFaces(const std::string& log) {
+    std::vector<EndFaces> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        EndFaces f;
+        double inflowNext;
+        if (std::sscanf(line.c_str(), "Flux1o = %lf, Flux1 = %lf, Flux2 = %lf", &f.in, &inflowNext, &f.out) == 3)
+            out.push_back(f);
+    }
+    return out;
 }
 
 }  // namespace quird_test

@@ -41,4 +41,13 @@ struct ResultCell {
 // no cell (the heads) are passed over.
 std::vector<ResultCell> resultCells(const std::string& result);
 
+// The end-face lines of the transient free surface in a log, one per
+// logged step: "Flux1o = a, Flux1 = b, Flux2 = c" as {a, c}, what entered
+// through the upstream face and what left through the downstream one in
+// that step (kg/s).
+struct EndFaces {
+    double in, out;
+};
+std::vector<EndFaces> loggedEndFaces(const std::string& log);
+
 }  // namespace quird_test

@@ -12,6 +12,7 @@
 #include "grid/grid.h"
 #include "grid/state.h"
 #include "surface2d/surface2d.h"
+#include "surface2d/surface_shared.h"
 #include "support/grids.h"
 #include "support/testing.h"
 
@@ -112,7 +113,7 @@ TEST_F(SurfaceTFS2D, CornerShares) {
     change(5, 4, 0.2);   // cell (5, 4) rises 0.2 m
     for (int k = 2; k <= Z; ++k) zval[6][2][k] = 0.01 * (k - 1) / (Z - 1);  // 0.01 m deep corner of cell (6, 2)
     change(6, 2, -0.04);                                                   // which falls 0.04 m
-    surface_tfs2D();
+    surface_detail::moveColumns2D();
     auto fall = [](int i, int j) { return 0.9 - zval[i][j][Z]; };
     for (const auto& [i, j] : {std::pair{3, 3}, {3, 2}, {2, 3}, {2, 2}}) EXPECT_NEAR(fall(i, j), 0.075, 1e-12);
     const double a = -fall(5, 4), b = -fall(5, 3), c = -fall(4, 4), d = -fall(4, 3);
@@ -147,7 +148,7 @@ TEST_F(SurfaceTFS2D, CornerSharesFollowTheFroudeNumber) {
         xvel[i][j][0] = c.u;
         // Only cell (i, j) changes: the flux through the i-faces i..X of row j.
         for (int m = i; m <= X; ++m) flow1[m][j][0] -= c.dz * 1000.0 * kDx * kDy / kDt;
-        surface_tfs2D();
+        surface_detail::moveColumns2D();
         double rise[4];
         const int nodes[4][2] = {{i, j}, {i, j - 1}, {i - 1, j}, {i - 1, j - 1}};
         for (int n = 0; n < 4; ++n) rise[n] = zval[nodes[n][0]][nodes[n][1]][Z] - 0.9;

@@ -331,19 +331,32 @@ protected:
     }
 };
 
+// The water of the surface above the level 0.8 of the box: every node
+// column with its share of the plan areas.
+double waterAboveStart() {
+    double v = 0.0;
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j) v += surface_detail::nodeArea(i, j) * (zval[i][j][znumber] - 0.8);
+    return v;
+}
+
 // One level for the whole upstream line: the mean level at node line 2 plus
-// the friction slope V2 / (M2 h^1.333333) over one cell length.
+// the friction slope V2 / (M2 h^1.333333) over one cell length. The water
+// the line takes comes from line 2, which holds twice its plan area: line 1
+// ends two thirds of the head above the level before, line 2 a third below,
+// and the domain keeps its water (no top cell moves).
 TEST_F(SurfaceTFSCall, UpstreamManningLevelOfTheLine) {
     ManningInit = 30.0;
     surface_tfs();
     const double V = 1.0, h = 0.8, L = 1.0;  // velocity, depth, half cell length
-    const double want = 0.8 + 2.0 * V * V * L / (30.0 * 30.0 * std::pow(h, 1.333333));
+    const double head = 2.0 * V * V * L / (30.0 * 30.0 * std::pow(h, 1.333333));
+    const double want = 0.8 + 2.0 / 3.0 * head;
     for (int j = 1; j <= Y; ++j) {
         EXPECT_NEAR(zval[1][j][Z], want, 1e-12) << j;
         EXPECT_NEAR(zval[1][j][3], 0.5 * want, 1e-12) << j;
     }
-    EXPECT_NE(want, 0.8 + 2.0 * V * V * L / (30.0 * 30.0 * std::pow(h, 4.0 / 3.0)));
-    EXPECT_EQ(zval[3][2][Z], 0.8);
+    EXPECT_NE(head, 2.0 * V * V * L / (30.0 * 30.0 * std::pow(h, 4.0 / 3.0)));
+    EXPECT_NEAR(waterAboveStart(), 0.0, 1e-12);
 }
 
 // With openings and F 107 other than 1: one level per column from the
@@ -368,8 +381,15 @@ TEST_F(SurfaceTFSCall, UpstreamManningLevelColumnByColumn) {
     series(hin, hout, q, q);
     stime = 14.5;
     surface_tfs();
-    for (int j = 1; j <= Y; ++j) EXPECT_NEAR(zval[1][j][Z], want[j], 1e-12) << j;
+    // The water each column takes to reach its level comes from its column
+    // of line 2: it rises by the share a2 / (a1 + a2) of its way from 0.8.
+    const double before = 0.05 * surface_detail::nodeArea(2, 3);  // the raised column
+    for (int j = 1; j <= Y; ++j) {
+        const double a1 = surface_detail::nodeArea(1, j), a2 = surface_detail::nodeArea(2, j);
+        EXPECT_NEAR(zval[1][j][Z], 0.8 + (want[j] - 0.8) * a2 / (a1 + a2), 1e-12) << j;
+    }
     EXPECT_GT(want[4], want[2]);
+    EXPECT_NEAR(waterAboveStart(), before, 1e-12);
 }
 
 // The upstream `timei` level overrides the Manning level only with F 107 0
@@ -398,7 +418,7 @@ TEST_F(SurfaceTFSCall, TimeiLevels) {
         series(c.hin, hout, q, q);
         stime = c.stime;
         surface_tfs();
-        const double manning = 0.8 + 2.0 / (ManningInit * ManningInit * std::pow(0.8, 1.333333));
+        const double manning = 0.8 + 2.0 / 3.0 * 2.0 / (ManningInit * ManningInit * std::pow(0.8, 1.333333));
         EXPECT_NEAR(zval[1][2][Z], c.upstreamFromSeries ? c.hin_want : manning, 1e-12);
         const double hOut = c.stime >= 30.0 ? 0.72 : 0.725;
         for (int j = 1; j <= Y; ++j) EXPECT_NEAR(zval[X][j][Z], hOut, 1e-12) << j;
@@ -487,7 +507,7 @@ TEST_F(SurfaceTFSCall, NoRescalingBeforeTheSeriesStarts) {
         TimeInNo = n;
         stime = 10.0;
         surface_tfs();
-        ASSERT_GT(zval[1][2][Z], 0.8 + 1e-3);  // the Manning level
+        ASSERT_GT(zval[1][2][Z], 0.8 + 5e-4);  // the Manning level, two thirds of a head of 1.1 mm
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) {
                 EXPECT_EQ(xvel[1][j][k], 1.0);

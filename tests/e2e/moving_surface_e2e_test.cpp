@@ -1,0 +1,148 @@
+// The transient free surface (F 36 1) continued from a converged flow by a
+// series that raises the discharge and then holds it, run by the real
+// `quird`: the surface ends on the steady profile of the held discharge at
+// every node line, the end lines included, with no level alternating from
+// one node line to the next, and the water the domain gained is what its
+// end faces carried in the log. The steady profile is that of a converged
+// run at the held discharge.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/controls.h"
+#include "support/grid_files.h"
+#include "support/outputs.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+using morphtest::Surface;
+using morphtest::surfaceOf;
+using morphtest::waterOf;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exampleFile(const std::string& name) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / "flume" / name);
+}
+
+// The bundled flume (3-D) at discharge q (m3/s), writing its result.
+std::string flume(double q) {
+    std::string control = exampleFile("control");
+    const std::string keep = "F 48 10", openings = "1.0 1.0 0.0 0.0", w1 = "W 1 40.0 1.0 0.5";
+    control.replace(control.find(keep), keep.size(), "F 48 0");
+    char text[64];
+    std::snprintf(text, sizeof text, "%g %g 0.0 0.0", q, q);
+    for (std::size_t at = control.find(openings); at != std::string::npos; at = control.find(openings))
+        control.replace(at, openings.size(), text);
+    std::snprintf(text, sizeof text, "W 1 40.0 %g 0.5", q);
+    control.replace(control.find(w1), w1.size(), text);
+    return control;
+}
+
+// A depth-averaged reach of 1200 m, 24 m wide, on a slope of 0.0012 (61 x 7
+// node lines, cells of 20 x 4 m), at discharge q (m3/s) and the downstream
+// level 1.4 m over a bed at 0 there.
+std::string reach(double q) {
+    return "T reach\nF 2 WM\nF 44 1\nF 16 0.05\nF 24 7\nF 211 1e-5\nG 1 61 7 6 1\nG 3 0 20 40 60 80 100\n"
+           "G 6 61 4 6 1.0 10.0\nW 1 30.0 " + std::to_string(q) + " 1.4\nK 1 3000 10\nK 2 1 1\nK 5 0 0 0 1 0 0\n"
+           "W 2 3 1 30 61\n";
+}
+std::string reachGrid() {
+    return koordinaText(61, 7, [](int i, int j) {
+        const double x = 20.0 * (i - 1);
+        return GridNode{x, 4.0 * (j - 1), 0.0012 * (1200.0 - x)};
+    });
+}
+
+struct Raise {
+    const char* name;
+    friend void PrintTo(const Raise& r, std::ostream* os) { *os << r.name; }
+    std::function<std::string(double)> control;
+    std::string grid;
+    double from, to;   // discharges, m3/s
+    std::string series;
+    std::string transient;  // the lines of the continued run
+    double tolerance;       // m, at every node
+    long steps;
+    // Of the water that entered: the closure of the gain against the end
+    // faces. The depth-averaged columns close to rounding; in 3-D the cells
+    // below the top close their continuity as far as the inner iterations
+    // of a step take them (5 iterations leave 2e-4, 20 leave 1.6e-5 on the
+    // flume).
+    double closure;
+};
+
+// The converged run at q in a fresh folder.
+void converge(Case& c, const Raise& r, double q) {
+    c.file("control", r.control(q)).file("koordina", r.grid);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
+}
+
+class LongMovingSurface : public ::testing::TestWithParam<Raise> {};
+
+TEST_P(LongMovingSurface, EndsOnTheSteadyProfileOfTheHeldDischarge) {
+    const Raise& r = GetParam();
+    Case steady, run;
+    converge(steady, r, r.to);
+    converge(run, r, r.from);
+    const Surface start = surfaceOf(run.read("koosurf")), want = surfaceOf(steady.read("koosurf"));
+    std::string control = r.control(r.from);
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    run.file("control", control + r.transient).file("timei", r.series);
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    const Surface got = surfaceOf(run.read("koosurf"));
+    ASSERT_EQ(got.size(), want.size());
+
+    // Every node on the steady surface; along the centre no deviation that
+    // turns its sign from one node line to the next over the reach.
+    double worst = 0.0;
+    for (const auto& [at, n] : got) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+    const int X = got.rbegin()->first.first, mid = got.rbegin()->first.second / 2 + 1;
+    int turns = 0;
+    for (int i = 2; i < X; ++i) {
+        auto dev = [&](int a) { return got.at({a, mid}).top - want.at({a, mid}).top; };
+        if ((dev(i) - dev(i - 1)) * (dev(i + 1) - dev(i)) < 0.0) ++turns;
+    }
+    // The water gained is what the logged end faces carried, step by step
+    // (every step logs its line here).
+    const std::vector<EndFaces> faces = loggedEndFaces(run.boogie());
+    double carried = 0.0, entered = 0.0, dt = 0.0;
+    std::sscanf(r.transient.c_str(), "F 33 %lf", &dt);
+    for (const EndFaces& f : faces) {
+        carried += (f.in - f.out) / 1000.0 * dt;
+        entered += f.in / 1000.0 * dt;
+    }
+    double area = 0.0;  // of the plan: koosurf keeps 6 decimals of a level
+    for (const auto& [at, n] : start) area = std::max(area, n.x * n.y);
+    const double gained = waterOf(got) - waterOf(start);
+    std::printf("%s: every node within %.4f m of the steady surface, %d of %d turns along the centre; water gained "
+                "%.4f m3, carried by the end faces %.4f m3 in %zu steps (%.2e of the %.1f m3 that entered)\n",
+                r.name, worst, turns, X - 2, gained, carried, faces.size(), std::fabs(gained - carried) / entered,
+                entered);
+    EXPECT_LT(worst, r.tolerance);
+    EXPECT_LT(turns, (X - 2) / 2);
+    EXPECT_EQ(faces.size(), static_cast<std::size_t>(std::lround(r.steps)));
+    EXPECT_NEAR(gained, carried, r.closure * entered + 1e-6 * area);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongMovingSurface,
+    ::testing::Values(
+        Raise{"depth_averaged_reach_held_at_its_outlet", reach, reachGrid(), 25.0, 50.0,
+              "I 0 25 -1 -1 1.4\nI 600 50 -1 -1 1.4\nI 30000 50 -1 -1 1.4\n", "F 33 2 5\nF 36 1\nK 1 1000 10\n", 0.03,
+              1000, 1e-6},
+        Raise{"flume_raised_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.3,
+              "I 0 1.0 1.0 -1 0.5\nI 20 1.3 1.3 -1 0.5\nI 5000 1.3 1.3 -1 0.5\n",
+              "F 33 0.2 20\nF 36 1\nK 1 200 20\nF 1 D\n", 0.01, 200, 1e-4},
+        Raise{"flume_raised_slowly_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.25,
+              "I 0 1.0 1.0 -1 0.5\nI 15 1.25 1.25 -1 0.5\nI 5000 1.25 1.25 -1 0.5\n",
+              "F 33 0.2 5\nF 36 1\nK 1 350 20\nF 1 D\n", 0.01, 350, 1e-3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,7 +1,9 @@
 // The depth-averaged flow (F 44 1) on grids of two blocks, run by the real
 // `quird`: a straight channel cut into two blocks reaches the flow of the
 // same channel as one block, cell by cell, and carries its discharge through
-// every cross-section of both blocks and through the joint.
+// every cross-section of both blocks and through the joint; a side branch
+// as a second block converges with the dead reach of the main channel beyond
+// it, and every section of the water's path carries the discharge.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -33,20 +35,35 @@ Plane planeOf(const std::string& result) {
     return p;
 }
 
+// A koordina of X by Y node lines, node (i, j) at plan position at(i, j)
+// over a flat bed at 0.
+template <class At>
+std::string gridText(int X, int Y, At at) {
+    std::string s;
+    char line[100];
+    for (int i = 1; i <= X; ++i)
+        for (int j = 1; j <= Y; ++j) {
+            const auto [x, y] = at(i, j);
+            std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, x, y);
+            s += line;
+        }
+    return s;
+}
+
 std::string levels() {
     std::string s = "G 3";
     for (int k = 0; k < kLevels; ++k) s += " " + std::to_string(100 * k / (kLevels - 1));
     return s + "\n";
 }
 
-// The control of a steady depth-averaged run with Manning's viscosity and
-// slip side walls; `grid` adds the openings and the block joint.
-std::string control(int X, int Y, const std::string& grid) {
+// The control of a steady depth-averaged run with Manning's viscosity,
+// side walls `walls` (K 2); `grid` adds the openings and the block joint.
+std::string control(int X, int Y, const std::string& grid, const char* walls = "1 1") {
     char line[300];
     std::snprintf(line, sizeof line,
                   "T two-block channel\nF 2 W\nF 44 1\nF 24 7\nF 211 1e-5\nF 7 C\nG 1 %d %d %d 1\n%sW 1 40.0 %g %g\n"
-                  "K 1 3000 10\nK 2 1 1\nK 5 0 0 0 1 0 0\n",
-                  X, Y, kLevels, levels().c_str(), kDischarge, kDepth);
+                  "K 1 3000 10\nK 2 %s\nK 5 0 0 0 1 0 0\n",
+                  X, Y, kLevels, levels().c_str(), kDischarge, kDepth, walls);
     return line + grid;
 }
 
@@ -68,22 +85,11 @@ struct CutChannel {
     double speed() const { return kDischarge / (kDepth * (Y - 1) * dx); }
 
     std::string cutGrid() const {
-        std::string s;
-        char line[100];
-        for (int i = 1; i <= X(); ++i)
-            for (int j = 1; j <= Y; ++j) {
-                double x, y;
-                if (i <= Y) {
-                    x = (i - 1) * dx, y = (j - 1) * dx;
-                } else {
-                    const int n = i - Y;  // 1 on block 2's first line
-                    x = (left ? Y - j : j - 1) * dx;
-                    y = left ? (Y - 1 + n) * dx : -n * dx;
-                }
-                std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, x, y);
-                s += line;
-            }
-        return s;
+        return gridText(X(), Y, [this](int i, int j) {
+            if (i <= Y) return std::pair{(i - 1) * dx, (j - 1) * dx};
+            const int n = i - Y;  // 1 on block 2's first line
+            return std::pair{(left ? Y - j : j - 1) * dx, left ? (Y - 1 + n) * dx : -n * dx};
+        });
     }
     std::string cutControl() const {
         char line[300];
@@ -94,14 +100,7 @@ struct CutChannel {
         return control(X(), Y, line);
     }
     std::string oneGrid() const {
-        std::string s;
-        char line[100];
-        for (int i = 1; i <= X(); ++i)
-            for (int j = 1; j <= Y; ++j) {
-                std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, (i - 1) * dx, (j - 1) * dx);
-                s += line;
-            }
-        return s;
+        return gridText(X(), Y, [this](int i, int j) { return std::pair{(i - 1) * dx, (j - 1) * dx}; });
     }
     std::string oneControl() const {
         char line[300];
@@ -171,5 +170,71 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CutChannels,
                                            CutChannel{"NarrowShort", 4, 10, false},
                                            CutChannel{"WideLeft", 9, 16, true, 0.4}),
                          [](const ::testing::TestParamInfo<CutChannel>& p) { return std::string(p.param.name); });
+
+// A main channel of `mainLines` lines along +x and Y lines across, water in
+// through its upstream end; a side branch of `blockLines` lines leaves its
+// wall j = 1 (start > 0, towards -y) or its wall j = Y (start < 0, towards
+// +y) along host columns |start| .. |start| + Y - 2, and the water leaves
+// through the branch's far end. The main channel beyond the branch is a dead
+// reach ending at the block seam.
+struct Branch {
+    const char* name;
+    friend void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
+    int mainLines, blockLines, Y, start;
+    const char* walls;
+    double dx = 0.5;
+
+    int X() const { return mainLines + blockLines; }
+    int firstHost() const { return start > 0 ? start : -start; }
+    int lastHost() const { return firstHost() + Y - 2; }
+
+    std::string grid() const {
+        return gridText(X(), Y, [this](int i, int j) {
+            if (i <= mainLines) return std::pair{(i - 1) * dx, (j - 1) * dx};
+            const int n = i - mainLines;  // 1 on the branch's first line
+            return std::pair{(start > 0 ? start + j - 3 : Y - start - j - 2) * dx,
+                             start > 0 ? -n * dx : (Y - 1 + n) * dx};
+        });
+    }
+    std::string controlText() const {
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "G 7 0 1 2 %d 2 %d 0 0 %g 1.0 0.0 0.0\nG 7 1 -1 2 %d 2 %d 0 1 %g 1.0 0.0 0.0\nW 3 1 %d %d\n", Y,
+                      kLevels, kDischarge, Y, kLevels, kDischarge, mainLines, start);
+        return control(X(), Y, line, walls);
+    }
+};
+
+class Branches : public ::testing::TestWithParam<Branch> {};
+
+TEST_P(Branches, ConvergeAndCarryTheDischargeAlongThePath) {
+    const Branch& br = GetParam();
+    Case c;
+    c.file("control", br.controlText()).file("koordina", br.grid());
+    const Plane p = converged(c);
+    ASSERT_FALSE(p.empty());
+    auto section = [&](int i) {
+        double q = 0.0;
+        for (int j = 2; j <= br.Y; ++j) q += p.at({i, j}).f1;
+        return q;
+    };
+    const double Q = 1000.0 * kDischarge, tol = 1e-4 * Q;
+    // The main channel up to the branch, the branch to its end.
+    for (int i = 1; i < br.firstHost(); ++i) EXPECT_NEAR(section(i), Q, tol) << "main channel, i-face " << i;
+    for (int i = br.mainLines + 1; i <= br.X(); ++i) EXPECT_NEAR(section(i), Q, tol) << "branch, i-face " << i;
+    // The dead reach carries nothing on; the joint's faces carry it all.
+    for (int i = br.lastHost(); i <= br.mainLines; ++i) EXPECT_NEAR(section(i), 0.0, tol) << "dead reach, i-face " << i;
+    double joint = 0.0;
+    for (int i = br.firstHost(); i <= br.lastHost(); ++i)
+        joint += br.start > 0 ? -p.at({i, 1}).f2 : p.at({i, br.Y}).f2;
+    EXPECT_NEAR(joint, Q, tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Branches,
+                         ::testing::Values(Branch{"RightSlip", 21, 15, 6, 8, "1 1"},
+                                           Branch{"RightWalls", 21, 15, 6, 8, "0 1"},
+                                           Branch{"LeftWallsWide", 15, 11, 8, -4, "0 1"},
+                                           Branch{"RightNarrowLong", 25, 9, 5, 12, "1 1"}),
+                         [](const ::testing::TestParamInfo<Branch>& p) { return std::string(p.param.name); });
 
 }  // namespace

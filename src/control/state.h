@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "control/fieldarray.h"
@@ -413,6 +414,14 @@ struct NonFiniteRule {
     bool fileLines = false;                          // a number read from a file shows its line of the file
 };
 
+// A restart or grid file this run wrote at an interval of its passes, under
+// its fixed name (whole_file.h: IntervalWrites).
+struct IntervalWrite {
+    std::string name;          // the file as the run names it
+    long pass = 0;             // the pass whose state it holds
+    const char* interval = "";  // "the F 53 interval", ...
+};
+
 // The dispatch table that tests replace (kread.h).
 struct DataSetReaders;
 DataSetReaders defaultDataSetReaders();
@@ -468,6 +477,12 @@ struct GridSizes {
     V(bool, defaultGridFromGeodata, false)                   /* the default `koordina` spans the points of `geodata` */ \
     /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \
     V(NonFiniteRule, nonFiniteRule, {})                                                                       \
+    /* The interval writes of the run: the one in progress, and the restart and grid files each replaced. */   \
+    /* Writers: IntervalWrites (whole_file.cpp: intervalNow), WholeFile (whole_file.cpp: commit). */             \
+    V(IntervalWrite, intervalNow, {})                        /* name unused; interval "" outside the writes */ \
+    V(std::vector<IntervalWrite>, intervalWrites, {})                                                          \
+    /* The files kept after the numerical failure, each named once in `boogie`. Writer: WholeFile (whole_file.cpp). */\
+    V(std::vector<std::string>, keptFilesNamed, {})                                                            \
     /* The way out of the process. Writer: setExitHandler. */                                                  \
     V(ExitHandler, gExitHandler, nullptr)                    /* null: endRun calls std::exit */                \
     /* Blocks of the field arrays. Writers: createFieldArray, releaseAllFieldArrays (fieldarray.cpp). */             \

@@ -12,10 +12,44 @@
 
 namespace fs = std::filesystem;
 
-WholeFile::WholeFile(std::string name, AfterFailure afterFailure) : name_(std::move(name)), target_(name_) {
-    if (FlagErrorBreak == 1 && afterFailure == AfterFailure::Keep) {
+namespace {
+
+// The note of this run's last write of file `name`; nullptr when none.
+IntervalWrite* writeOf(const std::string& name) {
+    for (IntervalWrite& w : intervalWrites)
+        if (w.name == name) return &w;
+    return nullptr;
+}
+
+// The line of a restart or grid file that a numerical failure keeps: what it
+// holds when this run replaced it before. One line a file, though the run's
+// end writes some of them twice.
+void logKept(const std::string& name) {
+    for (const std::string& named : keptFilesNamed)
+        if (named == name) return;
+    keptFilesNamed.push_back(name);
+    const IntervalWrite* w = writeOf(name);
+    if (!w)
+        logf("%s not written after a numerical failure\n", name.c_str());
+    else if (*w->interval)
+        logf("%s holds the flow of pass %ld of this run (%s); the files before this run were replaced then\n",
+             name.c_str(), w->pass, w->interval);
+    else
+        logf("%s holds what this run wrote before its failure; the files before this run were replaced then\n",
+             name.c_str());
+}
+
+}  // namespace
+
+IntervalWrites::IntervalWrites(const char* interval, long pass) { intervalNow = {"", pass, interval}; }
+
+IntervalWrites::~IntervalWrites() { intervalNow = {}; }
+
+WholeFile::WholeFile(std::string name, AfterFailure afterFailure)
+    : name_(std::move(name)), target_(name_), restartFile_(afterFailure == AfterFailure::Keep) {
+    if (FlagErrorBreak == 1 && restartFile_) {
         outcome_ = FileOutcome::Kept;
-        logf("%s not written after a numerical failure\n", name_.c_str());
+        logKept(name_);
         return;
     }
     std::error_code ec;
@@ -51,6 +85,12 @@ WholeFile::WholeFile(std::string name, AfterFailure afterFailure) : name_(std::m
 
 WholeFile::~WholeFile() {
     if (!committed_) discard();
+}
+
+void WholeFile::noteWritten() {
+    IntervalWrite* w = writeOf(name_);
+    if (!w) w = &intervalWrites.emplace_back();
+    *w = {name_, intervalNow.pass, intervalNow.interval};
 }
 
 void WholeFile::discard() {
@@ -101,6 +141,7 @@ FileOutcome WholeFile::commit() {
         outcome_ = FileOutcome::Unwritten;
         discard();
     }
+    if (outcome_ == FileOutcome::Written && restartFile_) noteWritten();
     return outcome_;
 }
 

@@ -2,7 +2,11 @@
 // temporary file "<name>.tmp" in the folder of the file and is renamed over
 // it only when complete, so that a crash or a full disk leaves the old file
 // as it was. A file of this run's restart state is never replaced after a
-// numerical failure, nor by a field that holds a non-finite value. A report
+// numerical failure, nor by a field that holds a non-finite value; where the
+// run replaced it earlier (at an interval of its passes), the line of the
+// failure says which pass it holds instead ("result holds the flow of pass
+// 200 of this run (written at the F 53 interval); the files before this run
+// were replaced then"). A report
 // written whole (AfterFailure::Write) is written after a failure too, and
 // checks its values as the other result texts do (control/print_scan.h).
 #pragma once
@@ -29,7 +33,8 @@ class WholeFile {
 public:
     // Opens the temporary file. After a numerical failure of the run
     // (FlagErrorBreak) a file to keep is not opened and "<name> not written
-    // after a numerical failure" goes to `boogie`. A name that exists and is
+    // after a numerical failure" goes to `boogie` (or the line of the pass
+    // it holds, where this run wrote it before). A name that exists and is
     // no regular file (a device, a directory) is opened as it is; a link to a
     // regular file is followed, the temporary file lies beside its target.
     explicit WholeFile(std::string name, AfterFailure afterFailure = AfterFailure::Keep);
@@ -67,6 +72,7 @@ public:
 private:
     void nonFinite(double value, const char* field, const int* index, int count);
     void discard();
+    void noteWritten();  // of a restart or grid file written whole
 
     std::string name_;    // the file as the run names it
     std::string target_;  // the file to replace (a link's target)
@@ -74,6 +80,19 @@ private:
     FILE* fp_ = nullptr;
     FileOutcome outcome_ = FileOutcome::Written;
     bool committed_ = false;
+    bool restartFile_ = false;  // kept after a failure (AfterFailure::Keep)
+};
+
+// The restart and grid files written while one lives are written at an
+// interval of the passes (`interval`, "written at the F 53 interval"), and
+// hold the state of pass `pass`; each one written is noted for the line of
+// a later failure.
+class IntervalWrites {
+public:
+    IntervalWrites(const char* interval, long pass);
+    ~IntervalWrites();
+    IntervalWrites(const IntervalWrites&) = delete;
+    IntervalWrites& operator=(const IntervalWrites&) = delete;
 };
 
 // The error line of a file that could not be written ("Error, cannot open

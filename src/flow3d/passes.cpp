@@ -244,7 +244,7 @@ bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowMo
 }
 
 bool stepDiverged(const LargestResidual& res, FlowModel model) {
-    if (!ownTimeStep() || res.value < kSurfaceResidualLimit) return false;
+    if (!transientRun() || res.value < kSurfaceResidualLimit) return false;
     if (FlagTFS != 1 && !pressureSurfaceFollows(Iter, model)) return false;
     logf("Error, time step %ld left a largest residual of %8.2e (equation %d): no surface follows such a flow\n",
          Iter, res.value, res.equation);

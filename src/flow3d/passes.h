@@ -130,9 +130,10 @@ bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
 // residual measures the step, not how near the flow is to a steady state,
 // so G 6's limit does not apply.
 bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model);
-// A time step of the own run after which the surface moves (the transient
-// free surface of F 36 1 after every step, a pressure-based update that
-// surfaceAfterPass would make were the residual small) but whose inner
+// A time step, of the own run or of a morphology driver, after which the
+// surface moves (the transient free surface of F 36 1 after every step, a
+// pressure-based update that surfaceAfterPass would make were the residual
+// small: F 36 2 and 3 after every step) but whose inner
 // iterations left a largest residual of kSurfaceResidualLimit or more, or
 // one that is not finite: the flow diverged, and a surface that stood still
 // would leave it to run on as if it had computed the step. Logged ("Solution

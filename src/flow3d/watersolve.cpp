@@ -16,6 +16,7 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -68,10 +69,12 @@ void callWithLog(Log& log, void (*routine)()) {
 void resultFiles(Log& log) {
     if (PrintRes == 0) {
         if (isMultiple(static_cast<double>(PrintResIter), PrintIterRes)) {
+            const IntervalWrites interval("written at the F 53 interval", Iter);
             callWithLog(log, flowSteps.sprintflow);
             if (FlagTFS > 0) callWithLog(log, flowSteps.writespider);
         }
     } else if (isMultiple(static_cast<double>(Iter), PrintRes)) {
+        const IntervalWrites interval("written at the P 10 interval", Iter);
         callWithLog(log, flowSteps.sprintflow);
     }
 }

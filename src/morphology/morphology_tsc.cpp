@@ -555,6 +555,33 @@ void S6BedCells(int l) {
 
 // ---- End ------------------------------------------------------------------
 
+namespace {
+
+// The result, grid and bed files of the end: the flow's result (also beside
+// the results of F 48), koosurf, xcyc and bedfrac.new.
+void endResultFiles() {
+    runTasks.sprintflow();
+    runTasks.writespider();
+    if (FlagInterpolVal > 0) {
+        const int kept = FlagInterpolVal;
+        FlagInterpolVal = 0;
+        runTasks.sprintflow();
+        FlagInterpolVal = kept;
+    }
+    tscBedFracFile();
+}
+
+// The end files after a numerical failure of a time step: the restart and
+// grid files keep what they held, each with its line in `boogie`, and the
+// reports are written, for finding the fault.
+void endFilesAfterFailure() {
+    (void)writeConRes();
+    endResultFiles();
+    gFlagSedim = 0;
+}
+
+}  // namespace
+
 RestartFilesWritten EndSteps() {
     std::snprintf(mc_v2, sizeof mc_v2, "Max time %lf sec.", stime);
     setMessage("Sediment calculation finished");
@@ -570,15 +597,7 @@ RestartFilesWritten EndSteps() {
     logConResWritten(written);
     tscEndTotalChange(log);
     log.close();
-    runTasks.sprintflow();
-    runTasks.writespider();
-    if (FlagInterpolVal > 0) {
-        const int kept = FlagInterpolVal;
-        FlagInterpolVal = 0;
-        runTasks.sprintflow();
-        FlagInterpolVal = kept;
-    }
-    tscBedFracFile();
+    endResultFiles();
     gFlagSedim = 0;
     if (written.failed) setMessage(failure);
     return written;
@@ -621,12 +640,12 @@ void runTransient(const Variant& v) {
         tscProbeLine(v.probeClock);  // T4
         T5Advance();
         moved.keep();
-        if (!T7FlowPass()) return;
+        if (!T7FlowPass()) return endFilesAfterFailure();
         carryContent(moved, account.top);
         T6KeepOld();
         if (v.limitBedKinen) T8LimitBedKinen();
         T9BedSlope();
-        if (!T10Coefficients()) return;
+        if (!T10Coefficients()) return endFilesAfterFailure();
         if (v.bedCells == BedCells::LayerEquation) T10BedCentre();
         if (BedLoadVectorFlag > 0) T11BedLoadCouplings(v.bedCellPassesOn);
         T12TimeTerm();

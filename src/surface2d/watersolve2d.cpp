@@ -15,6 +15,7 @@
 #include "flow3d/state.h"
 #include "sediment/state.h"
 #include "control/log.h"
+#include "control/whole_file.h"
 #include "equations/solve.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -336,6 +337,7 @@ void WaterSolve2D() {
         std::snprintf(mc_v2, sizeof mc_v2, "zvel[2][2][0]: %8.2e", zvel[2][2][0]);
         statusMessage(res);
         if (FlagTFS > 0 && isMultiple(static_cast<double>(PrintResIter), 100.0)) {
+            const IntervalWrites interval("written every 100 passes", Iter);
             std::fflush(log.file());
             flowSteps.sprintflow();
             writekoor();

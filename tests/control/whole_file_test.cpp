@@ -61,6 +61,8 @@ TEST_F(WholeFileTest, WhatEachKindOfFileLeaves) {
         SCOPED_TRACE(c.name);
         for (const char* f : {"x", "x.tmp", "boogie"}) fs::remove_all(f);
         FlagErrorBreak = 0;
+        intervalWrites.clear();  // each case a run of its own
+        keptFilesNamed.clear();
         c.prepare();
         const mode_t mode = modeOf("x");
         EXPECT_EQ(writeNew("x", c.commit), c.outcome);
@@ -76,6 +78,71 @@ TEST_F(WholeFileTest, WhatEachKindOfFileLeaves) {
         EXPECT_EQ(fs::exists("x.tmp"), std::string(c.name) == "no temporary file possible");
     }
     EXPECT_EQ(readFile("boogie"), "x not written after a numerical failure\n");
+}
+
+// The line of a file kept after a numerical failure says what it holds:
+// the state of the pass at which this run replaced it at an interval, what
+// this run wrote otherwise, or nothing new. One line a file, however often
+// the run's end tries it.
+TEST_F(WholeFileTest, KeptFilesNameWhatTheRunWroteBefore) {
+    const struct {
+        const char* name;
+        void (*before)();  // the writes of the run before its failure
+        const char* line;
+    } cases[] = {
+        {"never written", [] {}, "x not written after a numerical failure\n"},
+        {"written at an interval",
+         [] {
+             const IntervalWrites interval("written at the F 53 interval", 200);
+             writeNew("x");
+             writeNew("y");
+         },
+         "x holds the flow of pass 200 of this run (written at the F 53 interval); the files before this run were "
+         "replaced then\n"},
+        {"the last of several writes",
+         [] {
+             for (long pass : {100, 300}) {
+                 const IntervalWrites interval("written every 100 passes", pass);
+                 writeNew("x");
+             }
+         },
+         "x holds the flow of pass 300 of this run (written every 100 passes); the files before this run were "
+         "replaced then\n"},
+        {"written outside an interval", [] { writeNew("x"); },
+         "x holds what this run wrote before its failure; the files before this run were replaced then\n"},
+        {"a write that failed",
+         [] {
+             const IntervalWrites interval("written at the F 53 interval", 200);
+             fs::create_directories("x.tmp/in");
+             writeNew("x");
+             fs::remove_all("x.tmp");
+         },
+         "x not written after a numerical failure\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* f : {"x", "y", "boogie"}) fs::remove_all(f);
+        FlagErrorBreak = 0;
+        intervalWrites.clear();
+        keptFilesNamed.clear();
+        writeFile("x", "old\n");
+        c.before();
+        const std::string held = readFile("x");
+        FlagErrorBreak = 1;
+        EXPECT_EQ(writeNew("x"), FileOutcome::Kept);
+        EXPECT_EQ(writeNew("x"), FileOutcome::Kept);
+        EXPECT_EQ(readFile("x"), held);
+        EXPECT_EQ(readFile("boogie"), c.line);
+    }
+    // A report, written after a failure too, is no file of the run's state.
+    FlagErrorBreak = 0;
+    intervalWrites.clear();
+    {
+        const IntervalWrites interval("written at the F 53 interval", 200);
+        WholeFile report("r", AfterFailure::Write);
+        EXPECT_EQ(report.commit(), FileOutcome::Written);
+    }
+    EXPECT_TRUE(intervalWrites.empty());
 }
 
 // A link to a regular file stays a link: the file it names is replaced,

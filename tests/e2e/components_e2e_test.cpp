@@ -127,52 +127,103 @@ TEST(ComponentsRun, RestartFromCompresPreReadByLetterI) {
     }
 }
 
+// examples/waterquality's control with the edits `edits` (each text, which
+// must be there, replaced by its new text).
+std::string waterqualityControl(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string control = readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality" / "control");
+    for (const auto& [from, to] : edits) {
+        const std::size_t at = control.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) control.replace(at, from.size(), to);
+    }
+    return control;
+}
+
+// The water and the tracer (component 0) of the interior cells of the
+// waterquality flume (21 x 5 x 6) in the Tecplot file `name` of F 48 8: the
+// cell volumes from the columns' bed and surface levels and the layers of
+// G 3, in units of one column's plan area (the areas are equal).
+struct Held {
+    double water = 0.0, tracer = 0.0;
+};
+Held heldIn(const Case& run, const std::string& name) {
+    const int X = 21, Y = 5, Z = 6;
+    const double layer[] = {0.0, 0.0, 0.10, 0.15, 0.20, 0.25, 0.30};  // height share of cell k (G 3)
+    const Tecplot3D tec(run.read(name), X, Y);
+    Held h;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            const double depth = tec.at(i, j, Z + 1, 2) - tec.at(i, j, 1, 2);
+            for (int k = 2; k <= Z; ++k) {
+                h.water += depth * layer[k];
+                h.tracer += tec.at(i, j, k, kFirstExtra + 1) * depth * layer[k];
+            }
+        }
+    return h;
+}
+
+// The numbered Tecplot files of a run (P 10), in their order.
+std::vector<std::string> tecplotFiles(const Case& run) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(run.dir()))
+        if (e.path().filename().string().rfind("tec3_", 0) == 0) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // A time-dependent run of a tracer on a flow that has not converged
 // (examples/waterquality with 12 flow steps of 0.2 s, 3 inner iterations
 // each: the largest continuity defect is 0.9 of a cell's flux): a pulse put
 // in the water near the inflow by a G 18 box in the second step and then
 // left to the flow holds its mass while it travels, 10 steps here (the
-// numbered Tecplot files of every step, F 48 8 with P 10 1; the cell volumes
-// from the columns' bed and surface levels and the layers of G 3). While
-// the centre coefficient was the sum of a cell's own couplings, the flow's
+// numbered Tecplot files of every step, F 48 8 with P 10 1). While the
+// centre coefficient was the sum of a cell's own couplings, the flow's
 // residual took 0.1 % of the pulse in every step.
 TEST(ComponentsRun, PulseKeepsItsMassOnAFlowNotConverged) {
-    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality";
-    std::string control = readFile(example / "control");
-    auto edit = [&control](const std::string& from, const std::string& to) {
-        const std::size_t at = control.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        control.replace(at, from.size(), to);
-    };
-    edit("F 33 1e-20 40\n", "F 33 0.2 3\n");
-    edit("K 1 2000 20\n", "K 1 12 20\nP 10 1\n");
-    edit("Q 2 0 0 -0.05\n", "");  // no decay
-    edit("G 17 1 1 2 5 2 6 0 1.0\n", "G 18 3 4 2 5 2 6 0 1.0 0.1 0.3\n");
     Case run;
-    run.file("control", control).file("koordina", readFile(example / "koordina"));
+    run.file("control", waterqualityControl({{"F 33 1e-20 40\n", "F 33 0.2 3\n"},
+                                             {"K 1 2000 20\n", "K 1 12 20\nP 10 1\n"},
+                                             {"Q 2 0 0 -0.05\n", ""},  // no decay
+                                             {"G 17 1 1 2 5 2 6 0 1.0\n", "G 18 3 4 2 5 2 6 0 1.0 0.1 0.3\n"}}))
+        .file("koordina", readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality" / "koordina"));
     ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
     // The flow's 13 files, one per step of the components (12) and the
     // final one of M: the pulse is free from the third of the components'.
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(run.dir()))
-        if (e.path().filename().string().rfind("tec3_", 0) == 0) files.push_back(e.path().filename().string());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = tecplotFiles(run);
     ASSERT_EQ(files.size(), 26u);
-    const int X = 21, Y = 5, Z = 6;
-    const double layer[] = {0.0, 0.0, 0.10, 0.15, 0.20, 0.25, 0.30};  // height share of cell k (G 3)
-    auto held = [&](const std::string& name) {
-        const Tecplot3D tec(run.read(name), X, Y);
-        double m = 0.0;
-        for (int i = 2; i <= X; ++i)
-            for (int j = 2; j <= Y; ++j) {
-                const double depth = tec.at(i, j, Z + 1, 2) - tec.at(i, j, 1, 2);  // equal plan areas
-                for (int k = 2; k <= Z; ++k) m += tec.at(i, j, k, kFirstExtra + 1) * depth * layer[k];
-            }
-        return m;
-    };
-    const double released = held(files[15]), last = held(files[25]);
+    const double released = heldIn(run, files[15]).tracer, last = heldIn(run, files[25]).tracer;
     ASSERT_GT(released, 0.1);
     EXPECT_NEAR(last / released, 1.0, 1e-5);
+}
+
+// A tracer in the water when the time steps of a later W raise the
+// downstream level from 0.5 to 0.8 m (5 steps of 1 s): the surface moves
+// after every step (F 36 2) or every step but the last (F 36 0, K 1's
+// second value 1), the water grows by some 9 %, and each cell's content
+// goes into its new volume: the tracer keeps its mass (the Tecplot files
+// hold six digits) where it grew with the water before.
+TEST(ComponentsRun, TracerCarriedOverTheSurfaceMovesOfALaterFlow) {
+    for (const char* mode : {"F 36 2\n", "F 36 0\n"}) {
+        SCOPED_TRACE(mode);
+        Case run;
+        run.file("control", waterqualityControl({{"F 2 WQM\n", std::string("F 2 WQWM\n") + mode},
+                                                 {"F 33 1e-20 40\n", "F 33 1 3\n"},
+                                                 {"K 1 2000 20\n", "K 1 5 1\nP 10 1\n"},
+                                                 {"Q 2 0 0 -0.05\n", ""},
+                                                 {"G 17 1 1 2 5 2 6 0 1.0\n", "G 18 1 1 2 5 2 6 0 1.0\n"}}))
+            .file("koordina",
+                  readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality" / "koordina"))
+            .file("timei", "I 0 1.0 1.0 -1 0.5\nI 5 1.0 1.0 -1 0.8\nI 100 1.0 1.0 -1 0.8\n");
+        ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+        // The first W's 6 files (its start and 5 steps), Q's 5 steps, the
+        // second W's 5 steps, M's.
+        const std::vector<std::string> files = tecplotFiles(run);
+        ASSERT_EQ(files.size(), 18u);
+        const Held before = heldIn(run, files[11]), after = heldIn(run, files[16]);
+        ASSERT_GT(before.tracer, 1.0);
+        EXPECT_GT(after.water / before.water, 1.05);
+        EXPECT_NEAR(after.tracer / before.tracer, 1.0, 1e-6);
+    }
 }
 
 }  // namespace

@@ -330,6 +330,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Time steps continued from a converged flow (examples/transient's flume
+// converged under F 36 0 and its series unchanged) under each pressure-based
+// surface mode, by the flow's own run and by the transient morphology road:
+// F 36 2 stays on the flow; F 36 3, whose first step leaves a largest
+// residual of 2.2e4, ends there with status 3 on both roads. On the
+// morphology road it ran on behind status 0 (a residual above 1e4 in every
+// step, the surface from 1.10 m upstream to 0.15 m at the outlet).
+// ---------------------------------------------------------------------------
+TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
+    const struct {
+        const char* name;
+        const char* extra;
+        bool morphology;
+        int status;
+    } cases[] = {
+        {"flow_f36_2", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 2\n", false, kNormalEnd},
+        {"flow_f36_3", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 3\n", false, 3},
+        {"morphology_f36_2", "F 2 XRISM\nF 36 2\n", true, kNormalEnd},
+        {"morphology_f36_3", "F 2 XRISM\nF 36 3\n", true, 3},
+    };
+    std::string steady = exampleFile("transient", "control");
+    for (const char* line : {"F 2 WISM\n", "F 33 60 10\n", "F 37 1\n", "K 1 20 1000\n"}) {
+        const std::size_t at = steady.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        steady.erase(at, std::string(line).size());
+    }
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Case c;
+        c.file("control", steady + "F 2 WM\nK 1 3000 20\n").file("koordina", exampleFile("transient", "koordina"));
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos);
+        const std::string converged = c.read("koosurf");
+        if (t.morphology) {
+            c.file("control", exampleFile("transient", "control") + t.extra);
+            c.file("timei", exampleFile("transient", "timei"));
+        } else {
+            c.file("control", steady + t.extra);
+        }
+        EXPECT_EQ(c.run(), t.status) << c.boogie();
+        if (t.status == kNormalEnd) {
+            // The surface (the last number of each koosurf line) within 1 cm,
+            // where no bed moves under it.
+            if (t.morphology) continue;
+            std::istringstream was(converged), now(c.read("koosurf"));
+            std::string a, b;
+            int lines = 0;
+            while (std::getline(was, a) && std::getline(now, b)) {
+                const double za = std::stod(a.substr(a.find_last_of(' ') + 1));
+                const double zb = std::stod(b.substr(b.find_last_of(' ') + 1));
+                EXPECT_NEAR(zb, za, 0.01) << a;
+                ++lines;
+            }
+            EXPECT_EQ(lines, 21 * 5);
+            continue;
+        }
+        EXPECT_NE(c.boogie().find("Error, time step 1 left a largest residual of 2.2"), std::string::npos)
+            << c.boogie();
+        EXPECT_EQ(lastLineOf(c.boogie()), "Run ended after a numerical failure: Solution diverged");
+        EXPECT_EQ(c.read("koosurf"), converged);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The transient free surface (F 36 1) stores in its water columns what the
 // faces do not balance only in a time-dependent run: without a time step
 // nothing moves the surface, and a run under it that let its sections lose

@@ -44,6 +44,7 @@ TEST_P(KeptFiles, LeaveWhatTheRunStartedFrom) {
     const fs::path ex = fs::path(QUIRD_SOURCE_DIR) / "examples" / p.example;
     Case c;
     c.file("control", readFile(ex / "control")).file("koordina", readFile(ex / "koordina"));
+    if (fs::exists(ex / "timei")) c.file("timei", readFile(ex / "timei"));
     std::vector<std::string> before;
     if (p.runFirst) {
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
@@ -79,6 +80,9 @@ TEST_P(KeptFiles, LeaveWhatTheRunStartedFrom) {
 }
 
 const char* kUnrelaxed = "F 2 XRWM\nK 3 1 1 1 1 1 1\n";
+// The same under a moving surface, result, koosurf and xcyc written every 5 passes.
+const char* kUnrelaxedIntervals = "F 2 XRWM\nK 3 1 1 1 1 1 1\nF 36 2\nF 53 100 5 1 1\n";
+const char* kTransientUnrelaxed = "F 2 XRISM\nK 3 1 1 1 1 1 1\n";
 const char* kComponentsRun = "F 2 WISM\nF 50 2\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"unrelaxed_restart", "sediment", true, kUnrelaxed, nothing, 3,
                  "Run ended after a numerical failure: Solution diverged", nullptr,
                  {"result", "koosurf", "xcyc"}, {}, {}, "\nresult not written after a numerical failure\n"},
+        // Diverged after it replaced its result and grid files at the F 53
+        // interval: the end lines say which pass the files hold.
+        KeptCase{"unrelaxed_after_interval_writes", "sediment", true, kUnrelaxedIntervals, nothing, 3,
+                 "Run ended after a numerical failure: Solution diverged", nullptr, {}, {}, {},
+                 "\nSolution diverged\n"
+                 "result holds the flow of pass 10 of this run (written at the F 53 interval); the files before "
+                 "this run were replaced then\n"
+                 "koosurf holds the flow of pass 10 of this run (written at the F 53 interval); the files before "
+                 "this run were replaced then\n"
+                 "xcyc holds the flow of pass 10 of this run (written at the F 53 interval); the files before this "
+                 "run were replaced then\n"
+                 "Run ended after a numerical failure"},
+        // A transient morphology run whose flow diverges in a time step: every
+        // end file stays, each with its line.
+        KeptCase{"transient_sediment_diverged", "transient", true, kTransientUnrelaxed, nothing, 3,
+                 "Run ended after a numerical failure: Solution diverged", nullptr,
+                 {"result", "koosurf", "xcyc", "conres.new", "fracres.new", "bedfrac.new"}, {}, {},
+                 "\nSolution diverged\n"
+                 "conres.new not written after a numerical failure\n"
+                 "fracres.new not written after a numerical failure\n"
+                 "koosurf not written after a numerical failure\n"
+                 "result not written after a numerical failure\n"
+                 "xcyc not written after a numerical failure\n"
+                 "bedfrac.new not written after a numerical failure\n"
+                 "Run ended after a numerical failure"},
         // A quasi-steady run with components leaves its whole restart state.
         KeptCase{"components_beside_the_sediment", "sediment", false, kComponentsRun, nothing, kNormalEnd,
                  "Total change in bed levels: -8.379192e-02 qubic meters", nullptr, {},

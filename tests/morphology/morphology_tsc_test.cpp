@@ -218,7 +218,7 @@ TEST_F(TscDriver, HydrostaticModesAndTheStepCount) {
     }
 }
 
-TEST_F(TscDriver, FailureReturnsAtOnceWithoutEndFiles) {
+TEST_F(TscDriver, FailureEndsTheStepsAndKeepsTheEndFiles) {
     // The flow pass fails, the flow comes back not finite without a failure
     // of its own, the coefficients fail.
     for (int where : {1, 2, 3}) {
@@ -243,9 +243,11 @@ TEST_F(TscDriver, FailureReturnsAtOnceWithoutEndFiles) {
         }
         EXPECT_EQ(run(), kNoExit);
         EXPECT_EQ(global_iter, 1);
-        EXPECT_EQ(calls.sprintflow, 0);
-        EXPECT_EQ(calls.writespider, 0);
-        EXPECT_EQ(gFlagSedim, 1);
+        // The end files are tried: each restart file keeps what it held
+        // (none here).
+        EXPECT_EQ(calls.sprintflow, 1);
+        EXPECT_EQ(calls.writespider, 1);
+        EXPECT_EQ(gFlagSedim, 0);
         EXPECT_FALSE(std::filesystem::exists("conres.new"));
         EXPECT_FALSE(contains(log(), "conres.t"));
         if (where == 2) {

@@ -64,6 +64,8 @@ protected:
         std::filesystem::remove("boogie");
         FlagErrorBreak = 0;
         FailureMessage[0] = '\0';
+        intervalWrites.clear();  // each a run of its own: none of its files written before
+        keptFilesNamed.clear();
     }
     void clearState(double v = kUnset) const {
         for (int l = 0; l <= lnumber; ++l)

@@ -185,7 +185,6 @@ const std::map<int, std::string> kLines = {
     {21, "Negative discharge on D data set\n"},
     {22, "Could not read the discharges on D data set\n"},
     {23, "Fewer points than the count of the O data set\n"},
-    {24, "More numbers than the data set takes\n"},
     {25, "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n"},
 };
 
@@ -200,8 +199,10 @@ const std::vector<Fault> kFaults = {
     {"unknown_point_letter", [] {}, "", "O 0 1\nx 1 1 1\n", 5},
     {"size_index_above_lnumber", [] {}, "", "O 0 1\nc 1 1 1 3\n", 6},
     {"fiftieth_print_record", [] {}, "", repeated("O 0 0\n", 50), 7},
-    {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8},
-    {"negative_time_on_M", [] {}, "", "M -1 1\n", 8},
+    {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8, "the record holds 4 of its 5 numbers t Qin Qout Hin Hout"},
+    {"short_I_before_a_comment", [] {}, "", "I 3600 80.0 -1 -1  # gauge\n", 8,
+     "the record holds 4 of its 5 numbers t Qin Qout Hin Hout, then the text #"},
+    {"negative_time_on_M", [] {}, "", "M -1 1\n", 8, "the time -1 is negative"},
     {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 19},
     {"I_earlier_than_the_one_before", [] {}, "", "I 5 1 1 1 1\nI 4 1 1 1 1\n", 9},
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
@@ -235,19 +236,11 @@ const std::vector<Fault> kFaults = {
      "x where discharge 3 of 10 stands"},
     {"word_where_a_concentration_stands", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 abc 0.1\n", 10, "abc where concentration 1 of 2 stands"},
-    {"word_where_the_inflow_stands", [] {}, "", "I 0 high 1 1 1\n", 8, "high where number 2 of 5 stands"},
-    // Numbers outside the records: behind the last field of a record, or a record without its letter.
-    {"number_behind_the_concentrations", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
-     "I 0 1 1 1 1 0.1 0.2 7\n", 24, "7 stands behind its t Qin Qout Hin Hout c1 c2"},
-    {"fields_of_options_that_are_off", [] {}, "", "I 0 1 1 1 1 12.5 0.1 3 0.5 1\n", 24,
-     "12.5 stands behind its t Qin Qout Hin Hout"},
-    {"eleven_discharges_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 10 11\n", 24,
-     "11 stands behind its t q1 ... q10"},
-    {"number_behind_the_points", [] {}, "", "O 0 1\nu 2 2 2 5\n", 24, "5 stands behind its t n, then n points"},
+    {"word_where_the_inflow_stands", [] {}, "", "I 0 high 1 1 1\n", 8,
+     "the record holds 1 of its 5 numbers t Qin Qout Hin Hout, then the text high"},
+    // A line of numbers alone outside the records: a record without its letter.
     {"record_without_its_letter", [] {}, "", "I 0 1 1 1 1\n600 1 1 1 1\n", 25, "600"},
-    {"record_with_another_letter", [] {}, "", "I 0 1 1 1 1\nX 600 1 1 1 1\n", 25, "600"},
-    {"number_in_a_comment", [] {}, "", "flow of the flume, rev. 2\nI 0 1 1 1 1\n", 25, "2"},
-    {"signed_number_without_a_letter", [] {}, "", "I 0 1 1 1 1\n  -.5\n", 25, "-.5"},
+    {"two_numbers_without_a_letter", [] {}, "", "I 0 1 1 1 1\n  -.5 2\n", 25, "-.5"},
 };
 
 class TimeiFault : public Timei, public ::testing::WithParamInterface<Fault> {};
@@ -302,6 +295,59 @@ TEST_F(Timei, RefusedNumberShowsItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers between the records that no record takes are passed over, counted
+// in one line each: behind a record on its line (the columns of an option
+// that is off), or in the text of a comment. The series is read as without them.
+struct Passed {
+    const char* name;
+    std::function<void()> options;
+    std::string timei;
+    std::string warning;  // the whole log
+};
+void PrintTo(const Passed& p, std::ostream* os) { *os << p.name; }
+
+class TimeiPassedOver : public Timei, public ::testing::WithParamInterface<Passed> {};
+
+TEST_P(TimeiPassedOver, ReadAsWithoutThemAndNamed) {
+    const Passed& p = GetParam();
+    p.options();
+    EXPECT_EQ(readTimei(p.timei), 0);
+    EXPECT_EQ(readFile("boogie"), p.warning);
+    EXPECT_EQ(TimeInNo, 2);
+    EXPECT_EQ(TimeInTime[1], 600.0);
+    EXPECT_EQ(QDinn[1][0], 2.0);
+}
+
+const std::string kBehind = "Warning, timei: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeiPassedOver,
+    ::testing::Values(
+        Passed{"number_behind_the_concentrations", [] { FlagTSC = 1; }, "I 0 1 1 1 1 0.1 0.2 7\nI 600 2 1 1 1 0.1 0.2\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '7' "
+                         "behind I t Qin Qout Hin Hout c1 c2 on line 1: I 0 1 1 1 1 0.1 0.2 7\n"},
+        Passed{"fields_of_options_that_are_off", [] {}, "I 0 1 1 1 1 12.5 0.1 3 0.5 1\nI 600 2 1 1 1 12.5\n",
+               kBehind + "6 numbers behind records passed over (more than the records take in this run), the first: "
+                         "'12.5' behind I t Qin Qout Hin Hout on line 1: I 0 1 1 1 1 12.5 0.1 3 0.5 1\n"},
+        Passed{"eleven_discharges_on_D", [] {},
+               "I 0 1 1 1 1\nI 600 2 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 10 11\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '11' "
+                         "behind D t q1 ... q10 on line 3: D 0 1 2 3 4 5 6 7 8 9 10 11\n"},
+        Passed{"number_behind_the_points", [] {}, "I 0 1 1 1 1\nI 600 2 1 1 1\nO 0 1\nu 2 2 2 5\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '5' "
+                         "behind O t n, then n points on line 4: u 2 2 2 5\n"},
+        Passed{"numbers_in_comments", [] {}, "flow of the flume, rev. 2\nI 0 1 1 1 1\n# gauge 7, survey of 2003\nI 600 2 1 1 1\n",
+               kBehind + "3 numbers in comments passed over, the first: '2' on line 1: flow of the flume, rev. 2\n"},
+        Passed{"a_record_with_another_letter", [] {}, "I 0 1 1 1 1\nX 600 1 1 1 1\nI 600 2 1 1 1\n",
+               kBehind + "5 numbers in comments passed over, the first: '600' on line 2: X 600 1 1 1 1\n"},
+        Passed{"one_number_alone", [] {}, "I 0 1 1 1 1\n  -.5\nI 600 2 1 1 1\n",
+               kBehind + "1 number in comments passed over, the first: '-.5' on line 2:   -.5\n"},
+        Passed{"both", [] {}, "run 3\nI 0 1 1 1 1 0.5\nI 600 2 1 1 1\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: "
+                         "'0.5' behind I t Qin Qout Hin Hout on line 2: I 0 1 1 1 1 0.5\n" +
+                   kBehind + "1 number in comments passed over, the first: '3' on line 1: run 3\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Limits, precedence and what a record keeps.

@@ -83,8 +83,7 @@ public:
     explicit TimeiReader(FILE* fp)
         : fp_(fp),
           irradiation_(anyTermOf({42, 132, 151, 152, 161, 162, 272, 281, 282, 6100})),
-          airTemperature_(anyTermOf({1060})),
-          planeK_(depthAveragedRoad() ? 0 : 1) {}
+          airTemperature_(anyTermOf({1060})) {}
 
     // Reads the record of `letter`; returns its error code, 0 when it is sound.
     int record(int letter) {
@@ -332,8 +331,10 @@ private:
 
     // The points of a probe record; the first faulty point ends the record
     // unstored and gives its code. A point names a cell (i, j, k from 1: the
-    // boundary cells 1 included, on the depth-averaged flow k 0 its plane)
-    // or, for z, a node (from 1); index 0 names neither.
+    // boundary cells 1 included) or, for z, a node (from 1); index 0 names
+    // the slot before them: the plane of the depth-averaged flow (k 0), the
+    // target bed of a node column (z i j 0), the bed reference concentration
+    // (c i j 0 l), a section (Q i 0 0: j and k are not used).
     int points(TimePrintRecord& t) {
         static constexpr char kLetters[] = "uwfkedztqQLcvp";
         for (int p = 0; p < t.count; ++p) {
@@ -351,15 +352,14 @@ private:
                 noteWord(kIndex[indices], 1, 1);
             }
             read = read && indices == 3;
-            const int lowK = letter == 'z' ? 1 : planeK_;
             int code = 0;
-            if (!read || i < 1 || j < 1 || k < lowK || i > xnumber || j > ynumber || k > znumber) {
+            if (!read || i < 0 || j < 0 || k < 0 || i > xnumber || j > ynumber || k > znumber) {
                 code = 4;
                 if (read)
                     detail_ = std::string(1, letter) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
-                              std::to_string(k) + " names no " + (letter == 'z' ? "node" : "cell") + ": i 1 to " +
-                              std::to_string(xnumber) + ", j 1 to " + std::to_string(ynumber) + ", k " +
-                              std::to_string(lowK) + " to " + std::to_string(znumber);
+                              std::to_string(k) + " names no " + (letter == 'z' ? "node" : "cell") + ": i 0 to " +
+                              std::to_string(xnumber) + ", j 0 to " + std::to_string(ynumber) + ", k 0 to " +
+                              std::to_string(znumber);
             } else if (letter == 0 || !std::strchr(kLetters, letter))
                 code = 5;
             if (letter == 'c' && (!readInt(fp_, index) || index < 0 || index > lnumber)) code = 6;
@@ -379,7 +379,6 @@ private:
     FILE* fp_;
     const bool irradiation_;     // a water-quality term needs the irradiation series
     const bool airTemperature_;  // a water-quality term needs the air temperature
-    const int planeK_;           // the lowest level k of a cell a probe may name
     int discharges_ = 0;         // D records read
     std::string detail_;         // the reason of the last record's fault
     std::string shape_;          // the fields of the last record read whole

@@ -192,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Error in timei file: A number without the letter of a record (D, I, J, M, O or P; a comment holds no "
                    "number): 600"}},
         InputFile{"timei_record_of_another_letter", "transient", {kShortTransient}, "",
-                  {{"timei", kTimeiFirst + "X 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 1,
-                  "The faulty data set: X 600 1.0 1.0 -1 -1 0.0004 0.0008 on line 2 of timei"},
+                  {{"timei", kTimeiFirst + "X 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 0, "Total change in bed levels: ",
+                  {"Warning, timei: 7 numbers in comments passed over, the first: '600' on line 2: X 600 1.0 1.0 -1 -1 "
+                   "0.0004 0.0008"}},
         InputFile{"timei_capital_in_a_comment", "transient", {kShortTransient}, "",
                   {{"timei", "Inflow series (kg/m3)\n" + kTimeiFirst + "foo bar\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {},
                   1, "The faulty data set: I on line 1 of timei"},  // the capital of "Inflow" begins a record
@@ -201,13 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"timei", "inflow series, volume fractions\n" + kTimeiFirst + "foo bar\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}},
                   {}, 0, "Total change in bed levels: "},
         InputFile{"timei_third_concentration", "transient", {kShortTransient}, "",
-                  {{"timei", "I 0 1.0 1.0 -1 -1 0.0001 0.0002 7\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 1,
-                  "The faulty data set: I on line 1 of timei",
-                  {"Error in timei file: More numbers than the data set takes: 7 stands behind its t Qin Qout Hin Hout c1 c2"}},
+                  {{"timei", "I 0 1.0 1.0 -1 -1 0.0001 0.0002 7\nI 600 1.0 1.0 -1 -1 0.0004 0.0008\n"}}, {}, 0,
+                  "Total change in bed levels: ",
+                  {"Warning, timei: 1 number behind records passed over (more than the records take in this run), the "
+                   "first: '7' behind I t Qin Qout Hin Hout c1 c2 on line 1: I 0 1.0 1.0 -1 -1 0.0001 0.0002 7"}},
         InputFile{"timei_D_of_eleven_discharges", "transient", {kShortTransient}, "",
-                  {{"timei", kTimeiFirst + "D 0 1.0 1.0 0 0 0 0 0 0 0 0 1.0\n"}}, {}, 1,
-                  "The faulty data set: D on line 2 of timei",
-                  {"Error in timei file: More numbers than the data set takes: 1.0 stands behind its t q1 ... q10"}},
+                  {{"timei", kTimeiFirst + "D 0 1.0 1.0 0 0 0 0 0 0 0 0 1.0\n"}}, {}, 0, "Total change in bed levels: ",
+                  {"Warning, timei: 1 number behind records passed over (more than the records take in this run), the "
+                   "first: '1.0' behind D t q1 ... q10 on line 2: D 0 1.0 1.0 0 0 0 0 0 0 0 0 1.0"}},
         InputFile{"timei_word_among_the_discharges", "transient", {kShortTransient}, "",
                   {{"timei", kTimeiFirst + "D 0 1.0 1.0 0 x 0 0 0 0 0 0\n"}}, {}, 1,
                   "The faulty data set: D on line 2 of timei",
@@ -216,17 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"timei", "I 0 1.0 1.0 -1 -1 abc 0.0002\n"}}, {}, 1, "The faulty data set: I on line 1 of timei",
                   {"Error in timei file: Could not read sufficient inflow concentrations on I data set: abc where "
                    "concentration 1 of 2 stands"}},
-        // timei probes: cells and nodes from 1 (the boundary cell 1 included), never 0.
+        // timei probes: cells and nodes from 1 (the boundary cell 1 included); index 0 the slot before them.
         InputFile{"timei_probes_from_1", "transient", {kShortTransient}, "",
                   {{"timei", kTimeiFirst + "O 0 3\nu 3 3 2\nz 3 1 1\nc 1 3 3 1\n"}}, {}, 0, "Total change in bed levels: "},
-        InputFile{"timei_probe_at_i_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nu 0 3 2\n"}},
-                  {}, 1, "The faulty data set: O on line 2 of timei",
-                  {"Error in timei file: Invalid cell index: u 0 3 2 names no cell: i 1 to 21, j 1 to 5, k 1 to 6"}},
-        InputFile{"timei_probe_at_k_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nu 3 3 0\n"}},
-                  {}, 1, "The faulty data set: O on line 2 of timei"},
-        InputFile{"timei_node_at_j_0", "transient", {kShortTransient}, "", {{"timei", kTimeiFirst + "O 0 1\nz 3 0 1\n"}},
-                  {}, 1, "The faulty data set: O on line 2 of timei",
-                  {"Error in timei file: Invalid cell index: z 3 0 1 names no node: i 1 to 21, j 1 to 5, k 1 to 6"}},
+        InputFile{"timei_probes_at_index_0", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "O 0 3\nz 3 3 0\nc 3 3 0 1\nu 0 3 2\n"}}, {}, 0, "Total change in bed levels: "},
+        InputFile{"timei_probe_at_i_minus_1", "transient", {kShortTransient}, "",
+                  {{"timei", kTimeiFirst + "O 0 1\nu -1 3 2\n"}}, {}, 1, "The faulty data set: O on line 2 of timei",
+                  {"Error in timei file: Invalid cell index: u -1 3 2 names no cell: i 0 to 21, j 0 to 5, k 0 to 6"}},
         InputFile{"timei_fewer_probes_than_counted", "transient", {kShortTransient}, "",
                   {{"timei", kTimeiFirst + "O 0 2\nu 3 3 2\n"}}, {}, 1, "The faulty data set: O on line 2 of timei",
                   {"Error in timei file: Fewer points than the count of the O data set: 1 of its 2"}},

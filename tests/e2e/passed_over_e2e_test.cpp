@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Twins{"unit_behind_a_number", "flume", {{kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5m"}}},
               {{kShortFlume}}, kNormalEnd, "Warning, W 1: 'm' behind the number 0.5 passed over"},
+        Twins{"two_data_sets_on_a_line", "flume", {{{"K 1 2000 20\nK 2 0 1", "K 1 3 20 K 2 0 1 K 9 y"}}},
+              {{kShortFlume}, "K 9 N\n"}, kNormalEnd, "Warning, K 9: 'y' is not Y: SIMPLEC"},
         Twins{"comment_behind_the_option_letters", "flume", {{kShortFlume}, "F 7 C    closed ends\n"},
               {{kShortFlume}, "F 7 C\n"}, kNormalEnd, "Warning, F 7: 'closed ends' is no option letter, passed over"},
         Twins{"K9_lower_case", "flume", {{kShortFlume}, "K 9 y\n"}, {{kShortFlume}, "K 9 N\n"}, kNormalEnd,
@@ -145,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
               {{kShortFlume}, kSteps, kFlumeSeries}, kNormalEnd,
               "Warning, timei: 4 numbers behind records passed over (more than the records take in this run), the "
               "first: '0.001' behind I t Qin Qout Hin Hout on line 1: I 0 1.0 1.0 -1 -1 0.001 0.002"},
+        // Records several to a line, as the reader reads a stream: no warning, the same run.
+        Twins{"two_records_on_a_line", "flume", {{kShortFlume}, kSteps, "I 0 1.0 1.0 -1 -1  I 10 1.0 1.0 -1 -1\n"},
+              {{kShortFlume}, kSteps, kFlumeSeries}, kNormalEnd, "TurbulenceModel = 0"},
         Twins{"levels_under_a_rigid_lid", "flume", {{kShortFlume}, kSteps + "F 36 4\n", "I 0 1.0 1.0 0.53 0.5\n"},
               {{kShortFlume}, kSteps + "F 36 4\n", "I 0 1.0 1.0 -1 -1\n"}, kNormalEnd,
               "Warning, timei: its water levels are passed over: they need a surface that moves, F 36 0 (with K 1's "

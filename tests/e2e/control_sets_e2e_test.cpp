@@ -428,7 +428,7 @@ std::string flumeWith(const std::string& more) { return example("flume", "contro
 const std::vector<CodeCase>& codeCases() {
     static const std::vector<CodeCase> cases = {
         {0, [](Case& c) { c.file("control", flumeWith("F 2 A\n")); }, {}, ""},
-        {1, [](Case& c) { c.file("control", flumeWith("K 9 X\n")); }, {}, "Error for K 9 in control"},
+        {1, [](Case& c) { c.file("control", flumeWith("K 3 6 0.8 0.8 0.2 0.5 0.5\n")); }, {}, "Input error for K 3 in control"},
         // The vertical-grid change has no run letter.
         {2, {}, [] {
              xnumber = 6, ynumber = 5, znumber = 29, lnumber = 1;

@@ -31,6 +31,8 @@ void endIfGridGeneratorLetter();
 // where the road has no such term (the depth-averaged flow, F 44 1): one
 // line in `boogie` each, naming them; the run goes on without them.
 void noteUnusedZoneFiles();
+// One warning for each setting that does nothing on the run's road.
+void noteSettingsWithoutEffect();
 
 // True when one of the characters of the run string that the driver looks
 // at (the first ten) is a run letter; the others do nothing (a comment may

@@ -242,6 +242,7 @@ int quirdMain() {
     }
     // The default grid is formed (and `geodata` checked) before any file is written.
     const std::string grid = koordina == InputState::Absent ? defaultGrid() : std::string();
+    defaultGridFromGeodata = koordina == InputState::Absent && inputState("geodata") != InputState::Absent;
     if (control != InputState::Readable) {
         defaultControlPending = true;  // a control cut by a failed write goes as well
         writeControlMin();
@@ -262,6 +263,10 @@ bool startupSequence() {
     endIfGridGeneratorLetter();
     checkRunString();
     noteUnusedZoneFiles();
+    noteSettingsWithoutEffect();
+    if (defaultGridFromGeodata)
+        logf("Warning, geodata: the default koordina spans the extent of its points with a flat bed at 0 m; the "
+             "levels of the points are not used (F 129 interpolates them onto the grid)\n");
     checkZoneFiles();
     // The plan cells before any geometry is built from them (the initial
     // state measures its cross-sections on them).

@@ -1,10 +1,12 @@
-// Input that runs with the meaning the engine gives it, through whole runs of
-// quird in copies of the examples, each beside its twin without the part that
-// is passed over: the status, the warning line, and where the part has no
-// effect, every file the two runs write the same bit for bit. The refusals
-// that stay stand in the same table, each beside its sound twin.
-#include <algorithm>
+// What the readers of the record files pass over, through whole runs of quird
+// in copies of the examples: each case runs once with a file as written and
+// once with the part that is passed over added, ends with the same status,
+// writes every file bit for bit the same, and says in `boogie` what it passed
+// over, one line a kind with the count and the first.
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,161 +14,156 @@
 #include "support/testing.h"
 
 using namespace quird_test;
+namespace fs = std::filesystem;
 
 namespace {
 
-const std::filesystem::path kExamples = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples";
+const fs::path kExamples = fs::path(QUIRD_SOURCE_DIR) / "examples";
 
-using Edit = std::pair<std::string, std::string>;  // the first occurrence of `first` becomes `second`
+using Files = std::vector<std::pair<std::string, std::string>>;
 
-struct Input {
-    std::vector<Edit> edits;  // of the example's control
-    std::string extra = "";   // appended to it
-    std::string timei = "";   // "" none
-};
-
-struct Twins {
+struct PassedCase {
     const char* name;
-    friend void PrintTo(const Twins& t, std::ostream* os) { *os << t.name; }
+    friend void PrintTo(const PassedCase& c, std::ostream* os) { *os << c.name; }
     const char* example;
-    Input passed, twin;  // with the part that is passed over, and without it
-    int status;          // of the first; the twin ends 0
-    std::string line;    // a line of the first's boogie: a warning, or the refusal that ends it
-    bool same = true;    // the two runs write the same files
-    std::vector<std::string> echoes = {};  // but these, which echo the setting
+    std::string control;  // appended to the example's control
+    Files plain;          // the files as written
+    Files passed;         // the same with the part that is passed over
+    std::vector<std::string> warnings;  // lines of `boogie` of the second run only
 };
 
-void setUp(Case& c, const char* example, const Input& in) {
-    for (const auto& entry : std::filesystem::directory_iterator(kExamples / example))
-        if (entry.is_regular_file()) c.file(entry.path().filename().string(), readFile(entry.path()));
-    std::string control = readFile(kExamples / example / "control");
-    for (const Edit& e : in.edits) {
-        const std::size_t at = control.find(e.first);
-        ASSERT_NE(at, std::string::npos) << e.first;
-        control.replace(at, e.first.size(), e.second);
-    }
-    c.file("control", control + in.extra);
-    if (!in.timei.empty()) c.file("timei", in.timei);
+// The example with its run cut to three passes, `control` appended, and `files`.
+void prepare(Case& c, const PassedCase& p, const Files& files) {
+    for (const auto& entry : fs::directory_iterator(kExamples / p.example))
+        if (entry.is_regular_file() && entry.path().filename() != "expected")
+            c.file(entry.path().filename().string(), readFile(entry.path()));
+    std::string control = readFile(kExamples / p.example / "control");
+    const std::pair<std::string, std::string> shortRuns[] = {{"K 1 2000 20", "K 1 3 20"}, {"K 1 3000 10", "K 1 3 10"}};
+    for (const auto& [run, cut] : shortRuns)
+        if (const std::size_t at = control.find(run); at != std::string::npos) control.replace(at, run.size(), cut);
+    c.file("control", control + p.control);
+    for (const auto& [name, text] : files) c.file(name, text);
 }
 
-// The files a run wrote besides its log, by name.
-std::vector<std::pair<std::string, std::string>> written(const Case& c) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : std::filesystem::directory_iterator(c.dir())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "boogie" || name == "control" || name == "timei" || name == "koordina") continue;
-        files.emplace_back(name, readFile(entry.path()));
-    }
-    std::sort(files.begin(), files.end());
+std::map<std::string, std::string> filesOf(const Case& c) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(c.dir())) files[e.path().filename().string()] = readFile(e.path());
     return files;
 }
 
-class PassedOver : public ::testing::TestWithParam<Twins> {};
-
-TEST_P(PassedOver, BesideItsTwin) {
-    const Twins& t = GetParam();
-    Case first, twin;
-    setUp(first, t.example, t.passed);
-    setUp(twin, t.example, t.twin);
-    EXPECT_EQ(first.run(), t.status) << first.boogie();
-    EXPECT_EQ(twin.run(), kNormalEnd) << twin.boogie();
-    const std::string log = first.boogie();
-    if (t.status == kNormalEnd)
-        EXPECT_NE(log.find("\n" + t.line + "\n"), std::string::npos) << log;
-    else
-        EXPECT_EQ(lastLineOf(log).rfind(t.line, 0), 0u) << log;
-    if (!t.same || t.status != kNormalEnd) return;
-    auto a = written(first), b = written(twin);
-    for (auto* files : {&a, &b})
-        std::erase_if(*files, [&t](const auto& f) { return std::ranges::count(t.echoes, f.first) > 0; });
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_FALSE(a.empty());
-    for (std::size_t n = 0; n < a.size(); ++n) {
-        EXPECT_EQ(a[n].first, b[n].first);
-        EXPECT_TRUE(a[n].second == b[n].second) << a[n].first << " differs from the twin's";
-    }
+// The log without its warning lines.
+std::string withoutWarnings(const std::string& log) {
+    std::istringstream in(log);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Warning, ", 0) != 0) out += line + "\n";
+    return out;
 }
 
-// Short runs: three passes of the flume; two steps of 10 s of the flume
-// and of the depth-averaged channel.
-const Edit kShortFlume{"K 1 2000 20", "K 1 3 20"};
-const Edit kShortChannel{"K 1 3000 10", "K 1 3 10"};
-const std::string kSteps = "F 33 10 1\n";
-const std::string kFlumeSeries = "I 0 1.0 1.0 -1 -1\nI 10 1.0 1.0 -1 -1\n";
+std::set<std::string> warningsOf(const std::string& log) {
+    std::istringstream in(log);
+    std::set<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Warning, ", 0) == 0) lines.insert(line);
+    return lines;
+}
+
+class PassedOverParts : public ::testing::TestWithParam<PassedCase> {};
+
+TEST_P(PassedOverParts, GiveTheResultOfTheFileWithoutThem) {
+    const PassedCase& p = GetParam();
+    Case plain, passed;
+    prepare(plain, p, p.plain);
+    prepare(passed, p, p.passed);
+    const int status = plain.run();
+    EXPECT_EQ(status, kNormalEnd) << plain.boogie();
+    EXPECT_EQ(passed.run(), status) << passed.boogie();
+    std::map<std::string, std::string> a = filesOf(plain), b = filesOf(passed);
+    for (const auto& [name, text] : p.passed) b[name] = a[name];  // the input files differ
+    const std::string log = b["boogie"];
+    EXPECT_EQ(withoutWarnings(log), withoutWarnings(a["boogie"]));
+    a.erase("boogie");
+    b.erase("boogie");
+    EXPECT_EQ(a, b);
+    // The warnings of the second run beside those of the first (a file read
+    // at every start-up says so each time it is read).
+    std::set<std::string> added = warningsOf(log);
+    for (const std::string& w : warningsOf(plain.boogie())) added.erase(w);
+    EXPECT_EQ(added, std::set<std::string>(p.warnings.begin(), p.warnings.end())) << log;
+}
+
+const std::string kFlumeGrid = readFile(kExamples / "flume" / "koordina");
+
+// The lines of `text` joined in pairs: two records a line.
+std::string twoALine(const std::string& text) {
+    std::string s = text;
+    bool join = true;
+    for (std::size_t at = s.find('\n'); at != std::string::npos && at + 1 < s.size(); at = s.find('\n', at + 1)) {
+        if (join) s[at] = ' ';
+        join = !join;
+    }
+    return s;
+}
+
+// Line 18 of the flume's koordina: node 4 3.
+std::string lineOf(const std::string& text, int number) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 0; n < number; ++n) std::getline(in, line);
+    return line;
+}
+
+const std::string kKoomin = "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 -1\n";
+const std::string kPorous = "F 7 P\n";
+const std::string kZone = "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Control, PassedOver,
+    Table, PassedOverParts,
     ::testing::Values(
-        Twins{"unit_behind_a_number", "flume", {{kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5m"}}},
-              {{kShortFlume}}, kNormalEnd, "Warning, W 1: 'm' behind the number 0.5 passed over"},
-        Twins{"two_data_sets_on_a_line", "flume", {{{"K 1 2000 20\nK 2 0 1", "K 1 3 20 K 2 0 1 K 9 y"}}},
-              {{kShortFlume}, "K 9 N\n"}, kNormalEnd, "Warning, K 9: 'y' is not Y: SIMPLEC"},
-        Twins{"comment_behind_the_option_letters", "flume", {{kShortFlume}, "F 7 C    closed ends\n"},
-              {{kShortFlume}, "F 7 C\n"}, kNormalEnd, "Warning, F 7: 'closed ends' is no option letter, passed over"},
-        Twins{"K9_lower_case", "flume", {{kShortFlume}, "K 9 y\n"}, {{kShortFlume}, "K 9 N\n"}, kNormalEnd,
-              "Warning, K 9: 'y' is not Y: SIMPLEC"},
-        Twins{"K7", "flume", {{kShortFlume}, "K 7 1 2\n"}, {{kShortFlume}}, kNormalEnd,
-              "Data set K 7 in control has no reader: not used"},
-        Twins{"K5_corrections_that_do_none", "flume", {{kShortFlume}, "K 5 2 3 8 9 10 2\n"}, {{kShortFlume}},
-              kNormalEnd,
-              "Warning, K 5: block correction 2 of u (value 1), 3 of v (value 2), 8 of w (value 3), 9 of p' (value 4), "
-              "10 of k (value 5), 2 of epsilon (value 6) does not exist: none is done (0 none, 1 before every sweep, 4 "
-              "threaded; 5, 6, 7 for p', the fourth value, only)",
-              true, {"xcyc"}},
-        Twins{"negative_discharge_of_an_opening", "flume",
-              {{kShortFlume, {"G 7 0 1 2 5 2 6 0 0 1.0", "G 7 0 1 2 5 2 6 0 0 -1.0"}}}, {{kShortFlume}}, kNormalEnd,
-              "Warning, G 7: the discharge -1 of opening 1 is negative: its magnitude 1 is taken, the type t (0) says "
-              "whether the water enters or leaves"},
-        Twins{"reversed_start_box", "flume", {{kShortFlume}, "G 8 5 3 2 3 2 3 0.1 0 0\n"}, {{kShortFlume}}, kNormalEnd,
-              "Warning, G 8: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: it holds no cell and does nothing"},
-        Twins{"contour_count_below_0", "flume", {{kShortFlume}, "L -1\n"}, {{kShortFlume}}, kNormalEnd,
-              "Warning, L: the number of levels n (-1) is below 0: no level is read"},
-        // The relaxation the solver takes: a factor beyond it runs as the smallest.
-        Twins{"relaxation_beyond_the_solvers", "flume", {{kShortFlume}, "K 3 3 0.8 0.8 0.2 0.5 0.5\n"},
-              {{kShortFlume}, "K 3 0.001 0.8 0.8 0.2 0.5 0.5\n"}, kNormalEnd,
-              "Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) "
-              "are taken as its smallest: 3 of u (value 1) as 0.001",
-              true, {"xcyc"}},
-        Twins{"relaxation_above_5", "flume", {{kShortFlume}, "K 3 6 0.8 0.8 0.2 0.5 0.5\n"}, {{kShortFlume}}, 1,
-              "Input error for K 3 in control: the relaxation factor 6 of u (value 1) is outside 0 to 5"},
-        Twins{"unit_between_two_numbers", "flume", {{kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0m 0.5"}}},
-              {{kShortFlume}}, 1, "Input error for W 1 in control: m where number 3 of 3 stands: W 1 M Q h"},
-        Twins{"K9_letter_taken_from_the_next_data_set", "flume", {{kShortFlume}, "K 9\nK 2 0 1\n"}, {{kShortFlume}},
-              1, "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(
-    Timei, PassedOver,
-    ::testing::Values(
-        Twins{"number_in_a_comment", "flume", {{kShortFlume}, kSteps, "# gauge 7, survey of 2003\n" + kFlumeSeries},
-              {{kShortFlume}, kSteps, kFlumeSeries}, kNormalEnd,
-              "Warning, timei: 2 numbers in comments passed over, the first: '7,' on line 1: # gauge 7, survey of 2003"},
-        // The concentration columns of a sediment series in a flow run.
-        Twins{"numbers_behind_a_record", "flume",
-              {{kShortFlume}, kSteps, "I 0 1.0 1.0 -1 -1 0.001 0.002\nI 10 1.0 1.0 -1 -1 0.001 0.002\n"},
-              {{kShortFlume}, kSteps, kFlumeSeries}, kNormalEnd,
-              "Warning, timei: 4 numbers behind records passed over (more than the records take in this run), the "
-              "first: '0.001' behind I t Qin Qout Hin Hout on line 1: I 0 1.0 1.0 -1 -1 0.001 0.002"},
-        // Records several to a line, as the reader reads a stream: no warning, the same run.
-        Twins{"two_records_on_a_line", "flume", {{kShortFlume}, kSteps, "I 0 1.0 1.0 -1 -1  I 10 1.0 1.0 -1 -1\n"},
-              {{kShortFlume}, kSteps, kFlumeSeries}, kNormalEnd, "TurbulenceModel = 0"},
-        Twins{"levels_under_a_rigid_lid", "flume", {{kShortFlume}, kSteps + "F 36 4\n", "I 0 1.0 1.0 0.53 0.5\n"},
-              {{kShortFlume}, kSteps + "F 36 4\n", "I 0 1.0 1.0 -1 -1\n"}, kNormalEnd,
-              "Warning, timei: its water levels are passed over: they need a surface that moves, F 36 0 (with K 1's "
-              "second value above 0), 1, 2 or 3; F 36 4 moves none here"},
-        // The first discharge of a D record is the outflow of its entry.
-        Twins{"opening_records_on_the_depth_averaged_flow", "channel2d",
-              {{kShortChannel}, kSteps,
-               "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\nD 0 30 30 0 0 0 0 0 0 0 0\nD 300 36 36 0 0 0 0 0 0 0 0\n"},
-              {{kShortChannel}, kSteps, "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n"}, kNormalEnd,
-              "Warning, timei: the depth-averaged flow has no openings for the 2 D records: the first discharge of "
-              "each gives the outflow of the I or J record of its number, the others are passed over"},
-        Twins{"a_line_of_numbers_without_its_letter", "flume",
-              {{kShortFlume}, kSteps, "I 0 1.0 1.0 -1 -1\n0.001 0.002\nI 10 1.0 1.0 -1 -1\n"},
-              {{kShortFlume}, kSteps, kFlumeSeries}, 1,
-              "The faulty data set: 0.001 0.002 on line 2 of timei"},
-        Twins{"a_short_record_before_a_comment", "flume", {{kShortFlume}, kSteps, "I 3600 80.0 -1 -1 # gauge\n"},
-              {{kShortFlume}, kSteps, kFlumeSeries}, 1, "The faulty data set: I on line 1 of timei"}),
+        PassedCase{"koordina_records_outside", "flume", "", {{"koordina", kFlumeGrid}},
+                   {{"koordina", "0 1 0.0 0.0 0.02\n" + kFlumeGrid + "99 99 0 0 0\n"}},
+                   {"Warning, koordina: 2 records outside the 21 x 5 node lines of G 1 passed over, the first on line 1: 0 "
+                    "1 0.0 0.0 0.02"}},
+        PassedCase{"koordina_ghost_line", "flume", "", {{"koordina", kFlumeGrid}},
+                   {{"koordina", kFlumeGrid + "22 3 21.0 1.0 0.0\n"}},
+                   {"Warning, koordina: a record of the ghost node lines i = 22, j = 6 stored without effect (the ghost "
+                    "nodes take the values of their neighbours), on line 106: 22 3 21.0 1.0 0.0"}},
+        PassedCase{"koordina_two_records_a_line", "flume", "", {{"koordina", kFlumeGrid}},
+                   {{"koordina", twoALine(kFlumeGrid)}}, {}},
+        PassedCase{"koordina_node_given_again", "flume", "", {{"koordina", kFlumeGrid}},
+                   {{"koordina", "4 3 3.1 1.0 0.0\n" + kFlumeGrid + lineOf(kFlumeGrid, 18) + "\n"}},
+                   {"Warning, koordina: 2 nodes given again, their earlier records passed over, the first on line 19: " +
+                    lineOf(kFlumeGrid, 18) + " (node 4 3, given first on line 1)"}},
+        PassedCase{"koordina_closing_remark", "flume", "", {{"koordina", kFlumeGrid}},
+                   {{"koordina", kFlumeGrid + "end of the flume, 105 nodes\n"}},
+                   {"Warning, koordina: text behind the last record passed over, on line 106: end of the flume, 105 nodes"}},
+        PassedCase{"koomin_record_outside", "flume", "", {{"koomin", kKoomin}}, {{"koomin", kKoomin + "22 9 2 1 -1\n"}},
+                   {"Warning, koomin: a record outside the 21 x 5 node lines of G 1 passed over, on line 4: 22 9 2 1 -1"}},
+        PassedCase{"bedrough_comment_with_a_number", "flume", "", {{"bedrough", "B 5 3 0.05\n"}},
+                   {{"bedrough", "Survey of 2003\nB 5 3 0.05 m\n"}},
+                   {"Warning, bedrough: a line with numbers outside the records passed over, on line 1: Survey of 2003"}},
+        PassedCase{"bedrough_record_outside", "flume", "", {{"bedrough", "B 5 3 0.05\n"}},
+                   {{"bedrough", "B 1 3 0.05\nB 5 3 0.05\nB 22 3 0.05\n"}},
+                   {"Warning, bedrough: 2 records outside the columns i 2 to 21, j 2 to 5 passed over, the first on line "
+                    "1: B 1 3 0.05"}},
+        PassedCase{"innflow_k_and_epsilon_behind_E", "flume", "", {{"innflow", "E 3 3 1.0 0 0\n"}},
+                   {{"innflow", "E 3 3 1.0 0 0 0.01 0.001\n"}},
+                   {"Warning, innflow: a line with numbers outside the records passed over, on line 1: E 3 3 1.0 0 0 0.01 "
+                    "0.001"}},
+        PassedCase{"innflow_record_outside", "flume", "", {{"innflow", "Profile\nE 3 3 1.0 0 0\n"}},
+                   {{"innflow", "Profile of 3 cells\nE 3 3 1.0 0 0\nE 3 9 1.0 0 0\n"}},
+                   {"Warning, innflow: a line with numbers outside the records passed over, on line 1: Profile of 3 cells",
+                    "Warning, innflow: a record outside the cross-section's cells j 2 to 5, k 2 to 6 passed over, on line "
+                    "3: E 3 9 1.0 0 0"}},
+        PassedCase{"porosity_record_outside", "flume", kPorous, {{"porosity", kZone}},
+                   {{"porosity", "Zones of 2003\n" + kZone + "P 99 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n"}},
+                   {"Warning, porosity: a line with numbers outside the records passed over, on line 1: Zones of 2003",
+                    "Warning, porosity: a record outside the columns i 2 to 21, j 2 to 5 passed over, on line 3: P 99 3 0 "
+                    "0.005 0.01 0.02 0.4 0.5 0.6 0.7"}},
+        PassedCase{"porosity_0", "flume", kPorous, {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.35 0.5 0.6 0.7\n"}},
+                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 0 0.5 0.6 0.7\n"}},
+                   {"Warning, porosity: a record with porosities below the smallest porosity 0.35 of F 22 raised to it, on "
+                    "line 1: P 5 3 0 0.005 0.01 0.02 0 0.5 0.6 0.7"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

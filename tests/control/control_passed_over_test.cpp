@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Error for F 7 data set in control file: more letters than are read, from 'B' (the option letters are N, "
               "B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
         Stays{"F24_beyond_the_table", "F 24 21\n", 1, "Error for F 24 in control: 21 is no turbulence model; the models are 0 k-epsilon; "},
-        Stays{"F90_beyond_10", "F 90 11\n", 1,
-              "Error for F 90 in control: the bed roughness code is 0 to 10 (0 none, 2 to 6 a rule)"},
+        Stays{"F90_beyond_10", "F 90 11\n", 1, "F 90: number 1 of 1 (11) is outside 0 to 10"},
         Stays{"unit_between_two_numbers", "G 7 0 1 2 4 2 4 0 0 2.5m3/s 1 0 0\n", 1,
               "Input error for G 7 in control: m3/s where number 10 of 12 stands: G 7 t s a1 a2 b1 b2 p u Q dx dy dz"},
         Stays{"unit_before_the_last_number", "W 1 40 1.5m 0.5\n", 1,

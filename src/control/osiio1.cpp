@@ -127,7 +127,8 @@ TextSpans firstPass(FILE* fp, const DataSetReaders& read, long limit, int refusa
                 std::snprintf(name, sizeof name, "%c %d", letter->letter, number);
             else
                 std::snprintf(name, sizeof name, "%c", letter->letter);
-            const NonFiniteRefusal rule(refusal, "Input error for %s in control: ", name);
+            NonFiniteRefusal rule(refusal, "Input error for %s in control: ", name);
+            if (refusal != 0) rule.passUnitsOver(name);
             if (letter->numbered) {
                 if (!(read.*(letter->numbered))(number, fp) && nameUnread) noteUnread(letter->letter, &number);
             } else {
@@ -153,13 +154,15 @@ void secondPass(FILE* fp, const TextSpans& spans) {
             break;
         case 'T': stepOver(fp, spans); break;
         case 'B': {
-            const NonFiniteRefusal refusal(1, "Input error for B in control: ");
+            NonFiniteRefusal refusal(1, "Input error for B in control: ");
+            refusal.passUnitsOver("B");
             dataSetReaders.B(fp);
             break;
         }
         case 'W':
             if (std::fscanf(fp, "%d", &number) == 1 && number == 5) {
-                const NonFiniteRefusal refusal(1, "Input error for W 5 in control: ");
+                NonFiniteRefusal refusal(1, "Input error for W 5 in control: ");
+                refusal.passUnitsOver("W 5");
                 dataSetReaders.W5(fp);
             }
             break;

@@ -28,6 +28,11 @@ void readDataSetS(FILE* fp);
 void readDataSetT(FILE* fp);
 void stepOverTitle(FILE* fp);  // consumes what readDataSetT would, storing nothing
 
+// The relaxation factor (K 3) that the solver takes for equation 1, 4, 5 or
+// 6: as given above its smallest (0.001; 0.01 for k and epsilon, 5 and 6)
+// and below 2, otherwise that smallest.
+double relaxationInUse(int equation);
+
 // Second pass.
 void readDataSetW5(FILE* fp);
 void readDataSetB(FILE* fp);

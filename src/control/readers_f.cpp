@@ -182,15 +182,40 @@ void readRunString(FILE* fp) {
     readCharacters(fp, run, kRunStringLength, false);  // stored as written: the letters begin where they stand
 }
 
-// A character of F 7 that is no option letter, named with the letters there are.
+// A character of F 7 that would be lost, named with the letters there are.
 void refuseOptions(const char* reason, char letter) {
     failf(-1, "Error for F 7 data set in control file: %s '%c' (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; "
               "at most seven on the line)\n",
           reason, letter);
 }
 
+// The rest of the line at the current position, left unread (at most 60
+// characters, blanks at its end dropped).
+std::string restOfLine(FILE* fp) {
+    const long start = std::ftell(fp);
+    std::string rest;
+    for (int c = std::fgetc(fp); c != EOF && printable(c) && rest.size() < 60; c = std::fgetc(fp))
+        rest += static_cast<char>(c);
+    if (start >= 0) std::fseek(fp, start, SEEK_SET);
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    return rest;
+}
+
+constexpr const char* kOptionLetterSet = "NBDJGVIAZXCPE";
+
+// The first capital of `text` (0: none).
+char firstCapital(const std::string& text) {
+    for (char c : text)
+        if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
+
+// The option letters: each character of the first eight behind the number
+// that is one switches its option on; any other character (a lower-case
+// letter, a comment) is passed over with the rest of its line, and named.
 void readOptionLetters(FILE* fp) {
     const int stored = readCharacters(fp, options + 1, kOptionLetters, true);
+    int passedFrom = 0;  // the first character passed over (0: none)
     for (int n = 1; n <= stored; ++n) {
         switch (options[n]) {
         case 'N': FlagBedGradient = 1; break;
@@ -210,24 +235,37 @@ void readOptionLetters(FILE* fp) {
         case 'F': failf(-1, "Error for F 7 data set in control file\n");
         case ' ': break;
         default:
-            // Anything else would be dropped without a word (a lower-case p is no porous bed).
-            if (printable(options[n])) refuseOptions("no option letter", options[n]);
+            if (printable(options[n]) && passedFrom == 0) passedFrom = n;
             break;
         }
     }
-    if (stored < kOptionLetters || !printable(options[stored])) return;
-    // The line goes on behind the letters that were read: a letter there
-    // would be left to the scanner, and its option lost.
-    const int c = peekOnLine(fp);
-    if (c != EOF && printable(c)) refuseOptions("more letters than are read, from", static_cast<char>(c));
+    const bool goesOn = stored == kOptionLetters && printable(options[stored]);
+    const std::string rest = goesOn ? restOfLine(fp) : std::string();
+    // A capital behind the letters that are read would be an option lost, or
+    // begin a data set in the middle of the comment.
+    if (const char capital = firstCapital(rest)) refuseOptions("more letters than are read, from", capital);
+    if (passedFrom == 0 && rest.empty()) return;
+    // The characters passed over, in order, one blank between their words.
+    std::string text;
+    const auto add = [&text](char c) {
+        if (c != ' ')
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    };
+    for (int n = passedFrom > 0 ? passedFrom : stored + 1; n <= stored && printable(options[n]); ++n)
+        if (!std::strchr(kOptionLetterSet, options[n])) add(options[n]);
+    for (char c : rest) add(c);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    logf("Warning, F 7: '%s' is no option letter, passed over\n", text.c_str());
 }
 
-void readDebugLetter(FILE* fp) { debugging = readLetterOnLine(fp, "F 1", "the diagnostic letter, such as D or C"); }
+void readDebugLetter(FILE* fp) { debugging = readLetterValue(fp, "F 1", "the diagnostic letter, such as D or C"); }
 
 void readSedimentFormula(FILE* fp) {
     std::string known;
     for (const char* l = sedimentFormulaLetters(); *l; ++l) known += std::string(known.empty() ? "" : ", ") + *l;
-    SedimentFormula = readLetterOnLine(fp, "F 10", ("the sediment formula, one of " + known).c_str());
+    SedimentFormula = readLetterValue(fp, "F 10", ("the sediment formula, one of " + known).c_str());
     if (!std::strchr(sedimentFormulaLetters(), SedimentFormula)) failf(1, "Error for F 10 in control");
 }
 
@@ -248,14 +286,17 @@ void turbulenceModelConstant(FILE*) {
     }
 }
 
-// F 24: a code of a model of its own (an F 24 without its number keeps the
-// one before); the codes without a model would run a half model that never
-// converges.
+// F 24: a code 0 to 20 (an F 24 without its number keeps the one before).
+// The codes without a model of their own run the terms that they share with
+// the others, which make no model that converges to a flow: named.
 void readTurbulenceModel(FILE* fp) {
     readField(fp, TurbulenceModel, FieldAt{1, 1, "F 24 n", LeftOut::Kept});
-    if (!isTurbulenceModel(TurbulenceModel))
+    if (TurbulenceModel < 0 || TurbulenceModel >= kTurbulenceModels)
         failf(1, "Error for F 24 in control: %d is no turbulence model; the models are %s\n", TurbulenceModel,
               turbulenceModelList().c_str());
+    if (!isTurbulenceModel(TurbulenceModel))
+        logf("Warning, F 24: %d has no model of its own (%s); the models are %s\n", TurbulenceModel,
+             turbulenceModel().name, turbulenceModelList().c_str());
     turbulenceModelConstant(fp);
 }
 
@@ -263,8 +304,12 @@ void readTurbulenceModel(FILE* fp) {
 bool referenceFormDefined() { return BedLoadFlag != 4; }
 
 // F 90: the bed roughness codes with a rule (0 none, 2 to 6); 1 and 7 to 10
-// would leave the roughness alone without a word.
-bool roughnessCodeKnown() { return FlagRoughness == 0 || (FlagRoughness >= 2 && FlagRoughness <= 6); }
+// leave the roughness alone: named.
+void roughnessCodeNamed(FILE*) {
+    if (FlagRoughness == 1 || FlagRoughness >= 7)
+        logf("Warning, F 90: the bed roughness code %d has no rule (0 none, 2 to 6): the roughness stays as it is\n",
+             FlagRoughness);
+}
 
 void reportSedimentScheme(FILE*) { logf("Using SOU scheme for sediment calculations\n"); }
 
@@ -450,7 +495,7 @@ std::vector<FDataSet> makeTable() {
         {84, "%d", {{BedLoadFlag, range(0, 5)}}, All, "Error for F 84 in control", nullptr, referenceFormDefined,
          "F 84: code 4 has no reference concentration form (0 to 3 and 5)"},
         {90, "%d", {{FlagRoughness, range(0, 10)}}, All,
-         "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n", nullptr, roughnessCodeKnown},
+         "Error for F 90 in control: the bed roughness code is 0 to 10 (0 none, 2 to 6 a rule)\n", roughnessCodeNamed},
         {100, "%d", {{StressFlag, atLeast(0)}}, All, "Error for F 100 in control", reportStressTerms},
         {103, "%d", {{Flag2BedRoughness, atLeast(0)}}, All, "Error for F 103 in control"},
         {106, "%lf", {{maxgrainRead, range(0, 100000.0)}}, All, "Error for F 106 in control", maxgrainGiven},

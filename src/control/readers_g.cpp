@@ -28,12 +28,19 @@ bool boxOrdered(const CellBox& b) { return b.i1 <= b.i2 && b.j1 <= b.j2 && b.k1 
 
 // The boxes of G 8, G 10 and G 13: each first index at most its last (a
 // reversed box holds no cell) and the box inside the cells `low` to n+1 (one
-// beyond them would be cut to the grid without a word). Refused with the box.
-void checkCellBox(const CellBox& b, int low, const char* dataSet) {
+// beyond them would be cut to the grid without a word). Refused with the box;
+// where a reversed box does nothing (`reversedHoldsNone`) it is named instead
+// and kept, as the box of no cell it is.
+void checkCellBox(const CellBox& b, int low, const char* dataSet, bool reversedHoldsNone = false) {
     const char* fault = !boxOrdered(b)       ? "is reversed: a first index is above its last"
                         : !boxInside(b, low) ? "reaches beyond the cells"
                                              : nullptr;
     if (!fault) return;
+    if (reversedHoldsNone && !boxOrdered(b)) {
+        logf("Warning, %s: the box i %d to %d, j %d to %d, k %d to %d is reversed: it holds no cell and does nothing\n",
+             dataSet, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2);
+        return;
+    }
     const auto last = [](int n) { return static_cast<long long>(n) + 1; };
     failf(1,
           "Input error for %s in control: the box i %d to %d, j %d to %d, k %d to %d %s (cells i %d to %lld, j %d to "
@@ -236,7 +243,12 @@ void readG7(FILE* fp) {
                   IONo, r.b2, kAxis[along[1][s]], n.second, r.side);
     }
     // A discharge is a magnitude: the type says whether the water enters or leaves.
-    if (r.flux < 0.0) failf(1, "Input error for G 7 in control: the discharge %g is negative\n", r.flux);
+    if (r.flux < 0.0) {
+        logf("Warning, G 7: the discharge %g of opening %d is negative: its magnitude %g is taken, the type t (%d) "
+             "says whether the water enters or leaves\n",
+             r.flux, IONo, -r.flux, r.type);
+        r.flux = -r.flux;
+    }
 }
 
 void readG8(FILE* fp) {
@@ -245,7 +257,7 @@ void readG8(FILE* fp) {
     constexpr const char* form = "G 8 i1 i2 j1 j2 k1 k2 u v w";
     readBox(fp, r, 9, form);
     readValues(fp, {&r.u, &r.v, &r.w}, {7, 9, form});
-    checkCellBox(r, 1, "G 8");  // start values reach the boundary cells
+    checkCellBox(r, 1, "G 8", true);  // start values reach the boundary cells
     skipSpace(fp);
 }
 
@@ -263,7 +275,7 @@ void readG10(FILE* fp) {
     readBox(fp, r, 7, "G 10 i1 i2 j1 j2 k1 k2 q");
     readField(fp, r.value, {7, 7, "G 10 i1 i2 j1 j2 k1 k2 q"});
     r.value2 = 2.0;
-    checkCellBox(r, 2, "G 10");
+    checkCellBox(r, 2, "G 10", true);
 }
 
 void readG11(FILE* fp) {

@@ -42,20 +42,32 @@ void readK2(FILE* fp) {
 // The equations of the per-equation tables 1..6, as the messages name them.
 const char* const kEquationNames[] = {"", "u", "v", "w", "p'", "k", "epsilon"};
 
-// Relaxation factors: above 0 and at most 1 (a factor of 0 would freeze the
-// equation, one above 1 over-relaxes it).
+// Relaxation factors: 0 to 5 are read. The solver takes a factor of u, p',
+// k and epsilon as given above its smallest (0.001; 0.01 for k and epsilon)
+// and below 2, and its smallest for any other: such a factor is named.
 constexpr const char* kEquationForm[] = {"", "", "", "K 3 u v w p k e", "K 4 u v w p k e", "K 5 u v w p k e",
                                          "K 6 u v w p k e"};
 
+double smallestRelaxation(int equation) { return equation >= 5 ? 0.01 : 0.001; }
+bool relaxationUsed(int equation) { return equation == 1 || equation >= 4; }  // v and w relax with u
+
 void readK3(FILE* fp) {
+    std::string replaced;
     for (int e = 1; e <= 6; ++e) {
         if (!readField(fp, relax[e], {e, 6, kEquationForm[3]})) failf(1, "Input error for K 3 in control");
-        if (!(relax[e] > 0.0 && relax[e] <= 1.0))
-            failf(1,
-                  "Input error for K 3 in control: the relaxation factor %g of %s (value %d) is outside 0 to 1: "
-                  "above 0, at most 1\n",
+        if (!(relax[e] >= 0.0 && relax[e] <= 5.0))
+            failf(1, "Input error for K 3 in control: the relaxation factor %g of %s (value %d) is outside 0 to 5\n",
                   relax[e], kEquationNames[e], e);
+        if (!relaxationUsed(e) || relaxationInUse(e) == relax[e]) continue;
+        char text[80];
+        std::snprintf(text, sizeof text, "%s%g of %s (value %d) as %g", replaced.empty() ? "" : ", ", relax[e],
+                      kEquationNames[e], e, relaxationInUse(e));
+        replaced += text;
     }
+    if (!replaced.empty())
+        logf("Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) "
+             "are taken as its smallest: %s\n",
+             replaced.c_str());
 }
 
 // Six per-equation values of K `number`, each tested as it is read. A word
@@ -76,8 +88,8 @@ void readEquationTable(FILE* fp, int number, int* table, int largest, bool count
 
 // The block corrections that the solvers know: 0 none, 1 before every
 // sweep, 4 the threaded one; 5, 6 and 7 (before the first sweep, by planes)
-// only for the pressure correction (the fourth value). Any other value
-// would silently do nothing.
+// only for the pressure correction (the fourth value). The other values of 0
+// to 10 do none, and are named.
 bool blockCorrectionKnown(int e, int mode) {
     return mode == 0 || mode == 1 || mode == 4 || (e == 4 && mode >= 5 && mode <= 7);
 }
@@ -85,43 +97,52 @@ bool blockCorrectionKnown(int e, int mode) {
 void readK4(FILE* fp) { readEquationTable(fp, 4, sweeps, 20, false); }
 void readK5(FILE* fp) {
     readEquationTable(fp, 5, blockcorr, 10, true);
+    std::string none;
     for (int e = 1; e <= 6; ++e)
         if (!blockCorrectionKnown(e, blockcorr[e]))
-            failf(1,
-                  "Error for K 5 in control: block correction %d of %s (value %d) does not exist: 0 none, 1 before "
-                  "every sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n",
-                  blockcorr[e], kEquationNames[e], e);
+            none += (none.empty() ? "" : ", ") + std::to_string(blockcorr[e]) + " of " + kEquationNames[e] +
+                    " (value " + std::to_string(e) + ")";
+    if (!none.empty())
+        logf("Warning, K 5: block correction %s does not exist: none is done (0 none, 1 before every sweep, 4 "
+             "threaded; 5, 6, 7 for p', the fourth value, only)\n",
+             none.c_str());
 }
 void readK6(FILE* fp) { readEquationTable(fp, 6, sou, 20, true); }
 
-// K 7 has no parameter: a K 7 in control meant something the engine does not have.
-void readK7(FILE*) { failf(1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)\n"); }
-
-// The letter of K 8, K 9 or K 10: Y or N, on the line of its number and a
-// word of its own (a blank, a line end or the end of the file behind it).
-// Without it the letter would be taken from the next line or data set.
-void readYesNo(FILE* fp, int number, char& target, const char* meaning) {
-    peekOnLine(fp);
-    int c = std::fgetc(fp);
-    std::string word;
-    while (c != EOF && c != 0xFF && printable(c) && c != ' ' && word.size() < 20) {
-        word += static_cast<char>(c);
-        c = std::fgetc(fp);
+// The letter of K 8, K 9 or K 10: the first character of its word, on the
+// line of its number or the next line that holds one (a capital that begins
+// a data set is never taken for it). Y means `yes`; any other letter means
+// `other`, and is named, as is a word of more letters (the word is passed
+// over whole, so that a capital inside it begins no data set).
+void readYesNo(FILE* fp, int number, char& target, const char* yes, const char* other) {
+    char name[8];
+    std::snprintf(name, sizeof name, "K %d", number);
+    char meaning[120];
+    std::snprintf(meaning, sizeof meaning, "Y %s, N %s", yes, other);
+    target = readLetterValue(fp, name, meaning);
+    std::string word(1, target);
+    for (int c = std::fgetc(fp); c != EOF; c = std::fgetc(fp)) {
+        if (endsNumber(c) || !printable(c)) {
+            std::ungetc(c, fp);
+            break;
+        }
+        if (word.size() < 20) word += static_cast<char>(c);
     }
-    if (c != EOF) std::ungetc(c, fp);
-    if (word.empty()) failf(1, "Error for K %d in control: the letter is missing (%s)\n", number, meaning);
-    if (word != "Y" && word != "N")
-        failf(1, "Error for K %d in control: '%s' is neither Y nor N (%s)\n", number, word.c_str(), meaning);
-    target = word[0];
+    if (word == "Y" || word == "N") return;
+    if (target == 'Y')
+        logf("Warning, %s: '%s' is taken as Y: %s\n", name, word.c_str(), yes);
+    else
+        logf("Warning, %s: '%s' is not Y: %s\n", name, word.c_str(), other);
 }
 
-void readK8(FILE* fp) { readYesNo(fp, 8, conti, "Y or N, stored only"); }
-void readK9(FILE* fp) { readYesNo(fp, 9, simple, "Y SIMPLE, N SIMPLEC"); }
-void readK10(FILE* fp) { readYesNo(fp, 10, lcray, "Y the point solver, N the line solver"); }
+void readK8(FILE* fp) { readYesNo(fp, 8, conti, "stored only", "stored only"); }
+void readK9(FILE* fp) { readYesNo(fp, 9, simple, "SIMPLE", "SIMPLEC"); }
+void readK10(FILE* fp) { readYesNo(fp, 10, lcray, "the point solver", "the line solver"); }
 
+// K 7 has no reader: the scanner names it and passes it over.
 constexpr NumberedReader kKReaders[] = {
     {1, readK1}, {2, readK2}, {3, readK3}, {4, readK4}, {5, readK5},
-    {6, readK6}, {7, readK7}, {8, readK8}, {9, readK9}, {10, readK10},
+    {6, readK6}, {8, readK8}, {9, readK9}, {10, readK10},
 };
 
 // ---------------------------------------------------------------------------
@@ -145,16 +166,17 @@ void readP3(FILE* fp) {
         failf(1, "Input error for P 3 in control");
 }
 
-void readP4(FILE* fp) { graph = readLetterOnLine(fp, "P 4", "one character, stored for the plots"); }
-void readP7(FILE* fp) { VerHorPar = readLetterOnLine(fp, "P 7", "one character, stored for the plots"); }
+void readP4(FILE* fp) { graph = readLetterValue(fp, "P 4", "one character, stored for the plots"); }
+void readP7(FILE* fp) { VerHorPar = readLetterValue(fp, "P 7", "one character, stored for the plots"); }
 // The print interval: 0 the files of fixed names, n > 0 a numbered file
-// every n passes or steps.
+// every n passes or steps. Below 0 the flow's files come every -n passes as
+// well (the test of a multiple takes no sign): named.
 void readP10(FILE* fp) {
     if (!readField(fp, PrintRes, {1, 1, "P 10 n"})) return;  // a rule of code 0
     if (PrintRes < 0)
-        failf(1, "Input error for P 10 in control: the print interval n (%d) is below 0: 0 fixed file names, n > 0 "
-                 "a numbered file every n passes\n",
-              PrintRes);
+        logf("Warning, P 10: the print interval %d is below 0: the flow writes a numbered file every %d passes, the "
+             "water quality none\n",
+             PrintRes, -PrintRes);
 }
 
 constexpr NumberedReader kPReaders[] = {{2, readP2}, {3, readP3}, {4, readP4}, {7, readP7}, {10, readP10}};
@@ -265,6 +287,11 @@ constexpr NumberedReader kWReaders[] = {{1, readW1}, {2, readW2}, {3, readW3}, {
 bool readDataSetK(int number, FILE* fp) { return runNumberedReader(kKReaders, number, fp); }
 bool readDataSetP(int number, FILE* fp) { return runNumberedReader(kPReaders, number, fp); }
 bool readDataSetW(int number, FILE* fp) { return runNumberedReader(kWReaders, number, fp); }
+
+double relaxationInUse(int equation) {
+    const double v = relax[equation], low = smallestRelaxation(equation);
+    return v > low && v < 2.0 ? v : low;
+}
 
 void readDataSetW5(FILE* fp) {
     int count;

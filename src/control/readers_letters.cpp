@@ -170,8 +170,8 @@ void readDataSetL(FILE* fp) {
     if (!readField(fp, count, {1, 1, form})) return;  // a rule of code 0
     if (count > static_cast<int>(std::size(contourLevels)))
         failf(1, "Input error for L in control\nNumber of levels must not exceed 20\n");
-    if (count < 0) failf(1, "Input error for L in control: the number of levels n (%d) is below 0\n", count);
     contourNo = count;
+    if (count < 0) logf("Warning, L: the number of levels n (%d) is below 0: no level is read\n", count);
     for (int n = 0; n < count; ++n)
         if (!readField(fp, contourLevels[n], {n + 2, count + 1, form})) return;  // a rule of code 0
 }

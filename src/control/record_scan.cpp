@@ -100,6 +100,21 @@ void noteLineOfFile(FILE* fp, long offset) {
     if (number > 0) showLine(number, text.c_str());
 }
 
+// Names the unit behind the number just read (its last `used` characters);
+// the position is kept.
+void noteUnit(FILE* fp, int used) {
+    const long at = std::ftell(fp);
+    char number[kShownCharacters + 1];
+    lastRead(fp, used, number);
+    std::string unit;
+    for (int c = std::fgetc(fp); !endsNumber(c) && unit.size() < kShownCharacters; c = std::fgetc(fp))
+        unit += std::isprint(c) ? static_cast<char>(c) : '?';
+    std::fseek(fp, at, SEEK_SET);
+    const char* n = number;
+    while (std::isspace(static_cast<unsigned char>(*n))) ++n;
+    logf("Warning, %s: '%s' behind the number %s passed over\n", nonFiniteRule.unitsOf, unit.c_str(), n);
+}
+
 // True when the number just read from a file (its last `used` characters)
 // ends where a number may. Otherwise the number is refused by the rule, or,
 // under a rule of code 0, the position goes back to where it begins.
@@ -107,6 +122,10 @@ bool numberEndsHere(FILE* fp, int used) {
     const int c = std::fgetc(fp);
     if (c != EOF) std::ungetc(c, fp);
     if (endsNumber(c) || (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c))) return true;
+    if (nonFiniteRule.unitsOf[0] != '\0' && c > 0 && c < 128 && std::isalpha(c)) {
+        noteUnit(fp, used);
+        return true;
+    }
     const long start = std::ftell(fp) - used;
     if (start < 0 || std::fseek(fp, start, SEEK_SET) != 0) return false;
     // The number and what goes on behind it (a number may be longer than what is shown).
@@ -356,6 +375,7 @@ bool readDouble(const char*& p, double& value) {
 NonFiniteRefusal::NonFiniteRefusal(int code, const char* leadFormat, ...) : previous_(nonFiniteRule) {
     nonFiniteRule.code = code;
     nonFiniteRule.line[0] = '\0';
+    nonFiniteRule.unitsOf[0] = '\0';  // each input says whether its numbers may carry a unit
     va_list ap;
     va_start(ap, leadFormat);
     std::vsnprintf(nonFiniteRule.lead, sizeof nonFiniteRule.lead, leadFormat, ap);
@@ -372,8 +392,16 @@ void NonFiniteRefusal::onLine(long number, const char* text) { showLine(number, 
 
 void NonFiniteRefusal::showLinesOfFile() { nonFiniteRule.fileLines = true; }
 
-char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning) {
-    const int c = peekOnLine(fp);
+void NonFiniteRefusal::passUnitsOver(const char* dataSet) {
+    std::snprintf(nonFiniteRule.unitsOf, sizeof nonFiniteRule.unitsOf, "%s", dataSet);
+}
+
+char readLetterValue(FILE* fp, const char* dataSet, const char* meaning) {
+    int c = peekOnLine(fp);
+    if (c == '\n' || c == '\r') {
+        c = peekAfterSpace(fp);
+        if (std::isupper(c) && std::strchr(nonFiniteRule.recordLetters, c)) c = EOF;
+    }
     if (c == EOF || !printable(c)) failf(1, "Error for %s in control: the letter is missing (%s)\n", dataSet, meaning);
     return static_cast<char>(std::fgetc(fp));
 }

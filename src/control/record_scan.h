@@ -39,11 +39,12 @@ bool readChar(FILE* fp, char& value);      // "%c": the next character, blank or
 // keeps to the same rule.
 inline bool printable(int c) { return c >= 32 && c <= 126; }
 
-// The letter of a data set such as F 1, F 10, P 4 or P 7: the first character
-// on the line of its number that is no blank. Without one the letter would be
-// taken from the next line, and the data set there lost: refused (1), "Error
-// for <dataSet> in control: the letter is missing (<meaning>)".
-char readLetterOnLine(FILE* fp, const char* dataSet, const char* meaning);
+// The letter of a data set such as F 1, F 10, K 9, P 4 or P 7: the first
+// character that is no blank on the line of its number, or else on the next
+// line that holds one, unless that is a capital that begins a data set (it
+// is never taken for a letter). Without one the letter is missing: refused
+// (1), "Error for <dataSet> in control: the letter is missing (<meaning>)".
+char readLetterValue(FILE* fp, const char* dataSet, const char* meaning);
 void skipSpace(FILE* fp);                  // " ": blanks and line ends
 // The next character that is no blank or tab on the current line (a line end
 // included), left unread; EOF at the end of the file.
@@ -106,6 +107,12 @@ public:
     // A number refused while reading a file (readInt, readDouble, ...) shows
     // the line of the file where it stands, as onLine does.
     void showLinesOfFile();
+    // Text that begins with a letter right behind a number of the data set
+    // `dataSet` (a unit, "0.5m") ends the number: it is left for the next
+    // read and named in `boogie`, "Warning, <dataSet>: 'm' behind the number
+    // 0.5 passed over". A number that goes on otherwise ("2,5", "0.3.1")
+    // stays refused.
+    void passUnitsOver(const char* dataSet);
     NonFiniteRefusal& operator=(const NonFiniteRefusal&) = delete;
 
 private:

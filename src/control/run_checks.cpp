@@ -208,12 +208,9 @@ void checkOpeningRecords() {
 void checkTimeSeries() {
     const bool depthAveraged = depthAveragedRoad();
     if (FlagTimeiLevels == 1 && !surfaceMoves(depthAveraged))
-        failf(1, "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
-                 "above 0), %s; F 36 %d moves none here\n",
-              depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
-    if (FlagDischargeTime == 1 && depthAveraged)
-        failf(1, "Error in timei file: the depth-averaged flow takes its discharges from the I and J records, "
-                 "the D records of the openings are not used there\n");
+        logf("Warning, timei: its water levels are passed over: they need a surface that moves, F 36 0 (with K 1's "
+             "second value above 0), %s; F 36 %d moves none here\n",
+             depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
     checkFollowingOutflow();
     checkOpeningRecords();
 }

@@ -412,6 +412,7 @@ struct NonFiniteRule {
     char line[100] = "";                             // the line being read, shown above the refusal ("" none)
     char recordLetters[16] = "BFGHIKLNPQSTW";        // the capitals that begin a record (a data set) of the input
     bool fileLines = false;                          // a number read from a file shows its line of the file
+    char unitsOf[16] = "";                           // the data set whose numbers may carry a unit ("" none)
 };
 
 // A restart or grid file this run wrote at an interval of its passes, under

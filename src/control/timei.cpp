@@ -44,7 +44,6 @@ const char* faultLine(int code) {
     case 21: return "Negative discharge on D data set\n";
     case 22: return "Could not read the discharges on D data set\n";
     case 23: return "Fewer points than the count of the O data set\n";
-    case 24: return "More numbers than the data set takes\n";
     case 25: return "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n";
     default: return "";
     }
@@ -58,7 +57,6 @@ constexpr int kNegativeDischarge = 21;  // a D discharge below 0
 constexpr int kTooManyEntries = 11;   // the series of F 81 is full
 constexpr int kUnreadDischarges = 22;  // a word where a discharge of a D record stands
 constexpr int kFewerPoints = 23;       // a probe record that ends before its count of points
-constexpr int kNumbersBehind = 24;     // numbers behind the last field of a record
 constexpr int kNumbersWithoutLetter = 25;  // numbers outside every record: a record without its letter
 constexpr const char* kRecordLetters = "DIJMOP";
 
@@ -85,8 +83,7 @@ public:
     explicit TimeiReader(FILE* fp)
         : fp_(fp),
           irradiation_(anyTermOf({42, 132, 151, 152, 161, 162, 272, 281, 282, 6100})),
-          airTemperature_(anyTermOf({1060})),
-          planeK_(depthAveragedRoad() ? 0 : 1) {}
+          airTemperature_(anyTermOf({1060})) {}
 
     // Reads the record of `letter`; returns its error code, 0 when it is sound.
     int record(int letter) {
@@ -103,6 +100,8 @@ public:
         }
     }
 
+    // The D records read.
+    int dischargeRecords() const { return discharges_; }
     // What the fault of the last record was, behind its code's line ("" none).
     const std::string& detail() const { return detail_; }
     // The fields of the last record that was read whole ("t Qin Qout Hin Hout c1 c2").
@@ -137,6 +136,23 @@ private:
         return false;
     }
 
+    // The fixed fields of an inflow record, named in `shape`. A record that
+    // ends before them (the end of the file, the next record, or text such as
+    // a comment) says how many it holds and what stands behind them.
+    bool fixedFields(std::initializer_list<double*> values, const std::string& shape) {
+        const int read = readDoubles(fp_, values);
+        const int count = static_cast<int>(values.size());
+        if (read == count) return true;
+        detail_ = "the record holds " + std::to_string(read) + " of its " + std::to_string(count) + " numbers " + shape;
+        const int c = peekAfterSpace(fp_);
+        if (endOfScan(c) || recordLetter(c)) return false;
+        std::string word;
+        for (int w = std::fgetc(fp_); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp_))
+            word += std::isprint(w) ? static_cast<char>(w) : '?';
+        detail_ += ", then the text " + word;
+        return false;
+    }
+
     // One entry of the inflow series. A fault ends the record and leaves
     // TimeInNo as it was, except a gap in the size classes (10) and a negative
     // time step (12), which keep the entry. The size-class values are volume
@@ -147,17 +163,22 @@ private:
         std::string shape;
         if (letter == 'I') {
             shape = "t Qin Qout Hin Hout";
-            read = readRow({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n]}, "number", 1, 5);
+            read = fixedFields({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n]}, shape);
         } else if (letter == 'J') {
             shape = "t Qin Qout Hin Hout dt";
-            read = readRow({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n],
-                            &TimeInTimStep[n]},
-                           "number", 1, 6);
+            read = fixedFields({&TimeInTime[n], &QDinn[n][0], &QDinn[n][1], &TimeInHinn[n], &TimeInHout[n],
+                                &TimeInTimStep[n]},
+                               shape);
         } else {
             shape = "t dt";
-            read = readRow({&TimeInTime[n], &TimeInTimStep[n]}, "number", 1, 2);
+            read = fixedFields({&TimeInTime[n], &TimeInTimStep[n]}, shape);
         }
         int code = !read || TimeInTime[n] < 0.0 ? 8 : 0;
+        if (read && code == 8) {
+            char text[80];
+            std::snprintf(text, sizeof text, "the time %g is negative", TimeInTime[n]);
+            detail_ = text;
+        }
         if (n > 0 && TimeInTime[n - 1] > TimeInTime[n]) code = 9;
         if (code) return code;
 
@@ -252,7 +273,10 @@ private:
             if (QDinn[d][m] < 0.0) code = kNegativeDischarge;
         discharges_ = d + 1;
         if (code == 0 && discharges_ >= ArrayTimeSteps) code = kTooManyEntries;
-        FlagDischargeTime = 1;
+        // The depth-averaged flow has no openings: there the first discharge
+        // is the outflow of its entry, and the flow follows the I and J
+        // records as without D records.
+        if (!depthAveragedRoad()) FlagDischargeTime = 1;
         shape_ = "t q1 ... q10";  // kDischarges of them
         return code;
     }
@@ -307,8 +331,10 @@ private:
 
     // The points of a probe record; the first faulty point ends the record
     // unstored and gives its code. A point names a cell (i, j, k from 1: the
-    // boundary cells 1 included, on the depth-averaged flow k 0 its plane)
-    // or, for z, a node (from 1); index 0 names neither.
+    // boundary cells 1 included) or, for z, a node (from 1); index 0 names
+    // the slot before them: the plane of the depth-averaged flow (k 0), the
+    // target bed of a node column (z i j 0), the bed reference concentration
+    // (c i j 0 l), a section (Q i 0 0: j and k are not used).
     int points(TimePrintRecord& t) {
         static constexpr char kLetters[] = "uwfkedztqQLcvp";
         for (int p = 0; p < t.count; ++p) {
@@ -326,15 +352,14 @@ private:
                 noteWord(kIndex[indices], 1, 1);
             }
             read = read && indices == 3;
-            const int lowK = letter == 'z' ? 1 : planeK_;
             int code = 0;
-            if (!read || i < 1 || j < 1 || k < lowK || i > xnumber || j > ynumber || k > znumber) {
+            if (!read || i < 0 || j < 0 || k < 0 || i > xnumber || j > ynumber || k > znumber) {
                 code = 4;
                 if (read)
                     detail_ = std::string(1, letter) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
-                              std::to_string(k) + " names no " + (letter == 'z' ? "node" : "cell") + ": i 1 to " +
-                              std::to_string(xnumber) + ", j 1 to " + std::to_string(ynumber) + ", k " +
-                              std::to_string(lowK) + " to " + std::to_string(znumber);
+                              std::to_string(k) + " names no " + (letter == 'z' ? "node" : "cell") + ": i 0 to " +
+                              std::to_string(xnumber) + ", j 0 to " + std::to_string(ynumber) + ", k 0 to " +
+                              std::to_string(znumber);
             } else if (letter == 0 || !std::strchr(kLetters, letter))
                 code = 5;
             if (letter == 'c' && (!readInt(fp_, index) || index < 0 || index > lnumber)) code = 6;
@@ -354,7 +379,6 @@ private:
     FILE* fp_;
     const bool irradiation_;     // a water-quality term needs the irradiation series
     const bool airTemperature_;  // a water-quality term needs the air temperature
-    const int planeK_;           // the lowest level k of a cell a probe may name
     int discharges_ = 0;         // D records read
     std::string detail_;         // the reason of the last record's fault
     std::string shape_;          // the fields of the last record read whole
@@ -399,27 +423,79 @@ std::string faultText(int code, const std::string& detail) {
     return text;
 }
 
+// Numbers of the text between the records that no record takes: how many,
+// and the first with its line.
+struct PassedNumbers {
+    int count = 0;
+    std::string first;  // "'7,' on line 1: # gauge 7, survey of 2003"
+
+    void note(const std::string& word, long line, const std::string& text) {
+        if (count++ == 0) first = word + " on line " + std::to_string(line) + ": " + text;
+    }
+    std::string counted() const { return std::to_string(count) + (count == 1 ? " number" : " numbers"); }
+};
+
+// The result of reading `timei`: its first fault, and the numbers passed over.
+struct TimeiText {
+    TimeiFault fault;
+    PassedNumbers behind;    // behind a record on its line: more than the record takes in this run
+    PassedNumbers comments;  // in the text of a comment
+    int dischargeRecords = 0;
+};
+
+// True when the line of `text` holds numbers alone, two or more: a record
+// without its letter (each word begins as a number does).
+bool numbersAlone(const std::string& text) {
+    int numbers = 0;
+    for (std::size_t at = text.find_first_not_of(" \t\r"); at != std::string::npos;
+         at = text.find_first_not_of(" \t\r", at)) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r", at), text.size());
+        if (!numberBegins(text.data() + at, std::min<std::size_t>(3, end - at))) return false;
+        ++numbers;
+        at = end;
+    }
+    return numbers >= 2;
+}
+
+// The line of a file that holds byte `offset`, whole (the position is kept).
+std::string wholeLine(FILE* fp, long offset) {
+    const long kept = std::ftell(fp);
+    long start = offset;
+    while (start > 0 && std::fseek(fp, start - 1, SEEK_SET) == 0 && std::fgetc(fp) != '\n') --start;
+    std::string text;
+    if (std::fseek(fp, start, SEEK_SET) == 0)
+        for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp)) text += static_cast<char>(c);
+    std::fseek(fp, kept, SEEK_SET);
+    return text;
+}
+
 // Reads `timei` to its end, however long its comments. Text between the
-// records is a comment where it holds no number: a number that stands as a
-// word of its own there is refused, behind a record on its line as more
-// numbers than the record takes, elsewhere as a record without its letter.
-TimeiFault readSeries(FILE* fp) {
+// records is passed over: a number there too, counted, where it stands
+// behind a record on its line (more than the record takes in this run) or
+// in a comment. A line of numbers alone, two or more, is refused as a
+// record without its letter.
+TimeiText readSeries(FILE* fp) {
+    TimeiText result;
     TimeiReader reader(fp);
     bool wordStart = true;      // the character begins a word (after a blank, a record, the start)
     bool sameLine = false;      // no line end since the last record
     char lastLetter = 0;
-    long lastStart = 0;
     for (;;) {
         const long start = std::ftell(fp);
         const int c = std::fgetc(fp);
-        if (endOfScan(c)) return {};
+        if (endOfScan(c)) {
+            result.dischargeRecords = reader.dischargeRecords();
+            return result;
+        }
         if (recordLetter(c)) {
-            if (const int code = reader.record(c))
-                return {code, faultText(code, reader.detail()), std::string(1, static_cast<char>(c)), lineOf(fp, start)};
+            if (const int code = reader.record(c)) {
+                result.fault = {code, faultText(code, reader.detail()), std::string(1, static_cast<char>(c)),
+                                lineOf(fp, start)};
+                return result;
+            }
             wordStart = true;
             sameLine = true;
             lastLetter = static_cast<char>(c);
-            lastStart = start;
             continue;
         }
         if (std::isspace(c)) {
@@ -436,18 +512,22 @@ TimeiFault readSeries(FILE* fp) {
         std::fseek(fp, start + 1, SEEK_SET);
         if (!numberBegins(head, n)) continue;
         // The word as written.
-        const long at = start;
         std::string word(1, static_cast<char>(c));
         for (int w = std::fgetc(fp); !endsNumber(w) && word.size() < 40; w = std::fgetc(fp))
             word += std::isprint(w) ? static_cast<char>(w) : '?';
-        if (sameLine && lastLetter != 0)
-            return {kNumbersBehind, faultText(kNumbersBehind, word + " stands behind its " + reader.shape()),
-                    std::string(1, lastLetter), lineOf(fp, lastStart)};
+        std::fseek(fp, -1, SEEK_CUR);  // the character that ended the word is scanned again
         std::string line;
-        const long number = lineOf(fp, at, &line);
-        return {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number};
+        const long number = lineOf(fp, start, &line);
+        if (sameLine && lastLetter != 0) {
+            result.behind.note("'" + word + "' behind " + std::string(1, lastLetter) + " " + reader.shape(), number, line);
+            continue;
+        }
+        if (numbersAlone(wholeLine(fp, start))) {
+            result.fault = {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number};
+            return result;
+        }
+        result.comments.note("'" + word + "'", number, line);
     }
-    return {};
 }
 
 }  // namespace
@@ -475,15 +555,29 @@ int ReadTimes() {
         return kUnusableFile;
     }
     std::ungetc(first, fp.get());
-    TimeiFault series;
+    TimeiText text;
     {
         NonFiniteRefusal refusal(1, "Error in timei file: ");
         refusal.recordsBeginAt(kRecordLetters);
         refusal.showLinesOfFile();
-        series = readSeries(fp.get());
+        text = readSeries(fp.get());
     }
     fp.reset();
-    if (series.code == 0) return 0;
+    const TimeiFault& series = text.fault;
+    if (series.code == 0) {
+        if (text.behind.count > 0)
+            logf("Warning, timei: %s behind records passed over (more than the records take in this run), the first: "
+                 "%s\n",
+                 text.behind.counted().c_str(), text.behind.first.c_str());
+        if (text.comments.count > 0)
+            logf("Warning, timei: %s in comments passed over, the first: %s\n", text.comments.counted().c_str(),
+                 text.comments.first.c_str());
+        if (text.dischargeRecords > 0 && depthAveragedRoad())
+            logf("Warning, timei: the depth-averaged flow has no openings for the %d D records: the first discharge of "
+                 "each gives the outflow of the I or J record of its number, the others are passed over\n",
+                 text.dischargeRecords);
+        return 0;
+    }
 
     Log log;
     char message[40];

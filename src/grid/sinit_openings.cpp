@@ -331,9 +331,6 @@ void openingsAndTheirNorms(Log& log) {
     resolvableDischarges(log);
 }
 
-// Relaxation factor within (low, 2.0), else low.
-double clampedRelaxation(double value, double low) { return value > low && value < 2.0 ? value : low; }
-
 // The D, E and F records of `innflow`, anywhere in the text, read whole
 // before a value is taken: a record that does not convert or is short, or a
 // D record with a k below 0 or an epsilon at or below 0 (the turbulence of
@@ -478,16 +475,6 @@ void relaxationFactors(Log& log) {
     if (simple != 'Y' && !transientRun() && r.velocity >= 1.0)
         failf(1, "Error, K 9 N (SIMPLEC) in a steady run needs a velocity relaxation below 1 in K 3\n");
     if (FlagPrint == 0) log.printf("Relaxation: %lf %lf %lf %lf\n", r.velocity, r.pressure, r.k, r.epsilon);
-    // A factor of K 3 at or below the solver's smallest is raised to it: say so.
-    const struct {
-        int e;
-        double used;
-    } taken[] = {{1, r.velocity}, {4, r.pressure}, {5, r.k}, {6, r.epsilon}};
-    if (FlagPrint == 0)
-        for (const auto& t : taken)
-            if (relax[t.e] != t.used)
-                log.printf("K 3: the relaxation factor %g (value %d) is raised to %g, the smallest the solver takes\n",
-                           relax[t.e], t.e, t.used);
 }
 
 void startPressure() {
@@ -621,7 +608,5 @@ double openingFluxAlongNormal(const IORecord& r) {
 }
 
 RelaxationFactors relaxationFactorsOfK3() {
-    using startup_steps::clampedRelaxation;
-    return {clampedRelaxation(relax[1], 0.001), clampedRelaxation(relax[4], 0.001), clampedRelaxation(relax[5], 0.01),
-            clampedRelaxation(relax[6], 0.01)};
+    return {relaxationInUse(1), relaxationInUse(4), relaxationInUse(5), relaxationInUse(6)};
 }

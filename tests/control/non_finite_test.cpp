@@ -61,18 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"S_class", "S 1.5 0.001 0.1\n", "Input error for S in control: 1.5 is not an integer"},
         NumberCase{"K_1_long", "K 1 20.5 1000\n", "Input error for K 1 in control: 20.5 is not an integer"},
         NumberCase{"G_7_side", "G 7 0 1.0 2 4 2 4 0 0 1.0 1 0 0\n", "Input error for G 7 in control: 1.0 is not an integer"},
-        // A number ends at a blank, a line end or the end of the text: a
-        // decimal comma, a letter or a unit written onto it is refused with
-        // the number as written, where "%d" or "%lf" would take its first
-        // digits and leave the rest as text (2,5 m3/s read as 2.0).
+        // A number ends at a blank, a line end or the end of the text (in
+        // control also at a letter, a unit glued to it): a decimal comma or
+        // other marks written onto it are refused with the number as
+        // written, where "%d" or "%lf" would take its first digits and leave
+        // the rest as text (2,5 m3/s read as 2.0).
         NumberCase{"G_7_decimal_comma", "G 7 0 1 2 4 2 4 0 0 2,5 1 0 0\n",
                    "Input error for G 7 in control: 2,5 is not a number: the decimal mark is a point"},
-        NumberCase{"F_16_letter_behind", "F 16 0.3x\n", "Input error for F 16 in control: 0.3x is not a number"},
-        NumberCase{"F_20_unit_behind", "F 20 3cycles\n", "Input error for F 20 in control: 3cycles is not a number"},
+        NumberCase{"F_16_point_behind", "F 16 0.3.5\n", "Input error for F 16 in control: 0.3.5 is not a number"},
+        NumberCase{"F_20_fraction_behind", "F 20 3/4\n", "Input error for F 20 in control: 3/4 is not a number"},
         NumberCase{"K_3_list_with_commas", "K 3 0.8,0.8,0.8 0.2 0.5 0.5\n",
                    "Input error for K 3 in control: 0.8,0.8,0.8 is not a number: the decimal mark is a point"},
         // Longer than what is shown of it (the first 40 characters).
-        NumberCase{"long_number_going_on", "F 16 0.000000000000000000000000000000000000000000000000000000001x\n", "Input error for F 16 in control: 0.00000000000000000000000000000000000000 is not a number"},
+        NumberCase{"long_number_going_on", "F 16 0.000000000000000000000000000000000000000000000000000000001/\n", "Input error for F 16 in control: 0.00000000000000000000000000000000000000 is not a number"},
         NumberCase{"second_pass_comma", "N 0 1 0.5\nN 0 2 0.5\nB 0 0 0,0 0 0\n",
                    "Input error for B in control: 0,0 is not a number: the decimal mark is a point"},
         // The sound twins: integers with or without a sign, text behind a

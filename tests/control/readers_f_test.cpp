@@ -39,18 +39,16 @@ TEST_P(RejectedDataSet, EndsTheRunWithItsMessage) {
     EXPECT_EQ(boogie().find("In osiio1"), std::string::npos);
 }
 
-// The codes of the model table without a model of their own are refused
-// with the list of the models; every model is accepted.
-TEST_F(ReaderTest, F24TakesTheCodesOfAModelOnly) {
+// Every code of the model table is taken; those without a model of their
+// own are named with the list of the models.
+TEST_F(ReaderTest, F24TakesTheCodesOfTheTable) {
     for (int code = 0; code <= 20; ++code) {
         SCOPED_TRACE(code);
         const bool model = code <= 16;
-        EXPECT_EQ(read("F 24 " + std::to_string(code) + "\n"), model ? kNoExit : 1);
-        const std::string refusal = "Error for F 24 in control: " + std::to_string(code) + " is no turbulence model; ";
-        EXPECT_EQ(boogie().find(refusal) != std::string::npos, !model) << boogie();
-        if (model) {
-            EXPECT_EQ(TurbulenceModel, code);
-        }
+        EXPECT_EQ(read("F 24 " + std::to_string(code) + "\n"), kNoExit);
+        EXPECT_EQ(TurbulenceModel, code);
+        const std::string warning = "Warning, F 24: " + std::to_string(code) + " has no model of its own";
+        EXPECT_EQ(boogie().find(warning) != std::string::npos, !model) << boogie();
     }
 }
 
@@ -62,10 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F5", "F 5 100.5\n", 1, "Error for F 5 in control"},
         Rejected{"F7_letter_S", "F 7 NS\n", -1, "Error for F 7 data set in control file\n"},
         Rejected{"F7_letter_F", "F 7 F\n", -1, "Error for F 7 data set in control file\n"},
-        // A lower-case letter is no option: n is not N.
-        Rejected{"F7_lower_case", "F 7 nbxsf\n", -1,
-                 "Error for F 7 data set in control file: no option letter 'n' (the option letters are N, B, D, J, G, V, "
-                 "I, A, Z, X, C, P, E; at most seven on the line)\n"},
         Rejected{"F8", "F 8 1.01\n", 1, "Error for F 8 in control"},
         Rejected{"F9", "F 9 0.09\n", 1, "Error for F 9 in control"},
         Rejected{"F10_unknown_formula", "F 10 Q\n", 1, "Error for F 10 in control"},
@@ -158,9 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"F84", "F 84 -1\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_4", "F 84 4\n", 1, "Error for F 84 in control"},
         Rejected{"F84_no_form_above_5", "F 84 6\n", 1, "Error for F 84 in control"},
-        Rejected{"F90", "F 90 11\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"},
-        Rejected{"F90_without_a_rule", "F 90 7\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"},
-        Rejected{"F90_one", "F 90 1\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n"}),
+        Rejected{"F90", "F 90 11\n", 1, "Error for F 90 in control: the bed roughness code is 0 to 10 (0 none, 2 to 6 a rule)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Accepted data sets: what the readers store beyond the plain fields.

@@ -65,7 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 7, "0 1 2 9 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: a2 (9) is beyond the last cell along j (8) of side 1\n"},
         Refused{'G', 7, "0 -2 2 10 2 7 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (7) is beyond the last cell along k (6) of side -2\n"},
         Refused{'G', 7, "1 3 2 10 2 9 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (9) is beyond the last cell along j (8) of side 3\n"},
-        Refused{'G', 7, "0 1 2 8 2 6 0 0 -1.0 1 0 0", 1, "Input error for G 7 in control: the discharge -1 is negative\n"},
         Refused{'G', 9, "0", 1, "Error for G 9 in control"},
         Refused{'G', 9, "11", 1, "Error for G 9 in control"},
         // The boxes of G 8, G 10 and G 13: ordered and inside the cells (G 8 from the boundary cells).
@@ -75,12 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 10, "2 12 2 3 2 3 5.0", 1,
                 "Input error for G 10 in control: the box i 2 to 12, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
                 "i 2 to 11, j 2 to 9, k 2 to 7)\n"},
-        Refused{'G', 10, "6 5 2 3 2 3 0.5", 1,
-                "Input error for G 10 in control: the box i 6 to 5, j 2 to 3, k 2 to 3 is reversed: a first index is "
-                "above its last (cells i 2 to 11, j 2 to 9, k 2 to 7)\n"},
-        Refused{'G', 8, "5 3 2 3 2 3 0.1 0 0", 1,
-                "Input error for G 8 in control: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: a first index is "
-                "above its last (cells i 1 to 11, j 1 to 9, k 1 to 7)\n"},
         Refused{'G', 8, "2 30 2 3 2 3 0.1 0 0", 1,
                 "Input error for G 8 in control: the box i 2 to 30, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
                 "i 1 to 11, j 1 to 9, k 1 to 7)\n"},

@@ -20,46 +20,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'K', 2, "6 1", 1, "Input error for K 2 in control: the side walls w (6) are not 0 to 5\n"},
         Refused{'K', 2, "0 2", 1, "Input error for K 2 in control: r (2) is neither 1 (open channel) nor 0 (closed conduit)\n"},
         Refused{'K', 2, "0\nW 1", 1, "Input error for K 2 in control: the data set ends after 1 of its 2 numbers: K 2 w r\n"},
-        // Relaxation factors above 0, at most 1.
+        // Relaxation factors 0 to 5 (the solver takes what lies outside its own range as its smallest).
         Refused{'K', 3, "0.8 0.8 0.8 0.2 6.0 0.5", 1,
-                "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, "
-                "at most 1\n"},
+                "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 5\n"},
         Refused{'K', 3, "0.8 -0.1 0.8 0.2 0.5 0.5", 1,
-                "Input error for K 3 in control: the relaxation factor -0.1 of v (value 2) is outside 0 to 1: above "
-                "0, at most 1\n"},
-        Refused{'K', 3, "0 0.8 0.8 0.2 0.5 0.5", 1,
-                "Input error for K 3 in control: the relaxation factor 0 of u (value 1) is outside 0 to 1: above 0, "
-                "at most 1\n"},
-        Refused{'K', 3, "0.8 0.8 0.8 1.5 0.5 0.5", 1,
-                "Input error for K 3 in control: the relaxation factor 1.5 of p' (value 4) is outside 0 to 1: above 0, "
-                "at most 1\n"},
+                "Input error for K 3 in control: the relaxation factor -0.1 of v (value 2) is outside 0 to 5\n"},
         Refused{'K', 3, "0.8 0.8 0.8\nW 1", 1, "Input error for K 3 in control: the data set ends after 3 of its 6 numbers: K 3 u v w p k e\n"},
         Refused{'K', 4, "1 1 21 5 1 1", 1, "Input error for K 4 in control: value 3 (w) = 21 is outside 0 to 20\n"},
         Refused{'K', 4, "1 -1 1 5 1 1", 1, "Input error for K 4 in control: value 2 (v) = -1 is outside 0 to 20\n"},
         Refused{'K', 4, "1 1 x 5 1 1", 1, "Input error for K 4 in control: x where number 3 of 6 stands: K 4 u v w p k e\n"},
         Refused{'K', 5, "0 0 0 11 0 0", 1, "Input error for K 5 in control: value 4 (p') = 11 is outside 0 to 10\n"},
         Refused{'K', 5, "0 0 0\nW 1", 1, "Input error for K 5 in control: the data set ends after 3 of its 6 numbers: K 5 u v w p k e\n"},
-        // Block corrections that do nothing, on the equation they are given for.
-        Refused{'K', 5, "9 9 9 9 9 9", 1,
-                "Error for K 5 in control: block correction 9 of u (value 1) does not exist: 0 none, 1 before every "
-                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
-        Refused{'K', 5, "0 0 0 1 7 0", 1,
-                "Error for K 5 in control: block correction 7 of k (value 5) does not exist: 0 none, 1 before every "
-                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
-        Refused{'K', 5, "0 0 2 1 0 0", 1,
-                "Error for K 5 in control: block correction 2 of w (value 3) does not exist: 0 none, 1 before every "
-                "sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only\n"},
-        Refused{'K', 7, "-1", 1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)\n"},
-        // The letters: Y or N, a word of its own on the line of the number.
-        Refused{'K', 8, "-1", 1, "Error for K 8 in control: '-1' is neither Y nor N (Y or N, stored only)\n"},
-        Refused{'K', 9, "X", 1, "Error for K 9 in control: 'X' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
-        Refused{'K', 9, "y", 1, "Error for K 9 in control: 'y' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
-        Refused{'K', 9, "No", 1, "Error for K 9 in control: 'No' is neither Y nor N (Y SIMPLE, N SIMPLEC)\n"},
+        // The letters: one on the line of the number or on a line of its own,
+        // never the capital of the next data set.
         Refused{'K', 9, "", 1, "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)\n"},
         Refused{'K', 9, "\nN 0 1 1.0", 1,
                 "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)\n"},
-        Refused{'K', 10, "5", 1,
-                "Error for K 10 in control: '5' is neither Y nor N (Y the point solver, N the line solver)\n"},
+        Refused{'K', 10, "\n\nK 1 10 10", 1,
+                "Error for K 10 in control: the letter is missing (Y the point solver, N the line solver)\n"},
         Refused{'K', 6, "0 0 0 0 0 21", 1, "Input error for K 6 in control: value 6 (epsilon) = 21 is outside 0 to 20\n"},
         Refused{'K', 6, "0 0 0 0 0\nW 1", 1, "Input error for K 6 in control: the data set ends after 5 of its 6 numbers: K 6 u v w p k e\n"},
         Refused{'P', 3, "0 2 2 1", 1, "Input error for P 3 in control"},
@@ -67,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'P', 3, "2 10 2 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control"},
         Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control"},
-        // P 2, P 3 and P 10 take all their numbers; a print interval below 0 means nothing.
+        // P 2, P 3 and P 10 take all their numbers.
         Refused{'P', 2, "1 x 1 0 0", 1, "Input error for P 2 in control: x where number 2 of 5 stands: P 2 xs ys zs dx dy\n"},
         Refused{'P', 2, "1 1\nK 1 10 10", 1,
                 "Input error for P 2 in control: the data set ends after 2 of its 5 numbers: P 2 xs ys zs dx dy\n"},
@@ -76,9 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "Input error for P 3 in control: the data set ends after 2 of its 4 numbers: P 3 i j k l\n"},
         Refused{'P', 10, "x", 1, "Input error for P 10 in control: x where number 1 of 1 stands: P 10 n\n"},
         Refused{'P', 10, "\nK 1 10 10", 1, "Input error for P 10 in control: the data set ends after 0 of its 1 numbers: P 10 n\n"},
-        Refused{'P', 10, "-500", 1,
-                "Input error for P 10 in control: the print interval n (-500) is below 0: 0 fixed file names, n > 0 a "
-                "numbered file every n passes\n"},
         Refused{'W', 1, "40 one 0.5", 1, "Input error for W 1 in control: one where number 2 of 3 stands: W 1 M Q h\n"},
         // W 1 without its downstream level: no default would mean anything.
         Refused{'W', 1, "40 1.0\nW 2 3 1 5 10", 1,
@@ -120,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordsTest, KPWNumbersWithoutReaderAreDeclined) {
     writeFile("input", "1 2 3");
     FILE* fp = std::fopen("input", "r");
-    for (int number : {0, 11}) EXPECT_FALSE(readDataSetK(number, fp)) << "K " << number;
+    for (int number : {0, 7, 11}) EXPECT_FALSE(readDataSetK(number, fp)) << "K " << number;
     for (int number : {1, 5, 6, 8, 9, 11}) EXPECT_FALSE(readDataSetP(number, fp)) << "P " << number;
     for (int number : {0, 5, 8}) EXPECT_FALSE(readDataSetW(number, fp)) << "W " << number;
     std::fclose(fp);
@@ -136,7 +111,7 @@ TEST_F(RecordsTest, KDataSetsStoreTheSolverControl) {
     EXPECT_EQ(readText("0.7 0.6 0.5 0.3 1.0 1e-300", dataSet('K', 3)), kNoExit);
     EXPECT_DOUBLE_EQ(relax[1], 0.7);
     EXPECT_DOUBLE_EQ(relax[5], 1.0);
-    EXPECT_DOUBLE_EQ(relax[6], 1e-300);  // the start-up raises it, and says so
+    EXPECT_DOUBLE_EQ(relax[6], 1e-300);  // the solver takes its smallest, as K 3 says
     EXPECT_EQ(readText("1 0 0 7 4 1", dataSet('K', 5)), kNoExit);
     EXPECT_EQ(blockcorr[1], 1);
     EXPECT_EQ(blockcorr[4], 7);
@@ -144,7 +119,9 @@ TEST_F(RecordsTest, KDataSetsStoreTheSolverControl) {
     EXPECT_EQ(sou[6], 20);
     EXPECT_EQ(readText("Y", dataSet('K', 8)), kNoExit);
     EXPECT_EQ(conti, 'Y');
-    EXPECT_EQ(boogieText(), "");
+    EXPECT_EQ(boogieText(),
+              "Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) "
+              "are taken as its smallest: 1e-300 of epsilon (value 6) as 0.01\n");
 }
 
 // K 4 does not count its fields: the values that are missing keep theirs.

@@ -42,7 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'L', 0, "x", 1, "Input error for L in control: x where number 1 of 1 stands: L n z1 ... zn\n"},
         Refused{'L', 0, "3 0.1 0.2\nK 1 10 10", 1,
                 "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn\n"},
-        Refused{'L', 0, "-2", 1, "Input error for L in control: the number of levels n (-2) is below 0\n"},
         Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control\nN: the sample 20 is outside 0 to 19 (N 20 1)\n"},
         Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control\nN: the sample -1 is outside 0 to 19 (N -1 1)\n"},
         Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control\nN: the size class 50 is outside 0 to 49 (N 0 50)\n"},

@@ -185,7 +185,6 @@ const std::map<int, std::string> kLines = {
     {21, "Negative discharge on D data set\n"},
     {22, "Could not read the discharges on D data set\n"},
     {23, "Fewer points than the count of the O data set\n"},
-    {24, "More numbers than the data set takes\n"},
     {25, "A number without the letter of a record (D, I, J, M, O or P; a comment holds no number)\n"},
 };
 
@@ -194,14 +193,17 @@ const std::vector<Fault> kFaults = {
     {"P_ending_before_it_starts", [] {}, "", "P 5 4 0\n", 1},
     {"negative_time_on_O", [] {}, "", "O -1 0\n", 2},
     {"O_earlier_than_the_one_before", [] {}, "", "O 5 0\nO 4 0\n", 3},
-    {"point_outside_the_grid", [] {}, "", "O 0 1\nu 6 1 1\n", 4, "u 6 1 1 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+    {"point_outside_the_grid", [] {}, "", "O 0 1\nu 6 1 1\n", 4, "u 6 1 1 names no cell: i 0 to 5, j 0 to 4, k 0 to 4"},
     {"negative_point_index", [] {}, "", "P 0 10 2\nu 1 1 1\nw 1 -1 1\n", 4,
-     "w 1 -1 1 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
+     "w 1 -1 1 names no cell: i 0 to 5, j 0 to 4, k 0 to 4"},
+    {"node_at_k_minus_1", [] {}, "", "O 0 1\nz 3 3 -1\n", 4, "z 3 3 -1 names no node: i 0 to 5, j 0 to 4, k 0 to 4"},
     {"unknown_point_letter", [] {}, "", "O 0 1\nx 1 1 1\n", 5},
     {"size_index_above_lnumber", [] {}, "", "O 0 1\nc 1 1 1 3\n", 6},
     {"fiftieth_print_record", [] {}, "", repeated("O 0 0\n", 50), 7},
-    {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8},
-    {"negative_time_on_M", [] {}, "", "M -1 1\n", 8},
+    {"too_few_numbers_on_I", [] {}, "", "I 0 1 1 1\n", 8, "the record holds 4 of its 5 numbers t Qin Qout Hin Hout"},
+    {"short_I_before_a_comment", [] {}, "", "I 3600 80.0 -1 -1  # gauge\n", 8,
+     "the record holds 4 of its 5 numbers t Qin Qout Hin Hout, then the text #"},
+    {"negative_time_on_M", [] {}, "", "M -1 1\n", 8, "the time -1 is negative"},
     {"D_time_off_by_a_thousandth", [] {}, "", "I 0 1 1 1 1\nD 0.001 1 2 3 4 5 6 7 8 9 10\n", 19},
     {"I_earlier_than_the_one_before", [] {}, "", "I 5 1 1 1 1\nI 4 1 1 1 1\n", 9},
     {"sediment_concentration_missing", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
@@ -220,13 +222,6 @@ const std::vector<Fault> kFaults = {
     {"inflow_temperature_of_95", [] { FlagTemp = 1; }, "F 49 1\n", "I 0 1 1 1 1 95.0\n", 14},
     {"air_temperature_missing", [] { NoTerms = 1; QTerms[0].type = 1060; }, nullptr, "M 0 1\n", 14},
     {"component_index_of_a_probe", [] { NoComponents = 2; }, "F 50 2\n", "O 0 1\nQ 1 1 1 2\n", 17},
-    // Index 0 names no cell and no node (-1 and 6 as above); the depth-averaged plane k = 0 below.
-    {"point_at_i_0", [] {}, "", "O 0 1\nu 0 3 2\n", 4, "u 0 3 2 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
-    {"point_at_j_0", [] {}, "", "O 0 1\nu 3 0 2\n", 4, "u 3 0 2 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
-    {"point_at_k_0", [] {}, "", "O 0 1\nc 3 3 0 1\n", 4, "c 3 3 0 names no cell: i 1 to 5, j 1 to 4, k 1 to 4"},
-    {"node_at_j_0", [] {}, "", "O 0 1\nz 3 0 1\n", 4, "z 3 0 1 names no node: i 1 to 5, j 1 to 4, k 1 to 4"},
-    {"node_at_k_0_of_the_plane", [] { Flag2Dim = 1; }, nullptr, "O 0 1\nz 3 3 0\n", 4,
-     "z 3 3 0 names no node: i 1 to 5, j 1 to 4, k 1 to 4"},
     {"word_where_a_cell_index_stands", [] {}, "", "O 0 1\nu 3 abc 2\n", 4, "abc where the index j stands"},
     {"fewer_points_than_the_count", [] {}, "", "O 0 2\nu 3 3 2\nI 0 1 1 1 1\n", 23, "1 of its 2"},
     {"word_in_an_O_record", [] {}, "", "O 0 two\n", 1, "two where number 2 of 2 stands"},
@@ -235,19 +230,11 @@ const std::vector<Fault> kFaults = {
      "x where discharge 3 of 10 stands"},
     {"word_where_a_concentration_stands", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
      "I 0 1 1 1 1 abc 0.1\n", 10, "abc where concentration 1 of 2 stands"},
-    {"word_where_the_inflow_stands", [] {}, "", "I 0 high 1 1 1\n", 8, "high where number 2 of 5 stands"},
-    // Numbers outside the records: behind the last field of a record, or a record without its letter.
-    {"number_behind_the_concentrations", [] { FlagTSC = 1; }, "F 37 1\nS 1 0.002 0.1\nS 2 0.001 0.05\n",
-     "I 0 1 1 1 1 0.1 0.2 7\n", 24, "7 stands behind its t Qin Qout Hin Hout c1 c2"},
-    {"fields_of_options_that_are_off", [] {}, "", "I 0 1 1 1 1 12.5 0.1 3 0.5 1\n", 24,
-     "12.5 stands behind its t Qin Qout Hin Hout"},
-    {"eleven_discharges_on_D", [] {}, "", "I 0 1 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 10 11\n", 24,
-     "11 stands behind its t q1 ... q10"},
-    {"number_behind_the_points", [] {}, "", "O 0 1\nu 2 2 2 5\n", 24, "5 stands behind its t n, then n points"},
+    {"word_where_the_inflow_stands", [] {}, "", "I 0 high 1 1 1\n", 8,
+     "the record holds 1 of its 5 numbers t Qin Qout Hin Hout, then the text high"},
+    // A line of numbers alone outside the records: a record without its letter.
     {"record_without_its_letter", [] {}, "", "I 0 1 1 1 1\n600 1 1 1 1\n", 25, "600"},
-    {"record_with_another_letter", [] {}, "", "I 0 1 1 1 1\nX 600 1 1 1 1\n", 25, "600"},
-    {"number_in_a_comment", [] {}, "", "flow of the flume, rev. 2\nI 0 1 1 1 1\n", 25, "2"},
-    {"signed_number_without_a_letter", [] {}, "", "I 0 1 1 1 1\n  -.5\n", 25, "-.5"},
+    {"two_numbers_without_a_letter", [] {}, "", "I 0 1 1 1 1\n  -.5 2\n", 25, "-.5"},
 };
 
 class TimeiFault : public Timei, public ::testing::WithParamInterface<Fault> {};
@@ -303,6 +290,59 @@ TEST_F(Timei, RefusedNumberShowsItsLine) {
 INSTANTIATE_TEST_SUITE_P(Table, TimeiFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers between the records that no record takes are passed over, counted
+// in one line each: behind a record on its line (the columns of an option
+// that is off), or in the text of a comment. The series is read as without them.
+struct Passed {
+    const char* name;
+    std::function<void()> options;
+    std::string timei;
+    std::string warning;  // the whole log
+};
+void PrintTo(const Passed& p, std::ostream* os) { *os << p.name; }
+
+class TimeiPassedOver : public Timei, public ::testing::WithParamInterface<Passed> {};
+
+TEST_P(TimeiPassedOver, ReadAsWithoutThemAndNamed) {
+    const Passed& p = GetParam();
+    p.options();
+    EXPECT_EQ(readTimei(p.timei), 0);
+    EXPECT_EQ(readFile("boogie"), p.warning);
+    EXPECT_EQ(TimeInNo, 2);
+    EXPECT_EQ(TimeInTime[1], 600.0);
+    EXPECT_EQ(QDinn[1][0], 2.0);
+}
+
+const std::string kBehind = "Warning, timei: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeiPassedOver,
+    ::testing::Values(
+        Passed{"number_behind_the_concentrations", [] { FlagTSC = 1; }, "I 0 1 1 1 1 0.1 0.2 7\nI 600 2 1 1 1 0.1 0.2\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '7' "
+                         "behind I t Qin Qout Hin Hout c1 c2 on line 1: I 0 1 1 1 1 0.1 0.2 7\n"},
+        Passed{"fields_of_options_that_are_off", [] {}, "I 0 1 1 1 1 12.5 0.1 3 0.5 1\nI 600 2 1 1 1 12.5\n",
+               kBehind + "6 numbers behind records passed over (more than the records take in this run), the first: "
+                         "'12.5' behind I t Qin Qout Hin Hout on line 1: I 0 1 1 1 1 12.5 0.1 3 0.5 1\n"},
+        Passed{"eleven_discharges_on_D", [] {},
+               "I 0 1 1 1 1\nI 600 2 1 1 1\nD 0 1 2 3 4 5 6 7 8 9 10 11\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '11' "
+                         "behind D t q1 ... q10 on line 3: D 0 1 2 3 4 5 6 7 8 9 10 11\n"},
+        Passed{"number_behind_the_points", [] {}, "I 0 1 1 1 1\nI 600 2 1 1 1\nO 0 1\nu 2 2 2 5\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: '5' "
+                         "behind O t n, then n points on line 4: u 2 2 2 5\n"},
+        Passed{"numbers_in_comments", [] {}, "flow of the flume, rev. 2\nI 0 1 1 1 1\n# gauge 7, survey of 2003\nI 600 2 1 1 1\n",
+               kBehind + "3 numbers in comments passed over, the first: '2' on line 1: flow of the flume, rev. 2\n"},
+        Passed{"a_record_with_another_letter", [] {}, "I 0 1 1 1 1\nX 600 1 1 1 1\nI 600 2 1 1 1\n",
+               kBehind + "5 numbers in comments passed over, the first: '600' on line 2: X 600 1 1 1 1\n"},
+        Passed{"one_number_alone", [] {}, "I 0 1 1 1 1\n  -.5\nI 600 2 1 1 1\n",
+               kBehind + "1 number in comments passed over, the first: '-.5' on line 2:   -.5\n"},
+        Passed{"both", [] {}, "run 3\nI 0 1 1 1 1 0.5\nI 600 2 1 1 1\n",
+               kBehind + "1 number behind records passed over (more than the records take in this run), the first: "
+                         "'0.5' behind I t Qin Qout Hin Hout on line 2: I 0 1 1 1 1 0.5\n" +
+                   kBehind + "1 number in comments passed over, the first: '3' on line 1: run 3\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Limits, precedence and what a record keeps.
 // ---------------------------------------------------------------------------
@@ -352,6 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"comment_without_the_six_capitals", [] {}, "flow of the flume, revised\nI 0 1 1 1 1\n", 0, 1, 0},
         Outcome{"numbers_inside_words_of_a_comment", [] {}, "flow of run b2, x-2 and v.3\nI 0 1 1 1 1\n", 0, 1, 0},
         Outcome{"cells_1_and_nodes_1", [] {}, "O 0 3\nu 1 1 1\nc 1 3 3 1\nz 1 1 1\n", 0, 0, 1},
+        // Index 0: the target bed, the bed reference concentration, a section, a level's column.
+        Outcome{"index_0", [] { NoComponents = 2; }, "O 0 5\nz 3 3 0\nc 3 3 0 1\nQ 4 0 0 1\nL 4 2 0 1\nu 0 3 2\n", 0, 0, 1},
         Outcome{"plane_k_0_on_the_depth_averaged_flow", [] { Flag2Dim = 1; }, "O 0 2\nu 3 3 0\nu 5 4 4\n", 0, 0,
                 1},
         Outcome{"byte_FF_ends_the_file", [] {}, "I 0 1 1 1 1\n\xffI -1 1 1 1 1\n", 0, 1, 0},

@@ -127,42 +127,41 @@ TEST_P(ControlSets, RefusedWithItsReasonOrRunBesideItsTwin) {
     for (const auto& [name, text] : before) EXPECT_EQ(c.read(name), text) << name;
 }
 
-const char* kK5Kinds = "0 none, 1 before every sweep, 4 threaded; 5, 6, 7 for p' (the fourth value) only";
+const char* kK5Kinds = "0 none, 1 before every sweep, 4 threaded; 5, 6, 7 for p', the fourth value, only";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlSets,
     ::testing::Values(
-        // Relaxation factors above 0, at most 1; one the solver cannot take is raised, and named.
-        SetCase{"K3_zero", "K 3 0 0.8 0.8 0.2 0.5 0.5\n", 1,
-                "Input error for K 3 in control: the relaxation factor 0 of u (value 1) is outside 0 to 1: above 0, at "
-                "most 1"},
-        SetCase{"K3_above_one", "K 3 0.8 0.8 0.8 2 0.5 0.5\n", 1,
-                "Input error for K 3 in control: the relaxation factor 2 of p' (value 4) is outside 0 to 1: above 0, "
-                "at most 1"},
+        // Relaxation factors 0 to 5; one the solver cannot take runs as its smallest, and is named.
+        SetCase{"K3_zero", "K 3 0 0.8 0.8 0.2 0.5 0.5\n", kNormalEnd, "",
+                "Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) are taken as its smallest: 0 of u (value 1) as 0.001\n"},
+        SetCase{"K3_two", "K 3 0.8 0.8 0.8 2 0.5 0.5\n", kNormalEnd, "", "Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) are taken as its smallest: 2 of p' (value 4) as 0.001\n"},
+        SetCase{"K3_above_5", "K 3 0.8 0.8 0.8 5.5 0.5 0.5\n", 1,
+                "Input error for K 3 in control: the relaxation factor 5.5 of p' (value 4) is outside 0 to 5"},
         SetCase{"K3_one", "K 3 1 0.8 0.8 1 1 1\n", kNormalEnd, ""},
         SetCase{"K3_raised", "K 3 1e-300 0.8 0.8 0.2 0.5 0.005\n", kNormalEnd, "",
-                "K 3: the relaxation factor 1e-300 (value 1) is raised to 0.001, the smallest the solver takes\n"
-                "K 3: the relaxation factor 0.005 (value 6) is raised to 0.01, the smallest the solver takes\n"},
-        // Block corrections that would do nothing.
-        SetCase{"K5_nine", "K 5 9 9 9 9 9 9\n", 1,
-                std::string("Error for K 5 in control: block correction 9 of u (value 1) does not exist: ") + kK5Kinds},
-        SetCase{"K5_planes_on_u", "K 5 5 0 0 0 0 0\n", 1,
-                std::string("Error for K 5 in control: block correction 5 of u (value 1) does not exist: ") + kK5Kinds},
+                "Warning, K 3: factors outside what the solver takes (above 0.001, 0.01 for k and epsilon, and below 2) are taken as its smallest: 1e-300 of u (value 1) as 0.001, 0.005 of epsilon (value 6) as 0.01\n"},
+        // Block corrections that do nothing, named.
+        SetCase{"K5_nine", "K 5 9 9 9 9 9 9\n", kNormalEnd, "",
+                std::string("Warning, K 5: block correction 9 of u (value 1), 9 of v (value 2), 9 of w (value 3), 9 of "
+                            "p' (value 4), 9 of k (value 5), 9 of epsilon (value 6) does not exist: none is done (") +
+                    kK5Kinds + ")\n"},
+        SetCase{"K5_planes_on_u", "K 5 5 0 0 0 0 0\n", kNormalEnd, "",
+                std::string("Warning, K 5: block correction 5 of u (value 1) does not exist: none is done (") + kK5Kinds +
+                    ")\n"},
         SetCase{"K5_known", "K 5 1 1 1 7 4 0\n", kNormalEnd, ""},
-        SetCase{"K7", "K 7 -1\n", 1, "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)"},
-        // The letters: Y or N, on the line of the number.
-        SetCase{"K8_number", "K 8 -1\n", 1, "Error for K 8 in control: '-1' is neither Y nor N (Y or N, stored only)"},
+        SetCase{"K7", "K 7 -1\n", kNormalEnd, "", "Data set K 7 in control has no reader: not used\n"},
+        // The letters: the first character of their word; other than Y or N named.
+        SetCase{"K8_number", "K 8 -1\n", kNormalEnd, "", "Warning, K 8: '-1' is not Y: stored only\n"},
         SetCase{"K8_Y", "K 8 Y\n", kNormalEnd, ""},
-        SetCase{"K9_other_letter", "K 9 X\n", 1,
-                "Error for K 9 in control: 'X' is neither Y nor N (Y SIMPLE, N SIMPLEC)"},
+        SetCase{"K9_other_letter", "K 9 X\n", kNormalEnd, "", "Warning, K 9: 'X' is not Y: SIMPLEC\n"},
         SetCase{"K9_no_letter", "K 9\nK 1 2000 20\n", 1,
                 "Error for K 9 in control: the letter is missing (Y SIMPLE, N SIMPLEC)"},
         SetCase{"K9_N", "K 9 N  simplec\n", kNormalEnd, ""},
-        SetCase{"K10_other_letter", "K 10 Q\n", 1,
-                "Error for K 10 in control: 'Q' is neither Y nor N (Y the point solver, N the line solver)"},
+        SetCase{"K10_other_letter", "K 10 Q\n", kNormalEnd, "", "Warning, K 10: 'Q' is not Y: the line solver\n"},
         SetCase{"K10_N", "K 10 N\n", kNormalEnd, ""},
-        // The letters of F 1 and F 10 stand on the line of their number: the
-        // next line is a data set of its own.
+        // The letters of F 1 and F 10: the capital of the next data set is
+        // never taken for them.
         SetCase{"F1_no_letter", "F 1\nK 7\n", 1,
                 "Error for F 1 in control: the letter is missing (the diagnostic letter, such as D or C)"},
         SetCase{"F1_letter_behind_a_tab", "F 1 \tC\nK 8 Y\n", kNormalEnd, ""},
@@ -174,20 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"P7_no_letter", "P 7\nK 7\n", 1,
                 "Error for P 7 in control: the letter is missing (one character, stored for the plots)"},
         SetCase{"P4_P7_letters_behind_a_tab", "P 4\tg\nP 7 v\nK 8 Y\n", kNormalEnd, ""},
-        // The option letters of F 7: each one known, at most seven on the line.
-        SetCase{"F7_lower_case", "F 7 p\n", -1, "Error for F 7 data set in control file: no option letter 'p'"
-                " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
-        SetCase{"F7_unknown_letter", "F 7 QW\n", -1, "Error for F 7 data set in control file: no option letter 'Q'"
-                " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
+        // The option letters of F 7: at most seven on the line; others named and passed over.
+        SetCase{"F7_lower_case", "F 7 p\n", kNormalEnd, "", "Warning, F 7: 'p' is no option letter, passed over\n"},
+        SetCase{"F7_unknown_letter", "F 7 QW\n", kNormalEnd, "", "Warning, F 7: 'QW' is no option letter, passed over\n"},
         SetCase{"F7_ninth_letter", "F 7 ABNZEVIGP\n", -1,
                 "Error for F 7 data set in control file: more letters than are read, from 'G'"
                 " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
         SetCase{"F7_seven_letters_behind_a_tab", "F 7\tABNZEVI\n", kNormalEnd, ""},
         // control is read to its end: behind a long comment, and behind a byte 0xFF of a comment.
-        SetCase{"long_comment", std::string(300010, 'x') + "\nK 7 -1\n", 1,
-                "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)"},
-        SetCase{"latin1_comment", "caf\xff\nK 7 -1\n", 1,
-                "Error for K 7 in control: there is no K 7 data set (K 1 to K 6, K 8, K 9, K 10)"},
+        SetCase{"long_comment", std::string(300010, 'x') + "\nK 2 6 1\n", 1,
+                "Input error for K 2 in control: the side walls w (6) are not 0 to 5"},
+        SetCase{"latin1_comment", "caf\xff\nK 2 6 1\n", 1,
+                "Input error for K 2 in control: the side walls w (6) are not 0 to 5"},
         SetCase{"long_latin1_comment_sound", std::string(300010, '\xe9') + "\xff\nK 8 Y\n", kNormalEnd, ""},
         // The levels of G 3: from the bed (0) to the surface (100), each above the one before.
         SetCase{"G3_first_above_the_bed", "G 3 20.0 30.0 40.0 60.0 80.0 100.0\n", 1,
@@ -291,9 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"P10_word", "P 10 x\n", 1, "Input error for P 10 in control: x where number 1 of 1 stands: P 10 n"},
         SetCase{"P10_without_its_number", "P 10\n", 1,
                 "Input error for P 10 in control: the data set ends after 0 of its 1 numbers: P 10 n"},
-        SetCase{"P10_below_0", "P 10 -500\n", 1,
-                "Input error for P 10 in control: the print interval n (-500) is below 0: 0 fixed file names, n > 0 a "
-                "numbered file every n passes"},
+        SetCase{"P10_below_0", "P 10 -500\n", kNormalEnd, "",
+                "Warning, P 10: the print interval -500 is below 0: the flow writes a numbered file every 500 passes, "
+                "the water quality none\n"},
         SetCase{"P10_whole", "P 10 500 passes\n", kNormalEnd, ""},
         SetCase{"P2_short", "P 2 1 1\n", 1,
                 "Input error for P 2 in control: the data set ends after 2 of its 5 numbers: P 2 xs ys zs dx dy"},
@@ -305,16 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"H_whole", "H 0 2 1.0 3 2 0.5 0 1\n", kNormalEnd, ""},
         SetCase{"L_short", "L 3 0.1 0.2\n", 1,
                 "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn"},
-        SetCase{"L_negative", "L -2\n", 1, "Input error for L in control: the number of levels n (-2) is below 0"},
+        SetCase{"L_negative", "L -2\n", kNormalEnd, "", "Warning, L: the number of levels n (-2) is below 0: no level is read\n"},
         SetCase{"L_whole", "L 3 0.1 0.2 0.3\n", kNormalEnd, ""},
-        // The boxes of G 8 and G 10, as those of G 13: ordered and inside the cells.
-        SetCase{"G10_reversed", "G 10 6 5 2 3 2 3 0.5\n", 1,
-                "Input error for G 10 in control: the box i 6 to 5, j 2 to 3, k 2 to 3 is reversed: a first index is "
-                "above its last (cells i 2 to 22, j 2 to 6, k 2 to 7)"},
+        // The boxes of G 8 and G 10 inside the cells; a reversed one holds none, named.
+        SetCase{"G10_reversed", "G 10 6 5 2 3 2 3 0.5\n", kNormalEnd, "",
+                "Warning, G 10: the box i 6 to 5, j 2 to 3, k 2 to 3 is reversed: it holds no cell and does nothing\n"},
         SetCase{"G10_ordered", "G 10 5 6 2 3 2 3 0.5\n", kNormalEnd, ""},
-        SetCase{"G8_reversed", "G 8 5 3 2 3 2 3 0.1 0 0\n", 1,
-                "Input error for G 8 in control: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: a first index is "
-                "above its last (cells i 1 to 22, j 1 to 6, k 1 to 7)"},
+        SetCase{"G8_reversed", "G 8 5 3 2 3 2 3 0.1 0 0\n", kNormalEnd, "",
+                "Warning, G 8: the box i 5 to 3, j 2 to 3, k 2 to 3 is reversed: it holds no cell and does nothing\n"},
         SetCase{"G8_beyond_the_grid", "G 8 2 30 2 3 2 3 0.1 0 0\n", 1,
                 "Input error for G 8 in control: the box i 2 to 30, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
                 "i 1 to 22, j 1 to 6, k 1 to 7)"},
@@ -323,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"S_class_beyond_G1", "S 1 0.002 0.1\nS 2 0.001 0.05\n", 1,
                 "Input error for S in control: size class 2 is beyond the 1 classes of G 1"},
         SetCase{"S_class_of_G1", "S 1 0.002 0.1\n", kNormalEnd, ""},
-        SetCase{"F90_without_a_rule", "F 90 7\n", 1, "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6"},
+        SetCase{"F90_without_a_rule", "F 90 7\n", kNormalEnd, "",
+                "Warning, F 90: the bed roughness code 7 has no rule (0 none, 2 to 6): the roughness stays as it is\n"},
         SetCase{"F90_grain_shear_factor", "F 90 6\n", kNormalEnd, ""},
         // A B places a sample that the N data sets give; one they never give
         // holds no grains.
@@ -432,7 +428,7 @@ std::string flumeWith(const std::string& more) { return example("flume", "contro
 const std::vector<CodeCase>& codeCases() {
     static const std::vector<CodeCase> cases = {
         {0, [](Case& c) { c.file("control", flumeWith("F 2 A\n")); }, {}, ""},
-        {1, [](Case& c) { c.file("control", flumeWith("K 9 X\n")); }, {}, "Error for K 9 in control"},
+        {1, [](Case& c) { c.file("control", flumeWith("K 3 6 0.8 0.8 0.2 0.5 0.5\n")); }, {}, "Input error for K 3 in control"},
         // The vertical-grid change has no run letter.
         {2, {}, [] {
              xnumber = 6, ynumber = 5, znumber = 29, lnumber = 1;

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"sound_WM_three_cycles", "flume", "F 2 WM\nF 20 3\n", kNormalEnd, nullptr},
         // Errors keep their codes.
         ExitCase{"rejected_data_set", "flume", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1, nullptr, nullptr,
-                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n"},
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 5\n"},
         ExitCase{"faulty_timei", "flume", "F 17 1.0\n", 1, nullptr, nullptr,
                  "Error in timei file: Negative time on O data set\nThe faulty data set: O on line 1 of timei\n",
                  "O -1 0\n"},

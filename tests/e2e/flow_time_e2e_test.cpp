@@ -476,7 +476,6 @@ TEST_P(RefusedAtTheStart, BesideItsSoundTwin) {
     }
 }
 
-const std::string kFlumeSteps = "F 33 10 1\n";
 // The flume's outflow shared between its downstream end (0.8 m3/s) and a
 // surface opening (0.2 m3/s), 30 steps of 10 s.
 const Edit kSurfaceOutflow{"G 7 1 -1 2 5 2 6 0 0 1.0 1.0 0.0 0.0",
@@ -495,22 +494,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no_inner_iteration_in_a_step", "flume", {{"K 1 2000 20", "K 1 3 20\nF 33 10 0"}, {"F 48 10", "F 48 0"}},
                 {{"K 1 2000 20", "K 1 3 20\nF 33 10 1"}, {"F 48 10", "F 48 0"}}, "", "",
                 "Error for F 33 in control: letter W needs at least one inner iteration per pass, F 33 gives 0"},
-        Refusal{"turbulence_code_without_a_model", "flume", {{"F 48 10", "F 48 0\nF 24 18"}},
-                {{"F 48 10", "F 48 0\nF 24 16"}}, "", "",
-                "Error for F 24 in control: 18 is no turbulence model; the models are 0 k-epsilon; 1 RNG k-epsilon; "},
-        Refusal{"levels_under_a_rigid_lid", "flume",
-                {{"K 1 2000 20", "K 1 3 20"}, {"F 48 10", "F 48 0\nF 36 4"}},
-                {{"K 1 2000 20", "K 1 3 20"}, {"F 48 10", "F 48 0\nF 36 0"}}, kFlumeSteps,
-                "I 0 1.0 1.0 0.53 0.5\n",
-                "Error in timei file: its water levels need a surface that moves, F 36 0 (with K 1's second value "
-                "above 0), 1, 2 or 3; F 36 4 moves none here"},
-        Refusal{"opening_records_on_the_depth_averaged_flow", "channel2d", {{"K 1 3000 10", "K 1 3 10"}},
-                {{"K 1 3000 10", "K 1 3 10"}}, "F 33 10 1\n", "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n{D}",
-                "Error in timei file: the depth-averaged flow takes its discharges from the I and J records"},
-        // An inflow given alone that falls below what the side, bed or
-        // surface openings take would leave the outflow that follows it
-        // negative: water would enter through the outflow opening of the
-        // downstream end. A series that stays above them runs to its end.
         Refusal{"inflow_alone_below_a_surface_outflow", "flume", {kSurfaceOutflow, {"K 1 2000 20", ""}},
                 {kSurfaceOutflow, {"K 1 2000 20", ""}}, "F 33 10 5\n", "I 0 1.0 -1 -1 -1\nI 300 0.1 -1 -1 -1\n",
                 "Error in timei file: the I or J data set at 300 s gives the inflow 0.1 m3/s alone, which leaves the "

@@ -311,8 +311,10 @@ TEST_P(StartRefusal, BeforeTheFirstPassOrRunsAsItsTwin) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, StartRefusal,
     ::testing::Values(
-        StartCase{"negative_discharge", "G 7 0 1 2 5 2 6 0 0 -1.0 1.0 0.0 0.0\n" + kOut, "", "", 1,
-                  "Input error for G 7 in control: the discharge -1 is negative\n"},
+        // A negative discharge of G 7 is its magnitude, named; in timei it stays refused.
+        StartCase{"negative_discharge", "G 7 0 1 2 5 2 6 0 0 -1.0 1.0 0.0 0.0\n" + kOut, "", "", kNormalEnd,
+                  "Warning, G 7: the discharge -1 of opening 1 is negative: its magnitude 1 is taken, the type t (0) "
+                  "says whether the water enters or leaves\n"},
         StartCase{"inflow_direction_out_of_the_domain", "G 7 0 1 2 5 2 6 2 0 1.0 -1.0 0.0 0.0\n" + kOut, "", "", -1,
                   "Error in G 7: for wall no: 1\nthe direction of an inflow opening must point into the domain\n"},
         StartCase{"outflow_direction_into_the_domain", kIn + "G 7 1 -1 2 5 2 6 2 1 1.0 -0.8 0.6 0.0\n", "", "", -1,

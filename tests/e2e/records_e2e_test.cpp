@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RecordsEndToEnd,
     ::testing::Values(
         EndOfRun{"first_pass_refusal", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\nW 1 50 1 1\n", 1,
-                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n"},
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 5\n"},
         EndOfRun{"faulty_opening", "G 7 0 0 2 4 2 4 0 0 1.0 1 0 0\n", -1,
                  "Input error for G 7 in control: opening 1: its side is not -3 to 3 or is 0 (1 fault in the openings, "
                  "listed above)\n",
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // P 3 is checked against the sizes that the entry point pre-read from
         // G 1, wherever G 1 stands: the last cells pass, one more is refused.
         EndOfRun{"monitoring_cell_before_g1", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1,
-                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 1: above 0, at most 1\n",
+                 "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 5\n",
                  {}, "P 3 6 5 5 2\n"},
         EndOfRun{"monitoring_cell_beyond_g1", "", 1, "Input error for P 3 in control", {}, "P 3 7 5 5 2\n"}));
 

@@ -52,8 +52,8 @@ TEST(StartUpRun, F1QEndsTheRunBeforeTheGridIsChecked) {
 }
 
 // A steady SIMPLEC run without velocity relaxation has no 1/(a_P - sum a_nb):
-// refused at start-up; with relaxation, or as SIMPLE, the start-up passes. A
-// factor above 1 is refused by K 3 itself.
+// refused at start-up, as is over-relaxation; with relaxation, or as SIMPLE,
+// the start-up passes.
 TEST(StartUpRun, SteadySimplecNeedsVelocityRelaxation) {
     const std::string refusal = "Error, K 9 N (SIMPLEC) in a steady run needs a velocity relaxation below 1 in K 3\n";
     struct Row {
@@ -63,9 +63,7 @@ TEST(StartUpRun, SteadySimplecNeedsVelocityRelaxation) {
     };
     const Row rows[] = {
         {"K 9 N\nK 3 1.0 0.2 0.5 1.0 0.5 0.5\n", 1, refusal},
-        {"K 9 N\nK 3 1.2 0.2 0.5 1.0 0.5 0.5\n", 1,
-         "Input error for K 3 in control: the relaxation factor 1.2 of u (value 1) is outside 0 to 1: above 0, at most "
-         "1\n"},
+        {"K 9 N\nK 3 1.2 0.2 0.5 1.0 0.5 0.5\n", 1, refusal},
         {"K 9 N\nK 3 0.9 0.9 0.9 1.0 0.9 0.9\n", kNormalEnd, ""},
         {"K 3 1.0 0.2 0.5 1.0 0.5 0.5\n", kNormalEnd, ""},
     };

@@ -23,6 +23,7 @@
 #include "sediment/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
+#include "grid/sections.h"
 #include "grid/startup_steps.h"
 
 using namespace startup_steps;
@@ -384,6 +385,8 @@ void startup() {
     }
     openingsAndNorms(log);
     wallFlags();
+    // A grid that leaves the water no path is refused before a pass runs.
+    refuseClosedSections();
     relaxationFactors(log);
     if (fresh) {
         startPressure();

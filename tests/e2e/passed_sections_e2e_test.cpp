@@ -99,3 +99,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A T-junction: the main block (8 node lines) ends blind, its water turns
+// through its side wall j = 1 at host columns 3 to 5 into a side block of 3
+// node lines, the only way out.
+// ---------------------------------------------------------------------------
+
+std::string junctionControl(const std::string& extra) {
+    return "T junction\nF 2 W\nF 24 2\nF 34 0\nF 15 5\nF 36 4\nF 48 0\n"
+           "G 1 11 4 5 1\nG 3 0 25 50 75 100\n"
+           "G 7 0 1 2 4 2 5 0 0 0.0001 1.0 0.0 0.0\nG 7 1 -1 2 4 2 5 0 1 0.0001 1.0 0.0 0.0\n"
+           "W 1 40.0 0.0001 1.0\nW 2 0\nW 3 1 8 3\nK 1 12 50000\nK 2 1 1\nK 5 0 0 0 1 0 0\n" +
+           extra;
+}
+
+std::string junctionGrid() {
+    return koordinaText(11, 4, [](int i, int j) {
+        // The side block runs along the wall from host column 3, away from it by 0.8 per line.
+        return i <= 8 ? GridNode{(i - 1) * 1.0, (j - 1) * 0.5, 0.0} : GridNode{(j - 1) * 1.0, -(i - 8) * 0.8, 0.0};
+    });
+}
+
+TEST(PassedSections, JointOfTheOnlyWayOut) {
+    struct Junction {
+        const char* name;
+        const char* extra;
+        int status;
+        const char* line;
+    };
+    const Junction cases[] = {
+        {"open", "", 0, "No convergence after 12 passes"},
+        {"inner walls over the joint faces", "W 4 2 1 2 3 5 2 5\n", 1,
+         "Error, W 4 wall 1 closes every cell of the joint of W 3 block 1 (cross-section i = 9 against its host "
+         "columns): no water can pass from the inflow to the outflow"},
+        {"side block's first row blocked", "G 13 1 9 9 2 4 2 5\n", 1,
+         "Error, G 13 box 1 closes every cell of the joint of W 3 block 1 (cross-section i = 9 against its host "
+         "columns): no water can pass from the inflow to the outflow"},
+        {"main block closed before the junction", "G 13 1 2 2 2 4 2 5\n", 1,
+         "Error, G 13 blocks every cell behind G 7 opening 1: its water cannot pass"},
+        {"main block closed at the junction", "G 13 1 3 3 2 4 2 5\n", 1,
+         "Error, G 13 box 1 closes every cell of cross-section i = 3: no water can pass from the inflow to the "
+         "outflow"},
+    };
+    for (const Junction& j : cases) {
+        SCOPED_TRACE(j.name);
+        Case c;
+        c.file("control", junctionControl(j.extra)).file("koordina", junctionGrid());
+        EXPECT_EQ(c.run(), j.status) << c.boogie();
+        EXPECT_NE(c.boogie().find(j.line), std::string::npos) << c.boogie();
+    }
+}

@@ -66,20 +66,24 @@ int unresolvedEquation() {
 // A flow computed before (a cyclic run whose copy of the outflow plane
 // carried less and less): the flow died; the failure is noted, the
 // normalisers of the start stay, and the run ends with 3.
-void unresolvableInflow(Log& log, const double (&before)[8]) {
+void unresolvableInflow(Log& log, const double (&before)[8], double inflow) {
     const int e = unresolvedEquation();
     if (e == 0) return;
     if (newFlowField()) {
+        // No inflow at all (a field the letters bring later, R or V) is not
+        // a flow too slow to resolve.
+        if (!(inflow > 0.0)) return;
         log.printf("Input error for W 1 in control: the discharge %g m3/s at the downstream level %g m gives the "
                    "start-up too slow a flow for the flow solver to resolve (NormResidual(%d) = %e is below %g)\n",
                    discharge, level, e, NormResidual[e], kNormResidualFloor);
         log.close();
         endRun(1);
     }
+    if (FlagCyclic == 0) return;  // the residual names what is not set
     char text[200];
     std::snprintf(text, sizeof text,
                   "Error, the flow through the inflow plane died out (%g of %g kg/s)%s", NormResidual[4],
-                  kWaterDensity * discharge, FlagCyclic != 0 ? ": the cyclic copy of F 174 carries no water" : "");
+                  kWaterDensity * discharge, ": the cyclic copy of F 174 carries no water");
     log.printf("%s\n", text);
     setMessage(text);
     noteNumericalFailure();
@@ -140,7 +144,7 @@ void inflowPlaneAndNorms(Log& log) {
     NormResidual[5] = kMean * NormResidual[4];
     NormResidual[6] = epsMean * NormResidual[4];
     NormResidual[7] = 20.0 * NormResidual[4];
-    unresolvableInflow(log, before);
+    unresolvableInflow(log, before, s.Q);
 }
 
 // ---------------------------------------------------------------------------

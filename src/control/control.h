@@ -12,6 +12,8 @@ constexpr int kRunLetters = 10;
 // tabs stand between the number and the letters (a blank where the string has
 // no more characters).
 char runLetter(int n);
+// True when `letter` is among the first ten characters of the run string.
+bool runStringHas(char letter);
 
 // Refuses a run string whose letters lack what they need (letter S without
 // an I before it, with more size classes than its driver takes or, with a
@@ -20,11 +22,17 @@ char runLetter(int n);
 // step): the message in `boogie` and exit code 1, as a rejected data set.
 void checkRunString();
 
+// The grid generator's letter of F 1 (Q) in a run: its message in `boogie`
+// and exit code -5, whatever the run string.
+void endIfGridGeneratorLetter();
+
 // The files of the porous bed (`porosity`, F 7 P) and of the vegetation
 // (`vegdata`, F 115) that the run's road does not read, and those switches
 // where the road has no such term (the depth-averaged flow, F 44 1): one
 // line in `boogie` each, naming them; the run goes on without them.
 void noteUnusedZoneFiles();
+// One warning for each setting that does nothing on the run's road.
+void noteSettingsWithoutEffect();
 
 // True when one of the characters of the run string that the driver looks
 // at (the first ten) is a run letter; the others do nothing (a comment may

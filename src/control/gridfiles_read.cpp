@@ -12,6 +12,7 @@
 
 #include "control/input_text.h"
 #include "control/log.h"
+#include "control/passed_over.h"
 #include "control/record_scan.h"
 #include "control/state.h"
 #include "control/readers.h"
@@ -28,40 +29,58 @@ struct SurfaceNode {
     double x, y, bed, surface;
 };
 
-// The records of `koosurf`, every one checked: a line "i j x y bed surface"
-// for a node of the grid or its ghost row (i 1..xnumber+1, j 1..ynumber+1),
-// every node of the grid on some line, the last line whole.
-std::vector<SurfaceNode> koosurfNodes(InputText& t) {
+// The records of `koosurf`, every one checked: "i j x y bed surface", one or
+// several a line, for a node of the grid or its ghost row (i 1..xnumber+1,
+// j 1..ynumber+1), every node of the grid on some line, the last line whole.
+// A record of another node is passed over; a node given again takes its later
+// record; `log` gets one line for each with the count and the first.
+std::vector<SurfaceNode> koosurfNodes(InputText& t, Log& log) {
     if (blankText(t.s.c_str())) refuseInput(-1, t, kKoosurfHeadline, std::string::npos, "It is empty");
     requireWholeLastLine(-1, t, kKoosurfHeadline);
     NonFiniteRefusal refusal(-1, "Error in file 'koosurf': ");
     const long long X = xnumber, Y = ynumber;
-    std::vector<char> given(static_cast<std::size_t>(X * Y), 0);
+    std::vector<long> firstLine(static_cast<std::size_t>((X + 1) * (Y + 1)), 0);
     long long missing = X * Y;
+    char outsideText[100];
+    std::snprintf(outsideText, sizeof outsideText, "outside the nodes i 1 to %lld, j 1 to %lld passed over", X + 1, Y + 1);
+    PassedOver outside("koosurf", (std::string("a record ") + outsideText).c_str(),
+                       (std::string("records ") + outsideText).c_str());
+    PassedOver again("koosurf", "a node given again, its earlier record passed over",
+                     "nodes given again, their earlier records passed over");
     std::vector<SurfaceNode> nodes;
     TextLine line;
     while (nextTextLine(t, line)) {
         refusal.onLine(line.number, line.text.c_str());
-        const char* p = line.text.c_str();
-        long long i, j;
-        SurfaceNode n{};
-        if (!readLineIndex(p, i) || !readLineIndex(p, j)) refuseInput(-1, t, kKoosurfHeadline, line.start, "no node indices");
-        if (i < 1 || i > X + 1 || j < 1 || j > Y + 1) refuseInput(-1, t, kKoosurfHeadline, line.start, "a node outside the grid");
-        if (!readDouble(p, n.x) || !readDouble(p, n.y) || !readDouble(p, n.bed) || !readDouble(p, n.surface) ||
-            !blankText(p))
-            refuseInput(-1, t, kKoosurfHeadline, line.start, "not the x, y, bed and surface level of a node");
-        n.i = static_cast<int>(i);
-        n.j = static_cast<int>(j);
-        nodes.push_back(n);
-        if (i <= X && j <= Y) {
-            char& seen = given[static_cast<std::size_t>((i - 1) * Y + (j - 1))];
-            if (!seen) --missing;
-            seen = 1;
+        for (const char* p = line.text.c_str(); !blankText(p);) {
+            long long i, j;
+            SurfaceNode n{};
+            if (!readLineIndex(p, i) || !readLineIndex(p, j))
+                refuseInput(-1, t, kKoosurfHeadline, line.start, "no node indices");
+            if (!readDouble(p, n.x) || !readDouble(p, n.y) || !readDouble(p, n.bed) || !readDouble(p, n.surface))
+                refuseInput(-1, t, kKoosurfHeadline, line.start, "not the x, y, bed and surface level of a node");
+            if (i < 1 || i > X + 1 || j < 1 || j > Y + 1) {
+                outside.note(line.number, t.shownLine(line.start));
+                continue;
+            }
+            long& first = firstLine[static_cast<std::size_t>((i - 1) * (Y + 1) + (j - 1))];
+            if (first != 0) {
+                char named[80];
+                std::snprintf(named, sizeof named, " (node %lld %lld, given first on line %ld)", i, j, first);
+                again.note(line.number, t.shownLine(line.start) + named);
+            } else if (i <= X && j <= Y) {
+                --missing;
+            }
+            first = line.number;
+            n.i = static_cast<int>(i);
+            n.j = static_cast<int>(j);
+            nodes.push_back(n);
         }
     }
     if (missing > 0)
         refuseInput(-1, t, kKoosurfHeadline, std::string::npos, "It holds %lld of the %lld nodes of the grid",
                     X * Y - missing, X * Y);
+    outside.report(log);
+    again.report(log);
     return nodes;
 }
 
@@ -161,7 +180,7 @@ void ReadXCYC() {
     const bool haveKoosurf = readInputText("koosurf", koosurf, -1, kKoosurfHeadline);
     const bool haveXcyc = readInputText("xcyc", xcyc, -1, kXcycHeadline);
     log.write(haveKoosurf ? "Have used file 'koosurf'\n" : "Have not used file 'koosurf'\n");
-    const std::vector<SurfaceNode> surface = haveKoosurf ? koosurfNodes(koosurf) : std::vector<SurfaceNode>{};
+    const std::vector<SurfaceNode> surface = haveKoosurf ? koosurfNodes(koosurf, log) : std::vector<SurfaceNode>{};
     const std::vector<double> nodes = haveXcyc ? xcycNodeValues(xcyc) : std::vector<double>{};
     for (const SurfaceNode& n : surface) {
         xval[n.i][n.j] = n.x;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "control/cfile.h"
@@ -18,6 +19,7 @@
 #include "control/grid_sizes.h"
 #include "control/input_text.h"
 #include "control/log.h"
+#include "control/passed_over.h"
 #include "control/readers.h"
 #include "control/record_scan.h"
 #include "grid/state.h"
@@ -40,87 +42,97 @@ private:
 // The node lines that `koordina` and `koomin` give: those of G 1, or, with
 // option D (J) of F 7, the (n+1)/2 lines along i (j) that the refinement
 // spreads over the grid, and, for an even n, line n itself, which the
-// refinement does not produce.
+// refinement does not produce; and the extra node lines xnumber+1 and
+// ynumber+1 of the ghost nodes, which are stored as given.
 struct FileGrid {
     int X, Y;
     bool refined;
+    static bool along(long long m, int lines, bool refine, int n) {
+        return m >= 1 && (m <= lines || m == n + 1 || (refine && n % 2 == 0 && m == n));
+    }
     bool holds(long long i, long long j) const {
-        auto along = [](long long m, int lines, bool refine, int n) {
-            return m >= 1 && (m <= lines || (refine && n % 2 == 0 && m == n));
-        };
         return along(i, X, gridReadChoices.refineI, xnumber) && along(j, Y, gridReadChoices.refineJ, ynumber);
     }
+    bool extra(long long i, long long j) const { return i == xnumber + 1 || j == ynumber + 1; }
 };
 FileGrid fileGrid() {
     return {gridReadChoices.refineI ? (xnumber + 1) / 2 : xnumber, gridReadChoices.refineJ ? (ynumber + 1) / 2 : ynumber,
             gridReadChoices.refineI || gridReadChoices.refineJ};
 }
 
-// The nodes of a grid file, each given once: a node outside the file's node
-// lines or given twice cannot mean what it says (a G 1 smaller than the file
-// would compute on a corner of it, a later line would silently replace an
-// earlier one). Both are refused after the whole file with their count and
-// the first (a node given twice at its second line).
+// The text of the node lines of the file grid, for the messages.
+std::string nodeLinesText(const FileGrid& grid) {
+    char text[120];
+    if (grid.refined)
+        std::snprintf(text, sizeof text, "the %d x %d node lines that F 7 reads for G 1 %d %d", grid.X, grid.Y, xnumber,
+                      ynumber);
+    else
+        std::snprintf(text, sizeof text, "the %d x %d node lines of G 1", grid.X, grid.Y);
+    return text;
+}
+
+// The node records of a grid file, in the order read: a record outside the
+// file's node lines is passed over; a node given again takes the later
+// record, as a reading in order does; a closing remark behind the last
+// record is passed over. `boogie` gets one line for each of them with the
+// count and the first.
 class NodeRecords {
 public:
-    NodeRecords(RecordReader& r, NodePlane<char>& given) : r_(r), given_(given), grid_(fileGrid()) {}
+    NodeRecords(RecordReader& r, NodePlane<char>& given, const char* file, bool extraWithoutEffect)
+        : r_(r), given_(given), grid_(fileGrid()), lines_(nodeLinesText(grid_)),
+          outside_(file, ("a record outside " + lines_ + " passed over").c_str(),
+                   ("records outside " + lines_ + " passed over").c_str()),
+          again_(file, "a node given again, its earlier record passed over",
+                 "nodes given again, their earlier records passed over"),
+          extra_(file, extraText(true).c_str(), extraText(false).c_str()),
+          remark_(file, "text behind the last record passed over", "texts behind the last record passed over"),
+          extraWithoutEffect_(extraWithoutEffect) {}
 
-    // True for a node of the file grid given for the first time.
+    // True for a record of a node of the file grid (taken in place of an
+    // earlier one of the same node).
     bool take(long long i, long long j) {
         if (!grid_.holds(i, j)) {
-            if (outside_++ == 0) firstOutside_ = r_.recordStart();
+            r_.note(outside_, r_.recordAt());
             return false;
         }
-        if (given_(static_cast<int>(i), static_cast<int>(j))) {
-            if (twice_++ == 0) {
-                firstTwice_ = r_.recordStart();
-                twiceNode_[0] = static_cast<int>(i);
-                twiceNode_[1] = static_cast<int>(j);
-                twiceFirstLine_ = line_(static_cast<int>(i), static_cast<int>(j));
-            }
-            return false;
+        const int ni = static_cast<int>(i), nj = static_cast<int>(j);
+        if (given_(ni, nj)) {
+            char named[80];
+            std::snprintf(named, sizeof named, " (node %d %d, given first on line %ld)", ni, nj, line_(ni, nj));
+            r_.note(again_, r_.recordAt(), named);
         }
-        given_(static_cast<int>(i), static_cast<int>(j)) = 1;
-        line_(static_cast<int>(i), static_cast<int>(j)) = r_.recordLine();
+        if (extraWithoutEffect_ && grid_.extra(i, j)) r_.note(extra_, r_.recordAt());
+        given_(ni, nj) = 1;
+        line_(ni, nj) = r_.recordLine();
         return true;
     }
 
-    void refuseOutside() const {
-        if (outside_ == 0) return;
-        char what[60] = "a node";
-        if (outside_ > 1) std::snprintf(what, sizeof what, "the first of %ld nodes", outside_);
-        if (grid_.refined)
-            r_.refuseAt(firstOutside_, "%s outside the %d x %d node lines that F 7 reads for G 1 %d %d", what, grid_.X,
-                        grid_.Y, xnumber, ynumber);
-        r_.refuseAt(firstOutside_, "%s outside the %d x %d node lines of G 1", what, grid_.X, grid_.Y);
-    }
-
-    void refuseTwice() const {
-        if (twice_ == 0) return;
-        if (twice_ > 1)
-            r_.refuseAt(firstTwice_, "the first of %ld nodes given twice: node %d %d, first on line %ld", twice_,
-                        twiceNode_[0], twiceNode_[1], twiceFirstLine_);
-        r_.refuseAt(firstTwice_, "node %d %d given twice, first on line %ld", twiceNode_[0], twiceNode_[1],
-                    twiceFirstLine_);
-    }
-
-    // Every fault of the file's nodes: those outside the grid first.
-    void refuseFaults() const {
-        refuseOutside();
-        refuseTwice();
+    // The lines of `boogie` of what was passed over.
+    void report() {
+        if (r_.remarkAt() != std::string::npos) r_.note(remark_, r_.remarkAt());
+        outside_.report();
+        again_.report();
+        extra_.report();
+        remark_.report();
     }
 
 private:
+    std::string extraText(bool one) const {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%s of the ghost node lines i = %d, j = %d stored without effect (the ghost nodes take the "
+                      "values of their neighbours)",
+                      one ? "a record" : "records", xnumber + 1, ynumber + 1);
+        return text;
+    }
+
     RecordReader& r_;
     NodePlane<char>& given_;
     NodePlane<long> line_;
     FileGrid grid_;
-    long outside_ = 0;
-    std::size_t firstOutside_ = 0;
-    long twice_ = 0;
-    std::size_t firstTwice_ = 0;
-    int twiceNode_[2] = {0, 0};
-    long twiceFirstLine_ = 0;
+    std::string lines_;
+    PassedOver outside_, again_, extra_, remark_;
+    bool extraWithoutEffect_;
 };
 
 // Halving the node spacing along i (or j): the file holds m = (n+1)/2 node
@@ -172,9 +184,9 @@ void spreadColumn(int i, int j, double bed, double top, const double* percent) {
     for (int k = 1; k <= znumber; ++k) zval[i][j][k] = bed + (top - bed) * percent[k] * 0.01;
 }
 
-// Reads the node records of `koordina`, one a line: "i j x y bed", for a
-// closed conduit "i j x y bed roof" with the roof above the bed; returns the
-// number of nodes stored.
+// Reads the node records of `koordina`, one or several a line: "i j x y
+// bed", for a closed conduit "i j x y bed roof" with the roof above the bed;
+// returns the number of records stored.
 //
 // The top of an open-channel column is the water level of W 1, raised to
 // 0.01 m above the bed where the bed lies higher. Each record starts again
@@ -185,13 +197,12 @@ int readKoordina(InputText& t, NodePlane<char>& given) {
     const bool closedConduit = FlagRoof != 1;
     const int count = closedConduit ? 6 : 5;
     RecordReader r(t, -1, "Error in reading koordina file");
-    NodeRecords nodes(r, given);
+    NodeRecords nodes(r, given, "koordina", true);
     int stored = 0;
-    while (r.nextLine(closedConduit ? "i j x y bed roof" : "i j x y bed")) {
+    while (r.nextOnLines(closedConduit ? "i j x y bed roof" : "i j x y bed")) {
         const long long i = r.index(1, count), j = r.index(2, count);
         const double x = r.number(3, count), y = r.number(4, count), bed = r.number(5, count);
         double top = closedConduit ? r.number(6, count) : level;
-        r.endOfLine(count);
         if (!nodes.take(i, j)) continue;
         if (closedConduit && !(top > bed)) r.refuse("a roof at or below the bed of its node");
         if (!closedConduit && bed > top - kStageFilm) top = bed + kStageFilm;
@@ -200,7 +211,7 @@ int readKoordina(InputText& t, NodePlane<char>& given) {
         spreadColumn(static_cast<int>(i), static_cast<int>(j), bed, top, zdistrib);
         ++stored;
     }
-    nodes.refuseFaults();
+    nodes.report();
     return stored;
 }
 
@@ -285,37 +296,40 @@ void setLowestErodibleLevel() {
 }
 
 // `koomin` (optional): the lowest erodible level of single node columns, on
-// the node indices of the file grid, one a line "i j x y z" (x and y are not
-// used). With D or J its levels are refined like the grid; a node that no
-// `koomin` record reaches keeps its level from F 41 or F 42 rather than
-// taking that of another column, and `boogie` says how many it gives.
+// the node indices of the file grid, records "i j x y z" read as those of
+// `koordina` (x and y are not used). With D or J its levels are refined like
+// the grid; a node that no `koomin` record reaches keeps its level from F 41
+// or F 42 rather than taking that of another column, and `boogie` says how
+// many it gives.
 void readKoomin() {
     InputText text;
     if (!readInputText("koomin", text, -1, "cannot read file 'koomin'")) return;
     NodePlane<double> lowest;
     NodePlane<char> given;
     RecordReader r(text, -1, "Error in reading koomin file");
-    NodeRecords nodes(r, given);
+    NodeRecords nodes(r, given, "koomin", false);
     long records = 0;
-    while (r.nextLine("i j x y z")) {
+    while (r.nextOnLines("i j x y z")) {
         const long long i = r.index(1, 5), j = r.index(2, 5);
         r.number(3, 5);
         r.number(4, 5);
         const double z = r.number(5, 5);
-        r.endOfLine(5);
         ++records;
         if (nodes.take(i, j)) lowest(static_cast<int>(i), static_cast<int>(j)) = z;
     }
-    nodes.refuseFaults();
+    nodes.report();
     if (records <= 2)
         failf(-1,
               "Error in reading koomin file: only %ld points are read\n"
-              "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; "
+              "File 'koomin' needs at least 3 records (i j x y z) where it is given; "
               "without the file no node column takes a level from it\n",
               records);
     const FileGrid grid = fileGrid();
-    if (records < static_cast<long>(grid.X) * grid.Y)
-        logf("File 'koomin' gives the lowest erodible level of %ld of the %d node columns; the others keep %s\n", records,
+    long columns = 0;  // of the file grid
+    for (int i = 1; i <= grid.X; ++i)
+        for (int j = 1; j <= grid.Y; ++j) columns += given(i, j);
+    if (columns < static_cast<long>(grid.X) * grid.Y)
+        logf("File 'koomin' gives the lowest erodible level of %ld of the %d node columns; the others keep %s\n", columns,
              grid.X * grid.Y,
              gridReadChoices.lowestFrom == 41   ? "F 41's depth below their bed"
              : gridReadChoices.lowestFrom == 42 ? "F 42's level"

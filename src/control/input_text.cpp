@@ -157,6 +157,33 @@ bool RecordReader::nextLine(const char* shape) {
     return true;
 }
 
+bool RecordReader::nextOnLines(const char* shape) {
+    while (*p_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+    if (!lineMode_ || *p_ == '\0') {
+        if (!nextLine(shape)) return false;
+        while (*p_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+    }
+    shape_ = shape;
+    record_ = offsetOf(p_);
+    if (numberBegins(p_, std::strlen(p_) < 3 ? std::strlen(p_) : 3)) return true;
+    // Text: a closing remark when no line behind it begins with a number.
+    const std::string& s = t_.s;
+    for (std::size_t at = s.find('\n', record_); at != std::string::npos; at = s.find('\n', at + 1)) {
+        std::size_t word = at + 1;
+        while (word < s.size() && (s[word] == ' ' || s[word] == '\t' || s[word] == '\r')) ++word;
+        if (numberBegins(s.data() + word, std::min<std::size_t>(3, s.size() - word))) return true;
+    }
+    remark_ = record_;
+    t_.pos = s.size();
+    p_ = text_ + std::strlen(text_);
+    return false;
+}
+
+void RecordReader::note(PassedOver& passed, std::size_t position, const std::string& after) const {
+    const std::size_t start = t_.lineStart(position);
+    passed.note(t_.lineAt(start), t_.shownLine(start, wholeLines_) + after);
+}
+
 bool numberBegins(const char* s, std::size_t n) {
     std::size_t d = 0;
     if (d < n && (s[d] == '+' || s[d] == '-')) ++d;
@@ -172,15 +199,41 @@ std::size_t numberWordIn(const std::string& s, std::size_t from, std::size_t to)
     return std::string::npos;
 }
 
+namespace {
+// The line that holds position `at` of `s` lies whole in [from, to) and holds
+// nothing but numbers, two or more.
+bool numbersAlone(const std::string& s, std::size_t at, std::size_t from, std::size_t to) {
+    const std::size_t start = at == 0 ? 0 : (s.rfind('\n', at - 1) == std::string::npos ? 0 : s.rfind('\n', at - 1) + 1);
+    std::size_t end = s.find('\n', at);
+    if (end == std::string::npos) end = s.size();
+    if (start < from || end > to) return false;
+    int numbers = 0;
+    for (std::size_t w = start; w < end;) {
+        while (w < end && std::isspace(static_cast<unsigned char>(s[w]))) ++w;
+        if (w == end) break;
+        if (!numberBegins(s.data() + w, std::min<std::size_t>(3, end - w))) return false;
+        ++numbers;
+        while (w < end && !std::isspace(static_cast<unsigned char>(s[w]))) ++w;
+    }
+    return numbers >= 2;
+}
+}  // namespace
+
 bool RecordReader::nextRecord(const char* letters, const char* shape, char& letter) {
     const std::string& s = t_.s;
     auto wordCharacter = [](unsigned char c) { return std::isalnum(c) || c == '_'; };
     const std::size_t behind = offsetOf(p_);  // behind the last record
     auto commentOnly = [&](std::size_t to) {
         if (strayShapes_.empty()) return;
-        const std::size_t number = numberWordIn(s, behind, to);
-        if (number != std::string::npos)
-            refuseAt(number, "numbers without the letter of a record: %s", strayShapes_.c_str());
+        for (std::size_t from = behind; from < to;) {
+            const std::size_t number = numberWordIn(s, from, to);
+            if (number == std::string::npos) return;
+            if (!strayPassed_ || numbersAlone(s, number, behind, to))
+                refuseAt(number, "numbers without the letter of a record: %s", strayShapes_.c_str());
+            note(*strayPassed_, number);
+            const std::size_t end = s.find('\n', number);
+            from = end == std::string::npos ? to : end + 1;
+        }
     };
     for (std::size_t at = behind; at < s.size(); ++at) {
         const unsigned char c = static_cast<unsigned char>(s[at]);
@@ -268,7 +321,10 @@ void RecordReader::refuseMissing(const char* from, int n, int count) {
     const std::size_t at = offsetOf(from);
     // The end of the text, or of the record's line, or the next line: the record is short.
     if (*from == '\0' || at >= t_.s.size() || t_.lineStart(at) != t_.lineStart(record_)) {
-        std::snprintf(reason, sizeof reason, "a short record, %d of its %d numbers: %s", n - 1, count, shape_.c_str());
+        // Behind other records of its line: the line does not hold whole records.
+        const bool behindOthers = lineMode_ && !blankText(t_.s.substr(t_.lineStart(record_), record_ - t_.lineStart(record_)).c_str());
+        std::snprintf(reason, sizeof reason, "a short record, %d of its %d numbers%s: %s", n - 1, count,
+                      behindOthers ? " behind the whole records of its line" : "", shape_.c_str());
     } else {
         int length = 0;
         while (length < 40 && from[length] != '\0' && !std::isspace(static_cast<unsigned char>(from[length]))) ++length;
@@ -306,6 +362,15 @@ void RecordReader::refuse(const char* reasonFormat, ...) {
     va_start(ap, reasonFormat);
     const std::string reason = formatted(reasonFormat, ap);
     va_end(ap);
+    refuseLine(record_, reason.c_str());
+}
+
+void RecordReader::refuseWithCode(int code, const char* reasonFormat, ...) {
+    va_list ap;
+    va_start(ap, reasonFormat);
+    const std::string reason = formatted(reasonFormat, ap);
+    va_end(ap);
+    code_ = code;
     refuseLine(record_, reason.c_str());
 }
 

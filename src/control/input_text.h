@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include "control/passed_over.h"
 #include "control/record_scan.h"
 
 // What is at a name the run would read.
@@ -113,6 +114,18 @@ public:
     // The next record letter of `letters` from the current position, as the
     // current record; false at the end of the text.
     bool nextRecord(const char* letters, const char* shape, char& letter);
+    // The next record of a text whose records stand one or several to a line
+    // (none runs over a line end), as the current record; false at the end
+    // of the text. Text where a record would begin ends the records when no
+    // line behind it begins with a number: a closing remark, passed over
+    // (`remarkAt`). Text with records behind it is refused as the record's
+    // first field.
+    bool nextOnLines(const char* shape);
+    // Where the closing remark begins; npos when there is none.
+    std::size_t remarkAt() const { return remark_; }
+    // Notes the line that holds `position` in `passed` (its number and its
+    // text, `after` behind it).
+    void note(PassedOver& passed, std::size_t position, const std::string& after = "") const;
 
     // The next field of the current record: field n (from 1) of `count`.
     long long index(int n, int count);
@@ -136,6 +149,15 @@ public:
     // "numbers without the letter of a record: <shapes>" (the records of the
     // file), when the next record is looked for.
     void refuseNumbersOutsideRecords(const char* shapes) { strayShapes_ = shapes; }
+    // Text outside the records (`nextRecord`) is passed over, numbers in it
+    // too (a comment that holds a number, numbers behind a record), each line
+    // that holds such numbers noted in `passed`; only a line that holds
+    // nothing but numbers, two or more, outside every record is refused as
+    // above: a record whose letter is missing.
+    void passNumbersOutsideRecords(const char* shapes, PassedOver& passed) {
+        strayShapes_ = shapes;
+        strayPassed_ = &passed;
+    }
     // The messages show the whole line of a record (for records longer than
     // the 60 characters shown by default).
     void showWholeLines() { wholeLines_ = true; }
@@ -156,6 +178,9 @@ public:
 
     // Refuses the current record ("<lead>", "Line n (<reason>): <line>").
     [[noreturn]] void refuse(const char* reasonFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Refuses the current record as `refuse` does, with exit code `code` in
+    // place of the file's.
+    [[noreturn]] void refuseWithCode(int code, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
     // Refuses the record that begins at `position` of the text.
     [[noreturn]] void refuseAt(std::size_t position, const char* reasonFormat, ...) __attribute__((format(printf, 3, 4)));
 
@@ -174,8 +199,10 @@ private:
     std::size_t base_ = 0;        // the position of text_[0] in the whole text
     const char* p_ = nullptr;     // the position in text_
     std::size_t record_ = 0;      // where the current record begins
-    bool lineMode_ = false;       // records of a line (nextLine)
+    bool lineMode_ = false;       // records of a line (nextLine, nextOnLines)
+    std::size_t remark_ = std::string::npos;  // the closing remark (nextOnLines)
     std::string strayShapes_;     // not empty: numbers outside the records are refused
+    PassedOver* strayPassed_ = nullptr;  // set: only lines of numbers alone are refused, others noted here
     bool wholeLines_ = false;     // the messages show whole lines
 };
 

@@ -238,6 +238,20 @@ void checkSizesFound() {
         failf(1, "Error, no G 1 data set in control: the grid sizes are missing\n");
 }
 
+// The data sets are checked against the sizes of G 1 wherever it stands: a
+// control without G 1, or with one whose sizes the pre-read could not take,
+// is refused for that before a data set is checked against sizes of 0.
+void refuseSizesFirst(FILE* fp) {
+    if (preReadG1Found == 2) failf(1, "Error, no G 1 data set in control: the grid sizes are missing\n");
+    if (preReadG1Found != 3 || std::fseek(fp, preReadG1At, SEEK_SET) != 0) return;
+    {
+        const NonFiniteRefusal rule(1, "Input error for G 1 in control: ");
+        readDataSetG(1, fp);
+    }
+    gridSizesGiven = false;  // the first pass reads it again
+    std::fseek(fp, 0, SEEK_SET);
+}
+
 }  // namespace
 
 void scanDataSets(FILE* fp, const DataSetReaders& readers, long limit) { firstPass(fp, readers, limit, 0); }
@@ -255,6 +269,7 @@ void kread() {
     logf(" In kread \n\n");
     setDefaults();
     if (emptyFile(control.get())) failf(1, "Error, file 'control' is empty\n");
+    refuseSizesFirst(control.get());
 
     const TextSpans spans = firstPass(control.get(), dataSetReaders, kWholeFile, 1);
     control.reset();

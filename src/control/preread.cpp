@@ -24,9 +24,14 @@ namespace {
 // them (the reader may never see this G 1, when a letter value takes its G).
 bool preReadSizes(int number, FILE* fp) {
     if (number != 1) return false;
-    readInts(fp, {&xnumber, &ynumber, &znumber, &lnumber});
-    if (!gridSizesFormable(xnumber, ynumber, znumber, lnumber) || lnumber > kMaxFractions)
+    preReadG1At = std::ftell(fp);
+    preReadG1Found = readInts(fp, {&xnumber, &ynumber, &znumber, &lnumber}) == 4 ? 1 : 3;
+    if (!gridSizesFormable(xnumber, ynumber, znumber, lnumber) || lnumber > kMaxFractions) {
         xnumber = ynumber = znumber = lnumber = 0;
+        preReadG1Found = 3;
+    }
+    // Sizes the reader of G 1 refuses: it is read first (kread).
+    if (xnumber <= 3 || ynumber <= 3 || znumber <= 3 || znumber > kMostLevels || lnumber < 1) preReadG1Found = 3;
     std::fseek(fp, 0, SEEK_END);  // the first G 1 ends the scan
     return true;
 }
@@ -41,5 +46,9 @@ constexpr DataSetReaders kPreReaders{stepOverTextF, preReadSizes, none,    none,
 
 void preReadG1(const char* path) {
     File fp(std::fopen(path, "r"));
-    if (fp) scanDataSets(fp.get(), kPreReaders, kPreReadLimit);
+    preReadG1Found = 0;
+    if (!fp) return;
+    scanDataSets(fp.get(), kPreReaders, kPreReadLimit);
+    // No G 1 in the whole file (not only in the part that was scanned).
+    if (preReadG1Found == 0 && std::fgetc(fp.get()) == EOF) preReadG1Found = 2;
 }

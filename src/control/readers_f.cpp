@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -87,6 +88,26 @@ struct Field {
         return 0.0;
     }
 
+    // What the field accepts, as a refusal names it ("outside 0 to 1").
+    std::string allowed() const {
+        const auto num = [](double v) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%g", v);
+            return std::string(b);
+        };
+        switch (accept.kind) {
+        case Accept::Any: return "";
+        case Accept::Range:
+            if (accept.hi == kInf) return "below " + num(accept.lo) + ", the least it takes";
+            if (accept.lowOpen) return "outside " + num(accept.lo) + " to " + num(accept.hi) + ": above " +
+                                       num(accept.lo) + ", at most " + num(accept.hi);
+            return "outside " + num(accept.lo) + " to " + num(accept.hi);
+        case Accept::Magnitude: return "of a magnitude above " + num(accept.hi);
+        case Accept::Letters: return std::string("none of the letters ") + accept.letters;
+        }
+        return "";
+    }
+
     bool accepted() const {
         const double v = value();
         switch (accept.kind) {
@@ -115,6 +136,7 @@ struct FDataSet {
     const char* message;                // nullptr: never rejected
     void (*then)(FILE*) = nullptr;      // work of an accepted data set
     bool (*alsoAccepts)() = nullptr;    // a check across fields
+    const char* alsoReason = nullptr;   // what that check refuses
     void (*reader)(FILE*) = nullptr;    // a reader of its own instead of the format
 };
 
@@ -311,6 +333,8 @@ void setThreadCount(FILE*) {
     if (runtimeMaxThreads < 1) runtimeMaxThreads = omp_get_max_threads();
     const int maximum = runtimeMaxThreads;
     logf("Max. number of threads: %d, value F 206: %d\n", maximum, requested);
+    if (requested < 0)
+        logf("Warning, F 206: %d threads are none: the serial solvers run on one thread, as with F 206 0\n", requested);
     // A count of 0 or below selects the serial code paths on one thread.
     NoProcessesSolver = requested > 0 ? std::min(requested, maximum) : 0;
     const int threads = std::max(NoProcessesSolver, 1);
@@ -401,7 +425,8 @@ std::vector<FDataSet> makeTable() {
         {49, "%d", {{FlagTemp, range(0, 1)}}, KeepOld, "Error for F 49 in control"},
         {50, "%d", {{NoComponents, range(0, 10)}}, KeepOld, "Error for F 50 in control"},
         {51, "%lf", {{Coriolis, magnitudeUpTo(2.0)}}, KeepOld, "Error for F 51 in control", switchCoriolisOn},
-        {52, "%lf %lf %lf", {{Wind[0], range(1e-7, 1000.0)}, {Wind[1]}, {Wind[2]}}, All, "Error for F 52 in control", nullptr, windWithinLimit},
+        {52, "%lf %lf %lf", {{Wind[0], range(1e-7, 1000.0)}, {Wind[1]}, {Wind[2]}}, All, "Error for F 52 in control", nullptr, windWithinLimit,
+         "F 52: the two wind factors may sum to at most 2 in magnitude (|W1| + |W2|)"},
         {53, "%d %d %d %d", {{PrintIterBoogie, atLeast(1)}, {PrintIterRes}, {PrintIterForce, atLeast(1)}, {PrintIterTime, atLeast(1)}},
          All, "Error for F 53 in control"},
         {54, "%lf", {{TimeBreakLimit, atLeast(0)}}, KeepOld, "Error for F 54 in control"},
@@ -422,7 +447,8 @@ std::vector<FDataSet> makeTable() {
         {78, "%d %lf", {{BedLoadVectorFlag, atLeast(0)}, {BedLoadVectorParam}}, All, "Error for F 78 in control"},
         {81, "%d", {{ArrayTimeSteps, atLeast(1)}}, All, "Error for F 81 in control"},
         {83, "%lf %lf %lf %lf", {{ConcFormBCoeff}, {ConcFormBTstar}, {ConcFormBDstar}, {ConcFormBD50}}, All, "Error for F 83 in control"},
-        {84, "%d", {{BedLoadFlag, range(0, 5)}}, All, "Error for F 84 in control", nullptr, referenceFormDefined},
+        {84, "%d", {{BedLoadFlag, range(0, 5)}}, All, "Error for F 84 in control", nullptr, referenceFormDefined,
+         "F 84: code 4 has no reference concentration form (0 to 3 and 5)"},
         {90, "%d", {{FlagRoughness, range(0, 10)}}, All,
          "Error for F 90 in control: the bed roughness code is 0 (none) or 2 to 6\n", nullptr, roughnessCodeKnown},
         {100, "%d", {{StressFlag, atLeast(0)}}, All, "Error for F 100 in control", reportStressTerms},
@@ -562,6 +588,27 @@ int convertFields(FILE* fp, const FDataSet& row) {
     return converted;
 }
 
+// The row's own message first, then the first field that its range refuses,
+// with its value and what it accepts (a check across fields names none).
+[[noreturn]] void refuseRow(const FDataSet& row) {
+    const std::size_t length = std::strlen(row.message);
+    const char* lineEnd = length > 0 && row.message[length - 1] == '\n' ? "" : "\n";
+    const int count = static_cast<int>(row.fields.size());
+    for (int n = 0; n < count; ++n) {
+        const Field& field = row.fields[n];
+        if (field.accepted()) continue;
+        char value[40];
+        if (field.type == Field::Char)
+            std::snprintf(value, sizeof value, "'%c'", *static_cast<const char*>(field.target));
+        else
+            std::snprintf(value, sizeof value, "%.10g", field.value());
+        failf(1, "%s%sF %d: number %d of %d (%s) is %s\n", row.message, lineEnd, row.number, n + 1, count, value,
+              field.allowed().c_str());
+    }
+    if (row.alsoReason) failf(1, "%s%s%s\n", row.message, lineEnd, row.alsoReason);
+    failf(1, "%s", row.message);
+}
+
 }  // namespace
 
 bool readDataSetF(int number, FILE* fp) {
@@ -576,7 +623,7 @@ bool readDataSetF(int number, FILE* fp) {
         bool ok = row->count == KeepOld || converted == static_cast<int>(row->fields.size());
         for (const Field& field : row->fields) ok = ok && field.accepted();
         if (ok && row->alsoAccepts) ok = row->alsoAccepts();
-        if (!ok) failf(1, "%s", row->message);
+        if (!ok) refuseRow(*row);
     }
     if (row->then) row->then(fp);
     return true;

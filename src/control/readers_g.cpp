@@ -202,10 +202,11 @@ void readG6(FILE* fp) {
 }
 
 void readG7(FILE* fp) {
-    // Records 1..19 of the table (base 1): the 20th opening does not fit.
+    // Records 1..19 of the table (base 1): the 20th opening does not fit, a
+    // data set refused as those of G 10 and G 12 are.
     constexpr int kOpenings = static_cast<int>(std::size(IO)) - 1;
     if (++IONo > kOpenings)
-        failf(-2, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
+        failf(1, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
               kOpenings);
     IORecord& r = IO[IONo];
     constexpr const char* form = "G 7 t s a1 a2 b1 b2 p u Q dx dy dz";
@@ -254,7 +255,10 @@ void readG9(FILE* fp) {
 }
 
 void readG10(FILE* fp) {
-    if (++VolSourceNo > 19) failf(1, "Input error for G 10 in control\nData sets must not exceed 19\n");
+    if (++VolSourceNo > 19)
+        failf(1, "Input error for G 10 in control\nData sets must not exceed 19\nG 10: box %d does not fit, G 10 takes "
+                 "19 drag boxes (those of G 11 counted)\n",
+              VolSourceNo);
     VolSourceRecord& r = VolSource[VolSourceNo];
     readBox(fp, r, 7, "G 10 i1 i2 j1 j2 k1 k2 q");
     readField(fp, r.value, {7, 7, "G 10 i1 i2 j1 j2 k1 k2 q"});
@@ -288,11 +292,17 @@ void readG12(FILE* fp) {
 }
 
 void readG13(FILE* fp) {
-    if (++OutBlockNo > 49) failf(1, "Input error for G 13 in control\nNumber of data sets must not exceed 49\n");
+    if (++OutBlockNo > 49)
+        failf(1, "Input error for G 13 in control\nNumber of data sets must not exceed 49\nG 13: box %d does not fit, "
+                 "the table holds 49 blocked boxes\n",
+              OutBlockNo);
     OutBlockRecord& r = OutBlock[OutBlockNo];
     readField(fp, r.type, {1, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
     readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2, &r.k1, &r.k2}, {2, 7, "G 13 t i1 i2 j1 j2 k1 k2"});
-    if (r.type < 0 || r.type > 3) failf(1, "Input error for G 13 in control");
+    if (r.type < 0 || r.type > 3)
+        failf(1, "Input error for G 13 in control\nG 13: the type t (%d) is outside 0 to 3 (0 the box alone, 1 to 3 "
+                 "with wall laws beside it)\n",
+              r.type);
     checkCellBox(r, 2, "G 13");
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "control/state.h"
 #include "control/grid_sizes.h"
@@ -82,6 +83,43 @@ void readTerm(FILE* fp, int type, int c, const TermLayout& layout) {
     QTerms[NoTerms++] = r;
 }
 
+// The word of `control` that holds byte `offset` (letters only, at most 40
+// of them); the position of `fp` is kept.
+std::string wordAt(FILE* fp, long offset) {
+    const long kept = std::ftell(fp);
+    long begin = offset;
+    while (begin > 0 && offset - begin < 40 && std::fseek(fp, begin - 1, SEEK_SET) == 0 &&
+           std::isalpha(std::fgetc(fp)))
+        --begin;
+    std::string word;
+    if (std::fseek(fp, begin, SEEK_SET) == 0)
+        for (int c = std::fgetc(fp); std::isalpha(c) && word.size() < 40; c = std::fgetc(fp))
+            word += static_cast<char>(c);
+    std::fseek(fp, kept, SEEK_SET);
+    return word;
+}
+
+// A lettered data set is called right behind its capital. A letter right
+// behind it makes the capital one of a word, and the data set, which takes a
+// number there, is refused: with `message` (the data set's own refusal),
+// the line and the word that began it.
+void refuseCapitalOfWord(FILE* fp, char letter, const char* message) {
+    const int next = std::fgetc(fp);
+    if (next != EOF) std::ungetc(next, fp);
+    if (!std::isalpha(next)) return;
+    const long offset = std::ftell(fp) - 1;
+    if (offset < 0 || std::fseek(fp, offset, SEEK_SET) != 0) return;
+    const bool capital = std::fgetc(fp) == letter;  // the capital that began the data set
+    std::fseek(fp, offset + 1, SEEK_SET);
+    if (!capital) return;
+    std::string text;
+    const long line = lineOfFile(fp, offset, &text);
+    failf(1,
+          "%sLine %ld: %s\nThe %c of '%s' begins the data set %c: free text avoids the capitals F, G, H, I, K, L, N, "
+          "P, Q, S, T, W and B\n",
+          message, line, text.c_str(), letter, wordAt(fp, offset).c_str(), letter);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -113,14 +151,20 @@ bool readDataSetH(int number, FILE* fp) {
 }
 
 void readDataSetI(FILE* fp) {
+    refuseCapitalOfWord(fp, 'I', "Input error for I in control\n");
     int l;
-    if (!readInt(fp, l) || l < 0 || l > sizeClasses() || !readDouble(fp, inflow[l]))
-        failf(1, "Input error for I in control");
+    if (!readField(fp, l, {1, 2, "I l q"}))
+        failf(1, "Input error for I in control\n");
+    if (l < 0 || l > sizeClasses())
+        failf(1, "Input error for I in control\nI: the size class %d is outside 0 to %d, the classes of G 1\n", l,
+              sizeClasses());
+    if (!readField(fp, inflow[l], {2, 2, "I l q"})) failf(1, "Input error for I in control\n");
     if (inflow[l] < 0.0) failf(1, "Input error for I in control: the load of class %d is below 0\n", l);
     skipSpace(fp);
 }
 
 void readDataSetL(FILE* fp) {
+    refuseCapitalOfWord(fp, 'L', "Input error for L in control\n");
     constexpr const char* form = "L n z1 ... zn";
     int count = contourNo;
     if (!readField(fp, count, {1, 1, form})) return;  // a rule of code 0
@@ -135,12 +179,18 @@ void readDataSetL(FILE* fp) {
 // N: a sample, a size class of G 1 and its share of the sample, a volume
 // fraction of 0 to 1.
 void readDataSetN(FILE* fp) {
+    refuseCapitalOfWord(fp, 'N', "Input error for N in control\n");
+    constexpr const char* form = "N s l f";
     int s, l;
-    if (readInts(fp, {&s, &l}) != 2 || s < 0 || s > 19 || l < 0 || l > 49) failf(1, "Input error for N in control");
+    if (!readFields(fp, {&s, &l}, {1, 3, form})) failf(1, "Input error for N in control\n");
+    if (s < 0 || s > 19)
+        failf(1, "Input error for N in control\nN: the sample %d is outside 0 to 19 (N %d %d)\n", s, s, l);
+    if (l < 0 || l > 49)
+        failf(1, "Input error for N in control\nN: the size class %d is outside 0 to 49 (N %d %d)\n", l, s, l);
     if (!atMost(l, lnumber, 0))
         failf(1, "Input error for N in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     double share = 0.0;
-    if (!readDouble(fp, share)) failf(1, "Input error for N in control");
+    if (!readField(fp, share, {3, 3, form})) failf(1, "Input error for N in control\n");
     if (share < 0.0 || share > 1.0)
         failf(1, "Input error for N in control: the fraction %g of class %d is outside 0 to 1\n", share, l);
     SedimentSample[s][l] = share;
@@ -150,9 +200,13 @@ void readDataSetN(FILE* fp) {
 // Q: a term of component c. A type without a reader is not used; a line
 // names it (the numbers behind it are then scanned as text).
 void readDataSetQ(FILE* fp) {
+    refuseCapitalOfWord(fp, 'Q', "Input error for Q in control\n");
     int type, c;
-    if (readInts(fp, {&type, &c}) != 2 || type < 0 || type > 10000 || c < 0 || c > 100)
-        failf(1, "Input error for Q in control\n");
+    if (!readFields(fp, {&type, &c}, {1, 2, "Q t c"})) failf(1, "Input error for Q in control\n");
+    if (type < 0 || type > 10000)
+        failf(1, "Input error for Q in control\nQ: the type %d is outside 0 to 10000 (Q %d %d)\n", type, type, c);
+    if (c < 0 || c > 100)
+        failf(1, "Input error for Q in control\nQ: the component %d is outside 0 to 100 (Q %d %d)\n", c, type, c);
     const TermLayout layout = termLayout(type);
     if (layout.kind == TermLayout::Name) readQualityName(fp, type, c);
     if (layout.kind == TermLayout::Term) readTerm(fp, type, c, layout);
@@ -161,9 +215,12 @@ void readDataSetQ(FILE* fp) {
 }
 
 void readDataSetS(FILE* fp) {
+    refuseCapitalOfWord(fp, 'S', "Input error for S in control: incorrect first integer\n");
     int l;
-    if (!readInt(fp, l) || l < 1 || l >= kFractionTable)
-        failf(1, "Input error for S in control: incorrect first integer\n");
+    if (!readField(fp, l, {1, 3, "S l d w"})) failf(1, "Input error for S in control: incorrect first integer\n");
+    if (l < 1 || l >= kFractionTable)
+        failf(1, "Input error for S in control: incorrect first integer\nS: the size class %d is outside 1 to %d\n", l,
+              std::max(1, sizeClasses()));
     if (l > lnumber)  // a class G 1 does not have: stored and never used
         failf(1, "Input error for S in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     const int read = readDouble(fp, gsize[l]) && readDouble(fp, fallvelo[l]) ? 2 : 0;
@@ -219,7 +276,8 @@ void readDataSetB(FILE* fp) {
     int s, i1, i2, j1, j2;
     const int read = readInts(fp, {&s, &i1, &i2, &j1, &j2});
     if (read == 0) return;
-    if (read != 5) failf(1, "Input error for B in control");
+    if (read != 5)
+        failf(1, "Input error for B in control\nB s i1 i2 j1 j2: %d of its 5 numbers convert\n", read);
     const int given[] = {i1, i2, j1, j2};
     if (s == 0) {
         i1 = 1;
@@ -230,7 +288,16 @@ void readDataSetB(FILE* fp) {
     // The box lies inside the bed arrays on both sides of every bound.
     const bool boxOk = i1 >= 0 && i1 <= i2 && i2 >= 1 && atMost(i2, xnumber, 1) && j1 >= 0 && j1 <= j2 &&
                        j1 <= ynumber && j2 >= 2 && atMost(j2, ynumber, 1);
-    if (s < -19 || s > 19 || !boxOk || bedgrain.isNull() || BedGrainOriginal.isNull() || intBedSediment.isNull())
+    if (s < -19 || s > 19)
+        failf(1, "Input error for B in control\nB: the sample %d is outside -19 to 19 (B %d %d %d %d %d)\n", s, s,
+              given[0], given[1], given[2], given[3]);
+    if (!boxOk)
+        failf(1,
+              "Input error for B in control\nB: the box i %d to %d, j %d to %d is reversed or lies beyond the bed: i1 0 "
+              "to i2, i2 1 to %lld, j1 0 to j2 and at most %d, j2 2 to %lld (B %d %d %d %d %d)\n",
+              i1, i2, j1, j2, static_cast<long long>(xnumber) + 1, ynumber, static_cast<long long>(ynumber) + 1, s,
+              given[0], given[1], given[2], given[3]);
+    if (bedgrain.isNull() || BedGrainOriginal.isNull() || intBedSediment.isNull())
         failf(1, "Input error for B in control");
     const double* sample = SedimentSample[std::abs(s)];
     const int classes = std::min<int>(sizeClasses(), static_cast<int>(bedgrain.extent(0)) - 1);
@@ -265,9 +332,20 @@ void checkGrainData() {
     for (int s = 0; s <= SampleNo; ++s) {
         double sum = 0.0;
         for (int l = 1; l <= sizeClasses(); ++l) sum += SedimentSample[s][l];
-        if (std::fabs(sum - 1.0) > 1e-4) failf(-4, "Error, N - data sets : Sum of fractions = %e\n", sum);
+        if (std::fabs(sum - 1.0) <= 1e-4) continue;
+        if (sum == 0.0)
+            failf(-4,
+                  "Error, N - data sets : Sum of fractions = %e\nSample %d has no N data set: every sample from 0 to %d "
+                  "(the highest that N gives) must sum to 1\n",
+                  sum, s, SampleNo);
+        failf(-4, "Error, N - data sets : Sum of fractions = %e\nSample %d: its shares sum to %.10g, not to 1\n", sum, s,
+              sum);
     }
     if (!sizesGiven) return;
     for (int l = 1; l <= sizeClasses(); ++l)
-        if (gsize[l] < 1e-20) failf(-5, "Error for S data set no. %d\n", l);
+        if (gsize[l] < 1e-20)
+            failf(-5,
+                  "Error for S data set no. %d\nSize class %d has no S data set: once one is given, every class 1 to %d "
+                  "of G 1 needs its own\n",
+                  l, l, sizeClasses());
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "control/constants.h"
 #include "control/control.h"
@@ -109,12 +110,29 @@ void checkRunString() {
             checkSizeClasses();
             break;
         case 'Q': checkWaterQuality(); break;
-        case 'W':
-        case 'D': checkFlow(letter); break;
+        case 'D':
+            // Letter D computes on the plane of the depth-averaged flow,
+            // which only F 44 1 sets up (its start-up, openings and walls).
+            if (Flag2Dim != 1)
+                failf(1, "Error for F 2 in control: letter D computes the depth-averaged flow, which needs F 44 1 "
+                         "(F 44 gives %d); use W for the 3-D flow, or set F 44 1\n",
+                      Flag2Dim);
+            checkFlow(letter);
+            break;
+        case 'W': checkFlow(letter); break;
         default: break;
         }
     });
     checkDepthAveragedOpenings();
+}
+
+void endIfGridGeneratorLetter() {
+    if (debugging != 'Q') return;
+    Log log;
+    log.write("Error: The F 1 Q data set in the control file is only used when generating\n");
+    log.write("the grid. It is not used when running the program\n\n");
+    log.close();
+    endRun(-5);
 }
 
 bool depthAveragedRoad() {
@@ -222,6 +240,41 @@ void noteUnusedZoneFiles() {
     }
 }
 
+// Settings that the run takes but that do nothing on its road, or values
+// that run and make no physical sense: each named by one warning.
+void noteSettingsWithoutEffect() {
+    static constexpr const char* kEquationNames[] = {"", "u", "v", "w", "p", "k", "e"};
+    std::string unsolved, unthreaded;
+    for (int e = 1; e <= 6; ++e) {
+        if (sweeps[e] == 0) unsolved += std::string(unsolved.empty() ? "" : ", ") + kEquationNames[e];
+        if (blockcorr[e] == 4) unthreaded += std::string(unthreaded.empty() ? "" : ", ") + kEquationNames[e];
+    }
+    if (!unsolved.empty())
+        logf("Warning, K 4: 0 sweeps for %s: a pass leaves these equations unsolved (1 to 20 sweeps solve one)\n",
+             unsolved.c_str());
+    if (!unthreaded.empty() && NoProcessesSolver == 0)
+        logf("Warning, K 5: block correction 4 of %s is the threaded one and needs F 206 threads: without them it "
+             "corrects nothing, as K 5 0 (1 corrects before every sweep)\n",
+             unthreaded.c_str());
+    if (XksWall == 0.0)
+        logf("Warning, F 16: a roughness of 0 m gives none: the bed and the walls take (26/M)^6 of the Manning number "
+             "of W 1, as without F 16\n");
+    if (FlagMaxgrainRead == 1 && maxgrainRead == 0.0)
+        logf("Warning, F 106: an active layer of 0 m holds no sediment: the bed cannot give any to the flow and only "
+             "takes deposits (without F 106 the layer is as thick as the largest grain size of S)\n");
+    for (int n = 1; n <= VolSourceNo; ++n)
+        if (VolSource[n].value < 0.0) {
+            logf("Warning, G %d: the drag coefficient %g of box %d is below 0: it drives the flow through the box "
+                 "instead of holding it back\n",
+                 VolSource[n].value2 == 2.0 ? 10 : 11, VolSource[n].value, n);
+            break;
+        }
+    if (Flag2Dim == 1 && FlagCyclic != 0)
+        logf("Warning, F 174: the depth-averaged flow (F 44 1) has no cyclic flow: the first value (%d) is not "
+             "used\n",
+             FlagCyclic);
+}
+
 bool runStringRunsALetter() {
     for (int n = 0; n < kRunLetters; ++n)
         if (isRunLetter(runLetter(n))) return true;
@@ -235,6 +288,12 @@ void noteIdleRunString() {
     while (first < end && run[first] == ' ') ++first;
     while (end > first && run[end - 1] == ' ') --end;
     logf("No run letter in F 2 ('%.*s'): only the start-up ran\n", end - first, run + first);
+}
+
+bool runStringHas(char letter) {
+    for (int n = 0; n < kRunLetters; ++n)
+        if (runLetter(n) == letter) return true;
+    return false;
 }
 
 char runLetter(int n) {

@@ -464,6 +464,8 @@ struct GridSizes {
     /* taken; endRun (log.cpp) removes the file each names when the run ends in failure before that. */         \
     V(bool, defaultGridPending, false)                       /* the run wrote `koordina` and has not yet taken it */ \
     V(bool, defaultControlPending, false)                    /* the run wrote `control` and has not yet taken it */ \
+    /* Writer: quirdMain (driver.cpp). */                                                                     \
+    V(bool, defaultGridFromGeodata, false)                   /* the default `koordina` spans the points of `geodata` */ \
     /* The rule for numbers that are not finite, of the input being read. Writer: NonFiniteRefusal (record_scan.cpp). */ \
     V(NonFiniteRule, nonFiniteRule, {})                                                                       \
     /* The way out of the process. Writer: setExitHandler. */                                                  \
@@ -497,7 +499,10 @@ struct GridSizes {
     /* sets before the first G 1 were checked against them, so G 1 may not shrink them. Writer: */          \
     /* setRecordDefaults. */                                                                                 \
     V(GridSizes, sizesAtStart, GridSizes{})                                                                   \
-    /* G data sets. Writers: readDataSetG (readers_g.cpp: its readG functions, checkIO), setRecordDefaults, */       \
+    /* What the pre-read of G 1 found: 0 it did not run, 1 sizes taken, 2 no G 1, 3 a G 1 whose sizes it */    \
+    /* refused, its numbers at byte preReadG1At of control. Writer: preReadG1 (preread.cpp). */              \
+    V(int, preReadG1Found, 0) V(long, preReadG1At, 0)                                                         \
+    /* G data sets. Writers: readDataSetG (readers_g.cpp: its readG functions, checkIO), setRecordDefaults, refuseSizesFirst (osiio1.cpp: gridSizesGiven), */       \
     /* writeControlMin (zdistrib); LowerFixedLevel setLowerFixedLevel; tscAccountStep (sediment_account.cpp: PrintConc flux); PrintConc.flux sectionFluxes (sediment_balance.cpp). */                                            \
     V(bool, gridSizesGiven, false)                           /* set by the first accepted G 1 */               \
     V(int, iblok1, 0) V(int, iblok2, 0) V(int, jblok1, 0) V(int, jblok2, 0) /* G 2: blocked columns */         \

@@ -8,6 +8,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "control/readers.h"
 #include "control/timei_series.h"
 #include "grid/state.h"
@@ -462,6 +463,11 @@ void zeroOutflowLines(Log& log, const char* advice) {
 void zeroOutflowError(Log& log) {
     zeroOutflowLines(log, "This error may be corrected with the use of G 7 data sets\n");
     if (const char* line = missingFlowLine()) log.write(line);
+    // The start-up leaves the velocities of a run string with V at rest.
+    if (runStringHas('V'))
+        log.write("Letter V stands in the run string (F 2): V computes the initial water surface again and keeps "
+                  "the flow field, so the start-up gives the flow no start velocities, and a flow without G 7 "
+                  "openings starts with none leaving; take V out, or give the openings in G 7\n");
     log.close();
     endRun(1);
 }

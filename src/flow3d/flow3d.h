@@ -16,7 +16,8 @@ void deriveSolverConstants();
 // The files that the first pass of the 3-D flow reads (`porosity` with F 7
 // P, `vegdata` with F 115 above 0), checked whole at the start of the run: a
 // file that cannot be taken ends the run with its line before any pass
-// (porosity -3, vegdata -4). Nothing on the depth-averaged road.
+// (porosity -3, vegdata -4). Both switches together are refused (1): their
+// zones would share each column's levels. Nothing on the depth-averaged road.
 void checkZoneFiles();
 
 // Horizontal lengths LineI, LineJ of the grid lines between neighbouring

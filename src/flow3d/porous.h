@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/input_text.h"
+#include "control/log.h"
 
 // A record of `porosity`: column (i, j), its levels L0..L3 and porosities P0..P3.
 struct PorousZoneRecord {
@@ -18,8 +19,9 @@ struct PorousZoneRecord {
     double L[4], P[4];
 };
 // The records of `porosity`, checked whole (see porous_bed.cpp); a file that
-// cannot be taken ends the run (-3) with its line.
-std::vector<PorousZoneRecord> porosityRecords(InputText& text);
+// cannot be taken ends the run (-3) with its line. With `log`, what the
+// reading passes over or raises is written there.
+std::vector<PorousZoneRecord> porosityRecords(InputText& text, Log* log = nullptr);
 
 // A record of `vegdata`: its letter (V, A or B), column (i, j) and numbers
 // (V, A: L0..L3, V0..V3; B: the 24 of its profiles).
@@ -34,7 +36,7 @@ std::vector<VegetationRecord> vegetationRecords(InputText& text);
 
 // Refuses the current record of `r` (its line, "levels that fall: L1 = 0.2
 // is below L0 = 0.3, ...") when its four levels L0..L3 of a zone fall
-// upward anywhere.
+// upward anywhere: exit code -3, for `porosity` and `vegdata` alike.
 void refuseFallingLevels(RecordReader& r, const double L[4]);
 
 // Top-face level of cell (i, j, k): the mean of its four upper corner nodes.

@@ -4,6 +4,7 @@
 // and fixed or wall-type values of k and epsilon inside the zone.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "control/state.h"
@@ -44,45 +45,67 @@ void setZone(int i, int j, const double L[4], const double P[4]) {
 }  // namespace
 
 // The records "P i j L0 L1 L2 L3 P0 P1 P2 P3" of `porosity`, anywhere in the
-// text, read whole or refused (-3) with the line: a record that does not
-// convert or is short, a column outside the grid, a porosity outside
-// 0 < n <= 1 (a porosity of 0 or below leaves no pore to flow through, one
-// above 1 more pore than volume), or levels that fall. Other text is a
-// comment when it holds no number: numbers without their letter P (a record
-// whose letter is missing, a number more behind a record) are refused, and
-// so is a file that holds no record at all. A later record of a column
+// text, read whole before a zone is taken: a record that does not convert or
+// is short, a porosity outside 0 <= n <= 1 (more pore than volume, or less
+// than none) or levels that fall end the run (-3) with the line. A porosity
+// below the smallest porosity (F 22, 0 among them) is raised to it. A record
+// of a column outside the grid is passed over, and so is text outside the
+// records, numbers in it too (a comment that holds a number, a number behind
+// a record), each with one line in `boogie`; a line of numbers alone is a
+// record whose letter is missing, refused. A later record of a column
 // replaces an earlier one.
-std::vector<PorousZoneRecord> porosityRecords(InputText& text) {
+std::vector<PorousZoneRecord> porosityRecords(InputText& text, Log* log) {
     std::vector<PorousZoneRecord> records;
     RecordReader r(text, -3, "Error in porosity file");
     constexpr const char* shape = "P i j L0 L1 L2 L3 P0 P1 P2 P3";
-    r.refuseNumbersOutsideRecords(shape);
+    PassedOver numbers("porosity", kNumbersOutside[0], kNumbersOutside[1]);
+    char outsideText[80];
+    std::snprintf(outsideText, sizeof outsideText, "outside the columns i 2 to %d, j 2 to %d passed over", xnumber, ynumber);
+    PassedOver outside("porosity", (std::string("a record ") + outsideText).c_str(),
+                       (std::string("records ") + outsideText).c_str());
+    char raisedText[120];
+    std::snprintf(raisedText, sizeof raisedText, "below the smallest porosity %s of F 22 raised to it",
+                  ExactText(MinPorosity).c_str());
+    PassedOver raised("porosity", (std::string("a record with porosities ") + raisedText).c_str(),
+                      (std::string("records with porosities ") + raisedText).c_str());
+    r.passNumbersOutsideRecords(shape, numbers);
     char letter;
     while (r.nextRecord("P", shape, letter)) {
         const long long i = r.index(1, 10), j = r.index(2, 10);
         PorousZoneRecord z{};
         for (int m = 0; m < 4; ++m) z.L[m] = r.number(3 + m, 10);
         for (int m = 0; m < 4; ++m) z.P[m] = r.number(7 + m, 10);
-        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
-            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
-        for (int m = 0; m < 4; ++m)
-            if (!(z.P[m] > 0.0 && z.P[m] <= 1.0))
-                r.refuse("porosity P%d = %s outside 0 < n <= 1", m, ExactText(z.P[m]).c_str());
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber) {
+            r.note(outside, r.recordAt());
+            continue;
+        }
+        bool below = false;
+        for (int m = 0; m < 4; ++m) {
+            if (!(z.P[m] >= 0.0 && z.P[m] <= 1.0))
+                r.refuse("porosity P%d = %s outside 0 <= n <= 1", m, ExactText(z.P[m]).c_str());
+            below = below || z.P[m] < MinPorosity;
+        }
+        if (below) r.note(raised, r.recordAt());
         // Levels that fall would make a zone of no height, which the roughness zone then replaces.
         refuseFallingLevels(r, z.L);
         z.i = static_cast<int>(i);
         z.j = static_cast<int>(j);
         records.push_back(z);
     }
-    if (records.empty()) r.refuseNoRecord(shape, "it gives no porous zone");
+    if (!log) return records;
+    numbers.report(*log);
+    outside.report(*log);
+    raised.report(*log);
+    if (records.empty() && outside.count() == 0)
+        log->printf("Warning, porosity: it holds no record (%s), every column keeps porosity 1 at its bed\n", shape);
     return records;
 }
 
 void refuseFallingLevels(RecordReader& r, const double L[4]) {
     for (int m = 1; m < 4; ++m)
         if (L[m] < L[m - 1])
-            r.refuse("levels that fall: L%d = %s is below L%d = %s, the levels rise from the bottom of the zone", m,
-                     ExactText(L[m]).c_str(), m - 1, ExactText(L[m - 1]).c_str());
+            r.refuseWithCode(-3, "levels that fall: L%d = %s is below L%d = %s, the levels rise from the bottom of the zone",
+                             m, ExactText(L[m]).c_str(), m - 1, ExactText(L[m - 1]).c_str());
 }
 
 namespace {
@@ -117,7 +140,7 @@ void checkOrder(int i, int j, Log& log) {
 // The zones of the file: every column first flat at its bed node with
 // porosity 1, then the records, then the roughness and the checks.
 void readZones(InputText& text, Log& log) {
-    const std::vector<PorousZoneRecord> records = porosityRecords(text);  // whole, or the run ends
+    const std::vector<PorousZoneRecord> records = porosityRecords(text, &log);  // whole, or the run ends
     FlagInitPoros = 1;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -292,6 +315,13 @@ void dissipation() {
 
 void checkZoneFiles() {
     if (Flag2Dim == 1 || FlagInitPoros != 0) return;
+    // The two terms keep their zones in the same four levels and values of
+    // each column: one file would overwrite the zones of the other.
+    if (FlagBedPoros == 1 && FlagDragDLL > 0)
+        failf(1, "Error for F 115 in control: the vegetation drag (F 115 %d, file 'vegdata') and the porous bed "
+                 "(F 7 P, file 'porosity') cannot run together, their zones would share each column's four levels; "
+                 "run the one or the other\n",
+              FlagDragDLL);
     InputText text;
     if (FlagBedPoros == 1 && readInputText("porosity", text, -3, "cannot read file 'porosity'")) porosityRecords(text);
     if (FlagDragDLL > 0 && readInputText("vegdata", text, -4, "cannot read file 'vegdata'")) vegetationRecords(text);

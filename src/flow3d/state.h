@@ -79,7 +79,7 @@ FlowSteps defaultFlowSteps();
     /* bedShearFromModel2D and rebuildColumn (WaterSolve2D), initial and initial_tunnel (from the backwater */       \
     /* profile), readres (result_file.cpp), kread (afterPasses: -2), suspinit (roughness-layer shear). */                                              \
     F(double, 2, bedshear)                                                                                     \
-    /* Iteration and time. Writers: WaterSolve, WaterSolve2D, morphology_tsc (morphology_tsc.cpp); stime also advanceTime (passes.cpp) of WaterSolve(2D), Components (components.cpp), bed_logg, morphology (morphology_quasi.cpp). */      \
+    /* Iteration and time. Writers: WaterSolve, WaterSolve2D, morphology_tsc (morphology_tsc.cpp); stime also advanceTime (passes.cpp) of WaterSolve(2D), Components (components.cpp), bed_logg, morphology (morphology_quasi.cpp), bedchange (bedchange.cpp: a step applied again). */      \
     V(long, Iter, 0)                                         /* current outer iteration, counted from 1 */     \
     V(double, stime, 0.0)                                    /* simulated time (s) */                          \
     /* The inner iteration of the outer pass, from 1. Writers: innerIteration (passes.h) of WaterSolve(2D). */                                \

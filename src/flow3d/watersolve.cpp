@@ -12,6 +12,7 @@
 #include "control/run_modes.h"
 #include "control/turbulence_models.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "control/log.h"
@@ -30,14 +31,6 @@ void stamp(int slot) {
 // ---------------------------------------------------------------------------
 // Once per call and per pass.
 // ---------------------------------------------------------------------------
-
-void gridFaultQ() {
-    Log log;
-    log.write("Error: The F 1 Q data set in the control file is only used when generating\n");
-    log.write("the grid. It is not used when running the program\n\n");
-    log.close();
-    endRun(-5);
-}
 
 }  // namespace
 
@@ -256,7 +249,7 @@ void WaterSolve() {
     // The temperature inflow comes from the time series of `timei`.
     if (transientRun() && FlagTemp == 1 && TimeInNo < 1)
         failf(1, "Error, temperature run without time series in timei\n");
-    if (debugging == 'Q') gridFaultQ();
+    endIfGridGeneratorLetter();
     // A field computed on another grid (read from `result`, or the grid read
     // again by X or moved by B) gets its boundary fitted to the present one
     // before the start-up forms the residual norms from the inflow; without

@@ -261,6 +261,12 @@ void bed_logg() {
         }
         applyLogBlock();
     }
+    // The last block has moved the bed: a B before the next S applies it
+    // again, over the time the block ran on from the one before it (a block
+    // of a new S starts from 0 and spans its own time).
+    bedStepApplied = true;
+    const double last = blocks.back().time, before = blocks.size() > 1 ? blocks[blocks.size() - 2].time : 0.0;
+    bedStepTime = last > before ? last - before : last;
 }
 
 void nbedchange() {

@@ -9,6 +9,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "control/readers.h"
 #include "flow3d/state.h"
 #include "grid/geometry.h"
@@ -138,6 +139,8 @@ void backwaterStep(Log& log, int c, int p, double& h) {
     const int jm = middleLine();
     if (c == p) {
         log.printf("Error in initiation of water surface,  Crossnr=crossfor for i=%d\n", c);
+        log.printf("W 2 lists the cross-section i = %d twice: each line of W 2 is listed once, in increasing order\n",
+                   c);
         char text[100];
         std::snprintf(text, sizeof text, " Crossnr=crossfor for i=%d", c);
         setMessage(text);

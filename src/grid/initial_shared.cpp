@@ -11,12 +11,6 @@
 
 namespace initial_state {
 
-bool runStringHas(char letter) {
-    for (int n = 0; n < kRunLetters; ++n)
-        if (runLetter(n) == letter) return true;
-    return false;
-}
-
 void setBlockedColumns() {
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 0; j <= ynumber + 1; ++j) kblok[i][j] = 1;

@@ -6,9 +6,6 @@
 
 namespace initial_state {
 
-// True when `letter` is among the first ten characters of the run string.
-bool runStringHas(char letter);
-
 // kblok: 1 for every column, 0 in the G 2 rectangle.
 void setBlockedColumns();
 

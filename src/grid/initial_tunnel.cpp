@@ -6,6 +6,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "flow3d/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"

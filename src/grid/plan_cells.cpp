@@ -1,6 +1,7 @@
 // The plan cells of the grid, checked before any geometry is built from them:
-// two corners at one place, a cell of no area, a mirrored (left-handed) cell
-// or one whose edges cross are refused (-5) with the cell and the nodes to mend.
+// a mirrored (left-handed) cell or one whose edges cross is refused (-5), two
+// corners at one place or a cell of no area as a face of no area is (-2),
+// each with the cell and the nodes to mend.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +20,21 @@ double twiceTriangle(Vec2 p, Vec2 q, Vec2 r) { return (q.x - p.x) * (r.y - p.y) 
 double squaredDistance(Vec2 p, Vec2 q) { return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y); }
 
 enum class PlanFault { None, Coincident, Negative, Crossed, OnOneLine, TooSmall };
+
+// The exit code of each fault: a cell that turns the wrong way, or a
+// degenerate one that leaves a face without area.
+struct FaultCode {
+    PlanFault fault;
+    int code;
+};
+constexpr FaultCode kFaultCodes[] = {{PlanFault::Coincident, -2}, {PlanFault::Negative, -5}, {PlanFault::Crossed, -5},
+                                     {PlanFault::OnOneLine, -2},  {PlanFault::TooSmall, -2}};
+
+int faultExitCode(PlanFault fault) {
+    for (const FaultCode& f : kFaultCodes)
+        if (f.fault == fault) return f.code;
+    return -5;
+}
 
 struct CellFault {
     PlanFault fault = PlanFault::None;
@@ -92,7 +108,7 @@ CellFault planFault(const CellCorners& c) {
                    c.c00.i, c.c00.j, c.c10.i, c.c10.j, c.c11.i, c.c11.j, c.c01.i, c.c01.j);
     log.write("However, the grid cell is distorted and computations using this grid will not run.\n");
     log.close();
-    endRun(-5);
+    endRun(faultExitCode(f.fault));
 }
 
 // The corners of the joint cells of block b (its cell row MBSkjot[b] + 1,

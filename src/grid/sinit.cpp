@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "control/cfile.h"
@@ -212,11 +213,13 @@ void roughnessDefaults() {
 }
 
 // Step 10.1: roughness of single columns from `bedrough`, records "B i j ks"
-// anywhere in the text, read whole or refused (-1): a record that does not
-// convert or names a column outside the grid ends the run with its line,
-// before any roughness is taken. Text outside the records is a comment when
-// it holds no number: numbers without their letter B are refused (a record
-// whose letter is missing), and so is a file that holds no record at all.
+// anywhere in the text, read whole before any roughness is taken: a record
+// that does not convert, is short or gives a roughness of 0 or below ends the
+// run (-1) with its line. A record of a column outside the grid is passed
+// over, and so is text outside the records, numbers in it too (a comment
+// that holds a number, a number behind a record), each with one line in
+// `boogie`; a line of numbers alone is a record whose letter is missing,
+// refused. A later record of a column replaces an earlier one.
 void readBedRoughness(Log& log) {
     InputText text;
     if (!readInputText("bedrough", text, -1, "cannot read file 'bedrough'")) {
@@ -230,13 +233,20 @@ void readBedRoughness(Log& log) {
     std::vector<Roughness> records;
     RecordReader r(text, -1, "Error in file 'bedrough'");
     constexpr const char* shape = "B i j ks";
-    r.refuseNumbersOutsideRecords(shape);
+    PassedOver numbers("bedrough", kNumbersOutside[0], kNumbersOutside[1]);
+    char outsideText[80];
+    std::snprintf(outsideText, sizeof outsideText, "outside the columns i 2 to %d, j 2 to %d passed over", xnumber, ynumber);
+    PassedOver outside("bedrough", (std::string("a record ") + outsideText).c_str(),
+                       (std::string("records ") + outsideText).c_str());
+    r.passNumbersOutsideRecords(shape, numbers);
     char letter;
     while (r.nextRecord("B", shape, letter)) {
         const long long i = r.index(1, 3), j = r.index(2, 3);
         const double ks = r.number(3, 3);
-        if (i < 2 || i > xnumber || j < 2 || j > ynumber)
-            r.refuse("a column outside the grid: i 2 to %d, j 2 to %d", xnumber, ynumber);
+        if (i < 2 || i > xnumber || j < 2 || j > ynumber) {
+            r.note(outside, r.recordAt());
+            continue;
+        }
         if (!(ks > 0.0)) {  // the wall laws take its logarithm
             log.printf("Error in file 'bedrough': roughness %e at i = %lld, j = %lld\n", ks, i, j);
             log.close();
@@ -244,9 +254,12 @@ void readBedRoughness(Log& log) {
         }
         records.push_back({static_cast<int>(i), static_cast<int>(j), ks});
     }
-    if (records.empty()) r.refuseNoRecord(shape, "it gives no roughness");
     for (const Roughness& b : records) Xks[b.i][b.j] = b.ks;
     log.printf("Have read %d roughness points from file 'bedrough'\n", static_cast<int>(records.size()));
+    numbers.report(log);
+    outside.report(log);
+    if (records.empty() && outside.count() == 0)
+        log.write("Warning, bedrough: it holds no record (B i j ks), it gives no roughness\n");
 }
 
 // Step 10.2: the cells outside the bed, surface or roof and side walls.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "control/cfile.h"
@@ -408,16 +409,16 @@ void openingsAndTheirNorms(Log& log) {
 // Relaxation factor within (low, 2.0), else low.
 double clampedRelaxation(double value, double low) { return value > low && value < 2.0 ? value : low; }
 
-// The D, E and F records of `innflow`, anywhere in the text, read whole or
-// refused (-1): a record that does not convert, names a cell outside the
-// cross-section or gives a k below 0 or an epsilon at or below 0 (the
-// turbulence of the inflow cell: the eddy viscosity divides by epsilon) ends
-// the run with its line before a value is taken. Other text is a comment when
-// it holds no number: numbers without their letter (a record whose letter is
-// missing, a number more behind a record) are refused, and so is a file that
-// holds no record at all. Returns the counts of the upstream and downstream
-// records.
-void readInflowRecords(InputText& text, int& upstream, int& downstream) {
+// The D, E and F records of `innflow`, anywhere in the text, read whole
+// before a value is taken: a record that does not convert or is short, or a
+// D record with a k below 0 or an epsilon at or below 0 (the turbulence of
+// the inflow cell: the eddy viscosity divides by epsilon) ends the run (-1)
+// with its line. A record of a cell outside the cross-section is passed over,
+// and so is text outside the records, numbers in it too (a comment that holds
+// a number, the k and epsilon behind an E record), each with one line in
+// `boogie`; a line of numbers alone is a record whose letter is missing,
+// refused. Returns the counts of the upstream and downstream records.
+void readInflowRecords(Log& log, InputText& text, int& upstream, int& downstream) {
     struct Profile {
         char letter;
         int j, k;
@@ -426,7 +427,13 @@ void readInflowRecords(InputText& text, int& upstream, int& downstream) {
     std::vector<Profile> records;
     RecordReader r(text, -1, "Error in file 'innflow'");
     constexpr const char* shapes = "D j k u v w k epsilon, E j k u v w, F j k u v w";
-    r.refuseNumbersOutsideRecords(shapes);
+    PassedOver numbers("innflow", kNumbersOutside[0], kNumbersOutside[1]);
+    char outsideText[100];
+    std::snprintf(outsideText, sizeof outsideText, "outside the cross-section's cells j 2 to %d, k 2 to %d passed over",
+                  ynumber, znumber);
+    PassedOver outside("innflow", (std::string("a record ") + outsideText).c_str(),
+                       (std::string("records ") + outsideText).c_str());
+    r.passNumbersOutsideRecords(shapes, numbers);
     char letter;
     while (r.nextRecord("DEF", "", letter)) {
         const int count = letter == 'D' ? 7 : 5;
@@ -434,8 +441,10 @@ void readInflowRecords(InputText& text, int& upstream, int& downstream) {
         const long long j = r.index(1, count), k = r.index(2, count);
         Profile p{letter, 0, 0, {}};
         for (int n = 3; n <= count; ++n) p.v[n - 3] = r.number(n, count);
-        if (j < 2 || j > ynumber || k < 2 || k > znumber)
-            r.refuse("a cell outside the cross-section: j 2 to %d, k 2 to %d", ynumber, znumber);
+        if (j < 2 || j > ynumber || k < 2 || k > znumber) {
+            r.note(outside, r.recordAt());
+            continue;
+        }
         if (letter == 'D' && p.v[3] < 0.0)
             r.refuse("k = %s below 0: the turbulent kinetic energy is 0 or above", ExactText(p.v[3]).c_str());
         if (letter == 'D' && !(p.v[4] > 0.0))
@@ -444,7 +453,10 @@ void readInflowRecords(InputText& text, int& upstream, int& downstream) {
         p.k = static_cast<int>(k);
         records.push_back(p);
     }
-    if (records.empty()) r.refuseNoRecord(shapes, "it gives no velocity");
+    numbers.report(log);
+    outside.report(log);
+    if (records.empty() && outside.count() == 0)
+        log.printf("Warning, innflow: it holds no record (%s), it gives no velocity\n", shapes);
     for (const Profile& p : records) {
         if (p.letter == 'D') {
             kinen[1][p.j][p.k] = p.v[3];
@@ -598,7 +610,7 @@ void readInflowProfiles(Log& log) {
         return;
     }
     int upstream = 0, downstream = 0;
-    readInflowRecords(text, upstream, downstream);
+    readInflowRecords(log, text, upstream, downstream);
     log.printf("Have read %d velocity data sets from file 'innflow', upstream cross-section\n", upstream);
     log.printf("Have read %d velocity data sets from file 'innflow', downstream cross-section\n", downstream);
     const int cells = (ynumber - 1) * (znumber - 1);

@@ -22,6 +22,10 @@
     /* morphology2_fractions1 (bed_fractions.cpp); morphology (morphology_quasi.cpp); morphology_tsc */              \
     /* (morphology_tsc.cpp). */                                                                                      \
     F(double, 3, bedlevchange)                                                                                 \
+    /* The bed change of bedlevchange[0] has moved the bed already (letter B, a transient step, the replay), */      \
+    /* and the time (s) its quasi-steady step spans. Writers: bedchange (bedchange.cpp), bed_logg (bedmoves.cpp), */ \
+    /* morphology (morphology_quasi.cpp), morphology_tsc (morphology_tsc.cpp: bedStepApplied). */                   \
+    V(bool, bedStepApplied, false) V(double, bedStepTime, 0.0)                                                 \
     /* The residual normaliser of each equation, from the inflow. Writer: startup (sinit_openings.cpp). */          \
     A(double, NormResidual, [kEquationTable])                                                                  \
     /* Sources of the elliptic plan-grid generator. Writer: elliptic. */                                       \

@@ -256,6 +256,15 @@ FileOutcome writeLogBlock() {
 }  // namespace
 
 void bedchange() {
+    // A step that moved the bed already (a second B without an S between, a
+    // B after a transient S or after the replay) is applied again as a
+    // further step of the same rates, and said so. On the road that logs its
+    // blocks the time runs on by the step, so that the log's times and a
+    // replay follow the bed.
+    const bool again = bedStepApplied;
+    const double volumeBefore = again ? bedVolume() : 0.0;
+    const RunModeRow::BedChange& mode = runMode().bedChange;
+    if (again && mode.logBlock) stime += bedStepTime;
     defaultMinDepth();
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) spreadCell(i, j);
@@ -265,13 +274,17 @@ void bedchange() {
     slides::sandSlides();
     if (FlagBedSmooth > 0 && xnumber != 2) smoothBed();
     FileOutcome logged = FileOutcome::Written;
-    const RunModeRow::BedChange& mode = runMode().bedChange;
     if (mode.shiftPressureWithSurface && FlagTFS == 1)
         shiftPressure();
     else if (mode.logBlock)
         logged = writeLogBlock();
     metric();
     smetric();
+    bedStepApplied = true;
+    if (again)
+        logf("Letter B applies the bed change of the last step again, as a further step: it had moved the bed "
+             "already; the bed moves by %e m3 more\n",
+             bedVolume() - volumeBefore);
     // The update is done; a later replay of the log would miss it.
     if (!fileDone(logged)) failFile("loggfil", logged);
 }

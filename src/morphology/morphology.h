@@ -9,6 +9,9 @@ void morphology_fractions();
 void morphology2_fractions();
 void morphology2_fractions1();
 void bedchange();
+// Volume (m3) between the current bed and the bed before any change, over
+// the open columns (sediment_account.cpp).
+double bedVolume();
 // Bed levels of the nodes from the scattered points of `geodata` (bed_interpolation.cpp):
 // readGeodata returns the bytes held for the points, -1.0 when `boogie.bed`
 // cannot be created or memory runs out, -2.0 when there is no `geodata`; a

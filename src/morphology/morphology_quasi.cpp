@@ -197,6 +197,9 @@ void morphology() {
     for (int n = 0; n < ADSmearNo; ++n) quasimorph::smearSweep();
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) bedlevchange[0][i][j] = BedMove[i][j];
+    // A step that B has yet to apply, over the time it spans.
+    bedStepApplied = false;
+    bedStepTime = stime;
     if (debugging != 'E') report(pass, step);
     pass.close();
 

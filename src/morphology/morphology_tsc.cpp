@@ -451,6 +451,7 @@ void T18BedLevelChange() {
             for (int l = 1; l <= lnumber; ++l) s += bedlevchange[l][i][j];
             bedlevchange[0][i][j] = AccBedChange * s;
         }
+    bedStepApplied = false;  // the step's change, for the bed update after it
 }
 
 void T19BedChange() {
@@ -601,9 +602,10 @@ void runTransient(const Variant& v) {
     A3MaxGrain();
     {
         Log log;
-        A4EmptyTimeo(log);
+        // A run refused by the checks leaves the `timeo` of an earlier run as it was.
         A5Checks(log, v.startUp);
         A6Columns(log, v.thinBed);
+        A4EmptyTimeo(log);
         A7LineLengths();
         A8Banner(log, v.startUp);
     }

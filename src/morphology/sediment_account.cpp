@@ -47,17 +47,6 @@ double cornerSum(const NodeValue& node, int i, int j) {
     return node(i, j) + node(i - 1, j) + node(i, j - 1) + node(i - 1, j - 1);
 }
 
-// Volume between the current bed and the bed before any change, open
-// columns.
-double bedVolume() {
-    const auto bed = [](int a, int b) { return zval[a][b][0]; };
-    const auto original = [](int a, int b) { return Surfaces[0][a][b]; };
-    double sum = 0.0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            if (OBlok[i][j][2] == 1) sum += 0.25 * m_armap[i][j] * (cornerSum(bed, i, j) - cornerSum(original, i, j));
-    return sum;
-}
 
 // Sediment volume of fraction l through the upstream and the downstream
 // face of the levels 2..top over the step (grains, m3). The outflow carries
@@ -112,6 +101,16 @@ void report(const char* header) {
 }
 
 }  // namespace
+
+double bedVolume() {
+    const auto bed = [](int a, int b) { return zval[a][b][0]; };
+    const auto original = [](int a, int b) { return Surfaces[0][a][b]; };
+    double sum = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            if (OBlok[i][j][2] == 1) sum += 0.25 * m_armap[i][j] * (cornerSum(bed, i, j) - cornerSum(original, i, j));
+    return sum;
+}
 
 void tscAccountReset() {
     for (int l = 0; l < kFractionTable; ++l)

@@ -242,6 +242,7 @@ int quirdMain() {
     }
     // The default grid is formed (and `geodata` checked) before any file is written.
     const std::string grid = koordina == InputState::Absent ? defaultGrid() : std::string();
+    defaultGridFromGeodata = koordina == InputState::Absent && inputState("geodata") != InputState::Absent;
     if (control != InputState::Readable) {
         defaultControlPending = true;  // a control cut by a failed write goes as well
         writeControlMin();
@@ -258,8 +259,14 @@ int quirdMain() {
 
 bool startupSequence() {
     kread();
+    // The grid generator's letter ends every run before any file is written.
+    endIfGridGeneratorLetter();
     checkRunString();
     noteUnusedZoneFiles();
+    noteSettingsWithoutEffect();
+    if (defaultGridFromGeodata)
+        logf("Warning, geodata: the default koordina spans the extent of its points with a flat bed at 0 m; the "
+             "levels of the points are not used (F 129 interpolates them onto the grid)\n");
     checkZoneFiles();
     // The plan cells before any geometry is built from them (the initial
     // state measures its cross-sections on them).
@@ -345,7 +352,13 @@ bool runStringLoop() {
                 if (FlagErrorBreak == 1) return false;
                 break;
             case 'V':
-                if (FlagRoof != 0) runTasks.initial();
+                // The surface nodes go back to the initial water surface:
+                // the next flow call fits the field's boundary to them, as
+                // after letter X.
+                if (FlagRoof != 0) {
+                    runTasks.initial();
+                    FlagFieldRefit = 1;
+                }
                 break;
             case 'W':
                 gFlagFlow = 1;

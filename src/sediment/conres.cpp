@@ -49,7 +49,8 @@ FileOutcome writeBed() {
                 std::fprintf(fp, "%d %d ", i, j);
                 for (const auto* layer : {&bedgrain, &BedGrainOriginal})
                     for (int l = 0; l <= lnumber; ++l) {
-                        const double v = (*layer)[l][i][j];
+                        // [0] is the layer's thickness, [1..lnumber] its fractions.
+                        const double v = l == 0 ? (*layer)[l][i][j] : fractionWithinRounding((*layer)[l][i][j]);
                         if (!out.finite(v, layer == &bedgrain ? "bedgrain" : "BedGrainOriginal", l, i, j)) return;
                         std::fprintf(fp, "%e ", v);
                     }

@@ -15,6 +15,17 @@ inline constexpr const char* kConcHeader1 = "Concentrations in volume fractions.
 inline constexpr const char* kConcHeader2 = " i, j, k, concentration(size):\n\n";
 inline constexpr const char* kBedHeader = "Bed grain fractions(size) + i,j \n \n";
 
+// A volume fraction of a bed layer within the rounding of the sums that give
+// it (1e-9) of 0 or 1 is that bound: written and read as 0 or 1, so that a
+// residue such as -1e-17 neither ends a sound run nor makes its file
+// unreadable. A value further outside 0 to 1 is kept as it is (and refused).
+inline constexpr double kFractionRounding = 1e-9;
+inline double fractionWithinRounding(double v) {
+    if (v < 0.0 && v >= -kFractionRounding) return 0.0;
+    if (v > 1.0 && v <= 1.0 + kFractionRounding) return 1.0;
+    return v;
+}
+
 // The number of values of a line of compres: one per component that exists.
 inline int componentValues() {
     return comp.isNull() ? 0 : static_cast<int>(std::min<long long>(NoComponents, comp.extent(0)));

@@ -87,6 +87,7 @@ int readValues(const char*& p, int values, Slot slot, bool& more, const char* na
     const NonFiniteRefusal refusal(-7, "Error, restart file '%s', %s: ", name, place);
     int read = 0;
     for (double v; read < values && readDouble(p, v); ++read) {
+        if (share == Share::BesideThickness && isShare(share, read)) v = fractionWithinRounding(v);
         if (isShare(share, read) && !(v >= 0.0 && v <= 1.0)) {
             std::fflush(nullptr);  // the lines of the caller's open log first: this one ends `boogie`
             failf(-7, "Error, restart file '%s', %s: %g is outside 0 to 1 (a volume %s)\n", name, place, v,

@@ -31,11 +31,12 @@ void scanResult() {
     scan.field("Pres", Pres, I, J, K);
 }
 
-// A volume fraction as fracres.new prints it ("%e") and its reader takes it
-// back: 0 to 1 after the rounding of the print, nothing beyond.
+// A volume fraction as fracres.new prints it ("%e", within rounding of 0 or 1
+// as that bound) and its reader takes it back: 0 to 1 after the rounding of
+// the print, nothing beyond.
 bool printsAsFraction(double v) {
     char text[40];
-    std::snprintf(text, sizeof text, "%e", v);
+    std::snprintf(text, sizeof text, "%e", fractionWithinRounding(v));
     const double back = std::strtod(text, nullptr);
     return back >= 0.0 && back <= 1.0;
 }

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "control/control.h"
 #include "control/state.h"
 #include "control/readers.h"
 #include "grid/state.h"
 #include "run/driver.h"
+#include "run/reset.h"
 #include "run/engine.h"
 #include "support/testing.h"
 
@@ -306,14 +308,8 @@ std::string countError(int stored, int necessary, const std::string& more = "") 
 }
 
 const std::string kKoominTooFew =
-    "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; without the file no node "
-    "column takes a level from it\n";
-
-std::string repeated(const std::string& text, int times) {
-    std::string s;
-    for (int n = 0; n < times; ++n) s += text;
-    return s;
-}
+    "File 'koomin' needs at least 3 records (i j x y z) where it is given; without the file no node column takes a "
+    "level from it\n";
 
 // 16 records of which one is replaced: every node but (3,2) once, then `extra`.
 std::string withoutNode32(const std::string& extra) {
@@ -324,35 +320,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, GridInputError,
     ::testing::Values(
         GridError{"koordina_missing", "", "", "", -4, "Error, cannot open file 'koordina'\n"},
-        // A node outside G 1's node lines (a G 1 smaller than the file, an
-        // index 0, the ghost line n+1), a node given twice, a line that is
-        // not a node: refused at its line, those outside with their count.
-        GridError{"record_with_index_zero", "", withoutNode32(record(0, 2, 0, 0, 0)), "", -1,
-                  "Error in reading koordina file\nLine 16 (a node outside the 4 x 4 node lines of G 1): 0 2 0.000000 "
-                  "0.000000 0.000000\n"},
-        GridError{"node_lines_beyond_G_1", "", flatKoordina(4, 4) + record(5, 2, 51.0, 4.0, 6.0) + record(3, 5, 30.0, 11.0, 7.0),
-                  "", -1,
-                  "Error in reading koordina file\nLine 17 (the first of 2 nodes outside the 4 x 4 node lines of G 1): "
-                  "5 2 51.000000 4.000000 6.000000\n"},
-        GridError{"records_outside_before_the_grid", "", repeated(record(0, 1, 0, 0, 0), 79) + flatKoordina(4, 4), "", -1,
-                  "Error in reading koordina file\nLine 1 (the first of 79 nodes outside the 4 x 4 node lines of G 1): "
-                  "0 1 0.000000 0.000000 0.000000\n"},
-        GridError{"node_given_twice", "", withoutNode32(record(1, 1, 0, 0, 0)) + record(3, 2, 0, 0, 0), "", -1,
-                  "Error in reading koordina file\nLine 16 (node 1 1 given twice, first on line 1): 1 1 0.000000 0.000000 "
-                  "0.000000\n"},
-        // An open channel has five numbers a line: a sixth (a roof) cannot be taken.
+        // An open channel has five numbers a record: a sixth (a roof) would
+        // put every record behind it out of step.
         GridError{"six_numbers_in_an_open_channel", "", nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 0, 3); }),
                   "", -1,
-                  "Error in reading koordina file\nLine 1 (more than the 5 numbers of a record: i j x y bed): 1 1 "
-                  "1.000000 1.000000 0.000000 3.000000\n"},
+                  "Line 1: 1 1 1.000000 1.000000 0.000000 3.000000\nError in reading koordina file: 3.000000 is not an "
+                  "integer\n"},
+        GridError{"six_numbers_the_sixth_an_integer", "", "1 1 10 2 5 3\n" + flatKoordina(4, 4).substr(flatKoordina(4, 4).find('\n') + 1),
+                  "", -1,
+                  "Error in reading koordina file\nLine 1 (a short record, 1 of its 5 numbers behind the whole records of its "
+                  "line: i j x y bed): 1 1 10 2 5 3\n"},
         GridError{"roof_at_the_bed_of_its_node", "K 2 0 0\n",
                   nodes(4, 4, [](int i, int j) { return record(i, j, i, j, 1.0, i == 3 && j == 2 ? 1.0 : 3.0); }), "", -1,
                   "Error in reading koordina file\nLine 10 (a roof at or below the bed of its node): 3 2 3.000000 2.000000 "
                   "1.000000 1.000000\n"},
-        // A word behind the last number is named as a word, a number there as one too many.
-        GridError{"word_behind_a_node", "", withoutNode32("3 2 3.0 2.0 0.02 m\n"), "", -1,
-                  "Error in reading koordina file\nLine 16 (m, a word, where the line ends behind number 5 of 5: i j x y "
-                  "bed): 3 2 3.0 2.0 0.02 m\n"},
+        // A word behind a record with records behind it: they would be lost.
+        GridError{"word_behind_a_node", "", "3 2 3.0 2.0 0.02 m\n" + withoutNode32(""), "", -1,
+                  "Error in reading koordina file\nLine 1 (m where number 1 of 5 stands: i j x y bed): 3 2 3.0 2.0 0.02 "
+                  "m\n"},
+        GridError{"comment_line_before_the_nodes", "", "# grid of the flume\n" + flatKoordina(4, 4), "", -1,
+                  "Error in reading koordina file\nLine 1 (# where number 1 of 5 stands: i j x y bed): # grid of the "
+                  "flume\n"},
         GridError{"text_in_a_node", "", withoutNode32("3 2 3.0 2.0 low\n"), "", -1,
                   "Error in reading koordina file\nLine 16 (low where number 5 of 5 stands: i j x y bed): 3 2 3.0 2.0 low\n"},
         GridError{"decimal_comma", "", withoutNode32("3 2 3,0 2.0 0\n"), "", -1,
@@ -376,8 +364,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error in reading koomin file\nLine 3 (a short record, 4 of its 5 numbers: i j x y z): 3 3 0 0\n"},
         GridError{"koomin_text_value", "", flatKoordina(4, 4), "1 1 0 0 -1\n2 2 0 0 low\n3 3 0 0 -1\n", -1,
                   "Error in reading koomin file\nLine 2 (low where number 5 of 5 stands: i j x y z): 2 2 0 0 low\n"},
-        GridError{"koomin_node_outside", "", flatKoordina(4, 4), "1 1 0 0 -1.5\n9 9 0 0 -2.5\n4 4 0 0 -3.5\n", -1,
-                  "Error in reading koomin file\nLine 2 (a node outside the 4 x 4 node lines of G 1): 9 9 0 0 -2.5\n"},
         GridError{"open_channel_without_G3", "G 1 4 4 4 1\nW 1 50 1 10.0\n", flatKoordina(4, 4), "", 1,
                   "Input error for G 3 in control - vertical grid distribution missing\n", true},
         GridError{"closed_conduit_without_G3", "G 1 4 4 4 1\nK 2 0 0\n", flatKoordina(4, 4), "", 1,
@@ -385,6 +371,67 @@ INSTANTIATE_TEST_SUITE_P(
         GridError{"option_X_without_koosurf_and_xcyc", "F 7 X\n", flatKoordina(4, 4), "", -3,
                   "Error, option X of F 7: cannot open file 'koosurf' nor file 'xcyc'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the reader passes over leaves the grid of the file without it, bit for
+// bit: records outside the node lines (an index 0, a node beyond the ghost
+// line), the earlier record of a node given again, a closing remark; records
+// may stand several to a line, and those of the ghost lines xnumber+1 and
+// ynumber+1 are stored. Each kind with one line in `boogie`.
+TEST_F(GridInput, PassedOverPartsLeaveTheGridOfTheFileWithoutThem) {
+    auto grid = [] {
+        std::vector<double> g;
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                g.push_back(xval[i][j]);
+                g.push_back(yval[i][j]);
+                for (int k = 0; k <= 4; ++k) g.push_back(zval[i][j][k]);
+                for (int s = 0; s <= 3; ++s) g.push_back(Surfaces[s][i][j]);
+            }
+        return g;
+    };
+    const std::string koomin = "1 1 0 0 -1.5\n2 3 0 0 -2.5\n4 4 0 0 -3.5\n";
+    writeFile("koomin", koomin);
+    ASSERT_EQ(read(kGrid, flatKoordina(4, 4)), kNoExit) << boogie();
+    const std::vector<double> plain = grid();
+    EXPECT_EQ(boogie().find("Warning"), std::string::npos) << boogie();
+    std::string twoALine = flatKoordina(4, 4);
+    for (std::size_t at = twoALine.find('\n'); at != std::string::npos; at = twoALine.find('\n', at + 1))
+        if (twoALine.compare(at + 1, 2, "2 ") == 0) twoALine[at] = ' ';  // lines of i = 1 and 2 joined in pairs
+    const struct {
+        const char* name;
+        std::string koordina, koomin;
+        std::vector<std::string> warnings;
+    } rows[] = {
+        {"outside", record(0, 2, 0, 0, 0) + flatKoordina(4, 4) + record(6, 2, 0, 0, 0) + record(3, 0, 0, 0, 0), koomin,
+         {"Warning, koordina: 3 records outside the 4 x 4 node lines of G 1 passed over, the first on line 1: 0 2 0.000000 "
+          "0.000000 0.000000"}},
+        {"given again", record(3, 2, 9, 9, 9) + flatKoordina(4, 4), "4 4 0 0 -9\n" + koomin,
+         {"Warning, koordina: a node given again, its earlier record passed over, on line 11: 3 2 30.000000 4.000000 "
+          "5.000000 (node 3 2, given first on line 1)",
+          "Warning, koomin: a node given again, its earlier record passed over, on line 4: 4 4 0 0 -3.5 (node 4 4, given "
+          "first on line 1)"}},
+        {"ghost lines", flatKoordina(4, 4) + record(5, 2, 51, 4, 6) + record(2, 5, 20, 11, 7), koomin + "5 5 0 0 -1\n",
+         {"Warning, koordina: 2 records of the ghost node lines i = 5, j = 5 stored without effect (the ghost nodes take "
+          "the values of their neighbours), the first on line 17: 5 2 51.000000 4.000000 6.000000"}},
+        {"closing remark", flatKoordina(4, 4) + "end of the grid, 16 nodes\n", koomin + "  (three nodes)\n",
+         {"Warning, koordina: text behind the last record passed over, on line 17: end of the grid, 16 nodes",
+          "Warning, koomin: text behind the last record passed over, on line 4:   (three nodes)"}},
+        {"several a line", twoALine, "1 1 0 0 -1.5 2 3 0 0 -2.5 4 4 0 0 -3.5\n", {}},
+    };
+    for (const auto& r : rows) {
+        resetEngine();
+        std::filesystem::remove("boogie");
+        writeFile("koomin", r.koomin);
+        ASSERT_EQ(read(kGrid, r.koordina), kNoExit) << r.name << "\n" << boogie();
+        EXPECT_EQ(grid(), plain) << r.name;
+        const std::string log = boogie();
+        for (const std::string& w : r.warnings) EXPECT_NE(log.find(w + "\n"), std::string::npos) << r.name << "\n" << log;
+        std::size_t count = 0;
+        for (std::size_t at = log.find("Warning"); at != std::string::npos; at = log.find("Warning", at + 1)) ++count;
+        EXPECT_EQ(count, r.warnings.size()) << r.name << "\n" << log;
+    }
+    EXPECT_EQ(xval[5][2], 0.0);  // no ghost lines in the last file
+}
 
 TEST_F(GridInput, MissingKoordinaSetsTheStatusText) {
     writeFile("control", kGrid);

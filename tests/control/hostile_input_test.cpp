@@ -38,9 +38,10 @@ const Hostile kHostile[] = {
      "21 5 6 1)\n",
      true},
     // Sizes that only the pre-read sees and that G 1 would refuse: nothing is
-    // allocated from them (here 6 GB of concentrations for 500001 classes).
+    // allocated from them (here 6 GB of concentrations for 500001 classes):
+    // they are refused before any data set is read.
     {"refused_sizes_behind_a_letter_value", "P 4 G 1 40 4 6 500001\nW 2 1 30\n",
-     "Input error for W 2 in control: line 1 (30) is outside 1 to 0, the node lines along i of G 1\n", false},
+     "Input error for G 1 in control: the number of size classes must be 1 to 50 (G 1 40 4 6 500001)\n", false},
     {"cells_beyond_int", "G 1 100000 100000 4 1\nF 28 1 2 3 4\nP 3 2147483647 2 2 1\n",
      "Input error for G 1 in control: the arrays of these sizes cannot be formed (G 1 100000 100000 4 1)\n", false},
 };

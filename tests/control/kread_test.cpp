@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadCase{"zero_is_serial", "F 206 0\n", 0, 1,
                    "Max. number of threads: 8, value F 206: 0\nUsing 1 threads\n"},
         ThreadCase{"negative_is_serial", "F 206 -4\n", 0, 1,
-                   "Max. number of threads: 8, value F 206: -4\nUsing 1 threads\nIn osiio1: IONo = 0\n"
+                   "Max. number of threads: 8, value F 206: -4\nWarning, F 206: -4 threads are none: the serial "
+                   "solvers run on one thread, as with F 206 0\nUsing 1 threads\nIn osiio1: IONo = 0\n"
                    "TurbulenceModel = 0\nNumber of threads: 0 (F 206)\n"},
         // The maximum is the runtime's, not the count of an earlier F 206.
         ThreadCase{"later_data_set_not_capped_by_an_earlier_one", "F 206 2\nF 206 64\n", 8, 8,
@@ -371,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"WMA_ends_in_the_first_cycle", "F 2 WMA\nF 20 3\n", "WM", true},
                       RunCase{"R_only_in_cycles_1_and_2", "F 2 RW\nF 20 3\n", "RWRWW", false},
                       RunCase{"lower_case_does_nothing", "F 2 wma\nF 20 2\n", "", false},
-                      RunCase{"D_whatever_the_model", "F 2 D\n", "D", false},
-                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\n", "DDDDDDDDD", false}),
+                      RunCase{"D_on_the_depth_averaged_model", "F 2 D\nF 44 1\n", "D", false},
+                      RunCase{"tenth_letter_behind_the_blank_is_not_run", "F 2 DDDDDDDDDM\nF 44 1\n", "DDDDDDDDD",
+                              false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlumeExample, RunsWithoutErrors) {

@@ -1,5 +1,6 @@
 // The F data sets of `control`: what each reader rejects, with its exit code
 // and the exact text that ends `boogie`, and what the readers store.
+#include <string>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,7 +25,16 @@ class RejectedDataSet : public ReaderTest, public ::testing::WithParamInterface<
 TEST_P(RejectedDataSet, EndsTheRunWithItsMessage) {
     const Rejected& r = GetParam();
     EXPECT_EQ(read(r.control), r.exitCode);
-    EXPECT_TRUE(boogieEndsWith(r.tail)) << "boogie:\n" << boogie();
+    // The data set's own message, and behind it at most one line: the value
+    // at fault and what the data set accepts.
+    const std::string log = boogie();
+    const std::string tail = r.tail;
+    const std::size_t at = log.rfind(tail);
+    ASSERT_NE(at, std::string::npos) << "boogie:\n" << log;
+    std::string rest = log.substr(at + tail.size());
+    if (!tail.empty() && tail.back() != '\n' && !rest.empty() && rest.front() == '\n') rest.erase(0, 1);
+    EXPECT_TRUE(rest.empty() || (rest.rfind("F ", 0) == 0 && rest.find('\n') == rest.size() - 1))
+        << "boogie:\n" << log;
     // Nothing after the message: the run ended in the first pass.
     EXPECT_EQ(boogie().find("In osiio1"), std::string::npos);
 }

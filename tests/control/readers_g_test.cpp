@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 12, "0 0.5 0.5", 1, "Input error for G 12, first parameter, in control"},
         Refused{'G', 12, "10 0.5 0.5", 1, "Input error for G 12, first parameter, in control"},
         Refused{'G', 12, "1 0.5 1.5", 1, "Input error for G 12, concentration, in control"},
-        Refused{'G', 13, "4 2 3 2 3 2 3", 1, "Input error for G 13 in control"},
+        Refused{'G', 13, "4 2 3 2 3 2 3", 1,
+                "Input error for G 13 in control\nG 13: the type t (4) is outside 0 to 3 (0 the box alone, 1 to 3 with "
+                "wall laws beside it)\n"},
         Refused{'G', 13, "0 3 2 2 3 2 3", 1,
                 "Input error for G 13 in control: the box i 3 to 2, j 2 to 3, k 2 to 3 is reversed: a first index is "
                 "above its last (cells i 2 to 11, j 2 to 9, k 2 to 7)\n"},

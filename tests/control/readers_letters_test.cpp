@@ -2,6 +2,7 @@
 // and the checks of the grain data.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "control/state.h"
@@ -23,12 +24,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'H', 0, "-1", 1, "Input error for H 0 in control\nData points must not be negative\n"},
         Refused{'H', 14, "2 1.0 3 2 0.5 17 0", 1, "Input error for H 14 in control\n"},
         Refused{'H', 14, "1 1.0 -1 2", 1, "Input error for H 14 in control\n"},
-        Refused{'I', 0, "3 0.5", 1, "Input error for I in control"},
-        Refused{'I', 0, "-1 0.5", 1, "Input error for I in control"},
-        Refused{'I', 0, "nflow 0.5", 1, "Input error for I in control"},
+        Refused{'I', 0, "3 0.5", 1, "Input error for I in control\nI: the size class 3 is outside 0 to 2, the classes of G 1\n"},
+        Refused{'I', 0, "-1 0.5", 1, "Input error for I in control\nI: the size class -1 is outside 0 to 2, the classes of G 1\n"},
+        Refused{'I', 0, "nflow 0.5", 1, "Input error for I in control: nflow where number 1 of 2 stands: I l q\n"},
         // An inflow that does not convert is never left at an earlier value.
-        Refused{'I', 0, "1 abc", 1, "Input error for I in control"},
-        Refused{'I', 0, "1\nW 1", 1, "Input error for I in control"},
+        Refused{'I', 0, "1 abc", 1, "Input error for I in control: abc where number 2 of 2 stands: I l q\n"},
+        Refused{'I', 0, "1\nW 1", 1, "Input error for I in control: the data set ends after 1 of its 2 numbers: I l q\n"},
         Refused{'I', 0, "1 -2.0", 1, "Input error for I in control: the load of class 1 is below 0\n"},
         // H and L take all their numbers: the count and as many points or levels as it says.
         Refused{'H', 0, "x", 1, "Input error for H 0 in control: x where number 1 of 1 stands: H t n v1 a1 b1 ... vn an bn\n"},
@@ -42,21 +43,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'L', 0, "3 0.1 0.2\nK 1 10 10", 1,
                 "Input error for L in control: the data set ends after 3 of its 4 numbers: L n z1 ... zn\n"},
         Refused{'L', 0, "-2", 1, "Input error for L in control: the number of levels n (-2) is below 0\n"},
-        Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control"},
-        Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control"},
-        Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control"},
+        Refused{'N', 0, "20 1 0.5", 1, "Input error for N in control\nN: the sample 20 is outside 0 to 19 (N 20 1)\n"},
+        Refused{'N', 0, "-1 1 0.5", 1, "Input error for N in control\nN: the sample -1 is outside 0 to 19 (N -1 1)\n"},
+        Refused{'N', 0, "0 50 0.5", 1, "Input error for N in control\nN: the size class 50 is outside 0 to 49 (N 0 50)\n"},
         Refused{'N', 0, "0 1 19.5", 1, "Input error for N in control: the fraction 19.5 of class 1 is outside 0 to 1\n"},
         Refused{'N', 0, "0 1 1.0001", 1, "Input error for N in control: the fraction 1.0001 of class 1 is outside 0 to 1\n"},
         Refused{'N', 0, "0 1 -0.5", 1, "Input error for N in control: the fraction -0.5 of class 1 is outside 0 to 1\n"},
         Refused{'N', 0, "0 3 0.0", 1, "Input error for N in control: size class 3 is beyond the 2 classes of G 1\n"},
-        Refused{'N', 0, "x 1 0.5", 1, "Input error for N in control"},
-        Refused{'N', 0, "0\nW 1", 1, "Input error for N in control"},
-        Refused{'N', 0, "0 1 abc", 1, "Input error for N in control"},
-        Refused{'N', 0, "0 1\nW 1", 1, "Input error for N in control"},
-        Refused{'Q', 0, "10001 0 1.0", 1, "Input error for Q in control\n"},
-        Refused{'Q', 0, "-1 0 1.0", 1, "Input error for Q in control\n"},
-        Refused{'Q', 0, "1 101 1.0", 1, "Input error for Q in control\n"},
-        Refused{'Q', 0, "1\nW 1", 1, "Input error for Q in control\n"},
+        Refused{'N', 0, "x 1 0.5", 1, "Input error for N in control: x where number 1 of 3 stands: N s l f\n"},
+        Refused{'N', 0, "0\nW 1", 1, "Input error for N in control: the data set ends after 1 of its 3 numbers: N s l f\n"},
+        Refused{'N', 0, "0 1 abc", 1, "Input error for N in control: abc where number 3 of 3 stands: N s l f\n"},
+        Refused{'N', 0, "0 1\nW 1", 1, "Input error for N in control: the data set ends after 2 of its 3 numbers: N s l f\n"},
+        Refused{'Q', 0, "10001 0 1.0", 1, "Input error for Q in control\nQ: the type 10001 is outside 0 to 10000 (Q 10001 0)\n"},
+        Refused{'Q', 0, "-1 0 1.0", 1, "Input error for Q in control\nQ: the type -1 is outside 0 to 10000 (Q -1 0)\n"},
+        Refused{'Q', 0, "1 101 1.0", 1, "Input error for Q in control\nQ: the component 101 is outside 0 to 100 (Q 1 101)\n"},
+        Refused{'Q', 0, "1\nW 1", 1, "Input error for Q in control: the data set ends after 1 of its 2 numbers: Q t c\n"},
         Refused{'Q', 0, "1 0\nW 1", 1, "Input error for Q 1 0 in control\n"},
         Refused{'Q', 0, "2 1 3 0.5", 1, "Input error for Q 2 1 in control\n"},  // components 0..2
         Refused{'Q', 0, "1002 1 -1 0.5", 1, "Input error for Q 1002 1 in control\n"},
@@ -67,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'Q', 0, "0 3", 1, "Input error for Q 0 3 in control: the name is missing (a word on the line of the numbers)\n"},
         Refused{'Q', 0, "0 1\nK 2 1 1", 1,
                 "Input error for Q 0 1 in control: the name is missing (a word on the line of the numbers)\n"},
-        Refused{'S', 0, "0 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
+        Refused{'S', 0, "0 0.001 0.1", 1, "Input error for S in control: incorrect first integer\nS: the size class 0 is outside 1 to 2\n"},
         Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: size class 4 is beyond the 2 classes of G 1\n"},
         Refused{'S', 0, "3 0.001 0.1", 1, "Input error for S in control: size class 3 is beyond the 2 classes of G 1\n"},
-        Refused{'S', 0, "x 0.001 0.1", 1, "Input error for S in control: incorrect first integer\n"},
+        Refused{'S', 0, "x 0.001 0.1", 1, "Input error for S in control: x where number 1 of 3 stands: S l d w\n"},
         Refused{'S', 0, "1 -0.001 0.1", 1, "Input error for S in control in second or third float for i=1\n"},
         Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
         Refused{'S', 0, "1 0.001\nW 1", 1, "Input error for S in control in second or third float for i=1\n"},
@@ -316,10 +317,13 @@ TEST_F(BedSamples, ABoxAndANegativeSample) {
 // gets a sample. A B without a number behind it (the B of a component name
 // such as BOD) is none.
 TEST_F(BedSamples, FewerThanFiveNumbersAreRefused) {
-    for (const char* text : {" 3 2 4 3\nW 5", " 0 0", " 3\nT title"}) {
+    const std::pair<const char*, int> cases[] = {{" 3 2 4 3\nW 5", 4}, {" 0 0", 2}, {" 3\nT title", 1}};
+    for (const auto& [text, read] : cases) {
         std::remove("boogie");
         EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
-        EXPECT_EQ(boogieText(), "Input error for B in control") << text;
+        EXPECT_EQ(boogieText(), "Input error for B in control\nB s i1 i2 j1 j2: " + std::to_string(read) +
+                                    " of its 5 numbers convert\n")
+            << text;
         EXPECT_EQ(intBedSediment[2][3], 0) << text;
         EXPECT_DOUBLE_EQ(bedgrain[1][2][3], 0.0) << text;
     }
@@ -334,8 +338,17 @@ TEST_F(BedSamples, BoxesOutsideTheArraysAreRefused) {
                              " 3 2 4 5 3", " -3 2 4 -5 3"}) {
         std::remove("boogie");
         EXPECT_EQ(readText(text, dataSet('B')), 1) << text;
-        EXPECT_EQ(boogieText(), "Input error for B in control") << text;
+        // The reason follows the line of the data set, with the sample or the box.
+        const std::string log = boogieText();
+        EXPECT_EQ(log.substr(0, 32), "Input error for B in control\nB: ") << text;
+        EXPECT_NE(log.find(text[1] == '-' && text[2] == '2' ? "sample -20 is outside -19 to 19" : "(B"), std::string::npos)
+            << log;
     }
+    std::remove("boogie");
+    EXPECT_EQ(readText(" 3 2 12 3 5", dataSet('B')), 1);
+    EXPECT_EQ(boogieText(),
+              "Input error for B in control\nB: the box i 2 to 12, j 3 to 5 is reversed or lies beyond the bed: i1 0 to "
+              "i2, i2 1 to 11, j1 0 to j2 and at most 8, j2 2 to 9 (B 3 2 12 3 5)\n");
 }
 
 // A sample that no N data set gives has no grains: a B that places it is
@@ -365,13 +378,14 @@ TEST_F(RecordsTest, GrainSamplesMustSumToOne) {
     SampleNo = 2;
     SedimentSample[2][2] = 1.5;
     EXPECT_EQ(exitCodeOf(checkGrainData), -4);
-    EXPECT_EQ(boogieText(), "Error, N - data sets : Sum of fractions = 1.500000e+00\n");
+    EXPECT_EQ(boogieText(), "Error, N - data sets : Sum of fractions = 1.500000e+00\nSample 2: its shares sum to 1.5, not to 1\n");
 }
 
 TEST_F(RecordsTest, AnUngivenSampleSumsToZero) {
     SampleNo = 1;
     EXPECT_EQ(exitCodeOf(checkGrainData), -4);
-    EXPECT_EQ(boogieText(), "Error, N - data sets : Sum of fractions = 0.000000e+00\n");
+    EXPECT_EQ(boogieText(), "Error, N - data sets : Sum of fractions = 0.000000e+00\nSample 1 has no N data set: every "
+                            "sample from 0 to 1 (the highest that N gives) must sum to 1\n");
 }
 
 // With 50 fractions the N data sets cannot give class 50: it counts as 0.
@@ -387,7 +401,8 @@ TEST_F(RecordsTest, GrainSizesAreCheckedOnlyAfterAnSDataSet) {
     EXPECT_EQ(exitCodeOf(checkGrainData), kNoExit);
     EXPECT_EQ(readText(" 1 0.002 0.2", dataSet('S')), kNoExit);
     EXPECT_EQ(exitCodeOf(checkGrainData), -5);
-    EXPECT_EQ(boogieText(), "Error for S data set no. 2\n");
+    EXPECT_EQ(boogieText(), "Error for S data set no. 2\nSize class 2 has no S data set: once one is given, every class "
+                            "1 to 2 of G 1 needs its own\n");
     std::remove("boogie");
     EXPECT_EQ(readText(" 2 1e-20 0.1", dataSet('S')), kNoExit);
     EXPECT_EQ(exitCodeOf(checkGrainData), kNoExit);

@@ -36,17 +36,19 @@ TEST_P(Capacity, OneRecordPastTheLimitEndsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, Capacity,
     ::testing::Values(
-        Table{"IO", 'G', 7, " 0 1 2 8 2 6 0 0 1.0 1 0 0\n", 19, &IONo, -2,
+        Table{"IO", 'G', 7, " 0 1 2 8 2 6 0 0 1.0 1 0 0\n", 19, &IONo, 1,
               "Input error for G 7 in control: opening 20 does not fit, the table holds 19 openings\n"},
         Table{"MInit", 'G', 8, " 2 3 2 3 2 3 0.1 0 0\n", 19, &MInitNo, -2, "Increase array for G 8 and recompile\n"},
         Table{"VolSourceG10", 'G', 10, " 2 3 2 3 2 3 1.0\n", 19, &VolSourceNo, 1,
-              "Input error for G 10 in control\nData sets must not exceed 19\n"},
+              "Input error for G 10 in control\nData sets must not exceed 19\nG 10: box 20 does not fit, G 10 takes 19 "
+              "drag boxes (those of G 11 counted)\n"},
         Table{"VolSourceG11", 'G', 11, " 2 3 2 3 2 3 1.0 2.0\n", 100, &VolSourceNo, 1,
               "Input error for G 11 in control\nNumber of data sets must not exceed 100\n"},
         Table{"SedSource", 'G', 12, " 1 0.5 0.5\n", 19, &SedSourceNo, 1,
               "Input error for G 12 in control\nData sets must not exceed 19\n"},
         Table{"OutBlock", 'G', 13, " 0 2 3 2 3 2 3\n", 49, &OutBlockNo, 1,
-              "Input error for G 13 in control\nNumber of data sets must not exceed 49\n"},
+              "Input error for G 13 in control\nNumber of data sets must not exceed 49\nG 13: box 50 does not fit, the "
+              "table holds 49 blocked boxes\n"},
         Table{"DebugDump", 'G', 14, " 1 2 2 2\n", 29, &DebugDumpNo, 1,
               "Input error for G 14 in control\nNumber of data sets must not exceed 29\n"},
         Table{"Distribution", 'G', 16, " 1 2 1 2\n0 20 40 60 80 100\n", 500, &DistribNo, 1,
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordsTest, G10AndG11ShareTheirCount) {
     EXPECT_EQ(readRepeated(" 2 3 2 3 2 3 1.0 2.0\n", 19, dataSet('G', 11)), kNoExit);
     EXPECT_EQ(readText(" 2 3 2 3 2 3 1.0\n", dataSet('G', 10)), 1);
-    EXPECT_EQ(boogieText(), "Input error for G 10 in control\nData sets must not exceed 19\n");
+    EXPECT_EQ(boogieText(), "Input error for G 10 in control\nData sets must not exceed 19\nG 10: box 20 does not fit, "
+                            "G 10 takes 19 drag boxes (those of G 11 counted)\n");
 }
 
 // G 24 and G 40 give their whole table in one data set.

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // transient, whatever the letter S of the run needs.
         RunCheck{"W_without_passes", "F 2 WM\nK 1 0 20\n",
                  "Error for K 1 in control: letter W needs at least one pass, K 1 gives 0\n"},
-        RunCheck{"D_without_passes", "F 2 D\nK 1 0 20\n",
+        RunCheck{"D_without_passes", "F 2 D\nF 44 1\nK 1 0 20\n",
                  "Error for K 1 in control: letter D needs at least one pass, K 1 gives 0\n"},
         RunCheck{"W_with_one_pass", "F 2 WM\nK 1 1 20\n", nullptr},
         RunCheck{"transient_W_without_inner_iterations", "F 2 WM\nF 33 10 0\n",

@@ -116,6 +116,17 @@ void directory(const fs::path& dir, const char* name) {
     fs::remove(dir / name);
     fs::create_directory(dir / name);
 }
+// The koosurf of the run with the node line j = 5 taken away: that of a grid of 21 x 4 nodes.
+void narrowerKoosurf(const fs::path& dir) {
+    std::istringstream in(readFile(dir / "koosurf"));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        int i = 0, j = 0;
+        std::istringstream(line) >> i >> j;
+        if (j <= 4) out += line + "\n";
+    }
+    put(dir, "koosurf", out);
+}
 void fromTransient2d(const fs::path& dir, const char* name) { put(dir, name, transient2dBase().read(name)); }
 
 struct ContinuedCase {
@@ -171,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ContinuedFiles,
     ::testing::Values(
         // Grid files of the second run of examples/restart (21 x 5 x 6 nodes).
-        ContinuedCase{"koosurf_of_another_grid", restartBase, [](const fs::path& d) { fromTransient2d(d, "koosurf"); },
-                      kGridFile, "Line 7 (a node outside the grid): 1 7 "},
-        ContinuedCase{"koosurf_of_another_grid_without_xcyc", restartBase,
+        ContinuedCase{"koosurf_of_a_narrower_grid", restartBase, [](const fs::path& d) { narrowerKoosurf(d); },
+                      kGridFile, "It holds 84 of the 105 nodes of the grid"},
+        ContinuedCase{"koosurf_of_a_narrower_grid_without_xcyc", restartBase,
                       [](const fs::path& d) {
-                          fromTransient2d(d, "koosurf");
+                          narrowerKoosurf(d);
                           fs::remove(d / "xcyc");
                       },
-                      kGridFile, "Line 7 (a node outside the grid): 1 7 "},
+                      kGridFile, "It holds 84 of the 105 nodes of the grid"},
         ContinuedCase{"koosurf_cut", restartBase,
                       [](const fs::path& d) {
                           const std::string lines = firstLines(readFile(d / "koosurf"), 74);

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"G1_four_levels_sound", "G 1 21 5 4 1\nG 3 0 40 70 100\nW 1 40 1 0.5\nW 2 2 1 21\n", kNormalEnd, "",
                 "", {}, true},
         // The table of openings: 19, and a 20th that does not fit; the faults of the openings.
-        SetCase{"G7_twenty_openings", flumeOpenings(1), -2,
+        SetCase{"G7_twenty_openings", flumeOpenings(1), 1,
                 "Input error for G 7 in control: opening 20 does not fit, the table holds 19 openings", "", {}, true},
         SetCase{"G7_nineteen_openings", flumeOpenings(0), kNormalEnd, "", "IONo = 19\n", {}, true},
         SetCase{"G7_faulty_opening", "G 7 0 1 1 5 2 6 0 3 1.0 1.0 0.0 0.0\n", -1,
@@ -448,7 +448,13 @@ const std::vector<CodeCase>& codeCases() {
              koordina.erase(koordina.rfind('\n', koordina.size() - 2) + 1);
              c.file("control", flumeWith("F 2 A\n")).file("koordina", koordina);
          }, {}, "Missing node i = 21, j = 5 in koordina file"},
-        {-2, [](Case& c) { c.file("control", flumeOpenings(1)); }, {}, "the table holds 19 openings"},
+        {-2,
+         [](Case& c) {
+             std::string boxes;
+             for (int n = 0; n < 20; ++n) boxes += "G 8 2 3 2 3 2 3 0.1 0 0\n";
+             c.file("control", flumeWith(boxes));
+         },
+         {}, "Increase array for G 8 and recompile"},
         {-3, [](Case& c) { c.file("control", flumeWith("F 2 R\n")); }, {}, "Error, cannot open file 'result'"},
         {-4, [](Case& c) { fs::create_directory(c.dir() / "control"); }, {}, "Error, cannot read file 'control'"},
         {-5, [](Case& c) { c.file("control", flumeWith("F 2 I\n")); }, {}, "Error for S data set no. 1"},

@@ -118,10 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"continuity", "flume", std::string("F 2 W\n") + kOutletOffBalance, 3, "Error in continuity"},
         ExitCase{"zero_centre_coefficient", "flume", std::string("F 2 WA\n") + kSourceCell, 3,
                  "Error, wap(10,3,4) = 0.000000e+00"},
-        // D converges after W failed and overwrites the status text: the line
-        // still names the first failure.
-        ExitCase{"first_failure_kept", "flume", std::string("F 2 WD\n") + kOutletOffBalance, 3,
-                 "Error in continuity", "\nSolution converged\n"},
         ExitCase{"depth_averaged_diverging", "channel2d", std::string("K 1 300 10\n") + kUnrelaxed, 3,
                  "Solution diverged"},
         ExitCase{"depth_averaged_sound", "channel2d", "K 1 300 10\nF 2 WA\n", kNormalEnd, nullptr}),

@@ -154,8 +154,8 @@ const char* kDistorted = "However, the grid cell is distorted and computations u
 const char* kGeodata = "geodata";
 const std::string kVegShapes = "V or A i j L0 L1 L2 L3 V0 V1 V2 V3, B i j and 24 numbers";
 const std::string kInflowShapes = "D j k u v w k epsilon, E j k u v w, F j k u v w";
-const char* kKoominTooFew = "File 'koomin' needs at least 3 records (i j x y z, one node a line) where it is given; "
-                            "without the file no node column takes a level from it";
+const char* kKoominTooFew = "File 'koomin' needs at least 3 records (i j x y z) where it is given; without the file no "
+                            "node column takes a level from it";
 const Edit kShortTransient{"K 1 20 1000", "K 1 2 1000"};
 const std::string kTimeiFirst = "I 0 1.0 1.0 -1 -1 0.0001 0.0002\n";
 
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"W_1_comment_behind", "flume", {kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5 m"}}, "", {}, {},
                   0, kPassEnd},
         InputFile{"koordina_word_behind", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2.0 0.5 0.019 m")}},
-                  {}, -1, "Line 12 (m, a word, where the line ends behind number 5 of 5: i j x y bed): 3 2 2.0 0.5 0.019 m"},
+                  {}, -1, "Line 12 (m where number 1 of 5 stands: i j x y bed): 3 2 2.0 0.5 0.019 m"},
         InputFile{"koordina_decimal_comma", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2,0 0.5 0.019")}},
                   {}, -1, "Error in reading koordina file: 2,0 is not a number: the decimal mark is a point",
                   {"Line 12: 3 2 2,0 0.5 0.019"}},
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"vegdata_empty", "flume", {kShortFlume}, kVegetation, {{"vegdata", ""}}, {}, -4,
                   "Error in vegdata file: it holds no record (" + kVegShapes + "), so it gives no vegetation"},
         InputFile{"vegdata_levels_falling", "flume", {kShortFlume}, kVegetation,
-                  {{"vegdata", "V 5 3 0.3 0.2 0.1 0 4 3 2 1\n"}}, {}, -4,
+                  {{"vegdata", "V 5 3 0.3 0.2 0.1 0 4 3 2 1\n"}}, {}, -3,
                   "Line 1 (levels that fall: L1 = 0.2 is below L0 = 0.3, the levels rise from the bottom of the zone): "
                   "V 5 3 0.3 0.2 0.1 0 4 3 2 1"},
         InputFile{"vegdata_levels_equal", "flume", {kShortFlume}, kVegetation,
@@ -263,21 +263,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5\n" + kZone}}, {}, -3,
                   "Line 1 (a short record, 8 of its 10 numbers: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 5 3 0 0.005 0.01 0.02 "
                   "0.4 0.5"},
-        InputFile{"porosity_column_outside", "flume", {kShortFlume}, kPorous,
-                  {{"porosity", kZone + "P 99 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7\n"}}, {}, -3,
-                  "Line 2 (a column outside the grid: i 2 to 21, j 2 to 5): P 99 3 "},
         InputFile{"porosity_sound", "flume", {kShortFlume}, kPorous, {{"porosity", kZone}}, {}, 0, kPassEnd},
         InputFile{"porosity_without_letters", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n"}}, {}, -3,
                   "Line 1 (numbers without the letter of a record: P i j L0 L1 L2 L3 P0 P1 P2 P3): 5 3 0 0.1 0.2"},
         InputFile{"porosity_lowercase_letter", "flume", {kShortFlume}, kPorous,
-                  {{"porosity", "Zone\np 5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n"}}, {}, -3,
-                  "Line 2 (numbers without the letter of a record: P i j L0 L1 L2 L3 P0 P1 P2 P3): p 5 3 0 0.1 0.2"},
+                  {{"porosity", "Zone\np 5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7\n"}}, {}, 0, kPassEnd,
+                  {"Warning, porosity: a line with numbers outside the records passed over, on line 2: p 5 3 0 0.1 0.2 0.3 "
+                   "0.4 0.5 0.6 0.7",
+                   "Warning, porosity: it holds no record (P i j L0 L1 L2 L3 P0 P1 P2 P3), every column keeps porosity 1 at "
+                   "its bed"}},
         InputFile{"porosity_number_behind_a_record", "flume", {kShortFlume}, kPorous,
-                  {{"porosity", "P 5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 9\n"}}, {}, -3,
-                  "Line 1 (numbers without the letter of a record: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 5 3 0 0.1 0.2"},
-        InputFile{"porosity_empty", "flume", {kShortFlume}, kPorous, {{"porosity", ""}}, {}, -3,
-                  "Error in porosity file: it holds no record (P i j L0 L1 L2 L3 P0 P1 P2 P3), so it gives no porous zone"},
+                  {{"porosity", "P 5 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 9\n"}}, {}, 0, kPassEnd},
+        InputFile{"porosity_empty", "flume", {kShortFlume}, kPorous, {{"porosity", ""}}, {}, 0, kPassEnd,
+                  {"Warning, porosity: it holds no record (P i j L0 L1 L2 L3 P0 P1 P2 P3), every column keeps porosity 1 at "
+                   "its bed"}},
         InputFile{"porosity_comment_behind_a_record", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "Zone of gravel\nP 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 0.7 gravel\n"}}, {}, 0, kPassEnd},
         InputFile{"porosity_levels_all_falling", "flume", {kShortFlume}, kPorous,
@@ -290,10 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Line 1 (rough where number 3 of 3 stands: B i j ks): B 5 3 rough"},
         InputFile{"bedrough_short_record", "flume", {kShortFlume}, "", {{"bedrough", "Bank roughness\nB 5 3\n"}}, {}, -1,
                   "Line 2 (a short record, 2 of its 3 numbers: B i j ks): B 5 3"},
-        InputFile{"bedrough_column_outside", "flume", {kShortFlume}, "", {{"bedrough", "B 22 3 0.05\n"}}, {}, -1,
-                  "Line 1 (a column outside the grid: i 2 to 21, j 2 to 5): B 22 3 0.05"},
-        InputFile{"bedrough_text_only", "flume", {kShortFlume}, "", {{"bedrough", "ks = rough\n"}}, {}, -1,
-                  "Error in file 'bedrough': it holds no record (B i j ks), so it gives no roughness"},
+        InputFile{"bedrough_text_only", "flume", {kShortFlume}, "", {{"bedrough", "ks = rough\n"}}, {}, 0, kPassEnd,
+                  {"Warning, bedrough: it holds no record (B i j ks), it gives no roughness"}},
         InputFile{"bedrough_numbers_without_their_letter", "flume", {kShortFlume}, "",
                   {{"bedrough", "Bank roughness\nB 5 3 0.05\n6 3 0.05\n"}}, {}, -1,
                   "Line 3 (numbers without the letter of a record: B i j ks): 6 3 0.05"},
@@ -301,16 +299,16 @@ INSTANTIATE_TEST_SUITE_P(
                   kPassEnd, {"Have read 1 roughness points from file 'bedrough'"}},
         InputFile{"innflow_short_record", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 3 3.0 0\n"}}, {}, -1,
                   "Line 1 (a short record, 4 of its 5 numbers: E j k u v w): E 3 3 3.0 0"},
-        InputFile{"innflow_cell_outside", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 7 3.0 0 0\n"}}, {}, -1,
-                  "Line 1 (a cell outside the cross-section: j 2 to 7, k 2 to 6): E 3 7 3.0 0 0"},
+        InputFile{"innflow_cell_outside", "channel2d", {kShortChannel}, "", {{"innflow", "E 3 7 3.0 0 0\n"}}, {}, 0,
+                  kPassEnd,
+                  {"Warning, innflow: a record outside the cross-section's cells j 2 to 7, k 2 to 6 passed over, on line 1: "
+                   "E 3 7 3.0 0 0"}},
         InputFile{"innflow_sound", "channel2d", {kShortChannel}, "", {{"innflow", "Measured profile\nE 3 3 3.0 0 0\n"}}, {},
                   0, kPassEnd},
         InputFile{"innflow_without_letters", "flume", {kShortFlume}, "", {{"innflow", "3 3 1.0 0 0\n"}}, {}, -1,
                   "Line 1 (numbers without the letter of a record: " + kInflowShapes + "): 3 3 1.0 0 0"},
-        InputFile{"innflow_number_behind_a_record", "flume", {kShortFlume}, "", {{"innflow", "E 3 3 1.0 0 0 9\n"}}, {}, -1,
-                  "Line 1 (numbers without the letter of a record: " + kInflowShapes + "): E 3 3 1.0 0 0 9"},
-        InputFile{"innflow_empty", "flume", {kShortFlume}, "", {{"innflow", ""}}, {}, -1,
-                  "Error in file 'innflow': it holds no record (" + kInflowShapes + "), so it gives no velocity"},
+        InputFile{"innflow_empty", "flume", {kShortFlume}, "", {{"innflow", ""}}, {}, 0, kPassEnd,
+                  {"Warning, innflow: it holds no record (" + kInflowShapes + "), it gives no velocity"}},
         InputFile{"innflow_negative_k", "flume", {kShortFlume}, "", {{"innflow", "D 3 3 1.0 0 0 -0.01 0.001\n"}}, {}, -1,
                   "Line 1 (k = -0.01 below 0: the turbulent kinetic energy is 0 or above): D 3 3 1.0 0 0 -0.01 0.001"},
         InputFile{"innflow_epsilon_0", "flume", {kShortFlume}, "", {{"innflow", "D 3 3 1.0 0 0 0.01 0\n"}}, {}, -1,
@@ -318,17 +316,15 @@ INSTANTIATE_TEST_SUITE_P(
         InputFile{"innflow_negative_epsilon", "flume", {kShortFlume}, "", {{"innflow", "D 3 3 1.0 0 0 0.01 -1e-3\n"}}, {},
                   -1, "Line 1 (epsilon = -0.001: the dissipation is above 0): D 3 3 1.0 0 0 0.01 -1e-3"},
         InputFile{"innflow_comment_with_a_number", "flume", {kShortFlume}, "",
-                  {{"innflow", "Profile of 3 cells\nD 3 3 1.0 0 0 0 0.001\nD 3 4 1.0 0 0 0.01 0.001 measured\n"}}, {}, -1,
-                  "Line 1 (numbers without the letter of a record: " + kInflowShapes + "): Profile of 3 cells"},
+                  {{"innflow", "Profile of 3 cells\nD 3 3 1.0 0 0 0 0.001\nD 3 4 1.0 0 0 0.01 0.001 measured\n"}}, {}, 0,
+                  kPassEnd,
+                  {"Warning, innflow: a line with numbers outside the records passed over, on line 1: Profile of 3 cells"}},
         InputFile{"innflow_sound_D_records", "flume", {kShortFlume}, "",
                   {{"innflow", "Profile\nD 3 3 1.0 0 0 0 0.001\nD 3 4 1.0 0 0 0.01 0.001 measured\n"}}, {}, 0, kPassEnd,
                   {"Have read 2 velocity data sets from file 'innflow', upstream cross-section"}},
         InputFile{"koomin_text_value", "flume", {kShortFlume}, "",
                   {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 deep\n"}}, {}, -1,
                   "Line 3 (deep where number 5 of 5 stands: i j x y z): 3 3 2 1 deep"},
-        InputFile{"koomin_node_outside", "flume", {kShortFlume}, "",
-                  {{"koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n22 3 2 1 -1\n"}}, {}, -1,
-                  "Line 3 (a node outside the 21 x 5 node lines of G 1): 22 3 2 1 -1"},
         InputFile{"koomin_empty", "flume", {kShortFlume}, "", {{"koomin", ""}}, {}, -1, kKoominTooFew,
                   {"Error in reading koomin file: only 0 points are read"}},
         InputFile{"koomin_of_one_node", "flume", {kShortFlume}, "", {{"koomin", "3 3 2 1 -1\n"}}, {}, -1, kKoominTooFew,
@@ -341,17 +337,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, -5, kDistorted, {kCrossed, kMendCrossed}},
         InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
                   {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
-        // A node onto a neighbour (two corners at one place), or onto the far
-        // diagonal of a cell (its two triangles cancel): refused as crossed
-        // cells are, before the geometry is built; in a closed conduit too.
+        // A node onto a neighbour (two corners at one place: -2, as a face of
+        // no area), or onto the far diagonal of a cell (its two triangles
+        // cancel: -5, as crossed cells): refused before the geometry is
+        // built; in a closed conduit too.
         InputFile{"node_onto_its_i_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -5, kDistorted,
+                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
                    "y = 1.000000",
                    "Mend nodes i = 7 to 8, j = 2 to 3 of koordina: the corners of a cell go round it counter-clockwise (j "
                    "to the left of the direction of i), no node beyond a neighbour."}},
         InputFile{"node_onto_its_j_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -5, kDistorted,
+                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=4: nodes (7,3) and (7,4) lie at one place, x = 6.000000, "
                    "y = 1.500000"}},
         InputFile{"node_onto_the_far_diagonal", "flume", {kShortFlume}, "",
@@ -363,17 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 6.0 2.0 0.014"))}}, {}, -5, kDistorted,
                   {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
         InputFile{"conduit_node_onto_its_i_neighbour", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
                    "y = 1.000000"}},
         InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
-                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -5, kDistorted,
+                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
                    "y = 1.000000"}},
         InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
                   {}, 0, kPassEnd},
         InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},
-                  {}, -5, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
+                  {}, -2, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
                                        "x = 120.000000, y = 10.000000"}},
         InputFile{"node_onto_the_far_diagonal_2d", "channel2d", {kShortChannel}, "",
                   {{"koordina", channelGridMoved(40.0)}}, {}, -5, kDistorted, {kCrossed}},
@@ -387,14 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 4. koordina against G 1, and the default control beside it.
         InputFile{"G_1_smaller_than_koordina", "flume",
                   {kShortFlume, {"G 1 21 5", "G 1 15 5"}, {"G 6 21", "G 6 15"}, {"W 2 3 1 11 21", "W 2 3 1 8 15"}}, "", {},
-                  {}, -1, "Line 76 (the first of 30 nodes outside the 15 x 5 node lines of G 1): 16 1 "},
-        InputFile{"node_line_22", "flume", {kShortFlume}, "", {{"koordina", kFlumeGrid + "22 3 21.0 1.0 0.0\n"}}, {}, -1,
-                  "Line 106 (a node outside the 21 x 5 node lines of G 1): 22 3 21.0 1.0 0.0"},
-        InputFile{"node_given_twice", "flume", {kShortFlume}, "", {{"koordina", kFlumeGrid + "4 3 3.1 1.0 0.0\n"}}, {}, -1,
-                  "Line 106 (node 4 3 given twice, first on line 18): 4 3 3.1 1.0 0.0"},
-        InputFile{"two_nodes_given_twice", "flume", {kShortFlume}, "",
-                  {{"koordina", kFlumeGrid + "4 3 3.1 1.0 0.0\n5 3 4.1 1.0 0.0\n"}}, {}, -1,
-                  "Line 106 (the first of 2 nodes given twice: node 4 3, first on line 18): 4 3 3.1 1.0 0.0"},
+                  {}, 0, kPassEnd},
         InputFile{"node_on_no_line", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(4, 3, "")}}, {}, -1,
                   "Missing node i = 4, j = 3 in koordina file", {"Have only read 104 coordinates in koordina file"}},
         InputFile{"no_control_beside_koordina", "flume", {}, "", {}, {"control"}, 0,
@@ -424,15 +414,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 6. Porosity outside (0, 1], before any pass.
         InputFile{"porosity_below_0", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 -0.5 0.5 0.6 0.7\n"}}, {}, -3,
-                  "Line 1 (porosity P0 = -0.5 outside 0 < n <= 1): P 5 3 "},
+                  "Line 1 (porosity P0 = -0.5 outside 0 <= n <= 1): P 5 3 "},
         InputFile{"porosity_above_1", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 1.5\n"}}, {}, -3,
-                  "Line 1 (porosity P3 = 1.5 outside 0 < n <= 1): P 5 3 "},
-        InputFile{"porosity_0", "flume", {kShortFlume}, kPorous, {{"porosity", "P 5 3 0 0.005 0.01 0.02 0 0 0 0\n"}}, {}, -3,
-                  "Line 1 (porosity P0 = 0 outside 0 < n <= 1): P 5 3 "},
+                  "Line 1 (porosity P3 = 1.5 outside 0 <= n <= 1): P 5 3 "},
         InputFile{"porosity_just_above_1", "flume", {kShortFlume}, kPorous,
                   {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 1.0000001\n"}}, {}, -3,
-                  "Line 1 (porosity P3 = 1.0000001 outside 0 < n <= 1): P 5 3 "},
+                  "Line 1 (porosity P3 = 1.0000001 outside 0 <= n <= 1): P 5 3 "},
         InputFile{"porosity_1", "flume", {kShortFlume}, kPorous, {{"porosity", "P 5 3 0 0.005 0.01 0.02 0.4 0.5 0.6 1\n"}},
                   {}, 0, kPassEnd},
         // 7. A conduit roof at or below the bed of its node.

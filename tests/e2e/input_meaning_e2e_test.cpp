@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{"inflow_load_0", "sediment", {kShortFlume, {"I 1 0.01", "I 1 0"}}, "", {}, 0, kSedimentEnd},
         Meaning{"N_share_above_1", "sediment", {kShortFlume, {"N 0 1 0.3", "N 0 1 1.3"}}, "", {}, 1,
                 "Input error for N in control: the fraction 1.3 of class 1 is outside 0 to 1"},
-        Meaning{"F_26_of_2", "sediment", {kShortFlume}, "F 26 2\n", {}, 1, "Error for F 26 in control"},
+        Meaning{"F_26_of_2", "sediment", {kShortFlume}, "F 26 2\n", {}, 1, "F 26: number 1 of 1 (2) is outside 0 to 1"},
         Meaning{"F_26_of_1", "sediment", {kShortFlume}, "F 26 1\n", {}, 0, kSedimentEnd},
         Meaning{"fall_velocity_0_a_wash_load", "sediment", {kShortFlume, {"S 2 0.0002 0.02", "S 2 0.0002 0"}}, "",
                 {}, 0, kSedimentEnd},

@@ -79,11 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "m\n"
                  "Error in G 7: for wall no: 1\nside have to range from -3 to +3, but not zero\nside: 0\n"},
         EndOfRun{"samples_not_summing_to_one", "N 1 1 0.3\nN 1 2 0.2\n", -4,
-                 "Error, N - data sets : Sum of fractions = 5.000000e-01\n"},
-        EndOfRun{"size_not_given", "S 1 0.002 0.1\n", -5, "Error for S data set no. 2\n"},
+                 "Error, N - data sets : Sum of fractions = 5.000000e-01\nSample 1: its shares sum to 0.5, not to 1\n"},
+        EndOfRun{"size_not_given", "S 1 0.002 0.1\n", -5,
+                 "Error for S data set no. 2\nSize class 2 has no S data set: once one is given, every class 1 to 2 of G "
+                 "1 needs its own\n"},
         EndOfRun{"w5_behind_a_short_run_string", "F 2 W\nW 5 1 3 0.5\n", 1,
                  "Input error for W 5 in control, i=3\nManning's factor outside allowable range\n"},
-        EndOfRun{"bed_box_outside_the_bed", "B 1 0 7 1 2\n", 1, "Input error for B in control"},
+        EndOfRun{"bed_box_outside_the_bed", "B 1 0 7 1 2\n", 1,
+                 "Input error for B in control\nB: the box i 0 to 7, j 1 to 2 is reversed or lies beyond the bed: i1 0 to "
+                 "i2, i2 1 to 6, j1 0 to j2 and at most 4, j2 2 to 5 (B 1 0 7 1 2)\n"},
         // P 3 is checked against the sizes that the entry point pre-read from
         // G 1, wherever G 1 stands: the last cells pass, one more is refused.
         EndOfRun{"monitoring_cell_before_g1", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1,

@@ -42,11 +42,13 @@ TEST(StartUpRun, MirroredGridIsRefused) {
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
-TEST(StartUpRun, MirroredGridPassesWithF1Q) {
+// The grid generator's letter ends the run before the grid is looked at.
+TEST(StartUpRun, F1QEndsTheRunBeforeTheGridIsChecked) {
     Case c;
     c.file("control", kChannel + "F 1 Q\nF 2 A\n").file("koordina", channelGrid(true));
-    EXPECT_EQ(c.run(), 0);
-    EXPECT_NE(c.boogie().find("IONo = 0\nRelaxation: "), std::string::npos) << c.boogie();
+    EXPECT_EQ(c.run(), -5);
+    EXPECT_EQ(c.boogie().find("negative areas"), std::string::npos) << c.boogie();
+    EXPECT_NE(c.boogie().find("Error: The F 1 Q data set in the control file"), std::string::npos) << c.boogie();
 }
 
 // A steady SIMPLEC run without velocity relaxation has no 1/(a_P - sum a_nb):

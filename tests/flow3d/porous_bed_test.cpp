@@ -3,6 +3,7 @@
 // terms of u, v, w, k and epsilon at single cells of a zone.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "control/state.h"
 #include "grid/state.h"
@@ -87,24 +88,68 @@ TEST_F(PorousBed, RecordsReplaceAndRaise) {
     EXPECT_DOUBLE_EQ(L(2, 3, 3), 0.2);  // equal levels are in order
     const std::string log = boogie();
     EXPECT_NE(log.find("Have read porosity file\n"), std::string::npos);
-    EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning, porosity: a record with porosities below the smallest porosity 0.35 of F 22 raised to "
+                       "it, on line 3: P 3 3 0 0.2 0.4 0.6 0.1 0.5 0.7 1\n"),
+              std::string::npos)
+        << log;
+}
+
+// What the reader passes over leaves the zones of the file without it: a
+// record of a column outside the grid (i 2..4, j 2..4), a comment that holds
+// a number, a number behind a record; a porosity of 0 is the smallest one.
+// Each with its line in `boogie`.
+TEST_F(PorousBed, PassedOverPartsLeaveTheZonesOfTheFileWithoutThem) {
+    auto zones = [] {
+        std::vector<double> z;
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                for (int m = 0; m < 4; ++m) {
+                    z.push_back(L(i, j, m));
+                    z.push_back(P(i, j, m));
+                }
+        return z;
+    };
+    writeFile("porosity", std::string(kZone) + "P 3 3 0 0.1 0.2 0.3 0.35 0.5 0.6 0.7\n");
+    run(7);
+    const std::vector<double> plain = zones();
+    const struct {
+        const char* file;
+        const char* warning;
+    } rows[] = {
+        {"P 1 2 9 9 9 9 0.1 0.1 0.1 0.1\nP 3 5 9 9 9 9 0.1 0.1 0.1 0.1\n{zone}P 3 3 0 0.1 0.2 0.3 0.35 0.5 0.6 0.7\n",
+         "Warning, porosity: 2 records outside the columns i 2 to 4, j 2 to 4 passed over, the first on line 1: P 1 2 9 9 9 "
+         "9 0.1 0.1 0.1 0.1"},
+        {"survey of 2003, pier 7\n{zone}P 3 3 0 0.1 0.2 0.3 0.35 0.5 0.6 0.7 1.5\n",
+         "Warning, porosity: 2 lines with numbers outside the records passed over, the first on line 1: survey of 2003, "
+         "pier 7"},
+        {"{zone}P 3 3 0 0.1 0.2 0.3 0 0.5 0.6 0.7\n",
+         "Warning, porosity: a record with porosities below the smallest porosity 0.35 of F 22 raised to it, on line 2: P 3 "
+         "3 0 0.1 0.2 0.3 0 0.5 0.6 0.7"},
+    };
+    for (const auto& r : rows) {
+        fresh();
+        std::string file = r.file;
+        file.replace(file.find("{zone}"), 6, kZone);
+        writeFile("porosity", file);
+        run(7);
+        EXPECT_EQ(zones(), plain) << r.file;
+        EXPECT_NE(boogie().find(std::string(r.warning) + "\n"), std::string::npos) << boogie();
+    }
 }
 
 // A record that cannot be taken ends the run (-3) with its line before any
-// zone is set: a porosity outside 0 < n <= 1, a column outside the grid
-// (i 2..4, j 2..4), text or a decimal comma in place of a number, a short
-// record. A file longer than any character limit is read whole.
+// zone is set: a porosity outside 0 <= n <= 1, a record whose letter is
+// missing, text or a decimal comma in place of a number, a short record. A file longer than any character limit is read whole.
 TEST_F(PorousBed, RecordsThatCannotBeTakenAreRefused) {
     const struct {
         const char* record;
         const char* last;
     } rows[] = {
-        {"P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7", "Line 2 (porosity P0 = -0.5 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7"},
-        {"P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5", "Line 2 (porosity P3 = 1.5 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5"},
-        {"P 3 3 0 0.1 0.2 0.3 0 0.5 0.6 0.7", "Line 2 (porosity P0 = 0 outside 0 < n <= 1): P 3 3 0 0.1 0.2 0.3 0 0.5 0.6 0.7"},
-        {"P 1 2 9 9 9 9 0.1 0.1 0.1 0.1", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 1 2 9 9 9 9 0.1 0.1 0.1 0.1"},
-        {"P 3 5 9 9 9 9 0.1 0.1 0.1 0.1", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 3 5 9 9 9 9 0.1 0.1 0.1 0.1"},
-        {"P 99 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7", "Line 2 (a column outside the grid: i 2 to 4, j 2 to 4): P 99 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7"},
+        {"P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7", "Line 2 (porosity P0 = -0.5 outside 0 <= n <= 1): P 3 3 0 0.1 0.2 0.3 -0.5 0.5 0.6 0.7"},
+        {"P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5", "Line 2 (porosity P3 = 1.5 outside 0 <= n <= 1): P 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 1.5"},
+        {"P 3 3 0 0.1 0.2 0.3 -1e-300 0.5 0.6 0.7", "Line 2 (porosity P0 = -1e-300 outside 0 <= n <= 1): P 3 3 0 0.1 0.2 0.3 -1e-300 0.5 0.6 0.7"},
+        {"3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7",
+         "Line 2 (numbers without the letter of a record: P i j L0 L1 L2 L3 P0 P1 P2 P3): 3 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7"},
         {"P 3 3 0 0.1 0.2 0.3 half 0.5 0.6 0.7",
          "Line 2 (half where number 7 of 10 stands: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 3 3 0 0.1 0.2 0.3 half 0.5 0.6 0.7"},
         {"P 3 3 0 0.1 0.2 0.3 0.4 0.5", "Line 2 (a short record, 8 of its 10 numbers: P i j L0 L1 L2 L3 P0 P1 P2 P3): P 3 3 0 0.1 0.2 0.3 0.4 0.5"},

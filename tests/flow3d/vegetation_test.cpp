@@ -180,7 +180,7 @@ TEST_F(Vegetation, FailuresOfTheFile) {
          "1\n"},
         {"decimal comma", "V 2 2 0 0,3 0.6 0.75 4 3 2 1\n", -4,
          "Line 1: V 2 2 0 0,3 0.6 0.75 4 3 2 1\nError in vegdata file: 0,3 is not a number: the decimal mark is a point\n"},
-        {"levels out of order", "V 3 2 0 0.6 0.3 0.75 4 3 2 1\n", -4,
+        {"levels out of order", "V 3 2 0 0.6 0.3 0.75 4 3 2 1\n", -3,
          "Error in vegdata file\nLine 1 (levels that fall: L2 = 0.3 is below L1 = 0.6, the levels rise from the bottom "
          "of the zone): V 3 2 0 0.6 0.3 0.75 4 3 2 1\n"},
     };

@@ -92,6 +92,50 @@ TEST_F(GridFiles, KoosurfAloneRedistributesEveryColumn) {
     EXPECT_STREQ(mc_message, "have read xcyc/koosurf ");
 }
 
+// What the reader passes over leaves the grid of the file without it: records
+// of nodes outside the grid and its ghost row, the earlier record of a node
+// given again; records may stand two to a line. Each with its line in `boogie`.
+TEST_F(GridFiles, KoosurfPassedOverPartsLeaveTheGridOfTheFileWithoutThem) {
+    fillGrid();
+    const std::string koosurf = writtenKoosurf();  // 12 lines, i 1..4, j 1..3
+    auto grid = [] {
+        std::vector<double> g;
+        for (int i = 1; i <= xnumber + 1; ++i)
+            for (int j = 1; j <= ynumber + 1; ++j) {
+                g.push_back(xval[i][j]);
+                g.push_back(yval[i][j]);
+                for (int k = 0; k <= znumber; ++k) g.push_back(zval[i][j][k]);
+            }
+        return g;
+    };
+    clearGrid();
+    ReadXCYC();
+    const std::vector<double> plain = grid();
+    std::string joined = koosurf;
+    joined[joined.find('\n')] = ' ';
+    const struct {
+        std::string text;
+        const char* warning;
+    } rows[] = {
+        {"6 1 1 1 1 1\n" + koosurf + "0 3 1 1 1 1\n",
+         "Warning, koosurf: 2 records outside the nodes i 1 to 5, j 1 to 4 passed over, the first on line 1: 6 1 1 1 1 1"},
+        {"2 2 9 9 9 9\n" + koosurf,
+         "Warning, koosurf: a node given again, its earlier record passed over, on line 6: 2 2 5 2 0.2 2 (node 2 2, given "
+         "first on line 1)"},
+        {joined, ""},
+    };
+    for (const auto& r : rows) {
+        std::filesystem::remove("boogie");
+        writeFile("koosurf", r.text);
+        clearGrid();
+        ReadXCYC();
+        EXPECT_EQ(grid(), plain) << r.text;
+        const std::string log = readFile("boogie");
+        EXPECT_EQ(log.find("Warning") != std::string::npos, *r.warning != '\0') << log;
+        EXPECT_NE(log.find(std::string(r.warning) + "\n"), std::string::npos) << log;
+    }
+}
+
 TEST_F(GridFiles, XcycAloneGivesTheNodesAndTheTargetBed) {
     fillGrid();
     writtenXcyc();
@@ -153,8 +197,6 @@ TEST_F(GridFiles, AFileNotWholeOrOfAnotherGridIsRefusedBeforeANodeIsTaken) {
     };
     const Case cases[] = {
         {"koosurf of a smaller grid", "koosurf", smallKoosurf, "It holds 8 of the 12 nodes of the grid"},
-        {"koosurf of a larger grid", "koosurf", koosurf + "6 1 1 1 1 1\n", "Line 13 (a node outside the grid): 6 1 1 1 1 1"},
-        {"koosurf, node 0", "koosurf", koosurf + "0 3 1 1 1 1\n", "Line 13 (a node outside the grid): 0 3 1 1 1 1"},
         {"koosurf cut", "koosurf", koosurf.substr(0, koosurf.size() - 10),
          "Line 12 (the file ends inside this line: it was cut): 4 3 9."},
         {"koosurf empty", "koosurf", "", "It is empty"},

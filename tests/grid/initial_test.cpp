@@ -190,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, InitialFailure,
     ::testing::Values(
         FailureCase{"RepeatedCrossSection", {1, 5, 5, 11}, nullptr, -3,
-                    "Error in initiation of water surface,  Crossnr=crossfor for i=5\n", false,
+                    "Error in initiation of water surface,  Crossnr=crossfor for i=5\nW 2 lists the cross-section i = 5 "
+                    "twice: each line of W 2 is listed once, in increasing order\n",
+                    false,
                     " Crossnr=crossfor for i=5"},
         FailureCase{"CrossSectionsOutOfOrder", {5, 3}, nullptr, -3,
                     " Error in initiating velocities\nThe points (5,4) and (6,4) are too close\n", false,

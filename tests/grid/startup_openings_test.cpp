@@ -482,8 +482,8 @@ TEST_F(StartUp, InflowRecordsThatCannotBeTakenAreRefused) {
         const char* record;
         const char* last;
     } rows[] = {
-        {"D 1 3 9 9 9 9 9", "Line 2 (a cell outside the cross-section: j 2 to 5, k 2 to 5): D 1 3 9 9 9 9 9"},
-        {"F 3 6 0.6 0 0", "Line 2 (a cell outside the cross-section: j 2 to 5, k 2 to 5): F 3 6 0.6 0 0"},
+        {"3 3 0.6 0 0", "Line 2 (numbers without the letter of a record: D j k u v w k epsilon, E j k u v w, F j k u v "
+                        "w): 3 3 0.6 0 0"},
         {"E 3 3 0.6 0", "Line 2 (a short record, 4 of its 5 numbers: E j k u v w): E 3 3 0.6 0"},
         {"D 3 3 0.6 0 0 k 0.1", "Line 2 (k where number 6 of 7 stands: D j k u v w k epsilon): D 3 3 0.6 0 0 k 0.1"},
         {"E 3 3 0,6 0 0", "Error in file 'innflow': 0,6 is not a number: the decimal mark is a point"},

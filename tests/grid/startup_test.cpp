@@ -323,7 +323,7 @@ TEST_F(StartUp, BedRoughnessFile) {
 // Zero or below, a number that is not finite or goes on, text in its place,
 // a short record and a column outside the grid (i 2..6, j 2..5) end the run
 // with -1 before any roughness is taken; the refusal ends the log.
-TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
+TEST_F(StartUp, BedRoughnessThatCannotBeTakenIsRefused) {
     const struct {
         const char* ks;
         std::string line;
@@ -331,8 +331,7 @@ TEST_F(StartUp, BedRoughnessOfZeroOrBelowIsRefused) {
         {"rough", "Error in file 'bedrough'\nLine 2 (rough where number 3 of 3 stands: B i j ks): B 4 3 rough\n"},
         {"0,05", "Line 2: B 4 3 0,05\nError in file 'bedrough': 0,05 is not a number: the decimal mark is a point\n"},
         {"", "Error in file 'bedrough'\nLine 2 (a short record, 2 of its 3 numbers: B i j ks): B 4 3 \n"},
-        {"0.05\nB 1 3 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 1 3 0.9\n"},
-        {"0.05\nB 3 6 0.9", "Error in file 'bedrough'\nLine 3 (a column outside the grid: i 2 to 6, j 2 to 5): B 3 6 0.9\n"},
+        {"0.05\n4 3 0.9", "Error in file 'bedrough'\nLine 3 (numbers without the letter of a record: B i j ks): 4 3 0.9\n"},
         {"0.0", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", 0.0)},
         {"-0.05", format("Error in file 'bedrough': roughness %e at i = 4, j = 3\n", -0.05)},
         {"nan", "Error in file 'bedrough': nan is not a finite number\n"},

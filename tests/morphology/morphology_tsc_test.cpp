@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   -3,
                   {"cannot open file 'timeo' \n"},
-                  false},
+                  true},  // emptied once the columns have passed their checks
         StartCase{"fractions_20_refused", 20, [] {}, 1, {"Error- Increase nsm in osimorp and recompile\n"}, false},
         StartCase{"side_block_sources_warned", 2, [] { SedSourceNo = 1; }, kNoExit,
                   {"Warning, bed grain size distribution can not be \nrecalculated for sediments flowing into the side "

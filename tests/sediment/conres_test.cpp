@@ -336,6 +336,7 @@ TEST_F(RestartFiles, ValuesThatAreNotFiniteAreRefused) {
         {"conres", "5", "Error, restart file 'conres', cell 3 2 4: 5 is outside 0 to 1 (a volume concentration)"},
         {"conres", "-0.5", "Error, restart file 'conres', cell 3 2 4: -0.5 is outside 0 to 1 (a volume concentration)"},
         {"fracres", "1.5", "Error, restart file 'fracres', column 3 2: 1.5 is outside 0 to 1 (a volume fraction)"},
+        {"fracres", "-2e-9", "Error, restart file 'fracres', column 3 2: -2e-09 is outside 0 to 1 (a volume fraction)"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.file) + " " + r.value);
@@ -438,8 +439,10 @@ TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
         // failure as well; a thickness is no fraction.
         {"active fraction above 1", [] { bedgrain[1][2][6] = 7.015272e+79; },
          "Error, bedgrain(1,2,6) = 7.01527e+79 outside 0 to 1: file 'fracres.new' not written"},
-        {"negative inactive fraction", [] { BedGrainOriginal[1][10][6] = -1e-12; },
-         "Error, BedGrainOriginal(1,10,6) = -1e-12 outside 0 to 1: file 'fracres.new' not written"},
+        {"inactive fraction below 0 beyond rounding", [] { BedGrainOriginal[1][10][6] = -2e-9; },
+         "Error, BedGrainOriginal(1,10,6) = -2e-09 outside 0 to 1: file 'fracres.new' not written"},
+        {"active fraction above 1 beyond the print", [] { bedgrain[1][4][3] = 1.00001; },
+         "Error, bedgrain(1,4,3) = 1.00001 outside 0 to 1: file 'fracres.new' not written"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -456,16 +459,38 @@ TEST_F(RestartFiles, AValueThatIsNotFiniteInOneEndFileKeepsThemAll) {
     }
 }
 
-// Fractions within 0 to 1 as the file prints them pass, a thickness above 1
-// too: the files are written.
-TEST_F(RestartFiles, FractionsWithinTheirRangeAsPrintedAreWritten) {
+// Fractions within 0 to 1, or within the rounding of the sums that give them
+// (1e-9) of 0 or 1, pass, a thickness above 1 too: the files are written, a
+// residue as its bound, and read back so by the next run.
+TEST_F(RestartFiles, FractionsWithinTheirRangeOrItsRoundingAreWrittenAndReadBack) {
     oldFilesBeside();
-    bedgrain[1][2][2] = 1.0 + 1e-9;  // prints as 1.000000e+00
+    bedgrain[1][2][2] = 1.0 + 1e-9;
+    bedgrain[1][2][3] = -1e-17;
     BedGrainOriginal[1][3][3] = 0.0;
+    BedGrainOriginal[1][3][4] = 1.0 + 4e-10;
     BedGrainOriginal[0][3][3] = 2.5;
     EXPECT_TRUE(checkEndFiles(kSedimentEndFiles));
     EXPECT_EQ(writeConRes().failed, nullptr);
-    EXPECT_NE(readFile("fracres.new"), "old\n");
+    const std::string written = readFile("fracres.new");
+    EXPECT_EQ(written.find("-1.000000e-17"), std::string::npos) << written;
+    std::filesystem::rename("fracres.new", "fracres");
+    std::filesystem::remove("conres");
+    std::filesystem::remove("compres.pre");
+    clearState();
+    readConRes();
+    EXPECT_EQ(bedgrain[1][2][2], 1.0);
+    EXPECT_EQ(bedgrain[1][2][3], 0.0);
+    EXPECT_EQ(BedGrainOriginal[1][3][4], 1.0);
+    EXPECT_EQ(BedGrainOriginal[0][3][3], 2.5);
+    // A file written before, with the residue as printed, reads back the same.
+    std::string old = written;
+    const std::size_t at = old.find(" 0.000000e+00 ", old.find("\n2 3 "));
+    ASSERT_NE(at, std::string::npos);
+    old.replace(at, 14, " -1.000000e-17 ");
+    writeFile("fracres", old);
+    clearState();
+    readConRes();
+    EXPECT_EQ(bedgrain[1][2][3], 0.0);
 }
 
 TEST_F(RestartFiles, NumericalFailureKeepsTheOldFiles) {

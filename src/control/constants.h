@@ -40,9 +40,10 @@ inline bool steadyRun() { return TimeStep < 1e-8; }
 inline bool columnsStoreWater() { return FlagTFS == 1 && transientRun(); }
 
 // Whether the discharges of the G 7 openings must balance (what enters
-// leaves): in every run but where the columns store the difference and in a
-// cyclic run (F 174), whose ends are joined.
-inline bool openingsMustBalance() { return !columnsStoreWater() && FlagCyclic == 0; }
+// leaves): in every run but where the columns store the difference. A cyclic
+// run (F 174) too: its copy of the outflow plane acts on the default ends
+// only, never on openings.
+inline bool openingsMustBalance() { return !columnsStoreWater(); }
 // The discharges that enter (fin) and leave (fout) through the openings,
 // kg/s, balance: they differ by at most a millionth of their sum.
 inline bool openingsBalance(double fin, double fout) { return std::fabs(fin - fout) / (fout + fin + 1e-6) <= 1e-6; }

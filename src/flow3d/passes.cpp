@@ -12,6 +12,7 @@
 #include "equations/state.h"
 #include "flow3d/regions.h"
 #include "flow3d/state.h"
+#include "grid/sections.h"
 #include "grid/state.h"
 #include "turbulence/state.h"
 
@@ -269,6 +270,42 @@ bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual&
 void unconvergedLine(const LargestResidual& res) {
     logf("No convergence after %lld passes, largest residual %8.2e (equation %d)\n",
          static_cast<long long>(iterGlobalMax), res.value, res.equation);
+}
+
+bool endFlowCarriesDischarge(FlowModel model, bool converged) {
+    if (transientRun() || !runMode().flow.ownPasses || FlagErrorBreak == 1) return true;
+    const double whole = wholeDischarge();
+    const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
+    // The section furthest off: converged, off the discharge either way; at
+    // the pass limit, short of it.
+    PassedSection worst{};
+    double worstOff = 0.0, worstCarried = 0.0;
+    bool found = false;
+    for (const PassedSection& s : passedSections()) {
+        const double q = sectionDischarge(s, k1, k2);
+        const double carried = s.expected < 0 ? -q : q;
+        const double off = converged ? std::fabs(carried - whole) : whole - carried;
+        if (found && off <= worstOff) continue;
+        worst = s;
+        worstOff = off;
+        worstCarried = carried;
+        found = true;
+        if (!std::isfinite(off)) break;
+    }
+    const double allowed = converged ? kLostShare : 1.0 - kNoFlowShare;
+    if (!found || worstOff <= allowed * whole) return true;
+    char text[160];
+    if (worst.block != 0)
+        std::snprintf(text, sizeof text, "Error, the flow through the joint of W 3 block %d carries %.1f of %.1f kg/s",
+                      worst.block, worstCarried, whole);
+    else
+        std::snprintf(text, sizeof text, "Error, the flow through cross-section i = %d carries %.1f of %.1f kg/s",
+                      worst.face, worstCarried, whole);
+    logf("%s\n", text);
+    setMessage(text);
+    noteNumericalFailure();
+    gFlagFlow = 0;
+    return false;
 }
 
 }  // namespace flowpass

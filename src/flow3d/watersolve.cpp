@@ -208,7 +208,7 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationS
             log.close();
             gFlagFlow = 0;
             start.restore();
-            flowSteps.sprintflow();
+            if (flowpass::endFlowCarriesDischarge(FlowModel::ThreeD, true)) flowSteps.sprintflow();
             return InnerEnd::Return;
         }
     }
@@ -222,8 +222,9 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationS
     }
     // The domain's faces balance in every surface mode but the transient free
     // surface of a time-dependent run, whose columns store what the faces do
-    // not balance.
-    if (std::fabs(Cont) / NormResidual[4] > 1e-6 && !columnsStoreWater() && FlagCyclicC == 0) {
+    // not balance. F 174's fourth value passes over the test where the cyclic
+    // copy rescales the ends; it does not act on openings.
+    if (std::fabs(Cont) / NormResidual[4] > 1e-6 && !columnsStoreWater() && (FlagCyclicC == 0 || IONo > 0)) {
         flowpass::continuityFailure(log, FlowModel::ThreeD);
         return InnerEnd::Return;
     }
@@ -285,7 +286,8 @@ void WaterSolve() {
 
     for (;;) {
         if (Iter > iterGlobalMax) {
-            if (ownRun) flowSteps.sprintflow();
+            if (ownRun && (Iter == start || flowpass::endFlowCarriesDischarge(FlowModel::ThreeD, false)))
+                flowSteps.sprintflow();
             if (ownRun && !transientRun() && Iter > start) flowpass::unconvergedLine(last);
             gFlagFlow = 0;
             return;

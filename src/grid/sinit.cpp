@@ -24,6 +24,7 @@
 #include "sediment/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
+#include "grid/sections.h"
 #include "grid/startup_steps.h"
 
 using namespace startup_steps;
@@ -397,6 +398,8 @@ void startup() {
     }
     openingsAndNorms(log);
     wallFlags();
+    // A grid that leaves the water no path is refused before a pass runs.
+    refuseClosedSections();
     relaxationFactors(log);
     if (fresh) {
         startPressure();

@@ -49,8 +49,58 @@ InflowSums inflowSums() {
     return s;
 }
 
+// The first equation the flow solver solves whose residual normaliser lies
+// below what a residual may be divided by (not a number included); 0 when
+// there is none.
+int unresolvedEquation() {
+    const TurbulenceModelRow& model = turbulenceModel();
+    const int turbulence = Flag2Dim == 1 ? (model.plane.turbulence == PlaneTurbulence::None ? 0 : 2)
+                                         : model.transport.equations;
+    for (int e = 1; e <= 4 + turbulence; ++e)
+        if (!(NormResidual[e] >= kNormResidualFloor)) return e;
+    return 0;
+}
+
+// The normalisers of the inflow plane that no residual can be divided by.
+// A new flow field: the discharge and downstream level of W 1 give the
+// start-up too slow a flow (a level of 5000 m), refused with exit status 1.
+// A flow computed before (a cyclic run whose copy of the outflow plane
+// carried less and less): the flow died; the failure is noted, the
+// normalisers of the start stay, and the run ends with 3.
+void unresolvableInflow(Log& log, const double (&before)[8], double inflow) {
+    const int e = unresolvedEquation();
+    if (e == 0) return;
+    if (newFlowField()) {
+        // No inflow at all (a field the letters bring later, R or V) is not
+        // a flow too slow to resolve.
+        if (!(inflow > 0.0)) return;
+        log.printf("Input error for W 1 in control: the discharge %g m3/s at the downstream level %g m gives the "
+                   "start-up too slow a flow for the flow solver to resolve (NormResidual(%d) = %e is below %g)\n",
+                   discharge, level, e, NormResidual[e], kNormResidualFloor);
+        log.close();
+        endRun(1);
+    }
+    if (FlagCyclic == 0) return;  // the residual names what is not set
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Error, the flow through the inflow plane died out (%g of %g kg/s)%s", NormResidual[4],
+                  kWaterDensity * discharge, ": the cyclic copy of F 174 carries no water");
+    log.printf("%s\n", text);
+    setMessage(text);
+    noteNumericalFailure();
+    for (int n = 0; n < 8; ++n) NormResidual[n] = before[n];
+}
+
 void inflowPlaneAndNorms(Log& log) {
     if (FlagPrint == 0) log.write("IONo = 0\n");
+    // The inflow cells in front of blocked cells (G 13) are closed, as F 7 C
+    // closes the cells outside the openings: the water they would bring could
+    // not enter, and the open cells carry the discharge.
+    if (newFlowField() && !OBlok.isNull())
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k)
+                if (OBlok[2][j][k] == 0)
+                    for (Velocity c : {Velocity::u, Velocity::v, Velocity::w}) setStartVelocity(c, 1, j, k, 0.0);
     InflowSums s = inflowSums();
     // The inflow carries the discharge; without any inflow there is nothing to scale.
     if (newFlowField() && s.Q > 0) {
@@ -88,11 +138,14 @@ void inflowPlaneAndNorms(Log& log) {
         kMean = NormK;
         epsMean = NormEps;
     }
+    double before[8];
+    for (int n = 0; n < 8; ++n) before[n] = NormResidual[n];
     NormResidual[4] = kWaterDensity * s.Q;
     NormResidual[1] = NormResidual[2] = NormResidual[3] = kWaterDensity * s.P;
     NormResidual[5] = kMean * NormResidual[4];
     NormResidual[6] = epsMean * NormResidual[4];
     NormResidual[7] = 20.0 * NormResidual[4];
+    unresolvableInflow(log, before, s.Q);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +183,22 @@ void forEachFace(const IORecord& r, Visit visit) {
 }
 
 bool knownSide(const IORecord& r) { return r.side != 0 && std::abs(r.side) <= 3; }
+
+// Whether the cell inside face f of an opening on `side` is blocked (G 13):
+// the opening's water cannot pass there, and the face is closed.
+bool blockedBehind(int side, const OpeningFace& f) {
+    if (OBlok.isNull()) return false;
+    int i = f.i, j = f.j, k = f.k;
+    switch (side) {
+    case 1: i = 2; break;
+    case -1: i = xnumber; break;
+    case 2: j = 2; break;
+    case -2: j = ynumber; break;
+    case 3: k = 2; break;
+    default: k = znumber; break;
+    }
+    return OBlok[i][j][k] == 0;
+}
 
 // Component c of the direction of paralell 2: a component above 1 is none.
 double directionComponent(const IORecord& r, int c) { return r.dir[c] > 1.0 ? 0.0 : r.dir[c]; }
@@ -196,10 +265,18 @@ double applyOpening(Log& log, int n) {
     const IORecord& r = IO[n];
     if (!knownSide(r)) return 0.0;
     double A = 0.0, faces = 0.0;
+    bool open = false;
     forEachFace(r, [&](const OpeningFace& f) {
-        A += f.area * seenAlongDirection(r, f);
+        const bool blocked = blockedBehind(r.side, f);
+        if (!blocked) A += f.area * seenAlongDirection(r, f);
         faces += std::fabs(f.area);
+        open = open || !blocked;
     });
+    if (!open && faces > 0.0) {
+        log.printf("Error, G 13 blocks every cell behind G 7 opening %d: its water cannot pass\n", n);
+        log.close();
+        endRun(1);
+    }
     // Seen edge-on (or without faces) the opening passes no water.
     if (!(std::fabs(A) > 1e-9 * faces)) {
         log.printf("Error in G 7: for wall no: %d\n", n);
@@ -224,6 +301,8 @@ double applyOpening(Log& log, int n) {
     forEachFace(r, [&](const OpeningFace& f) {
         double u, v, w;
         openingVelocity(r, f, V, u, v, w);
+        // In front of a blocked cell the opening is closed, as F 7 C closes the cells outside it.
+        if (blockedBehind(r.side, f)) u = v = w = 0.0;
         setStartVelocity(Velocity::u, f.i, f.j, f.k, u);
         setStartVelocity(Velocity::v, f.i, f.j, f.k, v);
         setStartVelocity(Velocity::w, f.i, f.j, f.k, w);
@@ -278,12 +357,8 @@ template <class... Values>
 // The residual normalisers of the openings' equations: a discharge so small
 // that one falls below what a residual may be divided by cannot be resolved.
 void resolvableDischarges(Log& log) {
-    const TurbulenceModelRow& model = turbulenceModel();
-    const int turbulence = Flag2Dim == 1 ? (model.plane.turbulence == PlaneTurbulence::None ? 0 : 2)
-                                         : model.transport.equations;
-    for (int e = 1; e <= 4 + turbulence; ++e)
-        if (NormResidual[e] < kNormResidualFloor)
-            unresolvableDischarges(log, "NormResidual(%d) = %e is below %g\n", e, NormResidual[e], kNormResidualFloor);
+    if (const int e = unresolvedEquation())
+        unresolvableDischarges(log, "NormResidual(%d) = %e is below %g\n", e, NormResidual[e], kNormResidualFloor);
 }
 
 void openingsContinuity(Log& log, double fin, double fout) {

@@ -73,6 +73,56 @@ void rebuildColumn(int i, int j) {
     }
 }
 
+namespace {
+
+// The levels 2..znumber of a face carry the plane's flux F through it: the
+// difference to the sum of the levels' own fluxes goes to the levels in the
+// share of their magnitudes (of their areas, where they carry nothing). A
+// face the plane closes (an obstacle, an inner wall) carries nothing at any
+// level.
+template <class Level, class Area>
+void levelsCarry(double F, Level level, Area area) {
+    const int Z = znumber;
+    if (F == 0.0) {
+        for (int k = 2; k <= Z; ++k) level(k) = 0.0;
+        return;
+    }
+    double sum = 0.0, weight = 0.0, areas = 0.0;
+    for (int k = 2; k <= Z; ++k) {
+        sum += level(k);
+        weight += std::fabs(level(k));
+        areas += std::fabs(area(k));
+    }
+    const double gap = F - sum;
+    if (weight > 0.0) {
+        for (int k = 2; k <= Z; ++k) level(k) += gap * std::fabs(level(k)) / weight;
+    } else if (areas > 0.0) {
+        for (int k = 2; k <= Z; ++k) level(k) += gap * std::fabs(area(k)) / areas;
+    }
+}
+
+// The rebuilt fluxes of every i- and j-face summed over the levels give the
+// plane's, so that the 3-D field passes the plane's water through every
+// section, around every obstacle, and its faces balance column by column.
+// The levels' own fluxes see neither the blocked cells (G 13) nor the inner
+// walls (W 4) as the plane does: beside a pier they passed 271 to 315 kg/s
+// of the plane's 300, through a groyne's wall up to 495. In a channel
+// without either they follow the plane to about 1e-4 of its discharge and
+// are kept as they are.
+void levelFluxesFromPlane() {
+    if (znumber <= 1 || (OutBlockNo <= 0 && MWallNo <= 0)) return;
+    for (int i = 1; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            levelsCarry(flow1[i][j][0], [i, j](int k) -> double& { return flow1[i][j][k]; },
+                        [i, j](int k) { return m_ar_x[i][j][k]; });
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 1; j <= ynumber; ++j)
+            levelsCarry(flow2[i][j][0], [i, j](int k) -> double& { return flow2[i][j][k]; },
+                        [i, j](int k) { return m_ar_y[i][j][k]; });
+}
+
+}  // namespace
+
 void rebuild3D() {
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
@@ -81,6 +131,7 @@ void rebuild3D() {
         }
     boundaryRowsFromPlane();
     flowSteps.waterflow();
+    levelFluxesFromPlane();
 }
 
 void boundaryRowsFromPlane() {

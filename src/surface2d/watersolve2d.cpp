@@ -351,7 +351,7 @@ void WaterSolve2D() {
             passStart.restore();
             bedShearFromModel2D();
             rebuild3D();
-            flowSteps.sprintflow();
+            if (flowpass::endFlowCarriesDischarge(FlowModel::Plane, true)) flowSteps.sprintflow();
             return;
         }
         if (!columnsStoreWater() && std::fabs(Cont) / NormResidual[4] > 1e-6) {
@@ -375,7 +375,7 @@ void WaterSolve2D() {
         if (probes && ownStep) timeoLine2D();
         ++Iter;
     }
-    if (ownRun) flowSteps.sprintflow();
+    if (ownRun && (iterGlobalMax < 1 || flowpass::endFlowCarriesDischarge(FlowModel::Plane, false))) flowSteps.sprintflow();
     if (ownRun && !transientRun() && iterGlobalMax >= 1) flowpass::unconvergedLine(res);
     gFlagFlow = 0;
 }

@@ -328,10 +328,12 @@ struct RunCase {
 
 class RunStringFromControl : public ReaderTest, public ::testing::WithParamInterface<RunCase> {
 protected:
-    // The flume example with the run lines of the case in place of its own.
+    // The flume example with the run lines of the case in place of its own;
+    // letter D computes the depth-averaged flow (F 44 1).
     static std::string control(const char* runLine) {
         std::istringstream example(readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples/flume/control"));
         std::string text = runLine;
+        if (std::string(runLine).find('D') != std::string::npos) text += "F 44 1\n";
         for (std::string line; std::getline(example, line);)
             if (line.rfind("F 2 ", 0) != 0 && line.rfind("F 20 ", 0) != 0) text += line + "\n";
         return text;

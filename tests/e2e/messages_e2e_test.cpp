@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Warnings, Messages,
     ::testing::Values(
-        Message{"lower_case_comment", "flume", {kShort}, "W 1 35 40 2.0 sohle, side walls, see note 3\n", 0, kShortEnd,
+        Message{"lower_case_comment", "flume", {kShort}, "W 1 40.0 1.0 0.5 sohle, side walls, see note 3\n", 0, kShortEnd,
                 {}, {"Warning"}},
         Message{"K_4_no_sweeps", "flume", {kShort}, "K 4 0 0 0 0 0 0\n", 0, kShortEnd,
                 {"Warning, K 4: 0 sweeps for u, v, w, p, k, e: a pass leaves these equations unsolved (1 to 20 sweeps "

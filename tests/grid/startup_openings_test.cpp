@@ -213,14 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
         ContinuityCase{"Unbalanced", {kIn, opening(1, -1, 2, 5, 2, 5, 0, 0.9)}, 0, 0, 1,
                        "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 900.000000\n", 0},
         // Inflow alone is allowed with the transient free surface of a
-        // time-dependent run and in cyclic runs; the inflow then normalises
-        // the residuals. Without a time step that surface stores nothing.
+        // time-dependent run; the inflow then normalises the residuals.
+        // Without a time step that surface stores nothing, and a cyclic run
+        // (whose copy of the outflow plane does not act on openings) holds
+        // none of it.
         ContinuityCase{"InflowOnlyWithTransientSurface", {kIn}, 1, 0, kNoExit, "", 1000.0, 10.0},
         ContinuityCase{"InflowOnlyWithTransientSurfaceWithoutATimeStep", {kIn}, 1, 0, 1,
                        "Error in continuity, IO\nFluxUt = 1000.000000, FluxTot = 0.000000\n"
                        "You must always have at least two G 7 data sets in the control file when using G 7 data sets\n",
                        0},
-        ContinuityCase{"InflowOnlyInACyclicRun", {kIn, kIn}, 0, 1, kNoExit, "", 2000.0},
+        ContinuityCase{"InflowOnlyInACyclicRun", {kIn, kIn}, 0, 1, 1,
+                       "Error in continuity, IO\nFluxUt = 2000.000000, FluxTot = 0.000000\n", 0},
+        ContinuityCase{"BalancedInACyclicRun", {kIn, opening(1, -1, 2, 5, 2, 5, 0, 1.0)}, 0, 1, kNoExit, "", 1000.0},
         ContinuityCase{"NoFluxAtAll", {opening(0, 1, 2, 5, 2, 5, 0, 0.0), opening(1, -1, 2, 5, 2, 5, 0, 0.0)}, 0, 0, -1,
                        "Error in G 7: the discharges of the openings are too small for the flow solver to resolve\n"
                        "they carry no water: 0.000000 kg/s in, 0.000000 kg/s out\n",

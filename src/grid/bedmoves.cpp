@@ -180,9 +180,11 @@ std::vector<LogBlock> logBlocks(InputText& t) {
     long long held = 0;
     std::size_t blockStart = std::string::npos;
     auto endBlock = [&] {
-        if (blockStart != std::string::npos && held < cells)
-            refuseInput(-1, t, kLogHeadline, blockStart, "the block holds %lld of the %lld bed cells of the grid", held,
-                        cells);
+        if (blockStart == std::string::npos || held >= cells) return;
+        const long long missing = std::find(seen.begin(), seen.end(), 0) - seen.begin();
+        refuseInput(-1, t, kLogHeadline, blockStart,
+                    "the block holds %lld of the %lld bed cells of the grid; the first it lacks is i = %lld, j = %lld",
+                    held, cells, missing / (ynumber - 1LL) + 2, missing % (ynumber - 1LL) + 2);
     };
     TextLine line;
     while (nextTextLine(t, line)) {

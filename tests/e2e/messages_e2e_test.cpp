@@ -29,6 +29,7 @@ struct Message {
     std::string last;                      // the last line of `boogie` (its start)
     std::vector<std::string> has = {};     // lines `boogie` holds
     std::vector<std::string> hasNot = {};  // texts `boogie` does not hold
+    std::vector<Edit> files = {};          // further input files: name, text
 };
 
 Case exampleCase(const Message& m) {
@@ -42,6 +43,7 @@ Case exampleCase(const Message& m) {
         if (at != std::string::npos) control.replace(at, from.size(), to);
     }
     c.file("control", control + m.extra);
+    for (const auto& [name, text] : m.files) c.file(name, text);
     return c;
 }
 
@@ -59,6 +61,14 @@ TEST_P(Messages, NameTheirFault) {
 
 const Edit kShort{"K 1 2000 20", "K 1 3 20"};
 const std::string kShortEnd = "No convergence after 3 passes, largest residual";
+
+// The quasi-steady example's own log of two bed changes, one bed cell left out.
+std::string bedLogWithoutCell(const std::string& cell) {
+    std::string log = readFile(kExamples / "quasisteady" / "expected" / "loggfil");
+    const std::size_t at = log.find(cell);
+    log.erase(at, log.find('\n', at) + 1 - at);
+    return log;
+}
 
 std::string fiftyBoxes() {
     std::string boxes;
@@ -117,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Error in initiation of water surface,  Crossnr=crossfor for i=16"}},
         Message{"sample_without_N", "sediment", {}, "N 2 1 1.0\n", -4,
                 "Sample 1 has no N data set: every sample from 0 to 2 (the highest that N gives) must sum to 1",
-                {"Error, N - data sets : Sum of fractions = 0.000000e+00"}}));
+                {"Error, N - data sets : Sum of fractions = 0.000000e+00"}},
+        Message{"bed_log_without_a_cell", "quasisteady", {}, "", -1,
+                "Line 1 (the block holds 79 of the 80 bed cells of the grid; the first it lacks is i = 5, j = 3): T  "
+                "213.975779 seconds",
+                {"Error, file 'loggfil.pre' does not match the grid"},
+                {},
+                {{"loggfil.pre", bedLogWithoutCell("a    5    3 ")}}}));
 
 // Each runs as the run without the warning would; the warning names the data set.
 INSTANTIATE_TEST_SUITE_P(

@@ -160,6 +160,9 @@ TEST_F(BedMoves, ALogNotWholeOrOfAnotherGridIsRefusedBeforeTheBedMoves) {
     };
     std::string badValue = two;
     badValue.replace(badValue.find("0.100000"), 8, "x.100000");
+    std::string cellLeftOut = two;  // cell (3, 4) of the second block
+    const std::size_t left = cellLeftOut.find("a    3    4", cellLeftOut.find("T  200"));
+    cellLeftOut.erase(left, cellLeftOut.find('\n', left) + 1 - left);
     struct Case {
         const char* name;
         std::string text;  // "/": a directory
@@ -167,7 +170,11 @@ TEST_F(BedMoves, ALogNotWholeOrOfAnotherGridIsRefusedBeforeTheBedMoves) {
     };
     const Case cases[] = {
         {"cut in the second block", firstLines(two, 45),
-         "Line 30 (the block holds 14 of the 25 bed cells of the grid): T  200.000000 seconds"},
+         "Line 30 (the block holds 14 of the 25 bed cells of the grid; the first it lacks is i = 4, j = 6): T  "
+         "200.000000 seconds"},
+        {"a cell left out", cellLeftOut,
+         "Line 30 (the block holds 24 of the 25 bed cells of the grid; the first it lacks is i = 3, j = 4): T  "
+         "200.000000 seconds"},
         {"cut inside a line", two.substr(0, two.size() - 30),
          "Line 56 (the file ends inside this line: it was cut): a    6 "},
         {"a cell outside the grid", "T 1.0 seconds\n\na    7    3  0.100000 0.25 0.75 \n",

@@ -259,7 +259,11 @@ void noteSettingsWithoutEffect() {
     if (FlagMaxgrainRead == 1 && maxgrainRead == 0.0)
         logf("Warning, F 106: an active layer of 0 m holds no sediment: the bed cannot give any to the flow and only "
              "takes deposits (without F 106 the layer is as thick as the largest grain size of S)\n");
-    for (int n = 1; n <= VolSourceNo; ++n)
+    if (Flag2Dim == 1 && VolSourceNo > 0)
+        logf("Warning, G %d: the depth-averaged flow (F 44 1) takes no drag of G 10 or G 11: %s %d %s not used\n",
+             VolSource[1].value2 == 2.0 ? 10 : 11, VolSourceNo == 1 ? "its" : "their", VolSourceNo,
+             VolSourceNo == 1 ? "box is" : "boxes are");
+    for (int n = 1; n <= VolSourceNo && Flag2Dim != 1; ++n)
         if (VolSource[n].value < 0.0) {
             logf("Warning, G %d: the drag coefficient %g of box %d is below 0: it drives the flow through the box "
                  "instead of holding it back\n",

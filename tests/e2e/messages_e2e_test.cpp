@@ -157,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         Message{"G_10_negative", "flume", {kShort}, "G 10 5 8 2 3 2 3 -0.01\n", 0, kShortEnd,
                 {"Warning, G 10: the drag coefficient -0.01 of box 1 is below 0: it drives the flow through the box "
                  "instead of holding it back"}},
+        Message{"G_10_depth_averaged", "channel2d", {}, "K 1 3 20\nG 10 5 8 2 3 2 3 -0.5\n", 0,
+                "No convergence after 3 passes, largest residual",
+                {"Warning, G 10: the depth-averaged flow (F 44 1) takes no drag of G 10 or G 11: its 1 box is not used"},
+                {"drives the flow"}},
         Message{"F_206_negative", "flume", {kShort}, "F 206 -2\n", 0, kShortEnd,
                 {"Warning, F 206: -2 threads are none: the serial solvers run on one thread, as with F 206 0"}},
         Message{"F_174_depth_averaged", "channel2d", {}, "K 1 3 20\nF 174 1 0\n", 0,

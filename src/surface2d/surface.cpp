@@ -213,6 +213,15 @@ bool seriesLevelNow(const FieldArray<double, 1>& H, double& level) {
         seriesPoint(stime), [&H](int n) { return H[n]; }, [](double h) { return h >= 0.0; }, level);
 }
 
+bool heldDownstreamLevel(double& h) {
+    if (seriesLevelNow(TimeInHout, h)) return true;
+    if (TimeInNo <= 0) return false;
+    double lowest = zval[xnumber][1][1];
+    for (int j = 2; j <= ynumber; ++j) lowest = std::min(lowest, zval[xnumber][j][1]);
+    h = level;
+    return level > lowest;
+}
+
 void stretchColumnTo(Log& log, const char* side, int i, int j, double level, double md) {
     const int Z = znumber;
     double* z = zval[i][j];

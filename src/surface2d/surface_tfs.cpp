@@ -6,8 +6,9 @@
 // change is handed to the four node columns at the cell's corners, with
 // weights that follow the flow, the walls, the obstacles and a minimum depth;
 // then the boundary node lines take their `timei` or Manning levels (the
-// Manning level keeping the water of the first two node lines), the node
-// levels lose the alternating pattern the cells cannot see, the geometry is
+// downstream line W 1's level where the series gives none, the Manning
+// level keeping the water of the first two node lines), the node levels
+// lose the alternating pattern the cells cannot see, the geometry is
 // rebuilt and the boundary velocities are rescaled. The log gives what the
 // end faces carried in the step: their face fluxes plus the water the given
 // levels of the end lines put in or took out.
@@ -308,10 +309,10 @@ void upstreamLevels3D(Log& log) {
         upstreamManningLevels(log);
 }
 
-// The downstream level of the series, where it gives one.
+// The held downstream level (heldDownstreamLevel), where there is one.
 void downstreamLevels3D(Log& log, double mdT) {
     double h;
-    if (!seriesLevelNow(TimeInHout, h)) return;
+    if (!heldDownstreamLevel(h)) return;
     LoweredBeds lowered;
     downstreamLevels(h, mdT, lowered);
     lowered.report(log, mdT);
@@ -439,7 +440,7 @@ void surface_tfs() {
     rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore) + lineVolumeChange(2, Z, nextBefore));
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, Z, true, seriesLevelNow(TimeInHout, h), cornerReferences());
+    dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences());
     columnPressures(levelsBefore);
     log.close();
     flowSteps.metric();

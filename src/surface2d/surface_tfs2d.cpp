@@ -3,11 +3,11 @@
 // The net depth-integrated inflow of every column over one time step
 // changes its depth; a rising column hands the change to the corners its
 // flow points to as far as its Froude number says, a falling one equally to
-// all four. Then the boundary
-// node lines take the `timei` levels, the node levels lose the alternating
-// pattern the cells cannot see (as in 3-D), the geometry is rebuilt, the
-// boundary velocities follow the `timei` discharges and the plane pressure
-// follows the new surface.
+// all four. Then the boundary node lines take the `timei` levels (the
+// downstream one W 1's where the series gives none), the node levels lose
+// the alternating pattern the cells cannot see (as in 3-D), the geometry is
+// rebuilt, the boundary velocities follow the `timei` discharges and the
+// plane pressure follows the new surface.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -55,11 +55,11 @@ using namespace surface_detail;
 
 namespace {
 
-// The `timei` levels at `stime`.
+// The `timei` upstream level and the held downstream level at `stime`.
 void timeiLevels2D(Log& log) {
     double h;
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, kMinDepth2D);
-    if (seriesLevelNow(TimeInHout, h))
+    if (heldDownstreamLevel(h))
         for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, h, kMinDepth2D);
 }
 
@@ -116,7 +116,7 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), seriesLevelNow(TimeInHout, h),
+    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldDownstreamLevel(h),
                      std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();
     flowSteps.metric();

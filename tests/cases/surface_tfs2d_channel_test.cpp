@@ -107,13 +107,15 @@ double worstLoggedClosure(double q) {
 }
 
 // The inflow of the series steps from Q to 2Q, with the downstream level
-// left to the flow or held by the series a little above the normal depth:
-// the stored volume follows what the end faces carried after every step,
-// the water that the held level puts in or takes out included, and the log
-// says so.
+// left to the flow (a W 1 level at the outlet's bed), held at W 1's level
+// (the series gives none) or held by the series a little above the normal
+// depth: the stored volume follows what the end faces carried after every
+// step, the water that a held level puts in or takes out included, and the
+// log says so.
 struct Raised {
     const char* name;
-    double lift;  // of the held downstream level above h_n; below 0 none held
+    double w1;    // the W 1 level above h_n; below -h_n: at the bed
+    double lift;  // of the series' downstream level above h_n; below 0 none given
 };
 class RaisedInflow2D : public EngineTest, public ::testing::WithParamInterface<Raised> {};
 
@@ -121,6 +123,8 @@ TEST_P(RaisedInflow2D, FillsTheChannelByWhatItsEndFacesCarry) {
     Channel c;
     c.level = manningNormalDepth(c);
     goTransient(c, 2.0, 100);
+    const bool free = GetParam().w1 < -c.level;
+    level = free ? 0.0 : c.level + GetParam().w1;
     TimeInNo = 2;
     const double t[] = {0.0, 1e6};
     for (int n = 0; n < 2; ++n) {
@@ -136,11 +140,15 @@ TEST_P(RaisedInflow2D, FillsTheChannelByWhatItsEndFacesCarry) {
     for (int j = 2; j <= ynumber; ++j) in += flow1[1][j][0];
     const double closure = worstLoggedClosure(c.q);
     std::printf("2-D raised inflow: volume %.1f -> %.1f m3, off its face fluxes by %.2e, off the logged ends by "
-                "%.2e of a step's inflow, inflow %.4f of 2Q\n",
-                balance.volume0, planeVolume(), balance.worst, closure, in / (2000.0 * c.q));
+                "%.2e of a step's inflow, inflow %.4f of 2Q, outlet at %.4f m\n",
+                balance.volume0, planeVolume(), balance.worst, closure, in / (2000.0 * c.q),
+                zval[xnumber][ynumber / 2][znumber]);
     EXPECT_EQ(balance.steps, 100);
-    if (GetParam().lift < 0.0) {
+    if (free) {
         EXPECT_LT(balance.worst, 1e-9);  // no level held: the face fluxes alone
+    } else {
+        const double held = GetParam().lift < 0.0 ? level : c.level + GetParam().lift;
+        for (int j = 1; j <= ynumber; ++j) EXPECT_NEAR(zval[xnumber][j][znumber], held, 1e-12) << j;
     }
     EXPECT_LT(closure, 1e-4);
     EXPECT_GT(planeVolume() - balance.volume0, 0.3 * c.q * 100 * 2.0);
@@ -148,7 +156,9 @@ TEST_P(RaisedInflow2D, FillsTheChannelByWhatItsEndFacesCarry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RaisedInflow2D,
-                         ::testing::Values(Raised{"downstream_level_free", -1.0}, Raised{"downstream_level_held", 0.1}),
+                         ::testing::Values(Raised{"downstream_level_free", -1e30, -1.0},
+                                           Raised{"downstream_level_of_w1", 0.05, -1.0},
+                                           Raised{"downstream_level_held", 0.0, 0.1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

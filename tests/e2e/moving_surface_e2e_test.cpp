@@ -1,9 +1,9 @@
 // The transient free surface (F 36 1) continued from a converged flow by a
-// series that raises the discharge and then holds it, run by the real
-// `quird`: the surface ends on the steady profile of the held discharge at
-// every node line, the end lines included, with no level alternating from
-// one node line to the next, and the water the domain gained is what its
-// end faces carried in the log. The steady profile is that of a converged
+// series that raises the discharge and then holds it, with a downstream
+// level or without one, run by the real `quird`: the surface ends on the
+// steady profile of the held discharge at every node line, the end lines
+// included, with no level alternating from one node line to the next, and
+// the water the domain gained is what its end faces carried in the log. The steady profile is that of a converged
 // run at the held discharge.
 #include <cmath>
 #include <cstdio>
@@ -140,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
         Raise{"flume_raised_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.3,
               "I 0 1.0 1.0 -1 0.5\nI 20 1.3 1.3 -1 0.5\nI 5000 1.3 1.3 -1 0.5\n",
               "F 33 0.2 20\nF 36 1\nK 1 200 20\nF 1 D\n", 0.01, 200, 1e-4},
+        // Without a level in the series the outlet holds W 1's level, as the
+        // steady run does: a free outlet ran to its normal depth (the reach
+        // ended 18 cm low) or, with both discharges given, kept the water it
+        // started with (the flume 5 cm low).
+        Raise{"depth_averaged_reach_without_a_downstream_level", reach, reachGrid(), 25.0, 50.0,
+              "I 0 25 -1 -1 -1\nI 600 50 -1 -1 -1\nI 30000 50 -1 -1 -1\n", "F 33 2 5\nF 36 1\nK 1 1000 10\n", 0.03,
+              1000, 1e-6},
+        Raise{"flume_raised_without_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.3,
+              "I 0 1.0 1.0 -1 -1\nI 20 1.3 1.3 -1 -1\nI 5000 1.3 1.3 -1 -1\n", "F 33 0.2 20\nF 36 1\nK 1 200 20\nF 1 D\n",
+              0.01, 200, 1e-4},
         Raise{"flume_raised_slowly_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.25,
               "I 0 1.0 1.0 -1 0.5\nI 15 1.25 1.25 -1 0.5\nI 5000 1.25 1.25 -1 0.5\n",
               "F 33 0.2 5\nF 36 1\nK 1 350 20\nF 1 D\n", 0.01, 350, 1e-3}),

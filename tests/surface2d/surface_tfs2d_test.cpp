@@ -182,29 +182,34 @@ TEST_F(SurfaceTFS2D, PlanePressureFollowsTheSurface) {
 
 // `timei`: the levels and the inflow and outflow discharges linear between
 // the entries around the time, where both give one; no series: the inflow
-// keeps its discharge, the outflow is left alone.
+// keeps its discharge, the outflow is left alone. Where the series runs but
+// gives no downstream level, the downstream line holds W 1's level when that
+// stands above its bed, else it is left alone too.
 TEST_F(SurfaceTFS2D, SeriesLevelsAndDischarges) {
     struct Case {
         const char* name;
         int n;
         double stime;
+        double w1;         // the downstream level of W 1
         double hin, hout;  // levels of the end lines (negative: unchanged)
         double rin, rout;  // factors of the upstream cells and the last interior row
         bool outflowScaled;
     };
     const double F = 1000.0 * 0.5 * (Y - 1) * kDy;  // per metre of depth
     const Case cases[] = {
-        {"NoSeries", 0, kDt, -1, -1, 1.0, 1.0, false},
-        {"WithinTheFirstInterval", 3, 12.0, 0.96, 0.72, 4200.0 / (F * 0.96), 3600.0 / (F * 0.72), true},
+        {"NoSeries", 0, kDt, 0.85, -1, -1, 1.0, 1.0, false},
+        {"WithinTheFirstInterval", 3, 12.0, 0.85, 0.96, 0.72, 4200.0 / (F * 0.96), 3600.0 / (F * 0.72), true},
         // At an entry its values, whatever the next entry gives.
-        {"AtAnEntry", 3, 20.0, 1.0, 0.8, 5000.0 / (F * 1.0), 6000.0 / (F * 0.8), true},
+        {"AtAnEntry", 3, 20.0, 0.85, 1.0, 0.8, 5000.0 / (F * 1.0), 6000.0 / (F * 0.8), true},
         // Between an entry that gives an outflow and one that does not: none.
-        {"SecondInterval", 3, 25.0, 1.1, -1, 6000.0 / (F * 1.1), 1.0, false},
-        {"PastTheEnd", 3, 50.0, 1.2, -1, 7000.0 / (F * 1.2), 1.0, false},
+        {"SecondInterval", 3, 25.0, 0.85, 1.1, 0.85, 6000.0 / (F * 1.1), 1.0, false},
+        {"PastTheEnd", 3, 50.0, 0.85, 1.2, 0.85, 7000.0 / (F * 1.2), 1.0, false},
+        {"PastTheEndW1AtTheBed", 3, 50.0, 0.0, 1.2, -1, 7000.0 / (F * 1.2), 1.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
+        level = c.w1;
         const double t[] = {10, 20, 30}, hin[] = {0.95, 1.0, 1.2}, hout[] = {0.7, 0.8, -1.0};
         const double qin[] = {4, 5, 7}, qout[] = {3, 6, -1};
         series(c.n, t, hin, hout, qin, qout);

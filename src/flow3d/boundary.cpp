@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "control/readers.h"
 #include "control/timei_series.h"
+#include "grid/sections.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
 #include "control/log.h"
@@ -110,7 +111,13 @@ bool defaultInletOutlet(Log& log) {
             epsilon[X + 1][j][k] = epsilon[X][j][k];
             fluxInn += iFaceFlux(1, 1, j, k);
             double q = iFaceFlux(X, X, j, k);
-            if (q > 0) {
+            if (blockedForFlow(X, j, k)) {
+                // In front of a blocked cell (G 13) the outflow is closed, as
+                // F 7 C closes the end cells outside the openings: its face
+                // carries nothing, and the open cells carry the discharge.
+                xvel[X + 1][j][k] = yvel[X + 1][j][k] = zvel[X + 1][j][k] = 0.0;
+                q = 0.0;
+            } else if (q > 0) {
                 xvel[X + 1][j][k] = xvel[X][j][k];
                 yvel[X + 1][j][k] = yvel[X][j][k];
                 zvel[X + 1][j][k] = zvel[X][j][k];

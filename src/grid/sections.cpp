@@ -175,6 +175,18 @@ double sectionDischarge(const PassedSection& s, int k1, int k2) {
     return q;
 }
 
+int boxHolding(int i, int j, int k) {
+    for (int n = 1; n <= OutBlockNo; ++n) {
+        const CellBox& b = OutBlock[n];
+        // The depth-averaged plane closes the box's columns at every level.
+        const bool atLevel = Flag2Dim == 1 || (b.k1 <= k && k <= b.k2);
+        if (b.i1 <= i && i <= b.i2 && b.j1 <= j && j <= b.j2 && atLevel) return n;
+    }
+    return 0;
+}
+
+bool blockedForFlow(int i, int j, int k) { return boxHolding(i, j, k) != 0; }
+
 namespace {
 
 // The data sets that close a section: G 13 boxes and W 4 walls, by number.
@@ -185,14 +197,6 @@ struct Closers {
         if (n > 0 && std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
     }
 };
-
-int boxHolding(int i, int j, int k) {
-    for (int n = 1; n <= OutBlockNo; ++n) {
-        const CellBox& b = OutBlock[n];
-        if (b.i1 <= i && i <= b.i2 && b.j1 <= j && j <= b.j2 && b.k1 <= k && k <= b.k2) return n;
-    }
-    return 0;
-}
 
 // The W 4 record that wrote `value` into the flag of direction dir at cell (i, j, k).
 int wallHolding(int dir, int i, int j, int k, int value) {
@@ -227,12 +231,12 @@ constexpr int kNoFlag = 99;
 // value loFlag, that of hi at hiFlag; notes what closes it.
 bool passes(int li, int lj, int hi, int hj, int k, int loFlag, int hiFlag, int dir, Closers& c) {
     bool open = true;
-    if (OBlok[hi][hj][k] == 0) {
+    if (OBlok[hi][hj][k] == 0 || blockedForFlow(hi, hj, k)) {
         c.add(c.boxes, boxHolding(hi, hj, k));
         c.lowRowOnly = false;
         open = false;
     }
-    if (OBlok[li][lj][k] == 0) {
+    if (OBlok[li][lj][k] == 0 || blockedForFlow(li, lj, k)) {
         c.add(c.boxes, boxHolding(li, lj, k));
         c.highRowOnly = false;
         open = false;

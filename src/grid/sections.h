@@ -28,6 +28,12 @@ std::vector<PassedSection> passedSections();
 // k1..k2 (k1 = k2 = 0 for the depth-averaged plane).
 double sectionDischarge(const PassedSection& s, int k1, int k2);
 
+// The G 13 box (by number, the first that holds it) that blocks cell
+// (i, j, k) for the flow model, 0 for none: the 3-D flow the cells of the
+// box, the depth-averaged plane its whole columns; and whether there is one.
+int boxHolding(int i, int j, int k);
+bool blockedForFlow(int i, int j, int k);
+
 // Start-up: a grid whose blocked cells (G 13) or inner walls (W 4) close one
 // of the sections leaves the water no path from the inflow to the outflow.
 // Refused with exit status 1, the line naming the data sets and the

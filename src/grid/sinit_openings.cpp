@@ -18,6 +18,7 @@
 #include "control/readers.h"
 #include "control/turbulence_models.h"
 #include "grid/grid.h"
+#include "grid/sections.h"
 #include "grid/state.h"
 #include "grid/startup.h"
 #include "grid/startup_steps.h"
@@ -99,7 +100,7 @@ void inflowPlaneAndNorms(Log& log) {
     if (newFlowField() && !OBlok.isNull())
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k)
-                if (OBlok[2][j][k] == 0)
+                if (OBlok[2][j][k] == 0 || blockedForFlow(2, j, k))
                     for (Velocity c : {Velocity::u, Velocity::v, Velocity::w}) setStartVelocity(c, 1, j, k, 0.0);
     InflowSums s = inflowSums();
     // The inflow carries the discharge; without any inflow there is nothing to scale.
@@ -197,7 +198,7 @@ bool blockedBehind(int side, const OpeningFace& f) {
     case 3: k = 2; break;
     default: k = znumber; break;
     }
-    return OBlok[i][j][k] == 0;
+    return OBlok[i][j][k] == 0 || blockedForFlow(i, j, k);
 }
 
 // Component c of the direction of paralell 2: a component above 1 is none.

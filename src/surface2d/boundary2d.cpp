@@ -10,6 +10,7 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "grid/sections.h"
 #include "control/log.h"
 #include "flow3d/flow3d.h"
 #include "surface2d/surface2d.h"
@@ -65,7 +66,9 @@ bool downstreamFace(Log& log) {
         in += flux(up, 1, j);
         const FaceCells down = iFace(X, X + 1, X, j);
         const double q = flux(down, X, j);
-        if (q > 0) {
+        // In front of a blocked column (G 13) the outflow is closed, as F 7 C
+        // closes the end cells outside the openings.
+        if (q > 0 && !blockedForFlow(X, j, 0)) {
             out += q;
             copyInside(down);
         } else {

@@ -80,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"depth_averaged_box_closes_a_section", false, "F 44 1\nG 13 1 15 16 2 5 2 6\n", 1,
                     "Error, G 13 box 1 closes every cell of cross-section i = 15: no water can pass from the "
                     "inflow to the outflow"},
+        SectionCase{"depth_averaged_boxes_of_part_depths_close_it", false,
+                    "F 44 1\nG 13 1 10 10 2 3 2 4\nG 13 1 10 10 4 5 5 6\n", 1,
+                    "Error, G 13 boxes 1 and 2 close every cell of cross-section i = 10: no water can pass from the "
+                    "inflow to the outflow"},
         SectionCase{"opening_behind_blocked_cells", true, "G 13 1 2 3 2 5 2 6\n", 1,
                     "Error, G 13 blocks every cell behind G 7 opening 1: its water cannot pass"},
         SectionCase{"unbalanced_openings_of_a_cyclic_run", false,
@@ -95,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"groyne_depth_averaged", false, "F 44 1\nW 4 1 1 10 2 3 2 6\n", 0, ""},
         // Blocked cells in the first row: the inflow cells in front of them close.
         SectionCase{"first_row_blocked_default_inflow", false, "G 13 1 2 2 2 3 2 6\n", 0, ""},
-        SectionCase{"first_row_blocked_behind_an_opening", true, "G 13 1 2 2 2 3 2 6\n", 0, ""}),
+        SectionCase{"first_row_blocked_behind_an_opening", true, "G 13 1 2 2 2 3 2 6\n", 0, ""},
+        SectionCase{"first_row_partly_blocked_depth_averaged", false, "F 44 1\nG 13 1 2 2 2 3 2 4\n", 0, ""},
+        // Blocked cells in the last row: the outflow cells in front of them close.
+        SectionCase{"last_row_blocked_default_outflow", false, "G 13 1 21 21 2 3 2 6\n", 0, ""},
+        SectionCase{"last_row_box_reaching_past_the_grid", false, "G 13 1 21 22 2 3 2 6\n", 0, ""},
+        SectionCase{"last_row_blocked_in_front_of_an_opening", true, "G 13 1 21 21 2 3 2 4\n", 0, ""},
+        SectionCase{"last_row_blocked_depth_averaged", false, "F 44 1\nG 13 1 20 22 2 3 2 6\n", 0, ""},
+        SectionCase{"both_rows_blocked_depth_averaged", true, "F 44 1\nG 13 1 2 2 4 5 2 6\nG 13 1 21 21 2 3 2 4\n", 0,
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

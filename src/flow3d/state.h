@@ -34,6 +34,7 @@ struct FlowSteps {
     void (*writespider)();
     void (*surface)();
     void (*surface_tfs)();
+    void (*surface_tfs2D)();
     void (*timeoStart)();
     void (*timeoLine)();
     void (*forcelog)();

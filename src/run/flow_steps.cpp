@@ -31,6 +31,6 @@ FlowSteps defaultFlowSteps() {
     return FlowSteps{::startup,         ::metric,       ::smetric,      ::boundary,
                      ::waterflow,       ::momentumStep, ::turbulenceEarlyStep, ::pressureCorrectionStep,
                      ::turbulenceStep,  ::temperatureStep, ::sprintflow, ::writespider,
-                     carryingContent<::surface>, carryingContent<::surface_tfs>, ::timeoStart, ::timeoLine,
-                     ::forcelog};
+                     carryingContent<::surface>, carryingContent<::surface_tfs>, carryingContent<::surface_tfs2D>,
+                     ::timeoStart,      ::timeoLine,    ::forcelog};
 }

@@ -364,7 +364,7 @@ void WaterSolve2D() {
         bedShearFromModel2D();
         if (formed && res.value < flowpass::kSurfaceResidualLimit && FlagTFS == 1) {
             forcelog2D();
-            if (flowpass::failsIn(surface_tfs2D)) {
+            if (flowpass::failsIn(flowSteps.surface_tfs2D)) {
                 gFlagFlow = 0;
                 return;
             }

@@ -127,10 +127,10 @@ TEST(ComponentsRun, RestartFromCompresPreReadByLetterI) {
     }
 }
 
-// examples/waterquality's control with the edits `edits` (each text, which
+// The control of examples/`example` with the edits `edits` (each text, which
 // must be there, replaced by its new text).
-std::string waterqualityControl(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string control = readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "waterquality" / "control");
+std::string exampleControl(const char* example, const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string control = readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / example / "control");
     for (const auto& [from, to] : edits) {
         const std::size_t at = control.find(from);
         EXPECT_NE(at, std::string::npos) << from;
@@ -139,24 +139,33 @@ std::string waterqualityControl(const std::vector<std::pair<std::string, std::st
     return control;
 }
 
-// The water and the tracer (component 0) of the interior cells of the
-// waterquality flume (21 x 5 x 6) in the Tecplot file `name` of F 48 8: the
-// cell volumes from the columns' bed and surface levels and the layers of
-// G 3, in units of one column's plan area (the areas are equal).
-struct Held {
-    double water = 0.0, tracer = 0.0;
+// The Tecplot file of F 48 8 on a grid of equal plan areas: the grid's
+// node lines and levels, the height share of each cell k (G 3) from k = 0,
+// and the column of the content (a G 24 component or suspended sediment).
+struct TecplotLayout {
+    int X, Y, Z;
+    std::vector<double> layer;
+    int content;
 };
-Held heldIn(const Case& run, const std::string& name) {
-    const int X = 21, Y = 5, Z = 6;
-    const double layer[] = {0.0, 0.0, 0.10, 0.15, 0.20, 0.25, 0.30};  // height share of cell k (G 3)
+// examples/waterquality: G 24 u, then component 0.
+const TecplotLayout kWaterqualityFlume{21, 5, 6, {0.0, 0.0, 0.10, 0.15, 0.20, 0.25, 0.30}, kFirstExtra + 1};
+
+// The water and the content of the interior cells in the Tecplot file
+// `name`: the cell volumes from the columns' bed and surface levels and the
+// layers, in units of one column's plan area.
+struct Held {
+    double water = 0.0, content = 0.0;
+};
+Held heldIn(const Case& run, const std::string& name, const TecplotLayout& grid = kWaterqualityFlume) {
+    const int X = grid.X, Y = grid.Y, Z = grid.Z;
     const Tecplot3D tec(run.read(name), X, Y);
     Held h;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             const double depth = tec.at(i, j, Z + 1, 2) - tec.at(i, j, 1, 2);
             for (int k = 2; k <= Z; ++k) {
-                h.water += depth * layer[k];
-                h.tracer += tec.at(i, j, k, kFirstExtra + 1) * depth * layer[k];
+                h.water += depth * grid.layer[k];
+                h.content += tec.at(i, j, k, grid.content) * depth * grid.layer[k];
             }
         }
     return h;
@@ -181,7 +190,7 @@ std::vector<std::string> tecplotFiles(const Case& run) {
 // residual took 0.1 % of the pulse in every step.
 TEST(ComponentsRun, PulseKeepsItsMassOnAFlowNotConverged) {
     Case run;
-    run.file("control", waterqualityControl({{"F 33 1e-20 40\n", "F 33 0.2 3\n"},
+    run.file("control", exampleControl("waterquality", {{"F 33 1e-20 40\n", "F 33 0.2 3\n"},
                                              {"K 1 2000 20\n", "K 1 12 20\nP 10 1\n"},
                                              {"Q 2 0 0 -0.05\n", ""},  // no decay
                                              {"G 17 1 1 2 5 2 6 0 1.0\n", "G 18 3 4 2 5 2 6 0 1.0 0.1 0.3\n"}}))
@@ -191,7 +200,7 @@ TEST(ComponentsRun, PulseKeepsItsMassOnAFlowNotConverged) {
     // final one of M: the pulse is free from the third of the components'.
     const std::vector<std::string> files = tecplotFiles(run);
     ASSERT_EQ(files.size(), 26u);
-    const double released = heldIn(run, files[15]).tracer, last = heldIn(run, files[25]).tracer;
+    const double released = heldIn(run, files[15]).content, last = heldIn(run, files[25]).content;
     ASSERT_GT(released, 0.1);
     EXPECT_NEAR(last / released, 1.0, 1e-5);
 }
@@ -206,7 +215,7 @@ TEST(ComponentsRun, TracerCarriedOverTheSurfaceMovesOfALaterFlow) {
     for (const char* mode : {"F 36 2\n", "F 36 0\n"}) {
         SCOPED_TRACE(mode);
         Case run;
-        run.file("control", waterqualityControl({{"F 2 WQM\n", std::string("F 2 WQWM\n") + mode},
+        run.file("control", exampleControl("waterquality", {{"F 2 WQM\n", std::string("F 2 WQWM\n") + mode},
                                                  {"F 33 1e-20 40\n", "F 33 1 3\n"},
                                                  {"K 1 2000 20\n", "K 1 5 1\nP 10 1\n"},
                                                  {"Q 2 0 0 -0.05\n", ""},
@@ -220,10 +229,54 @@ TEST(ComponentsRun, TracerCarriedOverTheSurfaceMovesOfALaterFlow) {
         const std::vector<std::string> files = tecplotFiles(run);
         ASSERT_EQ(files.size(), 18u);
         const Held before = heldIn(run, files[11]), after = heldIn(run, files[16]);
-        ASSERT_GT(before.tracer, 1.0);
+        ASSERT_GT(before.content, 1.0);
         EXPECT_GT(after.water / before.water, 1.05);
-        EXPECT_NEAR(after.tracer / before.tracer, 1.0, 1e-6);
+        EXPECT_NEAR(after.content / before.content, 1.0, 1e-6);
     }
 }
+
+// The depth-averaged channel of examples/channel2d (31 x 7 node lines, 5
+// layers) under F 36 1, whose later W (10 steps of 5 s) raises its water by
+// some 6 % as the series raises the downstream level from 0.83 to 1.0 m:
+// what a letter before it left in the water, a tracer of Q (no decay, let
+// in at the inflow by a G 18 box) or the suspended sediment of S, goes with
+// each cell into its new volume and keeps its mass; no component or
+// sediment crosses a face in a W. The files: the first W's end, Q's steps
+// or none, then the M before the later W, its end and the last M.
+struct DepthAveragedCarry {
+    const char* name;
+    friend void PrintTo(const DepthAveragedCarry& c, std::ostream* os) { *os << c.name; }
+    const char* letters;
+    const char* lines;
+    std::size_t files;
+};
+
+class DepthAveragedSurfaceMoves : public ::testing::TestWithParam<DepthAveragedCarry> {};
+
+TEST_P(DepthAveragedSurfaceMoves, CarryWhatTheWaterHolds) {
+    const DepthAveragedCarry& c = GetParam();
+    Case run;
+    run.file("control", exampleControl("channel2d", {{"F 2 W\n", std::string("F 2 ") + c.letters +
+                                                                        "\nF 33 5 5\nF 36 1\nF 48 8\nP 10 1\n"},
+                                                      {"K 1 3000 10\n", "K 1 10 1\n"}}) +
+                            c.lines)
+        .file("koordina", readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "channel2d" / "koordina"))
+        .file("timei", "I 0 30 30 -1 0.831989\nI 50 30 30 -1 1.0\nI 1000 30 30 -1 1.0\n");
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+    const std::vector<std::string> files = tecplotFiles(run);
+    ASSERT_EQ(files.size(), c.files);
+    const TecplotLayout channel{31, 7, 6, {0.0, 0.0, 0.2, 0.2, 0.2, 0.2, 0.2}, kFirstExtra};
+    const Held before = heldIn(run, files[c.files - 3], channel), after = heldIn(run, files[c.files - 2], channel);
+    ASSERT_GT(before.content, 0.1);
+    EXPECT_GT(after.water / before.water, 1.03);
+    EXPECT_NEAR(after.content / before.content, 1.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, DepthAveragedSurfaceMoves,
+    ::testing::Values(DepthAveragedCarry{"tracer", "WQMWM", "F 50 1\nG 18 1 1 2 7 2 6 0 1.0\nG 24 1 q 0 0\nQ 0 0 tracer\n", 14},
+                      DepthAveragedCarry{"suspended_sediment", "WISMWM",
+                                         "G 24 1 c 0 0\nS 1 0.0003 0.04\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 100.0\n", 4}),
+    [](const ::testing::TestParamInfo<DepthAveragedCarry>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,6 +90,7 @@ inline FlowSteps driverDoubles() {
     s.writespider = [] { record("writespider"); };
     s.surface = [] { record("surface"); };
     s.surface_tfs = [] { record("surface_tfs"); };
+    s.surface_tfs2D = [] { record("surface_tfs2D"); };
     s.timeoStart = [] { record("timeoStart"); };
     s.timeoLine = [] { record("timeoLine"); };
     s.forcelog = [] { record("forcelog"); };

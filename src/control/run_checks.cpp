@@ -270,6 +270,15 @@ void noteSettingsWithoutEffect() {
                  VolSource[n].value2 == 2.0 ? 10 : 11, VolSource[n].value, n);
             break;
         }
+    // The bed interpolation from the points of `geodata` is a tool no run calls.
+    if (FlagBedInterpol != 0)
+        logf("Warning, F 129: no run interpolates the bed from the points of geodata (koordina gives the bed): "
+             "method %d is not used\n",
+             FlagBedInterpol);
+    if (InterLimit != 0.05)
+        logf("Warning, F 47: no run interpolates the bed from the points of geodata (koordina gives the bed): the "
+             "snap distance %g m is not used\n",
+             InterLimit);
     if (Flag2Dim == 1 && FlagCyclic != 0)
         logf("Warning, F 174: the depth-averaged flow (F 44 1) has no cyclic flow: the first value (%d) is not "
              "used\n",

@@ -266,7 +266,7 @@ bool startupSequence() {
     noteSettingsWithoutEffect();
     if (defaultGridFromGeodata)
         logf("Warning, geodata: the default koordina spans the extent of its points with a flat bed at 0 m; the "
-             "levels of the points are not used (F 129 interpolates them onto the grid)\n");
+             "levels of the points are not used (no run interpolates them onto the grid: koordina gives the bed)\n");
     checkZoneFiles();
     // The plan cells before any geometry is built from them (the initial
     // state measures its cross-sections on them).

@@ -29,13 +29,20 @@ struct Message {
     std::string last;                      // the last line of `boogie` (its start)
     std::vector<std::string> has = {};     // lines `boogie` holds
     std::vector<std::string> hasNot = {};  // texts `boogie` does not hold
-    std::vector<Edit> files = {};          // further input files: name, text
+    std::vector<Edit> files = {};          // input files: name, text (an empty text leaves the example's out)
 };
+
+bool leftOut(const Message& m, const std::string& name) {
+    for (const auto& [file, text] : m.files)
+        if (file == name && text.empty()) return true;
+    return false;
+}
 
 Case exampleCase(const Message& m) {
     Case c;
     for (const auto& entry : std::filesystem::directory_iterator(kExamples / m.example))
-        if (entry.is_regular_file()) c.file(entry.path().filename().string(), readFile(entry.path()));
+        if (entry.is_regular_file() && !leftOut(m, entry.path().filename().string()))
+            c.file(entry.path().filename().string(), readFile(entry.path()));
     std::string control = readFile(kExamples / m.example / "control");
     for (const auto& [from, to] : m.edits) {
         const std::size_t at = control.find(from);
@@ -43,7 +50,8 @@ Case exampleCase(const Message& m) {
         if (at != std::string::npos) control.replace(at, from.size(), to);
     }
     c.file("control", control + m.extra);
-    for (const auto& [name, text] : m.files) c.file(name, text);
+    for (const auto& [name, text] : m.files)
+        if (!text.empty()) c.file(name, text);
     return c;
 }
 
@@ -161,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "No convergence after 3 passes, largest residual",
                 {"Warning, G 10: the depth-averaged flow (F 44 1) takes no drag of G 10 or G 11: its 1 box is not used"},
                 {"drives the flow"}},
+        Message{"geodata_default_grid", "flume", {kShort}, "", 0, kShortEnd,
+                {"Warning, geodata: the default koordina spans the extent of its points with a flat bed at 0 m; the "
+                 "levels of the points are not used (no run interpolates them onto the grid: koordina gives the bed)"},
+                {},
+                {{"koordina", ""}, {"geodata", "E 0 0 1.5\nE 20 2 0.5\n"}}},
+        Message{"bed_interpolation", "flume", {kShort}, "F 129 1\nF 47 0.1\n", 0, kShortEnd,
+                {"Warning, F 129: no run interpolates the bed from the points of geodata (koordina gives the bed): "
+                 "method 1 is not used",
+                 "Warning, F 47: no run interpolates the bed from the points of geodata (koordina gives the bed): the "
+                 "snap distance 0.1 m is not used"}},
         Message{"F_206_negative", "flume", {kShort}, "F 206 -2\n", 0, kShortEnd,
                 {"Warning, F 206: -2 threads are none: the serial solvers run on one thread, as with F 206 0"}},
         Message{"F_174_depth_averaged", "channel2d", {}, "K 1 3 20\nF 174 1 0\n", 0,

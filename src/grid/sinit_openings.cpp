@@ -50,6 +50,37 @@ InflowSums inflowSums() {
     return s;
 }
 
+// The area through which the flow solver carries the water of level k of
+// column j across i-face `face`: the 3-D solver through the level's own face;
+// the depth-averaged one through the column's face (the sum of its levels)
+// with the plain mean of the levels' velocities (the depth means of the
+// start-up), so that each level counts with 1/(znumber - 1) of it.
+double carryingArea(int face, int j, int k) {
+    return Flag2Dim == 1 ? m_ar_x[face][j][0] / (znumber - 1) : m_ar_x[face][j][k];
+}
+
+// The discharge (m3/s along +i) that the solver carries through the inflow
+// plane from the present velocities of its cells: a level whose start-up
+// velocity points back (the logarithmic profile below ks / 30) takes water
+// out of it.
+double carriedInflow() {
+    double q = 0.0;
+    for (int j = 2; j <= ynumber; ++j) {
+        const double nx = m_vec_x[1][j][0], ny = m_vec_x[1][j][1];
+        for (int k = 2; k <= znumber; ++k) q += carryingArea(1, j, k) * (xvel[1][j][k] * nx + yvel[1][j][k] * ny);
+    }
+    return q;
+}
+
+// The velocities of the inflow plane's cells times `factor`.
+void scaleInflowCells(double factor) {
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) {
+            setStartVelocity(Velocity::u, 1, j, k, xvel[1][j][k] * factor);
+            setStartVelocity(Velocity::v, 1, j, k, yvel[1][j][k] * factor);
+        }
+}
+
 // The first equation the flow solver solves whose residual normaliser lies
 // below what a residual may be divided by (not a number included); 0 when
 // there is none.
@@ -105,12 +136,13 @@ void inflowPlaneAndNorms(Log& log) {
     InflowSums s = inflowSums();
     // The inflow carries the discharge; without any inflow there is nothing to scale.
     if (newFlowField() && s.Q > 0) {
-        const double scale = std::fabs(discharge / s.Q);
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k) {
-                setStartVelocity(Velocity::u, 1, j, k, xvel[1][j][k] * scale);
-                setStartVelocity(Velocity::v, 1, j, k, yvel[1][j][k] * scale);
-            }
+        scaleInflowCells(std::fabs(discharge / s.Q));
+        // As the solver carries it (carriedInflow): the depth-averaged plane
+        // takes the plain mean of levels of unequal heights (G 3), and a level
+        // whose start velocity points back takes water out. Where that differs
+        // from the discharge beyond rounding, the cells are scaled again.
+        const double carried = carriedInflow(), wanted = std::fabs(discharge);
+        if (carried > 0 && std::fabs(carried - wanted) > 1e-9 * wanted) scaleInflowCells(wanted / carried);
     }
     if (FlagTFS != 0) {
         const InflowSums again = inflowSums();
@@ -493,12 +525,8 @@ void scaleProfileToDischarge(Log& log, const char* section, int side, int cell, 
                              openingFluxAlongNormal(r), n});
         }
     }
-    // The discharge the solver carries: the 3-D solver through every level's
-    // face; the depth-averaged one through the column's face (the sum of its
-    // levels) with the plain mean of the levels' velocities (the depth means
-    // of the start-up), so each level counts with 1/(znumber - 1) of it.
-    const bool plane = Flag2Dim == 1;
-    auto area = [&](int j, int k) { return plane ? m_ar_x[face][j][0] / (znumber - 1) : m_ar_x[face][j][k]; };
+    // The discharge the solver carries (carryingArea).
+    auto area = [face](int j, int k) { return carryingArea(face, j, k); };
     for (const Part& p : parts) {
         double now = 0.0, opened = 0.0;
         for (int j = p.j1; j <= p.j2; ++j)

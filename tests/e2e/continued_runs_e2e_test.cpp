@@ -489,27 +489,19 @@ TEST(ContinuedRuns, DepthAveragedInflowProfileCarriesTheDischargeOfW1) {
         SCOPED_TRACE(levels);
         const std::string extra = std::string("G 3 ") + levels + "\nF 212 3\n";
         Case c;
-        // The default profile of the start-up on unequal levels leaves the
-        // plane 40 % short of W 1's discharge: the run ends as a numerical
-        // failure and writes no result, and only a profile of `innflow`
-        // carries the discharge there.
-        if (std::string(levels) == "0 20 40 60 80 100") {
-            ASSERT_EQ(setUp(c, "channel2d", "W", extra).run(), kNormalEnd) << c.boogie();
-            const long before = passes(c.read("result"));
-            rename(c, "innflow.t", "innflow");
-            ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-            EXPECT_TRUE(converged(c.boogie())) << c.boogie();
-            EXPECT_GT(innflowFactor(c.boogie()), 0.0) << c.boogie();
-            EXPECT_LE(passes(c.read("result")), before * 5 / 4) << before;
-            const Fields f = fields(c.read("result"));
-            double inflow = 0.0;
-            for (int j = 2; j <= 7; ++j) inflow += f.at("1 " + std::to_string(j) + " 0")[6];
-            EXPECT_NEAR(inflow, 30000.0, 1e-6 * 30000.0);
-        } else {
-            EXPECT_EQ(setUp(c, "channel2d", "W", extra).run(), 3) << c.boogie();
-            EXPECT_NE(c.boogie().find("Error, the flow through cross-section i = "), std::string::npos);
-            EXPECT_FALSE(c.exists("result"));
-        }
+        // The default profile of the start-up carries the discharge on
+        // unequal levels too (the plane takes the plain mean of the levels).
+        ASSERT_EQ(setUp(c, "channel2d", "W", extra).run(), kNormalEnd) << c.boogie();
+        const long before = passes(c.read("result"));
+        rename(c, "innflow.t", "innflow");
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        EXPECT_TRUE(converged(c.boogie())) << c.boogie();
+        EXPECT_GT(innflowFactor(c.boogie()), 0.0) << c.boogie();
+        EXPECT_LE(passes(c.read("result")), before * 5 / 4) << before;
+        const Fields f = fields(c.read("result"));
+        double inflow = 0.0;
+        for (int j = 2; j <= 7; ++j) inflow += f.at("1 " + std::to_string(j) + " 0")[6];
+        EXPECT_NEAR(inflow, 30000.0, 1e-6 * 30000.0);
 
         Case uniform;
         setUp(uniform, "channel2d", "W", extra);

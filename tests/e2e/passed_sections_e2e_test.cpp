@@ -17,8 +17,10 @@ namespace {
 
 const char* const kOpenings = "G 7 0 1 2 5 2 6 0 0 0.3 1 0 0\nG 7 1 -1 2 5 2 6 0 0 0.3 1 0 0\n";
 
+// Equal levels unless `extra` gives its own G 3.
 std::string channelControl(bool openings, const std::string& extra) {
-    return std::string("T channel\nF 2 W\nF 48 0\nG 1 21 5 6 1\nG 3 0 20 40 60 80 100\n") +
+    const bool ownLevels = extra.find("G 3 ") != std::string::npos;
+    return std::string("T channel\nF 2 W\nF 48 0\nG 1 21 5 6 1\n") + (ownLevels ? "" : "G 3 0 20 40 60 80 100\n") +
            (openings ? kOpenings : "") + "W 1 40 0.3 0.5\nW 2 3 1 11 21\nK 1 3000 20\nK 2 0 1\n" + extra;
 }
 
@@ -97,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"groyne_of_inner_walls", true, "W 4 1 1 10 2 3 2 6\n", 0, ""},
         SectionCase{"pier_depth_averaged", false, "F 44 1\nG 13 1 10 11 3 3 2 6\n", 0, ""},
         SectionCase{"groyne_depth_averaged", false, "F 44 1\nW 4 1 1 10 2 3 2 6\n", 0, ""},
+        // Levels of unequal heights: the plane takes their plain mean.
+        SectionCase{"pier_depth_averaged_on_unequal_levels", false,
+                    "F 44 1\nG 3 0 5 15 35 60 100\nG 13 1 10 11 3 3 2 6\n", 0, ""},
         // Blocked cells in the first row: the inflow cells in front of them close.
         SectionCase{"first_row_blocked_default_inflow", false, "G 13 1 2 2 2 3 2 6\n", 0, ""},
         SectionCase{"first_row_blocked_behind_an_opening", true, "G 13 1 2 2 2 3 2 6\n", 0, ""},

@@ -249,6 +249,10 @@ bool stepDiverged(const LargestResidual& res, FlowModel model) {
     if (FlagTFS != 1 && !pressureSurfaceFollows(Iter, model)) return false;
     logf("Error, time step %ld left a largest residual of %8.2e (equation %d): no surface follows such a flow\n",
          Iter, res.value, res.equation);
+    if (model == FlowModel::ThreeD && StartPressureWeightless)
+        logf("F 36 3 gives the vertical momentum the weight of the water, and the pressure of the flow this run went "
+             "on from carries none (a flow of F 36 0 or 2): continue from a flow computed under F 36 3, start F 36 3 "
+             "from the start-up (W without letter R), or go on from this flow under F 36 2\n");
     logf("Solution diverged\n");
     setMessage("Solution diverged  ");
     noteNumericalFailure();

@@ -101,6 +101,9 @@ FlowSteps defaultFlowSteps();
     A(double, otime, [40])                                                                                     \
     /* Record letters of `vegdata`: 0 none, 1 V, 2 A or B, 3 both. Writer: extra_sourceDLL (vegetation.cpp). */      \
     V(int, FlagTypeVegdata, 0)                                                                                 \
+    /* Whether the pressure a run of F 36 3 went on from lacked the weight of the water that the mode's */       \
+    /* vertical momentum carries (a flow of another surface mode read from `result`). Writer: WaterSolve. */        \
+    V(bool, StartPressureWeightless, false)                                                                    \
     /* The step routines of the driver. Writers: the reset (defaultFlowSteps) and tests. */                   \
     V(FlowSteps, flowSteps, defaultFlowSteps())                                                                \
     /* A handle that no routine allocates or reads. Writer: SetArraysZero. */                                  \

@@ -177,6 +177,26 @@ void bedShear() {
 // which the driver never clears: a flag that was already set stays set.
 bool momentumFails() { return flowpass::failsIn(flowSteps.momentum); }
 
+// Whether the pressure of the open interior columns rises downwards by at
+// least half the weight of the water between the centres of their top and
+// bottom cells, as under the surface modes whose vertical momentum carries
+// that weight; a grid of one cell a column tells nothing.
+bool pressureCarriesWeight() {
+    const int Z = znumber;
+    if (Z < 3) return true;
+    double rise = 0.0, weight = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (OBlok[i][j][2] != 1 || OBlok[i][j][Z] != 1) continue;
+            const double* h = m_dist_z[i][j];
+            double height = h[2] + h[Z];
+            for (int k = 3; k < Z; ++k) height += 2.0 * h[k];
+            rise += Pres[i][j][2] - Pres[i][j][Z];
+            weight += kWaterWeight * height;
+        }
+    return !(weight > 0.0) || rise >= 0.5 * weight;
+}
+
 // The equations of one inner iteration and the stop tests; Return ends the call.
 InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationStart& start) {
     // Nothing in the engine can clear a pause, so the solver does not wait.
@@ -261,6 +281,7 @@ void WaterSolve() {
     const bool refit = FlagInitialized == 1 && FlagFieldRefit == 1;
     if (refit) fitFieldDischarges(2, znumber);
     flowSteps.startup();
+    if (refit) StartPressureWeightless = FlagTFS == 3 && !pressureCarriesWeight();
     if (FlagInitialized == 0) {
         flowSteps.boundary();
         flowSteps.waterflow();

@@ -331,24 +331,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // Time steps continued from a converged flow (examples/transient's flume
-// converged under F 36 0 and its series unchanged) under each pressure-based
-// surface mode, by the flow's own run and by the transient morphology road:
-// F 36 2 stays on the flow; F 36 3, whose first step leaves a largest
-// residual of 2.2e4, ends there with status 3 on both roads. On the
-// morphology road it ran on behind status 0 (a residual above 1e4 in every
-// step, the surface from 1.10 m upstream to 0.15 m at the outlet).
+// converged under F 36 0 or 3, its series unchanged) under each
+// pressure-based surface mode, by the flow's own run and by the transient
+// morphology road: F 36 2 stays on the flow of F 36 0, F 36 3 on its own.
+// F 36 3 gives the vertical momentum the weight of the water, which the
+// pressure of F 36 0 lacks: its first step from that flow leaves a largest
+// residual of 2.2e4 and ends with status 3 on both roads, its log saying why
+// and what to do (with the weight added to that pressure the run ends 0,
+// but 3.4 to 5.2 cm below the surface of F 36 0, on its way to its own
+// steady surface, which lies up to 4.6 cm lower). On the morphology road it
+// ran on behind status 0 (a residual above 1e4 in every step, the surface
+// from 1.10 m upstream to 0.15 m at the outlet).
 // ---------------------------------------------------------------------------
 TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
     const struct {
         const char* name;
+        const char* converged;  // the surface mode of the converged flow
         const char* extra;
         bool morphology;
         int status;
     } cases[] = {
-        {"flow_f36_2", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 2\n", false, kNormalEnd},
-        {"flow_f36_3", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 3\n", false, 3},
-        {"morphology_f36_2", "F 2 XRISM\nF 36 2\n", true, kNormalEnd},
-        {"morphology_f36_3", "F 2 XRISM\nF 36 3\n", true, 3},
+        {"flow_f36_2", "", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 2\n", false, kNormalEnd},
+        {"flow_f36_3", "", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 3\n", false, 3},
+        {"flow_f36_3_from_its_own", "F 36 3\n", "F 2 XRWM\nK 1 20 1000\nF 33 60 10\nF 36 3\n", false, kNormalEnd},
+        {"morphology_f36_2", "", "F 2 XRISM\nF 36 2\n", true, kNormalEnd},
+        {"morphology_f36_3", "", "F 2 XRISM\nF 36 3\n", true, 3},
+        {"morphology_f36_3_from_its_own", "F 36 3\n", "F 2 XRISM\nF 36 3\n", true, kNormalEnd},
     };
     std::string steady = exampleFile("transient", "control");
     for (const char* line : {"F 2 WISM\n", "F 33 60 10\n", "F 37 1\n", "K 1 20 1000\n"}) {
@@ -359,7 +367,8 @@ TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         Case c;
-        c.file("control", steady + "F 2 WM\nK 1 3000 20\n").file("koordina", exampleFile("transient", "koordina"));
+        c.file("control", steady + "F 2 WM\nK 1 3000 20\n" + t.converged)
+            .file("koordina", exampleFile("transient", "koordina"));
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         ASSERT_NE(c.boogie().find("Solution converged"), std::string::npos);
         const std::string converged = c.read("koosurf");
@@ -370,7 +379,13 @@ TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
             c.file("control", steady + t.extra);
         }
         EXPECT_EQ(c.run(), t.status) << c.boogie();
+        const std::string log = c.boogie();
+        const std::string why =
+            "F 36 3 gives the vertical momentum the weight of the water, and the pressure of the flow this run went "
+            "on from carries none (a flow of F 36 0 or 2): continue from a flow computed under F 36 3, start F 36 3 "
+            "from the start-up (W without letter R), or go on from this flow under F 36 2\n";
         if (t.status == kNormalEnd) {
+            EXPECT_EQ(log.find(why), std::string::npos);
             // The surface (the last number of each koosurf line) within 1 cm,
             // where no bed moves under it.
             if (t.morphology) continue;
@@ -386,9 +401,11 @@ TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
             EXPECT_EQ(lines, 21 * 5);
             continue;
         }
-        EXPECT_NE(c.boogie().find("Error, time step 1 left a largest residual of 2.2"), std::string::npos)
-            << c.boogie();
-        EXPECT_EQ(lastLineOf(c.boogie()), "Run ended after a numerical failure: Solution diverged");
+        const std::size_t error = log.find("Error, time step 1 left a largest residual of 2.2");
+        ASSERT_NE(error, std::string::npos) << log;
+        // The reason on the line after the error, then the divergence.
+        EXPECT_EQ(log.compare(log.find('\n', error) + 1, why.size() + 18, why + "Solution diverged\n"), 0) << log;
+        EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Solution diverged");
         EXPECT_EQ(c.read("koosurf"), converged);
     }
 }

@@ -106,6 +106,11 @@ FlowSteps defaultFlowSteps();
     V(bool, StartPressureWeightless, false)                                                                    \
     /* The step routines of the driver. Writers: the reset (defaultFlowSteps) and tests. */                   \
     V(FlowSteps, flowSteps, defaultFlowSteps())                                                                \
+    /* The surface moves of the last step of the transient free surface (top level of every node column, */     \
+    /* [a * (ynumber + 1) + b]), its pass, the steps in a row whose moves reversed those of the step before and */ \
+    /* the size of the first of them. Writer: surfaceFlips (surface_tfs.cpp) of surface_tfs and surface_tfs2D. */  \
+    V(std::vector<double>, SurfaceMoves, {}) V(long, SurfaceMovesPass, 0)                                      \
+    V(int, SurfaceReversals, 0) V(double, SurfaceReversalSize, 0.0)                                            \
     /* A handle that no routine allocates or reads. Writer: SetArraysZero. */                                  \
     V(FieldHandle3, BVSource, FieldHandle3{})
 

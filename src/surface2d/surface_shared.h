@@ -142,6 +142,21 @@ double lineVolumeChange(int i, int top, const std::vector<double>& before);
 // The top levels of node line i, j 1..ynumber.
 std::vector<double> lineLevels(int i, int top);
 
+// The top levels of every node column, [a * (ynumber + 1) + b].
+std::vector<double> topLevels(int top);
+// A step too long for the surface to follow: the transient update then
+// moves the node levels up and down in turn, every step undoing the moves
+// of the one before, an oscillation of two steps' period that no step can
+// resolve; the surface ends wherever the last step left it, however smooth
+// it looks. `before` holds the top levels (topLevels) at the start of the
+// update, the moves of the step before are kept (SurfaceMoves). When the
+// moves of ten steps in a row point against those of the step before
+// (their correlation below -0.5), each above the rounding (1e-4 of the
+// mean depth) and the last still half the size of the first, the failure
+// is logged and noted (FlagErrorBreak; the driver ends the run's flow
+// there) and true returned: the caller renews nothing for the failed flow.
+bool surfaceFlips(const std::vector<double>& before, int top);
+
 // The level block of `surflog`: "WL(%d,%d) = %e\n" along node line
 // xnumber / 2, then along ynumber / 2.
 void writeLevelProfiles(FILE* fp);

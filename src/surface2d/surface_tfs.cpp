@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/state.h"
@@ -153,6 +154,52 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
     for (int a = 1; a <= X; ++a)
         for (int b = 1; b <= Y; ++b)
             if (dz[at(a, b)] != 0.0) moveCorner(zval[a][b], ref[at(a, b)], top, dz[at(a, b)]);
+}
+
+std::vector<double> topLevels(int top) {
+    std::vector<double> z(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 0.0);
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b) z[static_cast<std::size_t>(a) * (ynumber + 1) + b] = zval[a][b][top];
+    return z;
+}
+
+bool surfaceFlips(const std::vector<double>& before, int top) {
+    constexpr int kSteps = 10;            // in a row
+    constexpr double kReversed = -0.5;    // correlation of the moves of two steps
+    constexpr double kRounding = 1e-4;    // of the mean depth: moves below it form no pattern
+    const int X = xnumber, Y = ynumber;
+    std::vector<double> moves(before.size(), 0.0);
+    double depth = 0.0, largest = 0.0;
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b) {
+            const std::size_t n = static_cast<std::size_t>(a) * (Y + 1) + b;
+            moves[n] = zval[a][b][top] - before[n];
+            depth += zval[a][b][top] - zval[a][b][1];
+            largest = std::max(largest, std::fabs(moves[n]));
+        }
+    depth /= static_cast<double>(X) * Y;
+    const bool follows = SurfaceMovesPass + 1 == Iter && SurfaceMoves.size() == moves.size();
+    double dot = 0.0, now = 0.0, then = 0.0;
+    if (follows)
+        for (std::size_t n = 0; n < moves.size(); ++n) {
+            dot += moves[n] * SurfaceMoves[n];
+            now += moves[n] * moves[n];
+            then += SurfaceMoves[n] * SurfaceMoves[n];
+        }
+    now = std::sqrt(now);
+    if (!(follows && largest > kRounding * depth && dot < kReversed * now * std::sqrt(then)))
+        SurfaceReversals = 0;
+    else if (SurfaceReversals++ == 0)
+        SurfaceReversalSize = now;
+    SurfaceMoves = std::move(moves);
+    SurfaceMovesPass = Iter;
+    if (SurfaceReversals < kSteps || now < 0.5 * SurfaceReversalSize) return false;
+    logf("Error, the surface moves of time steps %ld to %ld each undid those of the step before (the largest move "
+         "%e m): the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)\n",
+         Iter - SurfaceReversals + 1, Iter, largest);
+    setMessage("Surface moves up and down from step to step");
+    noteNumericalFailure();
+    return true;
 }
 
 void writeLevelProfiles(FILE* fp) {
@@ -424,7 +471,7 @@ void surface_tfs() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     const double mdT = downstreamMinimumDepth();
 
-    const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size());
+    const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
     moveTopCells();
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
@@ -454,7 +501,7 @@ void surface_tfs() {
         again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 2, Z), rep.out);
     }
     again.close();
-    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;
+    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2) || surfaceFlips(topBefore, Z)) return;
     flowSteps.startup();
     flowSteps.boundary();
     flowSteps.waterflow();

@@ -103,6 +103,7 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
+    const std::vector<double> topBefore = topLevels(znumber);
     moveColumns2D();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
@@ -129,7 +130,7 @@ void surface_tfs2D() {
     again.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", rep.in, iFaceDischarge(1, 1, 0, 0), rep.out);
     FlagGridChange = 1;
     again.close();
-    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2)) return;
+    if (endSectionLost(rep.F1o, rep.F1, rep.F2o, rep.F2) || surfaceFlips(topBefore, Z)) return;
     flowSteps.boundary();
     flowSteps.waterflow();
     planePressure();

@@ -150,9 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
         Raise{"flume_raised_without_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.3,
               "I 0 1.0 1.0 -1 -1\nI 20 1.3 1.3 -1 -1\nI 5000 1.3 1.3 -1 -1\n", "F 33 0.2 20\nF 36 1\nK 1 200 20\nF 1 D\n",
               0.01, 200, 1e-4},
+        // Steps of 0.6 s: a Courant number dt (sqrt(g h) + |u|) / dx of 1.9.
+        Raise{"flume_raised_in_long_steps", flume, exampleFile("koordina"), 1.0, 1.3,
+              "I 0 1.0 1.0 -1 0.5\nI 20 1.3 1.3 -1 0.5\nI 5000 1.3 1.3 -1 0.5\n",
+              "F 33 0.6 20\nF 36 1\nK 1 66 20\nF 1 D\n", 0.01, 66, 1e-4},
         Raise{"flume_raised_slowly_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.25,
               "I 0 1.0 1.0 -1 0.5\nI 15 1.25 1.25 -1 0.5\nI 5000 1.25 1.25 -1 0.5\n",
               "F 33 0.2 5\nF 36 1\nK 1 350 20\nF 1 D\n", 0.01, 350, 1e-3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Steps of 0.7 s (a Courant number of 2.3) are too long for the surface:
+// its moves undo those of the step before, step after step, by some
+// centimetres, and the run ended 0 on whichever half of that swing its last
+// step left (4.7 cm below the steady surface; 30 cm at 0.75 s). It ends as a
+// numerical failure once ten steps in a row have swung.
+TEST(LongMovingSurfaceSteps, TooLongForTheSurfaceEndAsAFailure) {
+    const Raise r{"flume", flume, exampleFile("koordina"), 1.0, 1.3, "", "", 0.0, 0, 0.0};
+    Case run;
+    converge(run, r, 1.0);
+    std::string control = flume(1.0);
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    run.file("control", control + "F 33 0.7 20\nF 36 1\nK 1 57 20\n")
+        .file("timei", "I 0 1.0 1.0 -1 0.5\nI 20 1.3 1.3 -1 0.5\nI 5000 1.3 1.3 -1 0.5\n");
+    EXPECT_EQ(run.run(), 3);
+    const std::string log = run.boogie();
+    EXPECT_NE(log.find("Error, the surface moves of time steps 2 to 11 each undid those of the step before"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Surface moves up and down from step to step");
+}
 
 }  // namespace

@@ -291,6 +291,47 @@ TEST_F(SurfaceTFS, TopVelocityBlendsTowardTheSurfaceSpeed) {
 // ---------------------------------------------------------------------------
 // The whole update.
 // ---------------------------------------------------------------------------
+// A surface whose moves undo those of the step before, step after step, is
+// a step the surface cannot follow: the tenth such step in a row ends the
+// run, unless its moves have died down to below half of the first or stay
+// at the size of rounding; moves that keep their direction, or a pass that
+// does not follow the one before, start the count again.
+TEST_F(SurfaceTFS, SurfaceThatFlipsFromStepToStepEndsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<double(int)> size;  // of the moves of step n (m), its sign the direction
+        int restartAt;                     // the pass that starts the count again (0: none)
+        int failsAt;                       // the step that fails (0: none of 30)
+    };
+    const Case cases[] = {
+        {"Reversing", [](int n) { return n % 2 ? 0.01 : -0.01; }, 0, 11},
+        {"ReversingAfterARestart", [](int n) { return n % 2 ? 0.01 : -0.01; }, 6, 16},
+        {"DyingDown", [](int n) { return (n % 2 ? 0.01 : -0.01) * std::pow(0.9, n); }, 0, 0},
+        {"KeepingItsDirection", [](int n) { return 0.01 * (1.0 + 0.5 * std::sin(n)); }, 0, 0},
+        {"Rounding", [](int n) { return n % 2 ? 1e-9 : -1e-9; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildBox(7, 4, 4);
+        std::filesystem::remove("boogie");
+        int failed = 0;
+        for (int n = 1; n <= 30 && failed == 0; ++n) {
+            Iter = n == c.restartAt ? 1 : (n > c.restartAt && c.restartAt > 0 ? n - c.restartAt + 1 : n);
+            const std::vector<double> before = surface_detail::topLevels(znumber);
+            for (int a = 1; a <= xnumber; ++a)
+                for (int b = 1; b <= ynumber; ++b) zval[a][b][znumber] += c.size(n) * (1.5 + std::sin(1.3 * a + 0.7 * b));
+            if (surface_detail::surfaceFlips(before, znumber)) failed = n;
+        }
+        EXPECT_EQ(failed, c.failsAt);
+        EXPECT_EQ(FlagErrorBreak, c.failsAt > 0 ? 1 : 0);
+        if (c.failsAt > 0) {
+            EXPECT_TRUE(contains(logText(), "Error, the surface moves of time steps 2 to 11 each undid those of the "
+                                            "step before (the largest move 2.49"))
+                << logText();
+        }
+    }
+}
+
 class SurfaceTFSCall : public SurfaceTFS {
 protected:
     static constexpr int X = 6, Y = 4, Z = 5;

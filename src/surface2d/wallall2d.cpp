@@ -45,33 +45,9 @@ inline double sideWall(double A, double d) {
     return kWaterDensity * A / (R * R);
 }
 
-// The friction C |U| U is linearised about the speed of the last iterate.
-// On a grid of several blocks, a column slower than a tenth of the fastest
-// speed of the plane (the dead reach beyond a junction, a dead-end branch) is
-// linearised about half that fastest speed instead: there |U| -> 0 left the
-// columns without a centre coefficient worth the name, and the passes ran in
-// a circle of flow turning to and fro instead of converging. What this adds
-// to the centre is given back in the source with the last iterate, so a
-// converged field carries the friction C |U| U exactly. A grid of one block
-// keeps the plain linearisation, which the early passes of its start-up (with
-// columns nearly at rest among fast ones) converge on as they did.
-constexpr double kStill = 0.1, kStillLinearisation = 0.5;
-
-// The largest speed of the interior columns.
-double fastestSpeed() {
-    double fastest = 0.0;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            const double u = xvel[i][j][0], v = yvel[i][j][0];
-            fastest = std::max(fastest, u * u + v * v);
-        }
-    return std::sqrt(fastest);
-}
-
 void manningLaw() {
     if (Equation != 1 && Equation != 2)
         failf(-7, "Error in wallall2D, Equation = %d with the Manning viscosity\n", Equation);
-    const double fastest = MBNo > 0 ? fastestSpeed() : 0.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             const double u = xvel[i][j][0], v = yvel[i][j][0];
@@ -82,12 +58,7 @@ void manningLaw() {
                 C += sideWall(w > 0 ? m_ar_x[i - 1][j][0] : m_ar_x[i][j][0], m_dist_x[i][j][0]);
             if (const int w = WallJ[i][j][2]; w != 0)
                 C += sideWall(w > 0 ? m_ar_y[i][j - 1][0] : m_ar_y[i][j][0], m_dist_y[i][j][0]);
-            double linearised = speed;
-            if (speed < kStill * fastest) {
-                linearised = kStillLinearisation * fastest;
-                source[i][j][0] += C * (linearised - speed) * (Equation == 1 ? u : v);
-            }
-            wap[i][j][0] += C * linearised;
+            wap[i][j][0] += C * speed;
         }
 }
 

@@ -3,6 +3,7 @@
 // u, v, the pressure correction and k, epsilon, all in the k = 0 plane, with
 // the stop tests, log lines and surface updates; after every pass the 3-D
 // field and the bed shear are rebuilt from the plane (rebuild3d.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -76,9 +77,40 @@ void surfaceSlopeGravity(int c) {
         }
 }
 
+// The centre coefficient of a column before relaxation: its own terms and
+// those of its neighbours.
+double centre(int i, int j) {
+    return wap[i][j][0] + ae[i][j][0] + aw[i][j][0] + an[i][j][0] + as[i][j][0];
+}
+
+// A column nearly at rest (the dead reach beyond a junction, a dead-end
+// branch) has almost no centre coefficient in the momentum equations: bed
+// friction, viscosity and convection all vanish with its speed. Relaxation,
+// which scales with that coefficient, then damps nothing, and the Rhie-Chow
+// weight 1/a_P of the column turns small pressure differences into face
+// fluxes that change sign from pass to pass: the passes stall with a p'
+// residual of some 1e-2. On grids with attached blocks, where such reaches
+// form behind every junction, the centre coefficient of a column is raised to
+// a fiftieth of the plane's largest; the raise times the last iterate is
+// given back in the source, so a converged field satisfies the same
+// momentum equations.
+constexpr double kStillCentre = 0.02;
+
+void raiseStillCentres(const FieldHandle3& phi) {
+    double largest = 0.0;
+    forInterior([&](int i, int j) { largest = std::max(largest, centre(i, j)); });
+    const double least = kStillCentre * largest;
+    forInterior([&](int i, int j) {
+        const double raise = least - centre(i, j);
+        if (raise <= 0.0) return;
+        wap[i][j][0] += raise;
+        source[i][j][0] += raise * phi[i][j][0];
+    });
+}
+
 void relax(const FieldHandle3& phi, double factor) {
     forInterior([&](int i, int j) {
-        wap[i][j][0] = (wap[i][j][0] + ae[i][j][0] + aw[i][j][0] + an[i][j][0] + as[i][j][0]) / factor;
+        wap[i][j][0] = centre(i, j) / factor;
         source[i][j][0] += (1.0 - factor) * wap[i][j][0] * phi[i][j][0];
     });
 }
@@ -157,6 +189,7 @@ bool momentum() {
         if (runMode().flow.thinWaterFriction && dryColumnRule().thinWaterFriction)
             thinWaterFriction(phi, old.isNull() ? phi : old);
         if (FlagTFS == 1 && SourDens > 0.001) surfaceSlopeGravity(eq - 1);
+        if (MBNo > 0) raiseStillCentres(phi);
         relax(phi, relaxVelocity);
         if (eq == 1 && !momentumWeights()) return false;
         SolvePlan plan = planeSolve(eq, CorrectionAt::BeforeSweeps);

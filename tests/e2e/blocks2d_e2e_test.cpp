@@ -56,14 +56,15 @@ std::string levels() {
     return s + "\n";
 }
 
-// The control of a steady depth-averaged run with Manning's viscosity,
-// side walls `walls` (K 2); `grid` adds the openings and the block joint.
-std::string control(int X, int Y, const std::string& grid, const char* walls = "1 1") {
+// The control of a steady depth-averaged run with the turbulence model
+// `model` (F 24: 7 Manning's viscosity, 0 k-epsilon), side walls `walls`
+// (K 2); `grid` adds the openings and the block joint.
+std::string control(int X, int Y, const std::string& grid, const char* walls = "1 1", int model = 7) {
     char line[300];
     std::snprintf(line, sizeof line,
-                  "T two-block channel\nF 2 W\nF 44 1\nF 24 7\nF 211 1e-5\nF 7 C\nG 1 %d %d %d 1\n%sW 1 40.0 %g %g\n"
+                  "T two-block channel\nF 2 W\nF 44 1\nF 24 %d\nF 211 1e-5\nF 7 C\nG 1 %d %d %d 1\n%sW 1 40.0 %g %g\n"
                   "K 1 3000 10\nK 2 %s\nK 5 0 0 0 1 0 0\n",
-                  X, Y, kLevels, levels().c_str(), kDischarge, kDepth, walls);
+                  model, X, Y, kLevels, levels().c_str(), kDischarge, kDepth, walls);
     return line + grid;
 }
 
@@ -176,12 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CutChannels,
 // wall j = 1 (start > 0, towards -y) or its wall j = Y (start < 0, towards
 // +y) along host columns |start| .. |start| + Y - 2, and the water leaves
 // through the branch's far end. The main channel beyond the branch is a dead
-// reach ending at the block seam.
+// reach ending at the block seam; `model` is the turbulence model (F 24).
 struct Branch {
     const char* name;
     friend void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
     int mainLines, blockLines, Y, start;
     const char* walls;
+    int model = 7;
     double dx = 0.5;
 
     int X() const { return mainLines + blockLines; }
@@ -201,7 +203,7 @@ struct Branch {
         std::snprintf(line, sizeof line,
                       "G 7 0 1 2 %d 2 %d 0 0 %g 1.0 0.0 0.0\nG 7 1 -1 2 %d 2 %d 0 1 %g 1.0 0.0 0.0\nW 3 1 %d %d\n", Y,
                       kLevels, kDischarge, Y, kLevels, kDischarge, mainLines, start);
-        return control(X(), Y, line, walls);
+        return control(X(), Y, line, walls, model);
     }
 };
 
@@ -234,7 +236,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Branches,
                          ::testing::Values(Branch{"RightSlip", 21, 15, 6, 8, "1 1"},
                                            Branch{"RightWalls", 21, 15, 6, 8, "0 1"},
                                            Branch{"LeftWallsWide", 15, 11, 8, -4, "0 1"},
-                                           Branch{"RightNarrowLong", 25, 9, 5, 12, "1 1"}),
+                                           Branch{"RightNarrowLong", 25, 9, 5, 12, "1 1"},
+                                           // Narrow branches with wall laws or k-epsilon and a
+                                           // dead reach of 8 to 20 lines: the still water there
+                                           // stalled the passes at a p' residual of some 4e-2.
+                                           Branch{"RightNarrowWalls", 19, 10, 5, 8, "0 1"},
+                                           Branch{"LeftNarrowWallsLongReach", 31, 20, 5, -8, "0 1"},
+                                           Branch{"RightKEpsilon", 20, 10, 6, 8, "1 1", 0},
+                                           Branch{"RightKEpsilonWideWalls", 21, 20, 7, 8, "0 1", 0},
+                                           Branch{"LeftKEpsilonLongBranch", 31, 40, 5, -8, "0 1", 0}),
                          [](const ::testing::TestParamInfo<Branch>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -196,7 +196,9 @@ void betweenPasses() {
     const OpeningFaults openingFaults = IONo > 0 ? checkIO() : OpeningFaults{};
     // The one-equation model needs two cell layers for its vertical gradient.
     const int minLayers = turbulenceModel().transport.minLayers;
-    if (minLayers > 0 && znumber - 1 < minLayers) failf(1, "Error for F 24 in control\n");
+    if (minLayers > 0 && znumber - 1 < minLayers)
+        failf(1, "Error for F 24 in control\nF 24: model %d needs at least %d cell layers, G 1 gives %d\n",
+              TurbulenceModel, minLayers, znumber - 1);
     if (sialloc() != 0) failf(-3, "Could not allocate enough memory");
     { Log reopened; }  // ends the run with -3 when the log cannot be opened again
     setLowerFixedLevel();

@@ -266,7 +266,9 @@ void readSedimentFormula(FILE* fp) {
     std::string known;
     for (const char* l = sedimentFormulaLetters(); *l; ++l) known += std::string(known.empty() ? "" : ", ") + *l;
     SedimentFormula = readLetterValue(fp, "F 10", ("the sediment formula, one of " + known).c_str());
-    if (!std::strchr(sedimentFormulaLetters(), SedimentFormula)) failf(1, "Error for F 10 in control");
+    if (!std::strchr(sedimentFormulaLetters(), SedimentFormula))
+        failf(1, "Error for F 10 in control\nF 10: '%c' is no sediment formula: one of %s\n", SedimentFormula,
+              known.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 #include "control/grid_sizes.h"
 #include "control/readers.h"
@@ -26,6 +27,15 @@ bool boxInside(const CellBox& b, int low) {
 
 bool boxOrdered(const CellBox& b) { return b.i1 <= b.i2 && b.j1 <= b.j2 && b.k1 <= b.k2; }
 
+[[noreturn]] void refuseBox(const CellBox& b, int low, const char* dataSet, const char* fault) {
+    const auto last = [](int n) { return static_cast<long long>(n) + 1; };
+    failf(1,
+          "Input error for %s in control: the box i %d to %d, j %d to %d, k %d to %d %s (cells i %d to %lld, j %d to "
+          "%lld, k %d to %lld)\n",
+          dataSet, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, fault, low, last(xnumber), low, last(ynumber), low,
+          last(znumber));
+}
+
 // The boxes of G 8, G 10 and G 13: each first index at most its last (a
 // reversed box holds no cell) and the box inside the cells `low` to n+1 (one
 // beyond them would be cut to the grid without a word). Refused with the box;
@@ -41,18 +51,29 @@ void checkCellBox(const CellBox& b, int low, const char* dataSet, bool reversedH
              dataSet, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2);
         return;
     }
-    const auto last = [](int n) { return static_cast<long long>(n) + 1; };
-    failf(1,
-          "Input error for %s in control: the box i %d to %d, j %d to %d, k %d to %d %s (cells i %d to %lld, j %d to "
-          "%lld, k %d to %lld)\n",
-          dataSet, b.i1, b.i2, b.j1, b.j2, b.k1, b.k2, fault, low, last(xnumber), low, last(ynumber), low,
-          last(znumber));
+    refuseBox(b, low, dataSet, fault);
 }
 
 // An index of the concentration field, 0..n+2 in its direction.
 bool inField(int index, int n) { return index >= 0 && atMost(index, n, 2); }
 bool cellInField(int i, int j, int k) {
     return inField(i, xnumber) && inField(j, ynumber) && inField(k, znumber);
+}
+
+// "the cell 0 2 2 is outside the concentration field: i 0 to 23, ..."
+std::string fieldCellFault(int i, int j, int k) {
+    const auto last = [](int n) { return static_cast<long long>(n) + 2; };
+    char text[200];
+    std::snprintf(text, sizeof text, "the cell %d %d %d is outside the concentration field: i 0 to %lld, j 0 to %lld, "
+                  "k 0 to %lld", i, j, k, last(xnumber), last(ynumber), last(znumber));
+    return text;
+}
+
+// The point source carries one concentration per size class of G 1.
+void checkPointSourceClasses(const char* dataSet) {
+    if (lnumber > kMaxFractions)
+        failf(1, "Input error for %s in control\n%s: G 1 gives %d size classes, the point source takes at most %d\n",
+              dataSet, dataSet, lnumber, kMaxFractions);
 }
 
 // The six indices of a box, fields 1 to 6 of the data set `form`, all needed.
@@ -174,8 +195,10 @@ void readG3(FILE* fp) {
 void readG4(FILE* fp) {
     constexpr const char* form = "G 4 i j k c1 ... cL";
     readFields(fp, {&i_pointsource, &j_pointsource, &k_pointsource}, {1, 3 + lnumber, form, LeftOut::Kept});
-    if (!cellInField(i_pointsource, j_pointsource, k_pointsource) || lnumber > kMaxFractions)
-        failf(1, "Input error for G 4 in control");
+    if (!cellInField(i_pointsource, j_pointsource, k_pointsource))
+        failf(1, "Input error for G 4 in control\nG 4: %s\n",
+              fieldCellFault(i_pointsource, j_pointsource, k_pointsource).c_str());
+    checkPointSourceClasses("G 4");
     readPointSourceConcentrations(fp, 4, form);
 }
 
@@ -184,12 +207,16 @@ void readG5(FILE* fp) {
     readFields(fp, {&i_pointsource, &i2_pointsource, &j_pointsource, &j2_pointsource, &k_pointsource, &k2_pointsource},
                {1, 6 + lnumber, form, LeftOut::Kept});
     if (!cellInField(i_pointsource, j_pointsource, k_pointsource))
-        failf(1, "Input error for G 5 in control\nWrong first indexes");
+        failf(1, "Input error for G 5 in control\nWrong first indexes: %s\n",
+              fieldCellFault(i_pointsource, j_pointsource, k_pointsource).c_str());
     if (!cellInField(i2_pointsource, j2_pointsource, k2_pointsource))
-        failf(1, "Input error for G 5 in control\nWrong second indexes");
+        failf(1, "Input error for G 5 in control\nWrong second indexes: %s\n",
+              fieldCellFault(i2_pointsource, j2_pointsource, k2_pointsource).c_str());
     if (i_pointsource > i2_pointsource || j_pointsource > j2_pointsource || k_pointsource > k2_pointsource)
-        failf(1, "Input error for G 5 in control\nWrong match beween indexes");
-    if (lnumber > kMaxFractions) failf(1, "Input error for G 5 in control\n");
+        failf(1, "Input error for G 5 in control\nWrong match beween indexes: i %d to %d, j %d to %d, k %d to %d: each "
+                 "first index at most its last\n",
+              i_pointsource, i2_pointsource, j_pointsource, j2_pointsource, k_pointsource, k2_pointsource);
+    checkPointSourceClasses("G 5");
     readPointSourceConcentrations(fp, 7, form);
 }
 
@@ -263,7 +290,8 @@ void readG8(FILE* fp) {
 
 void readG9(FILE* fp) {
     readField(fp, SpecEnergy, {1, 1, "G 9 i", LeftOut::Kept});
-    if (SpecEnergy < 1 || SpecEnergy > xnumber) failf(1, "Error for G 9 in control");
+    if (SpecEnergy < 1 || SpecEnergy > xnumber)
+        failf(1, "Error for G 9 in control\nG 9: the cross-section i (%d) is outside 1 to %d\n", SpecEnergy, xnumber);
 }
 
 void readG10(FILE* fp) {
@@ -341,9 +369,13 @@ void readG16(FILE* fp) {
     readFields(fp, {&r.i1, &r.i2, &r.j1, &r.j2}, {1, 4 + znumber, form});
     skipSpace(fp);
     if (r.i1 < 1 || r.i1 > r.i2 || r.i2 > xnumber || r.j1 < 1 || r.j1 > r.j2 || r.j2 > ynumber)
-        failf(1, "Input error for G 16 in control");
+        failf(1, "Input error for G 16 in control\nG 16: the columns i %d to %d, j %d to %d must lie in order within i 1 "
+                 "to %d, j 1 to %d\n",
+              r.i1, r.i2, r.j1, r.j2, xnumber, ynumber);
     readPercentages(fp, r.percent, static_cast<int>(std::size(r.percent)), "G 16", {5, 4 + znumber, form});
-    if (!endsAtHundred(r.percent)) failf(1, "Input error for G 16 in control");
+    if (!endsAtHundred(r.percent))
+        failf(1, "Input error for G 16 in control\nG 16: the last level must be 100.0 (within 1e-05), not %.10g\n",
+              znumber >= 1 ? r.percent[znumber] : 0.0);
     if (DistribNo + 1 > 500) failf(1, "Input error for G 16 in control: too many G 16 data sets");
     ++DistribNo;
 }
@@ -365,7 +397,7 @@ void readG17(FILE* fp) {
                          "G 17 i1 i2 j1 j2 k1 k2 c v");
     r.startTime = 0.0;  // a G 17 box acts over the whole run
     r.endTime = 1e20;
-    if (!boxInside(r, 1)) failf(1, "Input error for G 17 in control");
+    if (!boxInside(r, 1)) refuseBox(r, 1, "G 17", "reaches beyond the cells");
     ++BorderSourceNo;
 }
 
@@ -382,7 +414,7 @@ void readG18(FILE* fp) {
              r.endTime, BorderSourceNo + 1, r.startTime);
         r.endTime = 1e20;
     }
-    if (!boxInside(r, 1)) failf(1, "Input error for G 18 in control");
+    if (!boxInside(r, 1)) refuseBox(r, 1, "G 18", "reaches beyond the cells");
     ++BorderSourceNo;
 }
 
@@ -454,7 +486,10 @@ void readG24(FILE* fp) {
         r.letter = readEntryLetter(fp);
         readFields(fp, {&r.level, &r.fraction}, {3 * n + 3, 3 * count + 1, form});
         if (r.level < 0 || r.level > znumber || r.fraction < 0 || r.fraction > lnumber)
-            failf(1, "Error in G 24 data set \n");
+            failf(1, "Error in G 24 data set \nG 24: entry %d (%c %d %d): the %s %d is outside 0 to %d\n", n + 1,
+                  r.letter, r.level, r.fraction, r.level < 0 || r.level > znumber ? "level" : "class",
+                  r.level < 0 || r.level > znumber ? r.level : r.fraction,
+                  r.level < 0 || r.level > znumber ? znumber : lnumber);
     }
 }
 
@@ -462,7 +497,8 @@ void readG40(FILE* fp) {
     constexpr const char* form = "G 40 n z1 t1 ... zn tn";
     int count = NoVerttemp;
     readField(fp, count, {1, 1, form});
-    if (count < 1 || count > 49) failf(1, "Input error for G 40 in control");
+    if (count < 1 || count > 49)
+        failf(1, "Input error for G 40 in control\nG 40: the number of levels n (%d) is outside 1 to 49\n", count);
     NoVerttemp = count;
     for (int n = 0; n < count; ++n)
         readValues(fp, {&Verttemp[n].level, &Verttemp[n].temperature}, {2 * n + 2, 2 * count + 1, form});

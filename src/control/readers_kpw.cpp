@@ -163,7 +163,9 @@ void readP3(FILE* fp) {
     if (xnode < 1 || !atMost(xnode, xnumber, 1) || ynode < 1 || !atMost(ynode, ynumber, 1) || znode < 1 ||
         !atMost(znode, znumber, 1) ||
         lnode < 0 || lnode > lnumber)
-        failf(1, "Input error for P 3 in control");
+        failf(1, "Input error for P 3 in control\nP 3: the cell %d %d %d of class %d is outside i 1 to %lld, j 1 to %lld, "
+                 "k 1 to %lld, class 0 to %d\n",
+              xnode, ynode, znode, lnode, xnumber + 1LL, ynumber + 1LL, znumber + 1LL, lnumber);
 }
 
 void readP4(FILE* fp) { graph = readLetterValue(fp, "P 4", "one character, stored for the plots"); }
@@ -295,14 +297,24 @@ double relaxationInUse(int equation) {
 
 void readDataSetW5(FILE* fp) {
     int count;
-    if (!readInt(fp, count) || count < 0) failf(1, "Input error for W 5 in control, wrong count");
+    if (!readInt(fp, count))
+        failf(1, "Input error for W 5 in control, wrong count\nW 5: no integer count n where number 1 stands: W 5 n i1 "
+                 "M1 ... in Mn\n");
+    if (count < 0)
+        failf(1, "Input error for W 5 in control, wrong count\nW 5: the count n (%d) is below 0\n", count);
     for (int n = 0; n < count; ++n) {
         int i;
-        if (!readInt(fp, i) || i < 0 || !atMost(i, xnumber, 1) || ManArray.isNull() || i >= ManArray.extent(0))
-            failf(1, "Input error for W 5 in control, wrong integer index");
+        if (!readInt(fp, i))
+            failf(1, "Input error for W 5 in control, wrong integer index\nW 5: index %d of %d is no integer\n", n + 1,
+                  count);
+        if (i < 0 || !atMost(i, xnumber, 1) || ManArray.isNull() || i >= ManArray.extent(0))
+            failf(1, "Input error for W 5 in control, wrong integer index\nW 5: index %d of %d (%d) is no cross-section i "
+                     "0 to %lld\n",
+                  n + 1, count, i, xnumber + 1LL);
         readField(fp, ManArray[i], {2 * n + 3, 2 * count + 1, "W 5 n i1 M1 ... in Mn"});
         if (ManArray[i] < 1.0 || ManArray[i] > 180.0)
-            failf(1, "Input error for W 5 in control, i=%d\nManning's factor outside allowable range\n", i);
+            failf(1, "Input error for W 5 in control, i=%d\nManning's factor outside allowable range: %g, not 1 to 180\n", i,
+                  ManArray[i]);
     }
 }
 

@@ -145,7 +145,8 @@ bool readDataSetH(int number, FILE* fp) {
             !readFields(fp, {&t.code1[p], &t.code2[p]}, {first + 1, fields, form}))
             return true;  // a rule of code 0
         if (t.code1[p] < 0 || t.code1[p] > 16 || t.code2[p] < 0 || t.code2[p] > 16)
-            failf(1, "Input error for H %d in control\n", number);
+            failf(1, "Input error for H %d in control\nH %d: point %d has the codes a %d and b %d: each 0 to 16\n", number,
+                  number, p + 1, t.code1[p], t.code2[p]);
     }
     return true;
 }
@@ -224,8 +225,14 @@ void readDataSetS(FILE* fp) {
     if (l > lnumber)  // a class G 1 does not have: stored and never used
         failf(1, "Input error for S in control: size class %d is beyond the %d classes of G 1\n", l, lnumber);
     const int read = readDouble(fp, gsize[l]) && readDouble(fp, fallvelo[l]) ? 2 : 0;
-    if (read != 2 || gsize[l] < 0.0 || gsize[l] > 1000000.0 || fallvelo[l] < 0.0 || fallvelo[l] > 1000000.0)
-        failf(1, "Input error for S in control in second or third float for i=%d\n", l);
+    if (read != 2)
+        failf(1, "Input error for S in control in second or third float for i=%d\nS l d w: the grain size d and the fall "
+                 "velocity w of class %d must be numbers\n",
+              l, l);
+    if (gsize[l] < 0.0 || gsize[l] > 1000000.0 || fallvelo[l] < 0.0 || fallvelo[l] > 1000000.0)
+        failf(1, "Input error for S in control in second or third float for i=%d\nS l d w: the grain size d (%.10g m) and "
+                 "the fall velocity w (%.10g m/s) of class %d each lie within 0 to 1e6\n",
+              l, gsize[l], fallvelo[l], l);
     // A fall velocity of 0 is a wash load; a grain size of 0 is no grain.
     if (gsize[l] < 1e-20) failf(1, "Input error for S in control: the grain size of class %d is 0\n", l);
     if (l > 1 && gsize[l] > gsize[l - 1])

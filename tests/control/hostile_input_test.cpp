@@ -27,7 +27,9 @@ struct Hostile {
 const Hostile kHostile[] = {
     {"g1_in_the_title",
      "T G 1 40 40 6 1\nG 3 0 20 40 60 80 100\nG 16 1 30 1 30 0 20 40 60 80 100\nG 1 21 5 6 1\nW 1 50 1 1\n",
-     "Input error for G 16 in control", true},
+     "Input error for G 16 in control\nG 16: the columns i 1 to 30, j 1 to 30 must lie in order within i 1 to 21, j 1 "
+     "to 5\n",
+     true},
     {"sizes_of_int_max",
      "G 1 2147483647 2147483647 6 1\nG 3 0 20 40 60 80 100\nG 6 2147483647 2 2 1 1\nG 19 2147483647 1 1 2 1 2 0 0\n",
      "Input error for G 1 in control: the arrays of these sizes cannot be formed (G 1 2147483647 2147483647 6 1)\n",

@@ -407,7 +407,9 @@ TEST_F(ReaderTest, OneEquationModelNeedsTwoCellLayers) {
         SCOPED_TRACE(c.control);
         znumber = c.layers;
         EXPECT_EQ(readExactly(c.control), c.code) << boogie();
-        EXPECT_EQ(boogieEndsWith("Error for F 24 in control\n"), c.code == 1) << boogie();
+        EXPECT_EQ(boogieEndsWith("Error for F 24 in control\nF 24: model 14 needs at least 2 cell layers, G 1 gives 1\n"),
+                  c.code == 1)
+            << boogie();
     }
 }
 

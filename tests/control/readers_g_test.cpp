@@ -48,13 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "missing\n"},
         Refused{'G', 3, "0 20 40 60 80 99.9", 1,
                 "Input error for G 3 in control - last number must be 100.0 (within 1e-05), not 99.9\n"},
-        Refused{'G', 4, "-1 2 2 0.1 0.1", 1, "Input error for G 4 in control"},
-        Refused{'G', 4, "13 2 2 0.1 0.1", 1, "Input error for G 4 in control"},  // beyond the field (n+2)
-        Refused{'G', 4, "2 2 9 0.1 0.1", 1, "Input error for G 4 in control"},
-        Refused{'G', 5, "13 13 2 2 2 2", 1, "Input error for G 5 in control\nWrong first indexes"},
-        Refused{'G', 5, "2 11 2 2 -1 2", 1, "Input error for G 5 in control\nWrong first indexes"},
-        Refused{'G', 5, "2 13 2 2 2 2", 1, "Input error for G 5 in control\nWrong second indexes"},
-        Refused{'G', 5, "3 2 2 2 2 2", 1, "Input error for G 5 in control\nWrong match beween indexes"},
+        Refused{'G', 4, "-1 2 2 0.1 0.1", 1,
+                "Input error for G 4 in control\nG 4: the cell -1 2 2 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 4, "13 2 2 0.1 0.1", 1,  // beyond the field (n+2)
+                "Input error for G 4 in control\nG 4: the cell 13 2 2 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 4, "2 2 9 0.1 0.1", 1,
+                "Input error for G 4 in control\nG 4: the cell 2 2 9 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 5, "13 13 2 2 2 2", 1,
+                "Input error for G 5 in control\nWrong first indexes: the cell 13 2 2 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 5, "2 11 2 2 -1 2", 1,
+                "Input error for G 5 in control\nWrong first indexes: the cell 2 2 -1 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 5, "2 13 2 2 2 2", 1,
+                "Input error for G 5 in control\nWrong second indexes: the cell 13 2 2 is outside the concentration field: i 0 to 12, j 0 to 10, k 0 to 8\n"},
+        Refused{'G', 5, "3 2 2 2 2 2", 1,
+                "Input error for G 5 in control\nWrong match beween indexes: i 3 to 2, j 2 to 2, k 2 to 2: each first index at "
+                "most its last\n"},
         Refused{'G', 6, "0 2 2 1.0 0.01", 1, "Input error for G 6 in control: the node 0 2 2 is outside the grid: i 1 to 11, j 1 to 9, k 1 to 7\n"},
         Refused{'G', 6, "2 2 8 1.0 0.01", 1, "Input error for G 6 in control: the node 2 2 8 is outside the grid: i 1 to 11, j 1 to 9, k 1 to 7\n"},
         Refused{'G', 6, "2 2 2 1e-6 0.01", 1, "Input error for G 6 in control: the relaxation R (1e-06) is outside 1e-05 to 10\n"},
@@ -65,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 7, "0 1 2 9 2 6 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: a2 (9) is beyond the last cell along j (8) of side 1\n"},
         Refused{'G', 7, "0 -2 2 10 2 7 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (7) is beyond the last cell along k (6) of side -2\n"},
         Refused{'G', 7, "1 3 2 10 2 9 0 0 1.0 1 0 0", 1, "Input error for G 7 in control: opening 1: b2 (9) is beyond the last cell along j (8) of side 3\n"},
-        Refused{'G', 9, "0", 1, "Error for G 9 in control"},
-        Refused{'G', 9, "11", 1, "Error for G 9 in control"},
+        Refused{'G', 9, "0", 1, "Error for G 9 in control\nG 9: the cross-section i (0) is outside 1 to 10\n"},
+        Refused{'G', 9, "11", 1, "Error for G 9 in control\nG 9: the cross-section i (11) is outside 1 to 10\n"},
         // The boxes of G 8, G 10 and G 13: ordered and inside the cells (G 8 from the boundary cells).
         Refused{'G', 10, "1 2 2 3 2 3 5.0", 1,
                 "Input error for G 10 in control: the box i 1 to 2, j 2 to 3, k 2 to 3 reaches beyond the cells (cells "
@@ -96,18 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 14, "7 2 2 2", 1, "Input error for G 14 in control"},
         Refused{'G', 14, "1 2 1 2", 1, "Input error for G 14 in control"},
         Refused{'G', 14, "1 2 2 8", 1, "Input error for G 14 in control"},
-        Refused{'G', 16, "0 3 1 3 0 20 40 60 80 100", 1, "Input error for G 16 in control"},
-        Refused{'G', 16, "1 3 1 9 0 20 40 60 80 100", 1, "Input error for G 16 in control"},
+        Refused{'G', 16, "0 3 1 3 0 20 40 60 80 100", 1,
+                "Input error for G 16 in control\nG 16: the columns i 0 to 3, j 1 to 3 must lie in order within i 1 to 10, j "
+                "1 to 8\n"},
+        Refused{'G', 16, "1 3 1 9 0 20 40 60 80 100", 1,
+                "Input error for G 16 in control\nG 16: the columns i 1 to 3, j 1 to 9 must lie in order within i 1 to 10, j "
+                "1 to 8\n"},
         Refused{'G', 16, "1 3 1 3 0 20 10 60 80 100", 1,
                 "Input error for G 16 in control - the numbers must increase: number 3 (10) is not above number 2 "
                 "(20)\n"},
         Refused{'G', 16, "1 3 1 3 0 20 20 60 80 100", 1,
                 "Input error for G 16 in control - the numbers must increase: number 3 (20) is not above number 2 "
                 "(20)\n"},
-        Refused{'G', 16, "1 3 1 3 0 20 40 60 80 90", 1, "Input error for G 16 in control"},
-        Refused{'G', 17, "0 2 1 2 1 2 0 1.0", 1, "Input error for G 17 in control"},
-        Refused{'G', 17, "1 12 1 2 1 2 0 1.0", 1, "Input error for G 17 in control"},
-        Refused{'G', 18, "1 2 1 2 1 8 0 1.0 0 10", 1, "Input error for G 18 in control"},
+        Refused{'G', 16, "1 3 1 3 0 20 40 60 80 90", 1,
+                "Input error for G 16 in control\nG 16: the last level must be 100.0 (within 1e-05), not 90\n"},
+        Refused{'G', 17, "0 2 1 2 1 2 0 1.0", 1,
+                "Input error for G 17 in control: the box i 0 to 2, j 1 to 2, k 1 to 2 reaches beyond the cells (cells i 1 "
+                "to 11, j 1 to 9, k 1 to 7)\n"},
+        Refused{'G', 17, "1 12 1 2 1 2 0 1.0", 1,
+                "Input error for G 17 in control: the box i 1 to 12, j 1 to 2, k 1 to 2 reaches beyond the cells (cells i 1 "
+                "to 11, j 1 to 9, k 1 to 7)\n"},
+        Refused{'G', 18, "1 2 1 2 1 8 0 1.0 0 10", 1,
+                "Input error for G 18 in control: the box i 1 to 2, j 1 to 2, k 1 to 8 reaches beyond the cells (cells i 1 "
+                "to 11, j 1 to 9, k 1 to 7)\n"},
         Refused{'G', 19, "2 4 1 3 1 3 0 0", 1, "Input error for G 19 in control"},
         Refused{'G', 19, "12 1 1 3 1 3 0 0", 1, "Input error for G 19 in control"},
         Refused{'G', 19, "2 3 1 11 1 3 0 0", 1, "Input error for G 19 in control"},
@@ -125,10 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'G', 23, "1 2 1 2 7", 1, "Input error for G 23 in control"},
         Refused{'G', 23, "2 1 1 2 3", 1, "Input error for G 23 in control"},
         Refused{'G', 24, "300 z 1 0", 1, "Too many points in G 24 data set\n"},
-        Refused{'G', 24, "2 z 1 0 U 7 0", 1, "Error in G 24 data set \n"},
-        Refused{'G', 24, "1 z 1 3", 1, "Error in G 24 data set \n"},
-        Refused{'G', 40, "0", 1, "Input error for G 40 in control"},
-        Refused{'G', 40, "50 1.0 10.0", 1, "Input error for G 40 in control"},
+        Refused{'G', 24, "2 z 1 0 U 7 0", 1, "Error in G 24 data set \nG 24: entry 2 (U 7 0): the level 7 is outside 0 to 6\n"},
+        Refused{'G', 24, "1 z 1 3", 1, "Error in G 24 data set \nG 24: entry 1 (z 1 3): the class 3 is outside 0 to 2\n"},
+        Refused{'G', 40, "0", 1, "Input error for G 40 in control\nG 40: the number of levels n (0) is outside 1 to 49\n"},
+        Refused{'G', 40, "50 1.0 10.0", 1,
+                "Input error for G 40 in control\nG 40: the number of levels n (50) is outside 1 to 49\n"},
         // A data set that adds a record has no earlier values to keep: one that
         // ends early is refused, as are the lists whose count says how long they are.
         Refused{'G', 7, "0 1 2 5 2 6 0 0 1.0\nW 1", 1,
@@ -251,7 +271,8 @@ TEST_F(RecordsTest, PointSourcesTakeOneConcentrationPerSizeClass) {
 TEST_F(RecordsTest, PointSourcesRefuseMoreSizeClassesThanTheirTable) {
     lnumber = 200;
     EXPECT_EQ(readText("2 2 2 0.1", dataSet('G', 4)), 1);
-    EXPECT_EQ(boogieText(), "Input error for G 4 in control");
+    EXPECT_EQ(boogieText(), "Input error for G 4 in control\nG 4: G 1 gives 200 size classes, the point source takes at most " +
+                                std::to_string(kMaxFractions) + "\n");
     lnumber = kMaxFractions;
     std::string values;
     for (int l = 1; l <= kMaxFractions; ++l) values += " 0.02";

@@ -40,11 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error for K 10 in control: the letter is missing (Y the point solver, N the line solver)\n"},
         Refused{'K', 6, "0 0 0 0 0 21", 1, "Input error for K 6 in control: value 6 (epsilon) = 21 is outside 0 to 20\n"},
         Refused{'K', 6, "0 0 0 0 0\nW 1", 1, "Input error for K 6 in control: the data set ends after 5 of its 6 numbers: K 6 u v w p k e\n"},
-        Refused{'P', 3, "0 2 2 1", 1, "Input error for P 3 in control"},
-        Refused{'P', 3, "12 2 2 1", 1, "Input error for P 3 in control"},
-        Refused{'P', 3, "2 10 2 1", 1, "Input error for P 3 in control"},
-        Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control"},
-        Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control"},
+        Refused{'P', 3, "0 2 2 1", 1, "Input error for P 3 in control\nP 3: the cell 0 2 2 of class 1 is outside i 1 to 11, j 1 to 9, k 1 to 7, class 0 to 2\n"},
+        Refused{'P', 3, "12 2 2 1", 1, "Input error for P 3 in control\nP 3: the cell 12 2 2 of class 1 is outside i 1 to 11, j 1 to 9, k 1 to 7, class 0 to 2\n"},
+        Refused{'P', 3, "2 10 2 1", 1, "Input error for P 3 in control\nP 3: the cell 2 10 2 of class 1 is outside i 1 to 11, j 1 to 9, k 1 to 7, class 0 to 2\n"},
+        Refused{'P', 3, "2 2 8 1", 1, "Input error for P 3 in control\nP 3: the cell 2 2 8 of class 1 is outside i 1 to 11, j 1 to 9, k 1 to 7, class 0 to 2\n"},
+        Refused{'P', 3, "2 2 2 3", 1, "Input error for P 3 in control\nP 3: the cell 2 2 2 of class 3 is outside i 1 to 11, j 1 to 9, k 1 to 7, class 0 to 2\n"},
         // P 2, P 3 and P 10 take all their numbers.
         Refused{'P', 2, "1 x 1 0 0", 1, "Input error for P 2 in control: x where number 2 of 5 stands: P 2 xs ys zs dx dy\n"},
         Refused{'P', 2, "1 1\nK 1 10 10", 1,
@@ -203,19 +203,23 @@ TEST_F(RecordsTest, WDataSetsStoreFlowAndTopology) {
 // W 5 and the block seams (second pass, arrays allocated)
 // ---------------------------------------------------------------------------
 
-const char* const kWrongIndex = "Input error for W 5 in control, wrong integer index";
-const char* const kWrongCount = "Input error for W 5 in control, wrong count";
+const std::string kWrongIndex = "Input error for W 5 in control, wrong integer index\nW 5: index 1 of 1 ";
+const std::string kWrongCount = "Input error for W 5 in control, wrong count\nW 5: ";
 
 INSTANTIATE_TEST_SUITE_P(
     W5, RefusedDataSet,
     ::testing::Values(
-        Refused{'W', 5, "1 -1 30.0", 1, kWrongIndex, true}, Refused{'W', 5, "1 12 30.0", 1, kWrongIndex, true},
-        Refused{'W', 5, "1 two 30.0", 1, kWrongIndex, true}, Refused{'W', 5, "-1", 1, kWrongCount, true},
-        Refused{'W', 5, "x 1 30.0", 1, kWrongCount, true},
+        Refused{'W', 5, "1 -1 30.0", 1, kWrongIndex + "(-1) is no cross-section i 0 to 11\n", true},
+        Refused{'W', 5, "1 12 30.0", 1, kWrongIndex + "(12) is no cross-section i 0 to 11\n", true},
+        Refused{'W', 5, "1 two 30.0", 1, kWrongIndex + "is no integer\n", true},
+        Refused{'W', 5, "-1", 1, kWrongCount + "the count n (-1) is below 0\n", true},
+        Refused{'W', 5, "x 1 30.0", 1, kWrongCount + "no integer count n where number 1 stands: W 5 n i1 M1 ... in Mn\n",
+                true},
         Refused{'W', 5, "2 3 30.0 4 0.5", 1,
-                "Input error for W 5 in control, i=4\nManning's factor outside allowable range\n", true},
+                "Input error for W 5 in control, i=4\nManning's factor outside allowable range: 0.5, not 1 to 180\n", true},
         Refused{'W', 5, "1 3 180.5", 1,
-                "Input error for W 5 in control, i=3\nManning's factor outside allowable range\n", true}));
+                "Input error for W 5 in control, i=3\nManning's factor outside allowable range: 180.5, not 1 to 180\n",
+                true}));
 
 class SecondPass : public RecordsTest {
 protected:

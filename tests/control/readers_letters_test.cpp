@@ -16,14 +16,17 @@ namespace {
 
 const std::string kLongName(40, 'x');
 
+const std::string kSNotNumbers = "S l d w: the grain size d and the fall velocity w of class 1 must be numbers\n";
+
 // Grid of the fixture: 10 x 8 x 6 lines, 2 size fractions; 3 components.
 INSTANTIATE_TEST_SUITE_P(
     Letters, RefusedDataSet,
     ::testing::Values(
         Refused{'H', 3, "21 1.0 1 1", 1, "Input error for H 3 in control\nData points must not exceed 20\n"},
         Refused{'H', 0, "-1", 1, "Input error for H 0 in control\nData points must not be negative\n"},
-        Refused{'H', 14, "2 1.0 3 2 0.5 17 0", 1, "Input error for H 14 in control\n"},
-        Refused{'H', 14, "1 1.0 -1 2", 1, "Input error for H 14 in control\n"},
+        Refused{'H', 14, "2 1.0 3 2 0.5 17 0", 1,
+                "Input error for H 14 in control\nH 14: point 2 has the codes a 17 and b 0: each 0 to 16\n"},
+        Refused{'H', 14, "1 1.0 -1 2", 1, "Input error for H 14 in control\nH 14: point 1 has the codes a -1 and b 2: each 0 to 16\n"},
         Refused{'I', 0, "3 0.5", 1, "Input error for I in control\nI: the size class 3 is outside 0 to 2, the classes of G 1\n"},
         Refused{'I', 0, "-1 0.5", 1, "Input error for I in control\nI: the size class -1 is outside 0 to 2, the classes of G 1\n"},
         Refused{'I', 0, "nflow 0.5", 1, "Input error for I in control: nflow where number 1 of 2 stands: I l q\n"},
@@ -71,10 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{'S', 0, "4 0.001 0.1", 1, "Input error for S in control: size class 4 is beyond the 2 classes of G 1\n"},
         Refused{'S', 0, "3 0.001 0.1", 1, "Input error for S in control: size class 3 is beyond the 2 classes of G 1\n"},
         Refused{'S', 0, "x 0.001 0.1", 1, "Input error for S in control: x where number 1 of 3 stands: S l d w\n"},
-        Refused{'S', 0, "1 -0.001 0.1", 1, "Input error for S in control in second or third float for i=1\n"},
-        Refused{'S', 0, "2 0 1000001", 1, "Input error for S in control in second or third float for i=2\n"},
-        Refused{'S', 0, "1 0.001\nW 1", 1, "Input error for S in control in second or third float for i=1\n"},
-        Refused{'S', 0, "1 abc", 1, "Input error for S in control in second or third float for i=1\n"},
+        Refused{'S', 0, "1 -0.001 0.1", 1,
+                "Input error for S in control in second or third float for i=1\nS l d w: the grain size d (-0.001 m) and the fall "
+                "velocity w (0.1 m/s) of class 1 each lie within 0 to 1e6\n"},
+        Refused{'S', 0, "2 0 1000001", 1,
+                "Input error for S in control in second or third float for i=2\nS l d w: the grain size d (0 m) and the fall "
+                "velocity w (1000001 m/s) of class 2 each lie within 0 to 1e6\n"},
+        Refused{'S', 0, "1 0.001\nW 1", 1, "Input error for S in control in second or third float for i=1\n" + kSNotNumbers},
+        Refused{'S', 0, "1 abc", 1, "Input error for S in control in second or third float for i=1\n" + kSNotNumbers},
         Refused{'S', 0, "1 0 0.1", 1, "Input error for S in control: the grain size of class 1 is 0\n"},
         Refused{'S', 0, "2 0.001 0.1", 1,
                 "Input error for S in control file: The coarsest sediment sizes have to be given first, "

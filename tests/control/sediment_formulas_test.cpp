@@ -28,7 +28,10 @@ TEST_F(SedimentFormulas, TheReaderAcceptsExactlyTheLettersOfTheRows) {
             EXPECT_EQ(SedimentFormula, c);
         } else {
             EXPECT_EQ(code, 1) << c;
-            EXPECT_TRUE(boogieEndsWith("Error for F 10 in control")) << c << "\n" << boogie();
+            EXPECT_TRUE(boogieEndsWith(std::string("Error for F 10 in control\nF 10: '") + c +
+                                       "' is no sediment formula: one of R, E, I, S, A, Y, M\n"))
+                << c << "\n"
+                << boogie();
         }
         std::filesystem::remove("boogie");
     }

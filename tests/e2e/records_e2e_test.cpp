@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error for S data set no. 2\nSize class 2 has no S data set: once one is given, every class 1 to 2 of G "
                  "1 needs its own\n"},
         EndOfRun{"w5_behind_a_short_run_string", "F 2 W\nW 5 1 3 0.5\n", 1,
-                 "Input error for W 5 in control, i=3\nManning's factor outside allowable range\n"},
+                 "Input error for W 5 in control, i=3\nManning's factor outside allowable range: 0.5, not 1 to 180\n"},
         EndOfRun{"bed_box_outside_the_bed", "B 1 0 7 1 2\n", 1,
                  "Input error for B in control\nB: the box i 0 to 7, j 1 to 2 is reversed or lies beyond the bed: i1 0 to "
                  "i2, i2 1 to 6, j1 0 to j2 and at most 4, j2 2 to 5 (B 1 0 7 1 2)\n"},
@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndOfRun{"monitoring_cell_before_g1", "K 3 0.8 0.8 0.8 0.2 6.0 0.5\n", 1,
                  "Input error for K 3 in control: the relaxation factor 6 of k (value 5) is outside 0 to 5\n",
                  {}, "P 3 6 5 5 2\n"},
-        EndOfRun{"monitoring_cell_beyond_g1", "", 1, "Input error for P 3 in control", {}, "P 3 7 5 5 2\n"}));
+        EndOfRun{"monitoring_cell_beyond_g1", "", 1,
+                 "Input error for P 3 in control\nP 3: the cell 7 5 5 of class 2 is outside i 1 to 6, j 1 to 5, k 1 to 5, "
+                 "class 0 to 2\n",
+                 {}, "P 3 7 5 5 2\n"}));
 
 }  // namespace

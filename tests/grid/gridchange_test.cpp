@@ -145,7 +145,6 @@ TEST_P(GridChangeRefusal, EndsTheRunWithItsMessage) {
 }
 
 constexpr const char* kZError = "Input error for Z in control";
-constexpr const char* kP3Error = "Input error for P 3 in control";
 
 INSTANTIATE_TEST_SUITE_P(
     DataSets, GridChangeRefusal,
@@ -161,9 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"LastNotHundred", "Z 2 3 2 3 0 25 50 75 99.9\n", 1, kZError},
                       Refusal{"TooFewValues", "Z 2 3 2 3 0 25 50 75\n", 1, kZError},
                       Refusal{"CapitalZInAComment", "Zone of the weir\n", 1, kZError},
-                      Refusal{"P3CellOutsideTheGrid", "P 3 0 3 2 1\n", 1, kP3Error},
-                      Refusal{"P3LevelAboveTheGrid", "P 3 4 3 7 1\n", 1, kP3Error},
-                      Refusal{"P3FractionAboveTheClasses", "P 3 4 3 2 2\n", 1, kP3Error}));
+                      Refusal{"P3CellOutsideTheGrid", "P 3 0 3 2 1\n", 1,
+                              "Input error for P 3 in control\nP 3: the cell 0 3 2 of class 1 "
+                              "is outside i 1 to 7, j 1 to 6, k 1 to 6, class 0 to 1\n"},
+                      Refusal{"P3LevelAboveTheGrid", "P 3 4 3 7 1\n", 1,
+                              "Input error for P 3 in control\nP 3: the cell 4 3 7 of class 1 "
+                              "is outside i 1 to 7, j 1 to 6, k 1 to 6, class 0 to 1\n"},
+                      Refusal{"P3FractionAboveTheClasses", "P 3 4 3 2 2\n", 1,
+                              "Input error for P 3 in control\nP 3: the cell 4 3 2 of class 2 "
+                              "is outside i 1 to 7, j 1 to 6, k 1 to 6, class 0 to 1\n"}));
 
 TEST_F(GridChange, ALastPercentageWithinTheToleranceIsAccepted) {
     ASSERT_EQ(change("Z 2 3 2 3 0 25 50 75 99.999995\n"), kNoExit) << boogie();

@@ -1,5 +1,6 @@
 #include "flow3d/passes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -276,28 +277,38 @@ void unconvergedLine(const LargestResidual& res) {
          static_cast<long long>(iterGlobalMax), res.value, res.equation);
 }
 
+namespace {
+
+// How far the water `carried` through a section lies beyond what the end of
+// the run allows there, in shares of the whole discharge: 0 or below within.
+double beyondBound(double carried, double whole, bool converged) {
+    const double share = carried / whole;
+    if (converged) return std::fabs(share - 1.0) - kLostShare;
+    return std::max(kNoFlowShare - share, share - kFormingTimes);
+}
+
+}  // namespace
+
 bool endFlowCarriesDischarge(FlowModel model, bool converged) {
     if (transientRun() || !runMode().flow.ownPasses || FlagErrorBreak == 1) return true;
     const double whole = wholeDischarge();
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
-    // The section furthest off: converged, off the discharge either way; at
-    // the pass limit, short of it.
+    // The section furthest beyond its bound.
     PassedSection worst{};
-    double worstOff = 0.0, worstCarried = 0.0;
+    double worstBeyond = 0.0, worstCarried = 0.0;
     bool found = false;
     for (const PassedSection& s : passedSections()) {
         const double q = sectionDischarge(s, k1, k2);
         const double carried = s.expected < 0 ? -q : q;
-        const double off = converged ? std::fabs(carried - whole) : whole - carried;
-        if (found && off <= worstOff) continue;
+        const double beyond = beyondBound(carried, whole, converged);
+        if (found && beyond <= worstBeyond) continue;
         worst = s;
-        worstOff = off;
+        worstBeyond = beyond;
         worstCarried = carried;
         found = true;
-        if (!std::isfinite(off)) break;
+        if (!std::isfinite(beyond)) break;
     }
-    const double allowed = converged ? kLostShare : 1.0 - kNoFlowShare;
-    if (!found || worstOff <= allowed * whole) return true;
+    if (!found || worstBeyond <= 0.0) return true;
     char text[160];
     if (worst.block != 0)
         std::snprintf(text, sizeof text, "Error, the flow through the joint of W 3 block %d carries %.1f of %.1f kg/s",

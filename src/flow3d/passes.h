@@ -176,18 +176,21 @@ void unconvergedLine(const LargestResidual& res);
 // W 1) through every cross-section that all of it passes (grid/sections.h).
 // A converged flow whose section carries more than kLostShare of it too
 // little or too much is no flow; so is a flow at the pass limit that passes
-// less than kNoFlowShare of it through a section (or passes it backwards):
-// a flow still forming may carry some tens of per cent too little or even
-// several times the discharge through a section (a laminar joint after 12
-// passes: 3 times), one whose path is closed or whose cyclic inflow died
-// carries next to nothing. Then "Error, the flow through cross-section
-// i = 21 carries 118.2 of 300.0 kg/s" is logged (the worst section), the
-// status text set and the failure noted, so that no restart file is
-// replaced and the run ends with 3; false then. Nothing to test in a
-// transient run, a time step of a morphology driver or after a failure
+// less than kNoFlowShare of it through a section (or passes it backwards)
+// or more than kFormingTimes of it: a flow still forming may carry some
+// tens of per cent too little or too much through a section (measured up
+// to 1.43 times through a single block after 2 passes), and a laminar
+// junction several times the discharge through its branch (5.3 times after
+// 12 passes); one whose path is closed or whose cyclic inflow died carries
+// next to nothing. Then "Error, the flow through cross-section i = 21
+// carries 118.2 of 300.0 kg/s" is logged (the section furthest beyond its
+// bound), the status text set and the failure noted, so that no restart
+// file is replaced and the run ends with 3; false then. Nothing to test in
+// a transient run, a time step of a morphology driver or after a failure
 // noted before: true.
 bool endFlowCarriesDischarge(FlowModel model, bool converged);
 constexpr double kLostShare = 0.03;
 constexpr double kNoFlowShare = 0.1;
+constexpr double kFormingTimes = 10.0;
 
 }  // namespace flowpass

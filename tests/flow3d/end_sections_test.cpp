@@ -1,7 +1,8 @@
 // The flow a steady run ends on must carry its discharge through every
 // cross-section that all of it passes: which sections those are (openings
 // on the sides take theirs away), and what the end of a converged run and
-// of one at its pass limit do with a section that carries too little.
+// of one at its pass limit do with a section that carries too little or
+// too much.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,7 +71,9 @@ TEST_F(EndSections, NoFlowEndsTheRunAsAFailure) {
         {"short when converged", 118.2, true, false},
         {"too much when converged", 330.0, true, false},
         {"forming at the pass limit", 118.2, false, true},
-        {"several times over at the pass limit", 900.0, false, true},
+        {"three times over at the pass limit", 900.0, false, true},
+        {"five times over at the pass limit", 1500.0, false, true},
+        {"twenty times over at the pass limit", 6000.0, false, false},
         {"none at the pass limit", 12.0, false, false},
         {"backwards at the pass limit", -50.0, false, false},
         {"not a number", std::nan(""), true, false},

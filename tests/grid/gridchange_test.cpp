@@ -133,7 +133,7 @@ struct Refusal {
     const char* name;
     const char* dataSets;
     int code;
-    const char* logTail;
+    std::string logTail;
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
@@ -144,22 +144,22 @@ TEST_P(GridChangeRefusal, EndsTheRunWithItsMessage) {
     EXPECT_TRUE(boogieEndsWith(GetParam().logTail)) << boogie();
 }
 
-constexpr const char* kZError = "Input error for Z in control";
+const std::string kZError = "Input error for Z in control\n";
 
 INSTANTIATE_TEST_SUITE_P(
     DataSets, GridChangeRefusal,
-    ::testing::Values(Refusal{"FirstColumnI", "Z 1 3 2 3 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"LastColumnIBeyondGrid", "Z 2 7 2 3 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"ColumnsIReversed", "Z 3 2 2 3 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"FirstColumnJ", "Z 2 3 1 3 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"LastColumnJBeyondGrid", "Z 2 3 2 6 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"ColumnsJReversed", "Z 2 3 4 3 0 25 50 75 100\n", 1, kZError},
-                      Refusal{"Negative", "Z 2 3 2 3 -1 25 50 75 100\n", 1, kZError},
-                      Refusal{"AboveHundred", "Z 2 3 2 3 0 25 50 75 100.5\n", 1, kZError},
-                      Refusal{"Decreasing", "Z 2 3 2 3 0 50 25 75 100\n", 1, kZError},
-                      Refusal{"LastNotHundred", "Z 2 3 2 3 0 25 50 75 99.9\n", 1, kZError},
-                      Refusal{"TooFewValues", "Z 2 3 2 3 0 25 50 75\n", 1, kZError},
-                      Refusal{"CapitalZInAComment", "Zone of the weir\n", 1, kZError},
+    ::testing::Values(Refusal{"FirstColumnI", "Z 1 3 2 3 0 25 50 75 100\n", 1, kZError + "Z: the columns i 1 to 3, j 2 to 3 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"LastColumnIBeyondGrid", "Z 2 7 2 3 0 25 50 75 100\n", 1, kZError + "Z: the columns i 2 to 7, j 2 to 3 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"ColumnsIReversed", "Z 3 2 2 3 0 25 50 75 100\n", 1, kZError + "Z: the columns i 3 to 2, j 2 to 3 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"FirstColumnJ", "Z 2 3 1 3 0 25 50 75 100\n", 1, kZError + "Z: the columns i 2 to 3, j 1 to 3 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"LastColumnJBeyondGrid", "Z 2 3 2 6 0 25 50 75 100\n", 1, kZError + "Z: the columns i 2 to 3, j 2 to 6 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"ColumnsJReversed", "Z 2 3 4 3 0 25 50 75 100\n", 1, kZError + "Z: the columns i 2 to 3, j 4 to 3 must lie in order within i 2 to 6, j 2 to 5\n"},
+                      Refusal{"Negative", "Z 2 3 2 3 -1 25 50 75 100\n", 1, kZError + "Z: level 1 (-1) is outside 0 to 100 or below the level under it\n"},
+                      Refusal{"AboveHundred", "Z 2 3 2 3 0 25 50 75 100.5\n", 1, kZError + "Z: level 5 (100.5) is outside 0 to 100 or below the level under it\n"},
+                      Refusal{"Decreasing", "Z 2 3 2 3 0 50 25 75 100\n", 1, kZError + "Z: level 3 (25) is outside 0 to 100 or below the level under it\n"},
+                      Refusal{"LastNotHundred", "Z 2 3 2 3 0 25 50 75 99.9\n", 1, kZError + "Z: the last level must be 100.0 (within 1e-05), not 99.9\n"},
+                      Refusal{"TooFewValues", "Z 2 3 2 3 0 25 50 75\n", 1, kZError + "Z: level 5 of the 5 of G 1 is missing or no number\n"},
+                      Refusal{"CapitalZInAComment", "Zone of the weir\n", 1, kZError + "Z: the columns i 0 to 0, j 0 to 0 must lie in order within i 2 to 6, j 2 to 5\n"},
                       Refusal{"P3CellOutsideTheGrid", "P 3 0 3 2 1\n", 1,
                               "Input error for P 3 in control\nP 3: the cell 0 3 2 of class 1 "
                               "is outside i 1 to 7, j 1 to 6, k 1 to 6, class 0 to 1\n"},

@@ -260,7 +260,17 @@ void readOptionLetters(FILE* fp) {
     logf("Warning, F 7: '%s' is no option letter, passed over\n", text.c_str());
 }
 
-void readDebugLetter(FILE* fp) { debugging = readLetterValue(fp, "F 1", "the diagnostic letter, such as D or C"); }
+void readDebugLetter(FILE* fp) {
+    // The letters some routine looks at: C (kept in the written control), D (every
+    // detail), E (fewer lines), N (no outflow scaling lines), P (the solver's timings),
+    // Q (a grid generator's). Any other is passed over.
+    constexpr const char* kDiagnosticLetters = "CDENPQ";
+    debugging = readLetterValue(fp, "F 1", "the diagnostic letter, such as D or C");
+    if (!std::strchr(kDiagnosticLetters, debugging))
+        logf("Warning, F 1: '%c' is no diagnostic letter (C, D, E, N, P or Q; case counts): passed over, the log "
+             "is the one without F 1\n",
+             debugging);
+}
 
 void readSedimentFormula(FILE* fp) {
     std::string known;

@@ -187,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "method 1 is not used",
                  "Warning, F 47: no run interpolates the bed from the points of geodata (koordina gives the bed): the "
                  "snap distance 0.1 m is not used"}},
+        Message{"F_1_unknown_letter", "flume", {kShort}, "F 1 x\n", 0, kShortEnd,
+                {"Warning, F 1: 'x' is no diagnostic letter (C, D, E, N, P or Q; case counts): passed over, the log "
+                 "is the one without F 1"}},
         Message{"F_206_negative", "flume", {kShort}, "F 206 -2\n", 0, kShortEnd,
                 {"Warning, F 206: -2 threads are none: the serial solvers run on one thread, as with F 206 0"}},
         Message{"F_174_depth_averaged", "channel2d", {}, "K 1 3 20\nF 174 1 0\n", 0,

@@ -91,10 +91,10 @@ double centre(int i, int j) {
 // fluxes that change sign from pass to pass: the passes stall with a p'
 // residual of some 1e-2. On grids with attached blocks, where such reaches
 // form behind every junction, the centre coefficient of a column is raised to
-// a fiftieth of the plane's largest; the raise times the last iterate is
+// a twentieth of the plane's largest; the raise times the last iterate is
 // given back in the source, so a converged field satisfies the same
 // momentum equations.
-constexpr double kStillCentre = 0.02;
+constexpr double kStillCentre = 0.05;
 
 void raiseStillCentres(const FieldHandle3& phi) {
     double largest = 0.0;

@@ -238,10 +238,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Branches,
                                            Branch{"LeftWallsWide", 15, 11, 8, -4, "0 1"},
                                            Branch{"RightNarrowLong", 25, 9, 5, 12, "1 1"},
                                            // Narrow branches with wall laws or k-epsilon and a
-                                           // dead reach of 8 to 20 lines: the still water there
+                                           // dead reach of 8 to 30 lines: the still water there
                                            // stalled the passes at a p' residual of some 4e-2.
                                            Branch{"RightNarrowWalls", 19, 10, 5, 8, "0 1"},
                                            Branch{"LeftNarrowWallsLongReach", 31, 20, 5, -8, "0 1"},
+                                           Branch{"RightNarrowWallsLongerReach", 47, 15, 5, 14, "0 1"},
                                            Branch{"RightKEpsilon", 20, 10, 6, 8, "1 1", 0},
                                            Branch{"RightKEpsilonWideWalls", 21, 20, 7, 8, "0 1", 0},
                                            Branch{"LeftKEpsilonLongBranch", 31, 40, 5, -8, "0 1", 0}),

@@ -157,6 +157,8 @@ inline VerticalFace verticalFace(int l, int i, int j, int k, double A, double ra
     return {0.001 * rise[k] - fallvelo[l] * A, g * A * TurbMultVert * ratio / (dz + dzN)};
 }
 
+}  // namespace
+
 // The vertical mass fluxes (kg/s, upwards) that carry the sediment through
 // the k-faces 1..znumber of column (i, j), into rise[1..znumber]. In 3-D
 // they are the flow's own. The depth-averaged model has none: the faces
@@ -175,6 +177,8 @@ void columnRise(int i, int j, double* rise) {
         rise[k] = rise[k - 1] + flow1[i - 1][j][k] - flow1[i][j][k] + flow2[i][j - 1][k] - flow2[i][j][k];
     rise[Z] = 0.0;
 }
+
+namespace {
 
 // The power-law weight of a k-face (its own guard, 1e-30).
 inline double verticalWeight(const VerticalFace& v) {

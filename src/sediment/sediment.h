@@ -8,6 +8,11 @@ void coeffe_setup();
 void coeffe_setup2();
 void suspinit();
 void suspsed();  // quasi-steady solution of every fraction on the frozen flow
+// The vertical mass fluxes (kg/s, upwards) through the k-faces 1..znumber
+// of column (i, j), into rise[1..znumber]: the flow's own in 3-D; on the
+// depth-averaged model the flux that balances each cell's horizontal ones
+// (coeffe_setup.cpp), which the water-quality components take as well.
+void columnRise(int i, int j, double* rise);
 void sumSedimentFractions();  // conc[0] = the sum of the fractions, interior cells k 2..znumber
 // The pieces of a sweep of one fraction that the quasi-steady and the
 // transient drivers share: the source of the interior cells cleared before

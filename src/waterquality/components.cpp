@@ -5,8 +5,11 @@
 // `timei`, probe lines to `timeo` and numbered result files.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "control/constants.h"
@@ -24,6 +27,7 @@
 #include "grid/geometry.h"
 #include "grid/state.h"
 #include "output/output.h"
+#include "sediment/sediment.h"
 #include "turbulence/turbulence.h"
 #include "waterquality/reactions.h"
 #include "waterquality/state.h"
@@ -33,6 +37,9 @@ namespace {
 
 constexpr double kFixedCentre = 1e30;     // centre coefficient of a fixed-value cell
 constexpr double kWindowDelay = 1e-7;     // a box acts from its start time plus this
+// A steady run's lagged reaction terms have settled when the last inner
+// iteration changes no outlet mean by more than this share of it.
+constexpr double kSettledChange = 1e-4;
 
 // The second-order scheme for the components: F 63 (sou[8]) and the
 // second-neighbour arrays it needs.
@@ -40,18 +47,89 @@ bool secondOrder() { return sou[8] == 1 && !aee.isNull(); }
 
 double cellMass(int i, int j, int k) { return geometry::cellVolume(i, j, k) * kWaterDensity; }
 
-// The centre coefficient of an interior cell: what it passes on (the
-// couplings by which the cells around it draw on it and what leaves through
-// the domain's ends; the sum of its own couplings would make the flow's
-// continuity residual in the cell a source of every component), plus
-// M/TimeStep of the current step in a time-dependent run. A steady cell
-// that passes nothing on keeps its value (a fixed-value cell), so that no
-// solver divides by 0.
-void centreAt(const PassedOn& out, int i, int j, int k) {
+// The flow that carries the components. On the depth-averaged road the 3-D
+// field rebuilt from the plane balances column by column but not cell by
+// cell and has no vertical flux: a component fed at 1 everywhere then left
+// 1 by up to 15 % in the steady state. There the components take, as the
+// sediment does, the vertical flux that balances each cell's horizontal ones
+// (columnRise); it stands in flow3 while the coefficients and what the cells
+// pass on are formed, and the flow's own is put back after, bit for bit.
+// What the column as a whole does not balance (the rebuilt levels follow the
+// plane to about 1e-3 of its discharge near the inflow) stays in the top
+// cell, whose surface passes it at the cell's own concentration: out where
+// more comes in than leaves, in where less, as the water does. A component
+// held at 1 on the inflow then holds 1 in every cell, not 0.9994 to 1.0026.
+class CarryingField {
+public:
+    CarryingField() {
+        if (Flag2Dim != 1) return;
+        const int X = xnumber, Y = ynumber, Z = znumber;
+        std::vector<double> rise(Z + 2, 0.0);
+        kept_.reserve(static_cast<std::size_t>(X - 1) * (Y - 1) * Z);
+        surface_.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j) {
+                columnRise(i, j, rise.data());
+                surface_[i * (Y + 1) + j] = rise[Z - 1] + flow1[i - 1][j][Z] - flow1[i][j][Z] + flow2[i][j - 1][Z] -
+                                            flow2[i][j][Z];
+                for (int k = 1; k <= Z; ++k) {
+                    kept_.push_back(flow3[i][j][k]);
+                    flow3[i][j][k] = rise[k];
+                }
+            }
+    }
+    // What the surface of column (i, j) passes out (kg/s; below 0: in).
+    double surface(int i, int j) const { return surface_.empty() ? 0.0 : surface_[i * (ynumber + 1) + j]; }
+    ~CarryingField() {
+        if (kept_.empty()) return;
+        std::size_t n = 0;
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 1; k <= znumber; ++k) flow3[i][j][k] = kept_[n++];
+    }
+    CarryingField(const CarryingField&) = delete;
+    CarryingField& operator=(const CarryingField&) = delete;
+
+private:
+    std::vector<double> kept_, surface_;
+};
+
+// What each interior cell passes on (kg/s): the couplings by which the
+// cells around it draw on it, what leaves through the domain's ends, and
+// what leaves through the bed or out of the surface with the water. Formed
+// once per call on the carrying field.
+class CellsPassOn {
+public:
+    void form(const CarryingField& carrying) {
+        const int X = xnumber, Y = ynumber, Z = znumber;
+        PassedOn out;
+        out.form(workspaceStencil(secondOrder()), 1.0);
+        sy_ = Z + 1;
+        sx_ = static_cast<std::size_t>(Y + 1) * sy_;
+        cells_.assign(static_cast<std::size_t>(X + 1) * sx_, 0.0);
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                for (int k = 2; k <= Z; ++k) {
+                    double a = out.at(i, j, k);
+                    if (k == 2) a += std::max(-flow3[i][j][1], 0.0);
+                    if (k == Z) a += std::max(flow3[i][j][Z], 0.0) + carrying.surface(i, j);
+                    cells_[i * sx_ + j * sy_ + k] = a;
+                }
+    }
+    double at(int i, int j, int k) const { return cells_[i * sx_ + j * sy_ + k]; }
+
+private:
+    std::vector<double> cells_;
+    std::size_t sx_ = 0, sy_ = 0;
+};
+
+// The centre coefficient of an interior cell: what it passes on (the sum of
+// its own couplings would make the flow's continuity residual in the cell a
+// source of every component), plus M/TimeStep of the current step in a
+// time-dependent run. A steady cell that passes nothing on keeps its value
+// (a fixed-value cell), so that no solver divides by 0.
+void centreAt(const CellsPassOn& out, int i, int j, int k) {
     double a = out.at(i, j, k);
-    // What leaves through the bed or out of the surface with the water.
-    if (k == 2) a += std::max(-flow3[i][j][1], 0.0);
-    if (k == znumber) a += std::max(flow3[i][j][znumber], 0.0);
     if (transientRun())
         a += cellMass(i, j, k) / TimeStep;
     else if (a == 0.0)
@@ -67,7 +145,7 @@ void forInterior(Fn&& fn) {
             for (int k = 2; k <= Z; ++k) fn(i, j, k);
 }
 
-void setCentres(const PassedOn& out) {
+void setCentres(const CellsPassOn& out) {
     forInterior([&out](int i, int j, int k) { centreAt(out, i, j, k); });
 }
 
@@ -85,6 +163,58 @@ void writeBox(const BorderSourceRecord& b) {
         for (int j = b.j1; j <= b.j2; ++j)
             for (int k = b.k1; k <= b.k2; ++k) comp[b.component][i][j][k] = b.value;
 }
+
+// The boxes of a time-dependent run through their windows. A box's solved
+// cells are fixed only while it acts and are solved as every other cell
+// after; its cells on the boundary layers, which no solver writes (the
+// inflow layer i = 1 above all), would keep its value for good and go on
+// releasing it. So each such cell keeps the value it held before a box first
+// wrote it and gets it back in the first step in which no box acts on it.
+class BoxWindows {
+public:
+    // Which boxes act in the step starting at `time`; writes them.
+    void step(double time, std::vector<char>& active) {
+        for (int n = 0; n < BorderSourceNo; ++n) active[n] = boxActive(BorderSource[n], time);
+        std::set<std::int64_t> covered;
+        for (int n = 0; n < BorderSourceNo; ++n)
+            if (active[n])
+                forBoundaryCells(BorderSource[n], [&covered](std::int64_t at, double&) { covered.insert(at); });
+        for (auto it = held_.begin(); it != held_.end();)
+            if (covered.count(it->first) == 0) {
+                cell(it->first) = it->second;
+                it = held_.erase(it);
+            } else {
+                ++it;
+            }
+        for (int n = 0; n < BorderSourceNo; ++n) {
+            if (!active[n]) continue;
+            forBoundaryCells(BorderSource[n], [this](std::int64_t at, double& value) { held_.emplace(at, value); });
+            writeBox(BorderSource[n]);
+        }
+    }
+
+private:
+    static std::int64_t key(int c, int i, int j, int k) {
+        return ((static_cast<std::int64_t>(c) * (xnumber + 3) + i) * (ynumber + 3) + j) * (znumber + 3) + k;
+    }
+    static double& cell(std::int64_t at) {
+        const std::int64_t K = znumber + 3, J = ynumber + 3, I = xnumber + 3;
+        const int k = static_cast<int>(at % K), j = static_cast<int>(at / K % J), i = static_cast<int>(at / K / J % I),
+                  c = static_cast<int>(at / K / J / I);
+        return comp[c][i][j][k];
+    }
+    // Calls fn(key, value) for the cells of box b outside the solved ones.
+    template <class Fn>
+    static void forBoundaryCells(const BorderSourceRecord& b, Fn&& fn) {
+        for (int i = b.i1; i <= b.i2; ++i)
+            for (int j = b.j1; j <= b.j2; ++j)
+                for (int k = b.k1; k <= b.k2; ++k)
+                    if (i < 2 || i > xnumber || j < 2 || j > ynumber || k < 2 || k > znumber)
+                        fn(key(b.component, i, j, k), comp[b.component][i][j][k]);
+    }
+
+    std::map<std::int64_t, double> held_;  // a boundary cell and the value it held before its boxes
+};
 
 // Calls fn(i, j, k) for the interior cells of box b.
 template <class Fn>
@@ -183,7 +313,7 @@ void truncateTimeo() {
 // Solves component c on the shared coefficients: the right-hand side from
 // the time term (or 0), the reaction terms, the fixed-value cells and the
 // interior cells of the active boxes, then two solver calls.
-void solveComponent(int c, int pass, int inner, const std::vector<char>& active, const PassedOn& out) {
+void solveComponent(int c, int pass, int inner, const std::vector<char>& active, const CellsPassOn& out) {
     char text[100];
     std::snprintf(text, sizeof text, "Loop0 %d %d %d", pass, inner, c);
     setMessage(text);
@@ -219,6 +349,70 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active,
             forBoxInterior(BorderSource[n], [&out](int i, int j, int k) { centreAt(out, i, j, k); });
 }
 
+// The mean of component c in the water that leaves the domain through its
+// ends (the i-faces 1 and xnumber, the j-faces 1 and ynumber that are no
+// block joints), weighted by the outflow; 0 where none leaves.
+double outletMean(int c) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    const bool joints = MBNo > 0;
+    double flux = 0.0, carried = 0.0;
+    const auto leave = [&](double q, int i, int j, int k) {
+        if (q <= 0.0) return;
+        flux += q;
+        carried += q * comp[c][i][j][k];
+    };
+    for (int j = 2; j <= Y; ++j)
+        for (int k = 2; k <= Z; ++k) {
+            leave(-flow1[1][j][k], 2, j, k);
+            leave(flow1[X][j][k], X, j, k);
+        }
+    for (int i = 2; i <= X; ++i) {
+        const bool lowJoint = joints && Pj1MultiBlock[i][0] != 0, highJoint = joints && Pj2MultiBlock[i][0] != 0;
+        for (int k = 2; k <= Z; ++k) {
+            if (!lowJoint) leave(-flow2[i][1][k], i, 2, k);
+            if (!highJoint) leave(flow2[i][Y][k], i, Y, k);
+        }
+    }
+    return flux > 0.0 ? carried / flux : 0.0;
+}
+
+// A steady run solves its reaction terms from the concentrations of the
+// inner iteration before (F 33's second value: one by default), so with
+// too few of them the terms cannot act: one iteration from a clear field
+// carries a decaying tracer to the outlet undecayed. The change of each
+// such component's outlet mean in the last inner iteration tells: above
+// kSettledChange of the mean one line says so, with the largest.
+class SettlingCheck {
+public:
+    void before() {
+        means_.assign(NoComponents, 0.0);
+        for (int c = 0; c < NoComponents; ++c) means_[c] = outletMean(c);
+    }
+    void report() const {
+        int worst = -1;
+        double largest = 0.0;
+        for (int c = 0; c < NoComponents; ++c) {
+            if (!termsLag(c)) continue;
+            const double now = outletMean(c), scale = std::max(std::fabs(now), std::fabs(means_[c]));
+            const double change = scale > 0.0 ? std::fabs(now - means_[c]) / scale : 0.0;
+            if (change > kSettledChange && change > largest) {
+                largest = change;
+                worst = c;
+            }
+        }
+        if (worst < 0) return;
+        Log log;
+        log.printf("Warning, F 33: the reaction terms of a steady Q act on the concentrations of the inner iteration "
+                   "before and have not settled in %d: the last changed the outlet mean of component %d from %g to "
+                   "%g (%.3g %%); give more inner iterations (F 33's second value) until it changes by less than "
+                   "%g %%\n",
+                   TransInnerIter, worst, means_[worst], outletMean(worst), 100.0 * largest, 100.0 * kSettledChange);
+    }
+
+private:
+    std::vector<double> means_;
+};
+
 }  // namespace
 
 // The components continue from what `comp` holds on entry: zero after the
@@ -233,16 +427,19 @@ void componentsOnFlow() {
             for (int k = 0; k <= Z + 1; ++k) wap[i][j][k] = 0.0;
     stime = 0.0;
     Equation = 8;
-    if (secondOrder())
-        coeffe_SOU();
-    else
-        coeffe_flow();
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) wat[i][j][Z] = 0.0;  // closed water surface
-    // What each cell passes on through the components' couplings (kg/s),
-    // from the flow of this moment.
-    PassedOn passedOn;
-    passedOn.form(workspaceStencil(secondOrder()), 1.0);
+    // The coefficients and what each cell passes on (kg/s), from the flow of
+    // this moment.
+    CellsPassOn passedOn;
+    {
+        const CarryingField carrying;
+        if (secondOrder())
+            coeffe_SOU();
+        else
+            coeffe_flow();
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j) wat[i][j][Z] = 0.0;  // closed water surface
+        passedOn.form(carrying);
+    }
     setCentres(passedOn);
 
     std::vector<char> active(BorderSourceNo, 0);
@@ -252,6 +449,8 @@ void componentsOnFlow() {
                 writeBox(BorderSource[n]);
                 active[n] = 1;
             }
+    BoxWindows windows;
+    SettlingCheck settling;
     if (transientRun() && TimePrintNo > 0) truncateTimeo();
 
     const long passes = steadyRun() ? 1 : iterGlobalMax;
@@ -261,10 +460,7 @@ void componentsOnFlow() {
                 for (int i = 1; i <= X + 1; ++i)
                     for (int j = 1; j <= Y + 1; ++j)
                         for (int k = 0; k <= Z + 1; ++k) comp_old[c][i][j][k] = comp[c][i][j][k];
-            for (int n = 0; n < BorderSourceNo; ++n) {
-                active[n] = boxActive(BorderSource[n], stime);
-                if (active[n]) writeBox(BorderSource[n]);
-            }
+            windows.step(stime, active);
             const double stepBefore = TimeStep;
             inflowValues();
             if (TimeStep != stepBefore) setCentres(passedOn);  // the time term of the step's own time step
@@ -274,8 +470,12 @@ void componentsOnFlow() {
                 probeLine();
             if (PrintRes > 0 && isMultiple(static_cast<double>(p), PrintRes)) sprintflow();
         }
-        for (int inner = 0; inner < TransInnerIter; ++inner)
+        for (int inner = 0; inner < TransInnerIter; ++inner) {
+            const bool last = !transientRun() && p == passes - 1 && inner == TransInnerIter - 1;
+            if (last) settling.before();
             for (int c = 0; c < NoComponents; ++c) solveComponent(c, static_cast<int>(p), inner, active, passedOn);
+            if (last) settling.report();
+        }
     }
 }
 

@@ -83,3 +83,11 @@ void addReactionTerms(int c) {
                 for (int k = 2; k <= Z; ++k) addAt(row, q, c, i, j, k);
     });
 }
+
+bool termsLag(int c) {
+    if (!componentExists(c)) return false;
+    bool lag = false;
+    for (const TermCells cells : {TermCells::Interior, TermCells::Top, TermCells::Bed})
+        forRecords(c, cells, [&lag](const ReactionTerm& row, const QTerm&) { lag = lag || row.amount != constant; });
+    return lag;
+}

@@ -32,3 +32,7 @@ const ReactionTerm* reactionTerm(int type);
 // in record order, from the concentrations as they stand. A record naming a
 // component outside 0..NoComponents-1 adds nothing.
 void addReactionTerms(int c);
+
+// Whether a term of component c reads the concentrations (every term but a
+// constant production): such terms lag by one inner iteration of a steady run.
+bool termsLag(int c);

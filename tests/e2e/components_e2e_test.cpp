@@ -279,4 +279,111 @@ INSTANTIATE_TEST_SUITE_P(
                                          "G 24 1 c 0 0\nS 1 0.0003 0.04\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 100.0\n", 4}),
     [](const ::testing::TestParamInfo<DepthAveragedCarry>& info) { return std::string(info.param.name); });
 
+// What letter Q lets into the water stays its upper and lower bound on each
+// road, a box acts in its window only, and a steady run with too few inner
+// iterations for its reaction terms says so. Each case converges the flow
+// of an example first (W M) and then runs X R Q M on it with the lines
+// given, a component let in at 1.0 on the inflow cells i = 1 and the 3-D
+// Tecplot file (F 48 8, with the numbered ones of every step under P 10 1).
+// Per case: the status, the component's range in the interior cells of
+// every file of the second run against the 1.0 let in, the inflow cells
+// while a window acts (in the numbered file `during`) and at the end, and
+// the warning line. Before: the depth-averaged flow carried the component on
+// a field whose cells do not balance (0.846 to 1.143 in the steady state, a
+// pulse to 1.071); the inflow cells held a G 18 release for good; a steady
+// run of one inner iteration solved its decay on the start values (the
+// outlet at 0.996, the settled value 0.370) without a line.
+struct BoundedComponent {
+    const char* name;
+    friend void PrintTo(const BoundedComponent& c, std::ostream* os) { *os << c.name; }
+    const char* example;
+    std::vector<std::pair<std::string, std::string>> edits;  // of the second run's control
+    double low, high;                                         // the component's range
+    int during;                                               // a numbered file in the window, or -1
+    double inflowAfter;                                       // the inflow cells at the end
+    const char* warning;                                      // a part of the line, or nullptr for none
+};
+
+class ComponentBounds : public ::testing::TestWithParam<BoundedComponent> {};
+
+constexpr double kRounding = 1e-9;
+const char* const kUnsettled = "Warning, F 33: the reaction terms of a steady Q act on the concentrations of the inner "
+                               "iteration before and have not settled in ";
+
+TEST_P(ComponentBounds, WithinWhatEntersAndInTheirWindows) {
+    const BoundedComponent& c = GetParam();
+    const bool depthAveraged = std::string(c.example) == "channel2d";
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / c.example;
+    const std::string letters = depthAveraged ? "F 2 W\n" : "F 2 WQM\n";
+    Case run;  // the flow first, with `result` for R (F 48 0)
+    std::vector<std::pair<std::string, std::string>> flow{{letters, "F 2 WM\n"}};
+    if (!depthAveraged) flow.push_back({"F 48 8\n", "F 48 0\n"});
+    run.file("control", exampleControl(c.example, flow)).file("koordina", readFile(example / "koordina"));
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+    std::vector<std::pair<std::string, std::string>> edits = c.edits;
+    edits.insert(edits.begin(), {letters, "F 2 XRQM\n"});
+    run.file("control", exampleControl(c.example, edits));
+    ASSERT_EQ(run.run(), kNormalEnd) << run.boogie();
+
+    const TecplotLayout grid = depthAveraged ? TecplotLayout{31, 7, 6, {}, kFirstExtra} : kWaterqualityFlume;
+    std::vector<std::string> files = tecplotFiles(run);  // of every step and M's, or M's alone
+    if (files.empty()) files.push_back("tecplot3.dat");
+    double low = 1e300, high = -1e300;
+    for (const std::string& name : files) {
+        const Tecplot3D tec(run.read(name), grid.X, grid.Y);
+        for (int i = 2; i <= grid.X; ++i)
+            for (int j = 2; j <= grid.Y; ++j)
+                for (int k = 2; k <= grid.Z; ++k) {
+                    low = std::min(low, tec.at(i, j, k, grid.content));
+                    high = std::max(high, tec.at(i, j, k, grid.content));
+                }
+    }
+    EXPECT_GE(low, c.low - kRounding);
+    EXPECT_LE(high, c.high + kRounding);
+    const auto inflowCells = [&](const std::string& name, double value) {
+        const Tecplot3D tec(run.read(name), grid.X, grid.Y);
+        for (int j = 2; j <= grid.Y; ++j)
+            for (int k = 2; k <= grid.Z; ++k)
+                EXPECT_NEAR(tec.at(1, j, k, grid.content), value, 1e-12) << name << " " << j << " " << k;
+    };
+    if (c.during >= 0) inflowCells(files.at(c.during), 1.0);
+    inflowCells(files.back(), c.inflowAfter);
+    const std::string log = run.boogie();
+    if (c.warning) {
+        EXPECT_EQ(occurrences(log, kUnsettled), 1u) << log;
+        EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log.find("Warning, F 33"), std::string::npos) << log;
+    }
+}
+
+// The depth-averaged channel's component: its lines and those of the run.
+std::pair<std::string, std::string> depthAveragedComponent(const std::string& lines) {
+    return {"K 1 3000 10\n", "F 50 1\nF 48 8\nG 24 1 q 0 0\nQ 0 0 tracer\n" + lines};
+}
+const std::pair<std::string, std::string> kNoDecay{"Q 2 0 0 -0.05\n", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ComponentBounds,
+    ::testing::Values(
+        // The steady state of a component held at 1.0 on the inflow cells.
+        BoundedComponent{"depth_averaged_steady", "channel2d",
+                         {depthAveragedComponent("K 1 3000 10\nF 33 1e-20 40\nG 17 1 1 2 7 2 6 0 1.0\n")},
+                         1.0, 1.0, -1, 1.0, nullptr},
+        // A release of 20 s in steps of 5 s, carried through the channel.
+        BoundedComponent{"depth_averaged_pulse", "channel2d",
+                         {depthAveragedComponent("K 1 16 1\nP 10 1\nF 33 5 2\nG 18 1 1 2 7 2 6 0 1.0 0 20\n")},
+                         0.0, 1.0, 2, 0.0, nullptr},
+        BoundedComponent{"flume_pulse", "waterquality",
+                         {kNoDecay, {"F 33 1e-20 40\n", "F 33 3 2\n"}, {"K 1 2000 20\n", "K 1 40 1\nP 10 1\n"},
+                          {"G 17 1 1 2 5 2 6 0 1.0\n", "G 18 1 1 2 5 2 6 0 1.0 0 20\n"}},
+                         0.0, 1.0, 3, 0.0, nullptr},
+        // The example's own steady run and its decay with fewer inner iterations.
+        BoundedComponent{"steady_decay_settled", "waterquality", {}, 0.0, 1.0, -1, 1.0, nullptr},
+        BoundedComponent{"steady_decay_one_iteration", "waterquality", {{"F 33 1e-20 40\n", "F 33 1e-20 1\n"}},
+                         0.0, 1.0, -1, 1.0, "have not settled in 1: the last changed the outlet mean of component 0 from 0 to 0.99"},
+        BoundedComponent{"steady_decay_three_iterations", "waterquality", {{"F 33 1e-20 40\n", "F 33 1e-20 3\n"}},
+                         0.0, 1.0, -1, 1.0, "have not settled in 3: "}),
+    [](const ::testing::TestParamInfo<BoundedComponent>& info) { return std::string(info.param.name); });
+
 }  // namespace

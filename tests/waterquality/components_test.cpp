@@ -56,6 +56,43 @@ TEST_F(Components, PlugFlowDecayIsTheDiscreteSolutionNearTheExactOne) {
     }
 }
 
+// A steady run takes its reaction terms from the inner iteration before:
+// with too few of them for the outlet to settle, one line says so, with the
+// change of the outlet mean in the last one. A constant production does not
+// lag; nor does a component without terms.
+TEST_F(Components, SteadyRunSaysWhenItsLaggedTermsHaveNotSettled) {
+    struct Case {
+        const char* name;
+        int inner, type;  // type 0: no term
+        const char* line;  // expected in boogie, or nullptr for no warning
+    };
+    const Case cases[] = {
+        {"decay_one_iteration", 1, 2,
+         "Warning, F 33: the reaction terms of a steady Q act on the concentrations of the inner iteration before and "
+         "have not settled in 1: the last changed the outlet mean of component 0 from 0 to 3 (100 %); give more inner "
+         "iterations (F 33's second value) until it changes by less than 0.01 %\n"},
+        {"decay_three_iterations", 3, 2, "have not settled in 3: the last changed the outlet mean of component 0 from "},
+        {"decay_settled", 60, 2, nullptr},
+        {"constant_production", 1, 1, nullptr},
+        {"no_terms", 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEngineForCase();
+        NoComponents = 1;
+        TransInnerIter = c.inner;
+        channel(21, 2, 2, 1.0, 1.0, 1.0, 0.5, 0.0);
+        box(0, 3.0, 1, 1, 2, 2, 2, 2);
+        if (c.type == 2) term(0, 2, 0, 0, -0.05);
+        if (c.type == 1) term(0, 1, 0, 0, 0.01);
+        componentsOnFlow();
+        if (c.line)
+            EXPECT_NE(log().find(c.line), std::string::npos) << log();
+        else
+            EXPECT_EQ(log().find("Warning, F 33"), std::string::npos) << log();
+    }
+}
+
 // Still water without diffusion: m inner iterations of the lagged decay give
 // C0 ((1 - (-k dt)^(m+1)) / (1 + k dt))^N after N steps.
 TEST_F(Components, TransientDecayFollowsTheLaggedStepAndTheExponential) {
@@ -223,6 +260,41 @@ TEST_F(Components, BoxesActFromTheirStartPlusADelayAndHoldTheirCells) {
             EXPECT_GT(comp[1][4][4][3], 0.0);
         }
         for (int i = 2; i <= 6; ++i) EXPECT_EQ(comp[0][i][3][3], 0.0);
+    }
+}
+
+// A release on the inflow layer i = 1, which no solver writes: when its
+// window has passed (steps of 1 s, window to 3 s) the layer gets back what
+// it held before, or stays under a box that still acts there, and the flow
+// carries the release out of the channel; a box inside the channel is solved
+// as every other cell after its window.
+TEST_F(Components, WindowedBoxesGiveTheirCellsBackToTheFlow) {
+    struct Case {
+        const char* name;
+        double before;  // the inflow layer before the release
+        bool heldUnder; // a G 17 box of 0.5 under the release, on the same cells
+        double after;   // the inflow layer at the end
+    };
+    const Case cases[] = {{"clear_water", 0.0, false, 0.0}, {"restart_value", 0.3, false, 0.3}, {"held_under", 0.0, true, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEngineForCase();
+        NoComponents = 1;
+        TimeStep = 1.0;
+        TransInnerIter = 2;
+        iterGlobalMax = 80;
+        channel(9, 3, 3, 1.0, 1.0, 0.5, 1.0, 0.0);
+        for (int j = 0; j <= 4; ++j)
+            for (int k = 0; k <= 4; ++k) comp[0][1][j][k] = c.before;
+        if (c.heldUnder) box(0, 0.5, 1, 1, 2, 3, 2, 3);
+        box(0, 1.0, 1, 1, 2, 3, 2, 3, 0.0, 3.0);
+        box(0, 2.0, 5, 5, 2, 3, 2, 3, 0.0, 3.0);  // inside the channel
+        componentsOnFlow();
+        for (int j = 2; j <= 3; ++j)
+            for (int k = 2; k <= 3; ++k) {
+                EXPECT_EQ(comp[0][1][j][k], c.after) << j << " " << k;
+                for (int i = 2; i <= 9; ++i) EXPECT_NEAR(comp[0][i][j][k], c.after, 1e-9) << i << " " << j << " " << k;
+            }
     }
 }
 

@@ -289,10 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
 // every file of the second run against the 1.0 let in, the inflow cells
 // while a window acts (in the numbered file `during`) and at the end, and
 // the warning line. Before: the depth-averaged flow carried the component on
-// a field whose cells do not balance (0.846 to 1.143 in the steady state, a
-// pulse to 1.071); the inflow cells held a G 18 release for good; a steady
+// a field whose cells do not balance (0.846 to 1.143 in the steady state,
+// the pulse here to 1.049); the inflow cells held a G 18 release for good
+// (the flume's cells at i = 2, 11 and 21 near 1.0 at 60 to 120 s); a steady
 // run of one inner iteration solved its decay on the start values (the
-// outlet at 0.996, the settled value 0.370) without a line.
+// outlet cell at 0.999, settled 0.367) without a line.
 struct BoundedComponent {
     const char* name;
     friend void PrintTo(const BoundedComponent& c, std::ostream* os) { *os << c.name; }

@@ -351,7 +351,8 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active,
 
 // The mean of component c in the water that leaves the domain through its
 // ends (the i-faces 1 and xnumber, the j-faces 1 and ynumber that are no
-// block joints), weighted by the outflow; 0 where none leaves.
+// block joints) and through the bed or the surface (openings there),
+// weighted by the outflow; 0 where none leaves.
 double outletMean(int c) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const bool joints = MBNo > 0;
@@ -371,6 +372,10 @@ double outletMean(int c) {
         for (int k = 2; k <= Z; ++k) {
             if (!lowJoint) leave(-flow2[i][1][k], i, 2, k);
             if (!highJoint) leave(flow2[i][Y][k], i, Y, k);
+        }
+        for (int j = 2; j <= Y; ++j) {
+            leave(-flow3[i][j][1], i, j, 2);
+            leave(flow3[i][j][Z], i, j, Z);
         }
     }
     return flux > 0.0 ? carried / flux : 0.0;

@@ -42,8 +42,9 @@ std::string edited(const std::string& name, const std::vector<std::pair<std::str
     return out + extra;
 }
 
-// The flume at discharge q (m3/s): both openings and W 1, writing `result`.
-std::string flumeAt(double q, const std::string& run) {
+// The flume at discharge q (m3/s): both openings and W 1, writing `result`;
+// `extra` lines behind it.
+std::string flumeAt(double q, const std::string& run, const std::string& extra = "") {
     char opening[2][80], w1[40];
     std::snprintf(opening[0], sizeof opening[0], "G 7 0 1 2 5 2 6 0 0 %g 1.0 0.0 0.0", q);
     std::snprintf(opening[1], sizeof opening[1], "G 7 1 -1 2 5 2 6 0 0 %g 1.0 0.0 0.0", q);
@@ -52,7 +53,8 @@ std::string flumeAt(double q, const std::string& run) {
                             {"F 48 ", "F 48 0"},
                             {"G 7 0 ", opening[0]},
                             {"G 7 1 ", opening[1]},
-                            {"W 1 ", w1}});
+                            {"W 1 ", w1}},
+                  extra);
 }
 
 // A `koosurf` of a grid of 31 x 7 nodes 5 m apart (the flume's are 21 x 5,
@@ -103,11 +105,12 @@ void slowSediment(Case& c, const std::string& run) {
         .file("koordina", example("sediment", "koordina"));
 }
 
-// The flume run at 1 m3/s, then continued from its `result` at `q`.
-void restartAt(Case& c, double q) {
-    c.file("control", flumeAt(1.0, "WM")).file("koordina", example("flume", "koordina"));
+// The flume run at 1 m3/s, then continued from its `result` at `q`, in 3-D
+// or depth-averaged (`extra` "F 44 1").
+void restartAt(Case& c, double q, const std::string& extra = "") {
+    c.file("control", flumeAt(1.0, "WM", extra)).file("koordina", example("flume", "koordina"));
     ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-    c.file("control", flumeAt(q, "RWM"));
+    c.file("control", flumeAt(q, "RWM", extra));
 }
 
 // The flume's start-up writes its own koosurf and xcyc; the run reads them
@@ -157,11 +160,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "Input error for W 1 in control: the discharge 0.01 m3/s at the downstream level 5 m gives the "
                   "start-up too slow a flow for the flow solver to resolve (NormResidual(6) = 4.528916e-12 is below "
                   "1e-10)"},
+        InputCase{"slow_W1_refused_where_a_transient_S_solves_the_flow",
+                  [](Case& c) {
+                      const std::string control =
+                          edited("transient", {{"F 2 ", "F 2 ISM"}, {"G 7 ", ""}, {"W 1 ", "W 1 40.0 0.01 5.0"}});
+                      c.file("control", control).file("koordina", example("transient", "koordina"));
+                  },
+                  1,
+                  "Input error for W 1 in control: the discharge 0.01 m3/s at the downstream level 5 m gives the "
+                  "start-up too slow a flow for the flow solver to resolve (NormResidual(6) = 4.528916e-12 is below "
+                  "1e-10)"},
         // A restart takes the discharges of control; the same discharges
         // leave the openings as read.
         InputCase{"restart_at_a_new_discharge", [](Case& c) { restartAt(c, 2.0); }, 0, "Solution converged",
                   "Opening 1 (G 7): the read flow carries 1 m3/s through it, G 7 gives 2 m3/s: its cells take the "
                   "discharge of G 7\nOpening 2 (G 7): the read flow carries 1 m3/s through it, G 7 gives 2 m3/s"},
+        InputCase{"restart_of_the_depth_averaged_flow_at_a_new_discharge",
+                  [](Case& c) { restartAt(c, 2.0, "F 44 1\n"); }, 0, "Solution converged",
+                  "Opening 2 (G 7): the read flow carries 1 m3/s through it, G 7 gives 2 m3/s"},
         InputCase{"restart_at_the_same_discharge", [](Case& c) { restartAt(c, 1.0); }, 0, "Solution converged", "",
                   "(G 7): the read flow carries"},
         // koosurf and xcyc of one grid are taken; a koosurf of another grid

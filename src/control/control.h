@@ -14,6 +14,10 @@ constexpr int kRunLetters = 10;
 char runLetter(int n);
 // True when `letter` is among the first ten characters of the run string.
 bool runStringHas(char letter);
+// True when a letter of the run string solves the flow: W, D, or S with a
+// transient driver (F 37), whose time steps take a flow pass each. The other
+// letters only take the flow of the start-up (or of `result`).
+bool runStringSolvesFlow();
 
 // Refuses a run string whose letters lack what they need (letter S without
 // an I before it, with more size classes than its driver takes or, with a

@@ -5,6 +5,7 @@
 // one with a line that does not convert, or a directory is refused (-1) with
 // its first bad line. An absent file is not used.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,7 @@ constexpr char kXcycHeadline[] = "grid file 'xcyc' does not match the grid";
 struct SurfaceNode {
     int i, j;
     double x, y, bed, surface;
+    std::size_t start;  // of its line in the file
 };
 
 // The records of `koosurf`, every one checked: "i j x y bed surface", one or
@@ -73,6 +75,7 @@ std::vector<SurfaceNode> koosurfNodes(InputText& t, Log& log) {
             first = line.number;
             n.i = static_cast<int>(i);
             n.j = static_cast<int>(j);
+            n.start = line.start;
             nodes.push_back(n);
         }
     }
@@ -171,6 +174,36 @@ void storeXcyc(Log& log, const std::vector<double>& values, bool haveKoosurf) {
             for (int j = 1; j <= ynumber; ++j) zval[i][j][0] = zval[i][j][1];
 }
 
+// Whether two plan positions of a node are one, to the digits a hand-made
+// file holds (six decimals); the engine writes both files exactly.
+bool samePosition(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-9 * std::fabs(a); }
+
+// `koosurf` and `xcyc` are written together, from one grid: a node of the
+// grid whose plan position in `koosurf` is not the one `xcyc` gives its bed
+// node belongs to another grid's file. Refused (-1) with the first such node
+// (in the order of `koosurf`, the record that stands) and both positions.
+void refuseOtherGrid(const InputText& t, const std::vector<SurfaceNode>& surface, const std::vector<double>& nodes) {
+    const std::size_t X = static_cast<std::size_t>(xnumber), Y = static_cast<std::size_t>(ynumber),
+                      Z = static_cast<std::size_t>(znumber);
+    std::vector<std::size_t> standing(X * Y, surface.size());  // the last record of each node
+    for (std::size_t n = 0; n < surface.size(); ++n) {
+        const SurfaceNode& s = surface[n];
+        if (static_cast<std::size_t>(s.i) <= X && static_cast<std::size_t>(s.j) <= Y)
+            standing[(static_cast<std::size_t>(s.i) - 1) * Y + static_cast<std::size_t>(s.j) - 1] = n;
+    }
+    for (std::size_t n = 0; n < surface.size(); ++n) {
+        const SurfaceNode& s = surface[n];
+        if (static_cast<std::size_t>(s.i) > X || static_cast<std::size_t>(s.j) > Y) continue;
+        const std::size_t node = (static_cast<std::size_t>(s.i) - 1) * Y + static_cast<std::size_t>(s.j) - 1;
+        if (standing[node] != n) continue;
+        const double x = nodes[node * Z], y = nodes[X * Y * Z + node * Z];
+        if (samePosition(s.x, x) && samePosition(s.y, y)) continue;
+        refuseInput(-1, t, kKoosurfHeadline, s.start,
+                    "node %d %d is at x %.10g, y %.10g, xcyc puts it at x %.10g, y %.10g: a file of another grid", s.i,
+                    s.j, s.x, s.y, x, y);
+    }
+}
+
 }  // namespace
 
 void ReadXCYC() {
@@ -182,6 +215,7 @@ void ReadXCYC() {
     log.write(haveKoosurf ? "Have used file 'koosurf'\n" : "Have not used file 'koosurf'\n");
     const std::vector<SurfaceNode> surface = haveKoosurf ? koosurfNodes(koosurf, log) : std::vector<SurfaceNode>{};
     const std::vector<double> nodes = haveXcyc ? xcycNodeValues(xcyc) : std::vector<double>{};
+    if (haveKoosurf && haveXcyc) refuseOtherGrid(koosurf, surface, nodes);
     for (const SurfaceNode& n : surface) {
         xval[n.i][n.j] = n.x;
         yval[n.i][n.j] = n.y;

@@ -240,8 +240,9 @@ void readG7(FILE* fp) {
     // data set refused as those of G 10 and G 12 are.
     constexpr int kOpenings = static_cast<int>(std::size(IO)) - 1;
     if (++IONo > kOpenings)
-        failf(1, "Input error for G 7 in control: opening %d does not fit, the table holds %d openings\n", IONo,
-              kOpenings);
+        failf(1, "Input error for G 7 in control\nData sets must not exceed %d\nopening %d does not fit, the table holds "
+                 "%d openings\n",
+              kOpenings, IONo, kOpenings);
     IORecord& r = IO[IONo];
     constexpr const char* form = "G 7 t s a1 a2 b1 b2 p u Q dx dy dz";
     int field = 0;

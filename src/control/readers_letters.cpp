@@ -103,15 +103,22 @@ std::string wordAt(FILE* fp, long offset) {
 // behind it makes the capital one of a word, and the data set, which takes a
 // number there, is refused: with `message` (the data set's own refusal),
 // the line and the word that began it.
-void refuseCapitalOfWord(FILE* fp, char letter, const char* message) {
+// The offset of the capital `letter` just read when a letter follows it (the
+// capital begins a word), else -1; the position of `fp` is kept.
+long capitalOfWordAt(FILE* fp, char letter) {
     const int next = std::fgetc(fp);
     if (next != EOF) std::ungetc(next, fp);
-    if (!std::isalpha(next)) return;
+    if (!std::isalpha(next)) return -1;
     const long offset = std::ftell(fp) - 1;
-    if (offset < 0 || std::fseek(fp, offset, SEEK_SET) != 0) return;
+    if (offset < 0 || std::fseek(fp, offset, SEEK_SET) != 0) return -1;
     const bool capital = std::fgetc(fp) == letter;  // the capital that began the data set
     std::fseek(fp, offset + 1, SEEK_SET);
-    if (!capital) return;
+    return capital ? offset : -1;
+}
+
+void refuseCapitalOfWord(FILE* fp, char letter, const char* message) {
+    const long offset = capitalOfWordAt(fp, letter);
+    if (offset < 0) return;
     std::string text;
     const long line = lineOfFile(fp, offset, &text);
     failf(1,
@@ -164,8 +171,21 @@ void readDataSetI(FILE* fp) {
     skipSpace(fp);
 }
 
+// L takes a count where a word of free text goes on behind the capital
+// ("Left bank"): the count does not convert and no level is read, so the
+// word is passed over, named in `boogie` with its line.
+bool passedOverAsWord(FILE* fp) {
+    const long offset = capitalOfWordAt(fp, 'L');
+    if (offset < 0) return false;
+    std::string text;
+    const long line = lineOfFile(fp, offset, &text);
+    logf("Warning, L: the word '%s' on line %ld (%s) is free text, not the data set L: passed over\n",
+         wordAt(fp, offset).c_str(), line, text.c_str());
+    return true;
+}
+
 void readDataSetL(FILE* fp) {
-    refuseCapitalOfWord(fp, 'L', "Input error for L in control\n");
+    if (passedOverAsWord(fp)) return;
     constexpr const char* form = "L n z1 ... zn";
     int count = contourNo;
     if (!readField(fp, count, {1, 1, form})) return;  // a rule of code 0

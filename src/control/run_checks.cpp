@@ -300,6 +300,11 @@ void noteIdleRunString() {
     logf("No run letter in F 2 ('%.*s'): only the start-up ran\n", end - first, run + first);
 }
 
+bool runStringSolvesFlow() {
+    return runStringHas('W') || runStringHas('D') ||
+           (runStringHas('S') && runMode().driver != MorphologyDriver::QuasiSteady);
+}
+
 bool runStringHas(char letter) {
     for (int n = 0; n < kRunLetters; ++n)
         if (runLetter(n) == letter) return true;

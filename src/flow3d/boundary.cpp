@@ -633,3 +633,50 @@ void fitFieldDischarges(int k1, int k2) {
     if (low != 0.0) scaleJCells(1, k1, k2, rescaleFactor(low, jFaceDischarge(1, 1, k1, k2)));
     if (high != 0.0) scaleJCells(Y + 1, k1, k2, rescaleFactor(high, jFaceDischarge(Y, Y + 1, k1, k2)));
 }
+
+void fitOpeningsToTheirDischarges(int k1, int k2) {
+    const bool plane = k1 == 0 && k2 == 0;
+    Log log;
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& io = IO[r];
+        if (io.update != 0 || processed(io) || (io.type != 0 && io.type != 1)) continue;
+        const bool vertical = std::abs(io.side) == 3;
+        if (plane && vertical) continue;
+        // The cells of the opening: over its own range of levels, or the plane.
+        auto visit = [&](auto cell) {
+            if (!plane) return forEachOpeningCell(io, cell);
+            for (int a = io.a1; a <= io.a2; ++a) cell(openingCell(io.side, a, 0));
+        };
+        double now = 0.0;  // kg/s along the face normal
+        visit([&](const OpeningCell& c) {
+            now += kWaterDensity * c.area *
+                   normalSpeed(c, vertical, xvel[c.bi][c.bj][c.bk], yvel[c.bi][c.bj][c.bk], zvel[c.bi][c.bj][c.bk]);
+        });
+        const double along = openingFluxAlongNormal(io);
+        const double wanted = (along < 0.0 ? -1.0 : 1.0) * kWaterDensity * std::fabs(openingDischarge(r));
+        // The digits of `result` are no change of the discharge.
+        if (std::fabs(now - wanted) <= 1e-4 * std::fabs(wanted)) continue;
+        const double factor = rescaleFactor(wanted, now);
+        if (now == 0.0 || !(factor > 0.0)) {
+            // The field carries nothing through the opening, or carries it
+            // the other way: the discharge along the opening's normal.
+            double area = 0.0;
+            visit([&](const OpeningCell& c) { area += c.area; });
+            const double speed = wanted / (kWaterDensity * area + 1e-20);
+            visit([&](const OpeningCell& c) {
+                xvel[c.bi][c.bj][c.bk] = speed * c.n[0];
+                yvel[c.bi][c.bj][c.bk] = speed * c.n[1];
+                if (vertical) zvel[c.bi][c.bj][c.bk] = speed * c.n[2];
+            });
+        } else {
+            visit([&](const OpeningCell& c) {
+                xvel[c.bi][c.bj][c.bk] *= factor;
+                yvel[c.bi][c.bj][c.bk] *= factor;
+                if (vertical) zvel[c.bi][c.bj][c.bk] *= factor;
+            });
+        }
+        log.printf("Opening %d (G 7): the read flow carries %.4g m3/s through it, G 7 gives %.4g m3/s: its cells "
+                   "take the discharge of G 7\n",
+                   r, std::fabs(now) / kWaterDensity, std::fabs(wanted) / kWaterDensity);
+    }
+}

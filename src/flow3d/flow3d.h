@@ -120,6 +120,13 @@ double rescaleFactor(double wanted, double now);
 // W 1 at the end faces without openings. A face with nothing to fit to keeps
 // its cells. The caller renews the boundary values afterwards.
 void fitFieldDischarges(int k1, int k2);
+// A flow field read from `result` is continued with the discharges of the
+// present `control`: the cells of every opening that holds its start values
+// (G 7 update 0, no series of `timei`) are scaled to the opening's discharge
+// where the read field carries another (beyond the digits of `result`), one
+// line in `boogie` naming each such opening. Over the levels k1..k2 as
+// fitFieldDischarges, after it. The caller renews the boundary values.
+void fitOpeningsToTheirDischarges(int k1, int k2);
 // The discharges (m3/s) that the I and J records of `timei` give the end
 // faces at the present time (stime): `qin` through the upstream face where
 // they give an inflow (`in`), `qout` through the downstream face where they

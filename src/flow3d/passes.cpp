@@ -316,7 +316,13 @@ bool endFlowCarriesDischarge(FlowModel model, bool converged) {
     else
         std::snprintf(text, sizeof text, "Error, the flow through cross-section i = %d carries %.1f of %.1f kg/s",
                       worst.face, worstCarried, whole);
-    logf("%s\n", text);
+    // At the pass limit the flow was still forming: more passes are the remedy.
+    if (converged)
+        logf("%s\n", text);
+    else
+        logf("%s: the flow was still forming at the pass limit, %lld passes (K 1's first value); give it more "
+             "passes\n",
+             text, static_cast<long long>(iterGlobalMax));
     setMessage(text);
     noteNumericalFailure();
     gFlagFlow = 0;

@@ -278,8 +278,9 @@ void WaterSolve() {
     // before the start-up forms the residual norms from the inflow; without
     // it the first pass starts from a mass imbalance that the pressure
     // correction cannot remove. The top layer follows the present surface.
-    const bool refit = FlagInitialized == 1 && FlagFieldRefit == 1;
+    const bool refit = FlagInitialized == 1 && FlagFieldRefit != 0;
     if (refit) fitFieldDischarges(2, znumber);
+    if (refit && FlagFieldRefit == 2) fitOpeningsToTheirDischarges(2, znumber);
     flowSteps.startup();
     if (refit) StartPressureWeightless = FlagTFS == 3 && !pressureCarriesWeight();
     if (FlagInitialized == 0) {

@@ -33,6 +33,16 @@ void refuseJoinsOutsideGrid(Log& log) {
         const HostRun run = hostRun(MBStart[b]);
         if (a < 2 || a > xnumber || run.m1 < 2 || run.m2 > xnumber) {
             log.printf("Error, MB-8 indekser: %d %d %d %d %d %d", b, a, MBStart[b], run.m1, run.m2, xnumber);
+            if (a < 2 || a > xnumber)
+                log.printf("\nW 3 block %d joins behind grid line %d (its first number): its joint cells i = %d lie "
+                           "outside the grid, whose %d lines along i (G 1) take a joint behind line 1 to %d\n",
+                           b, MBSkjot[b], a, xnumber, xnumber - 1);
+            else
+                log.printf("\nW 3 block %d (start %d) joins the cells i = %d to %d beside the wall j = %d: the %d cells "
+                           "across (G 1) from the start on must lie within i = 2 to %d, so the start is 2 to %d "
+                           "(beside the wall j = 1) or -2 to -%d (beside the wall j = %d)\n",
+                           b, MBStart[b], run.m1, run.m2, MBStart[b] >= 0 ? 1 : ynumber, ynumber - 1, xnumber,
+                           xnumber - ynumber + 2, xnumber - ynumber + 2, ynumber);
             failCheck(log);
         }
     }

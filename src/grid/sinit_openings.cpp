@@ -11,6 +11,7 @@
 
 #include "control/cfile.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "control/exact_text.h"
 #include "control/input_text.h"
 #include "control/record_scan.h"
@@ -95,7 +96,9 @@ int unresolvedEquation() {
 
 // The normalisers of the inflow plane that no residual can be divided by.
 // A new flow field: the discharge and downstream level of W 1 give the
-// start-up too slow a flow (a level of 5000 m), refused with exit status 1.
+// start-up too slow a flow (a level of 5000 m), refused with exit status 1
+// where a letter of the run string solves the flow; letters that only take
+// the start-up flow (I, Q, M) run on it as it is.
 // A flow computed before (a cyclic run whose copy of the outflow plane
 // carried less and less): the flow died; the failure is noted, the
 // normalisers of the start stay, and the run ends with 3.
@@ -105,7 +108,7 @@ void unresolvableInflow(Log& log, const double (&before)[8], double inflow) {
     if (newFlowField()) {
         // No inflow at all (a field the letters bring later, R or V) is not
         // a flow too slow to resolve.
-        if (!(inflow > 0.0)) return;
+        if (!(inflow > 0.0) || !runStringSolvesFlow()) return;
         log.printf("Input error for W 1 in control: the discharge %g m3/s at the downstream level %g m gives the "
                    "start-up too slow a flow for the flow solver to resolve (NormResidual(%d) = %e is below %g)\n",
                    discharge, level, e, NormResidual[e], kNormResidualFloor);

@@ -314,8 +314,9 @@ void readres() {
     setMessage(" Have finished reading 'result'");
     FlagInitialized = 1;
     // The field may have been computed on another grid (a surface the update
-    // moved): the next flow call fits its boundary cells to the present one.
-    FlagFieldRefit = 1;
+    // moved) and with other discharges: the next flow call fits its boundary
+    // cells to the present grid and its openings to their discharges.
+    FlagFieldRefit = 2;
     gFlagRead = 0;
     log.printf("Have read %lld cells from result file\n", static_cast<long long>(count));
 }

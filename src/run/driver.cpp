@@ -45,7 +45,7 @@ void readGridFiles() {
     }
     metric();
     smetric();
-    FlagFieldRefit = 1;
+    FlagFieldRefit = std::max(FlagFieldRefit, 1);  // a field read by R stays one
 }
 
 // The task of run letter S: the driver of the run mode (F 37), in the order
@@ -305,7 +305,7 @@ bool runStringLoop() {
                 // The bed moved the grid under the flow field: the next flow
                 // call fits the field's boundary to it, as after letter X.
                 runTasks.bedchange();
-                FlagFieldRefit = 1;
+                FlagFieldRefit = std::max(FlagFieldRefit, 1);  // a field read by R stays one
                 break;
             case 'D':
                 gFlagFlow = 1;
@@ -357,7 +357,7 @@ bool runStringLoop() {
                 // after letter X.
                 if (FlagRoof != 0) {
                     runTasks.initial();
-                    FlagFieldRefit = 1;
+                    FlagFieldRefit = std::max(FlagFieldRefit, 1);  // a field read by R stays one
                 }
                 break;
             case 'W':

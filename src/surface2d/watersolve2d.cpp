@@ -306,9 +306,10 @@ void WaterSolve2D() {
     // again by X or moved by B) is fitted to the present one as the 3-D
     // solver fits its field, before the start-up forms the residual norms
     // from the inflow rows, which take the fitted plane's velocities.
-    const bool refit = FlagInitialized == 1 && FlagFieldRefit == 1;
+    const bool refit = FlagInitialized == 1 && FlagFieldRefit != 0;
     if (refit) {
         fitFieldDischarges(0, 0);
+        if (FlagFieldRefit == 2) fitOpeningsToTheirDischarges(0, 0);
         boundaryRowsFromPlane();
     }
     flowSteps.startup();

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, Capacity,
     ::testing::Values(
         Table{"IO", 'G', 7, " 0 1 2 8 2 6 0 0 1.0 1 0 0\n", 19, &IONo, 1,
-              "Input error for G 7 in control: opening 20 does not fit, the table holds 19 openings\n"},
+              "Input error for G 7 in control\nData sets must not exceed 19\nopening 20 does not fit, the table holds 19 "
+              "openings\n"},
         Table{"MInit", 'G', 8, " 2 3 2 3 2 3 0.1 0 0\n", 19, &MInitNo, -2, "Increase array for G 8 and recompile\n"},
         Table{"VolSourceG10", 'G', 10, " 2 3 2 3 2 3 1.0\n", 19, &VolSourceNo, 1,
               "Input error for G 10 in control\nData sets must not exceed 19\nG 10: box 20 does not fit, G 10 takes 19 "

@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "", {}, true},
         // The table of openings: 19, and a 20th that does not fit; the faults of the openings.
         SetCase{"G7_twenty_openings", flumeOpenings(1), 1,
-                "Input error for G 7 in control: opening 20 does not fit, the table holds 19 openings", "", {}, true},
+                "opening 20 does not fit, the table holds 19 openings",
+                "Input error for G 7 in control\nData sets must not exceed 19\n", {}, true},
         SetCase{"G7_nineteen_openings", flumeOpenings(0), kNormalEnd, "", "IONo = 19\n", {}, true},
         SetCase{"G7_faulty_opening", "G 7 0 1 1 5 2 6 0 3 1.0 1.0 0.0 0.0\n", -1,
                 "Input error for G 7 in control: opening 3: a1 or b1 is below 2 (2 faults in the openings, listed "

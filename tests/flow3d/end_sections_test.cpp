@@ -78,6 +78,7 @@ TEST_F(EndSections, NoFlowEndsTheRunAsAFailure) {
         {"backwards at the pass limit", -50.0, false, false},
         {"not a number", std::nan(""), true, false},
     };
+    iterGlobalMax = 12;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlagErrorBreak = 0;
@@ -92,7 +93,12 @@ TEST_F(EndSections, NoFlowEndsTheRunAsAFailure) {
         std::snprintf(line, sizeof line, "Error, the flow through cross-section i = 5 carries %.1f of 300.0 kg/s",
                       c.section5);
         EXPECT_EQ(std::string(FailureMessage), line);
-        EXPECT_NE(readFile("boogie").find(std::string(line) + "\n"), std::string::npos);
+        // At the pass limit the line goes on: the flow was still forming, and K 1 names the passes it had.
+        const std::string logged =
+            std::string(line) + (c.converged ? "\n"
+                                             : ": the flow was still forming at the pass limit, 12 passes (K 1's "
+                                               "first value); give it more passes\n");
+        EXPECT_NE(readFile("boogie").find(logged), std::string::npos) << readFile("boogie");
     }
 }
 

@@ -281,26 +281,31 @@ TEST_F(GridFiles, AGridFileThatCannotBeWrittenEndsTheRun) {
 }
 
 // Run letter X reads the grid files into the current grid; what it takes
-// shows in the plan position of a node: koosurf's is shifted by 10 m, xcyc's
-// by 20 m.
+// shows in the plan position of a node: xcyc's is shifted by 20 m, koosurf's
+// by 10 m where it is read alone. Files of one grid agree on every plan
+// position; a koosurf beside an xcyc of another grid is refused.
 struct LetterXCase {
     const char* name;
     friend void PrintTo(const LetterXCase& c, std::ostream* os) { *os << c.name; }
     bool koosurf, xcyc;
-    double shift;
+    double koosurfShift;  // m, of the grid koosurf was written from
+    double shift;         // m, of the grid the run reads
     const char* log;
+    int code = kNoExit;
 };
 
 class RunLetterX : public GridFiles, public ::testing::WithParamInterface<LetterXCase> {};
 
 TEST_P(RunLetterX, ReadsTheGridFiles) {
     const LetterXCase& c = GetParam();
-    fillGrid();
-    for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j) xval[i][j] += 10.0;
+    auto shifted = [](double by) {
+        fillGrid();
+        for (int i = 1; i <= xnumber; ++i)
+            for (int j = 1; j <= ynumber; ++j) xval[i][j] += by;
+    };
+    shifted(c.koosurfShift);
     const std::string koosurf = writtenKoosurf();
-    for (int i = 1; i <= xnumber; ++i)
-        for (int j = 1; j <= ynumber; ++j) xval[i][j] += 10.0;
+    shifted(20.0);
     const std::string xcyc = writtenXcyc();
     for (const char* name : {"boogie", "xcyc"}) std::filesystem::remove(name);
     if (c.koosurf) writeFile("koosurf", koosurf);
@@ -310,16 +315,22 @@ TEST_P(RunLetterX, ReadsTheGridFiles) {
     run[0] = 'X';
     IterF2 = 1;
     runTasks = defaultRunTasks();
-    runStringLoop();
+    EXPECT_EQ(exitCodeOf([] { runStringLoop(); }), c.code);
     EXPECT_NEAR(xval[3][2], 2.0 * 3 + 0.5 * 2 + c.shift, 1e-4);
     EXPECT_EQ(readFile("boogie"), c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RunLetterX,
-    ::testing::Values(LetterXCase{"Both", true, true, 20.0, "Have used file 'koosurf'\nReading data from xcyc\n"},
-                      LetterXCase{"KoosurfAlone", true, false, 10.0, "Have used file 'koosurf'\ncannot open file 'xcyc' \n"},
-                      LetterXCase{"Neither", false, false, 0.0, "Have not used file 'koosurf'\ncannot open file 'xcyc' \n"}),
+    ::testing::Values(
+        LetterXCase{"Both", true, true, 20.0, 20.0, "Have used file 'koosurf'\nReading data from xcyc\n"},
+        LetterXCase{"KoosurfAlone", true, false, 10.0, 10.0, "Have used file 'koosurf'\ncannot open file 'xcyc' \n"},
+        LetterXCase{"Neither", false, false, 10.0, 0.0, "Have not used file 'koosurf'\ncannot open file 'xcyc' \n"},
+        // Nothing of either is taken.
+        LetterXCase{"OfTwoGrids", true, true, 10.0, 0.0,
+                    "Have used file 'koosurf'\nError, grid file 'koosurf' does not match the grid\nLine 1 (node 1 1 is "
+                    "at x 12.5, y 1, xcyc puts it at x 22.5, y 1: a file of another grid): 1 1 12.5 1 0.1 2\n",
+                    -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // koordina.new of an open channel (five numbers per line) and of a conduit

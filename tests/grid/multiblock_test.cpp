@@ -130,14 +130,35 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"OverlappingHostsLeftSide", 11, 4, {{7, -2}, {9, -3}}, "Error, MB-7 indekser: 8 4 10 2 4"},
         // With two j lines the host cell is j = 2 on either side.
         CheckCase{"LeftSideOfASingleCellRow", 6, 2, {{4, -3}}, "Error, MB-6 indekser: 5 3 0 2 2"},
-        // Joins outside the interior 2..xnumber are refused before any table is written.
-        CheckCase{"HostAtColumnZero", 10, 4, {{7, 0}}, "Error, MB-8 indekser: 1 8 0 0 2 10"},
-        CheckCase{"HostAtColumnOne", 10, 4, {{7, 1}}, "Error, MB-8 indekser: 1 8 1 1 3 10"},
-        CheckCase{"HostsBeyondTheLastColumn", 10, 4, {{7, 9}}, "Error, MB-8 indekser: 1 8 9 9 11 10"},
-        CheckCase{"LeftHostAtColumnOne", 10, 4, {{7, -1}}, "Error, MB-8 indekser: 1 8 -1 1 3 10"},
-        CheckCase{"LeftHostsBeyondTheLastColumn", 10, 4, {{7, -9}}, "Error, MB-8 indekser: 1 8 -9 9 11 10"},
-        CheckCase{"JointRowBeyondTheLastColumn", 10, 4, {{10, 2}}, "Error, MB-8 indekser: 1 11 2 2 4 10"},
-        CheckCase{"SecondBlockOutside", 10, 4, {{7, 2}, {5, 9}}, "Error, MB-8 indekser: 2 6 9 9 11 10"}),
+        // Joins outside the interior 2..xnumber are refused before any table is written, with a line that
+        // names the block, the cells at fault and the range they must keep to.
+        CheckCase{"HostAtColumnZero", 10, 4, {{7, 0}}, "Error, MB-8 indekser: 1 8 0 0 2 10"
+                  "\nW 3 block 1 (start 0) joins the cells i = 0 to 2 beside the wall j = 1: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"},
+        CheckCase{"HostAtColumnOne", 10, 4, {{7, 1}}, "Error, MB-8 indekser: 1 8 1 1 3 10"
+                  "\nW 3 block 1 (start 1) joins the cells i = 1 to 3 beside the wall j = 1: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"},
+        CheckCase{"HostsBeyondTheLastColumn", 10, 4, {{7, 9}}, "Error, MB-8 indekser: 1 8 9 9 11 10"
+                  "\nW 3 block 1 (start 9) joins the cells i = 9 to 11 beside the wall j = 1: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"},
+        CheckCase{"LeftHostAtColumnOne", 10, 4, {{7, -1}}, "Error, MB-8 indekser: 1 8 -1 1 3 10"
+                  "\nW 3 block 1 (start -1) joins the cells i = 1 to 3 beside the wall j = 4: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"},
+        CheckCase{"LeftHostsBeyondTheLastColumn", 10, 4, {{7, -9}}, "Error, MB-8 indekser: 1 8 -9 9 11 10"
+                  "\nW 3 block 1 (start -9) joins the cells i = 9 to 11 beside the wall j = 4: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"},
+        CheckCase{"JointRowBeyondTheLastColumn", 10, 4, {{10, 2}}, "Error, MB-8 indekser: 1 11 2 2 4 10"
+                  "\nW 3 block 1 joins behind grid line 10 (its first number): its joint cells i = 11 lie outside "
+                  "the grid, whose 10 lines along i (G 1) take a joint behind line 1 to 9\n"},
+        CheckCase{"SecondBlockOutside", 10, 4, {{7, 2}, {5, 9}}, "Error, MB-8 indekser: 2 6 9 9 11 10"
+                  "\nW 3 block 2 (start 9) joins the cells i = 9 to 11 beside the wall j = 1: the 3 cells across (G 1) "
+                  "from the start on must lie within i = 2 to 10, so the start is 2 to 8 (beside the wall j = 1) or -2 "
+                  "to -8 (beside the wall j = 4)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tables that no W 3 data set produces, checked directly.

@@ -247,10 +247,14 @@ bool upstreamLevelLost(bool hadLevel, double before) {
 }
 
 // A step whose bed change the corners of some bed cells could not take (the
-// lines "Error in bed change" of the update): the bed would keep or lose
-// sediment that the account moved.
+// lines "Error in bed change" of the update) under a surface that moves after
+// every step (F 36 1, 2, 3): there a column without room for the deposit, or
+// a bed eroded past its floor, is a surface that fell onto the bed or a flow
+// that no longer carries its water, and the bed would not hold the sediment
+// the account moved. Under a surface that stays, a deposit that reaches it is
+// the surface limit of the bed update, which MoveDef keeps.
 bool bedChangeFailed() {
-    if (bedChangeRests == 0) return false;
+    if (bedChangeRests == 0 || FlagTFS < 1 || FlagTFS > 3 || FlagRoof != 1) return false;
     char line[400];
     std::snprintf(line, sizeof line,
                   "Error, time step %lld: the bed change of %d bed cells went beyond what their corners can take (the "

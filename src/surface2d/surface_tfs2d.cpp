@@ -89,8 +89,8 @@ double edgeLevel(int a, int j) { return 0.5 * (zval[a][j][znumber] + zval[a][j -
 
 // The end cells of a single-block plane read their level off the node levels
 // as the steady surface reads the node levels off the cells: there the end
-// node line stands at the level of the end cell (rho g times it its
-// pressure), the next node line at the mean of the two cells beside it. The
+// node line stands at the level of the end cell (rho g times that level
+// its pressure), the next node line at the mean of the two cells beside it. The
 // mean of the corners lay half a cell's slope off that: where the outlet
 // line holds its level, the transient surface of channel2d ended on a bump
 // at the last interior line, 16 cm at an outlet Froude number of 0.84 (1 cm

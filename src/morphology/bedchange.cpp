@@ -97,6 +97,7 @@ void cornerWeights(int i, int j, CellSpread& s) {
 
 // The change the corners could not take: one report per cell.
 void reportRest(int i, int j, const CellSpread& s) {
+    ++bedChangeRests;
     Log log;
     log.printf("Error in bed change, i,j,rest = %d %d %lf\n", i, j, s.rest);
     for (int n = 0; n < 4; ++n) log.printf("move, factor, minmove = %lf %lf %lf\n", s.move[n], s.w[n], s.limit[n]);
@@ -266,6 +267,7 @@ void bedchange() {
     const RunModeRow::BedChange& mode = runMode().bedChange;
     if (again && mode.logBlock) stime += bedStepTime;
     defaultMinDepth();
+    bedChangeRests = 0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) spreadCell(i, j);
     // The sweeps measure the critical slope over the grid lines, whatever

@@ -42,6 +42,7 @@
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 #include "surface2d/surface2d.h"
+#include "surface2d/surface_shared.h"
 #include "run/state.h"
 
 namespace tsc {
@@ -201,6 +202,69 @@ void rescaleBoundaryVelocities(int k1, int k2) {
     if (std::fabs(Uo) > 1e-100) scaleICells(X + 1, k1, k2, Qo / Uo);
 }
 
+// The step number of the step being taken, as the logs count it.
+long long stepNumber() { return static_cast<long long>(global_iter) + 1; }
+
+// A failed step: its line, the status text, the failure noted; the driver
+// then ends with the files of a failed run.
+void failStep(const char* message, const char* line) {
+    logf("%s", line);
+    setMessage(message);
+    noteNumericalFailure();
+}
+
+// A step whose surface left the level the series holds at the upstream node
+// line: where that line stands at the level (the surface took it in the
+// step), the node line beside it may stand off it by what the level moved in
+// the step (from `before`, where the series gave one) and a quarter of the
+// depth there; a flow that no longer carries its water stood a metre below a
+// level of 1.8 m there while the run went on. False without a level.
+bool upstreamLevelLost(bool hadLevel, double before) {
+    double h;
+    if (!surface_detail::seriesLevelNow(TimeInHinn, h) || xnumber < 3) return false;
+    const int Z = znumber;
+    const double moved = hadLevel ? std::fabs(h - before) : 0.0;
+    double worst = 0.0, allowed = 0.0;
+    int at = 0;
+    for (int j = 1; j <= ynumber; ++j) {
+        if (std::fabs(zval[1][j][Z] - h) > 1e-6) return false;  // the levels are passed over here
+        const double off = std::fabs(zval[2][j][Z] - h), room = moved + 0.25 * (h - zval[2][j][1]);
+        if (off - room > worst - allowed || at == 0) {
+            worst = off;
+            allowed = room;
+            at = j;
+        }
+    }
+    if (worst <= allowed) return false;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Error, time step %lld: the surface at node (2,%d) stands %f m off the upstream level %f m that the "
+                  "series holds, more than the step explains (%f m): the flow no longer carries its water (take "
+                  "shorter time steps or more inner iterations of the flow)\n",
+                  stepNumber(), at, zval[2][at][Z] - h, h, allowed);
+    failStep("Surface left the upstream level", line);
+    return true;
+}
+
+// A step whose bed change the corners of some bed cells could not take (the
+// lines "Error in bed change" of the update) under a surface that moves after
+// every step (F 36 1, 2, 3): there a column without room for the deposit, or
+// a bed eroded past its floor, is a surface that fell onto the bed or a flow
+// that no longer carries its water, and the bed would not hold the sediment
+// the account moved. Under a surface that stays, a deposit that reaches it is
+// the surface limit of the bed update, which MoveDef keeps.
+bool bedChangeFailed() {
+    if (bedChangeRests == 0 || FlagTFS < 1 || FlagTFS > 3 || FlagRoof != 1) return false;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Error, time step %lld: the bed change of %d bed cells went beyond what their corners can take (the "
+                  "lines \"Error in bed change\" above): the bed would not hold the sediment the step moved (take "
+                  "shorter time steps or more inner iterations of the flow, or a deeper erodible bed)\n",
+                  stepNumber(), bedChangeRests);
+    failStep("Bed change failed", line);
+    return true;
+}
+
 }  // namespace
 
 // ---- Start-up -------------------------------------------------------------
@@ -350,7 +414,7 @@ bool T7FlowPass() {
     // too, though no solver found one: the run stops at this step instead of
     // carrying it on to the bed and to its end files.
     char step[40];
-    std::snprintf(step, sizeof step, "time step %lld", static_cast<long long>(global_iter) + 1);
+    std::snprintf(step, sizeof step, "time step %lld", stepNumber());
     PrintScan scan(step, " after the flow of %s");
     scanFlow(scan, {1, xnumber + 1}, {1, ynumber + 1}, {0, znumber + 1}, true);
     return FlagErrorBreak != 1;
@@ -638,9 +702,11 @@ void runTransient(const Variant& v) {
         tscTimeSeries();      // T2
         tscCyclicFeedback();  // T3
         tscProbeLine(v.probeClock);  // T4
+        double levelBefore = 0.0;
+        const bool hadLevel = surface_detail::seriesLevelNow(TimeInHinn, levelBefore);
         T5Advance();
         moved.keep();
-        if (!T7FlowPass()) return endFilesAfterFailure();
+        if (!T7FlowPass() || upstreamLevelLost(hadLevel, levelBefore)) return endFilesAfterFailure();
         carryContent(moved, account.top);
         T6KeepOld();
         if (v.limitBedKinen) T8LimitBedKinen();
@@ -659,6 +725,7 @@ void runTransient(const Variant& v) {
         moved.keep();
         T19BedChange();
         carryContent(moved, account.top);
+        if (bedChangeFailed()) return endFilesAfterFailure();
         T20SteepCells(v.steepWithQZfunc);
         T21FluxRenewal();
         tscAccountStep(account);  // T22

@@ -27,6 +27,9 @@
     /* This run's `loggfil` holds its first block (the history replayed at the start, then the run's own */       \
     /* blocks). Writer: bedchange (bedchange.cpp). */                                                              \
     V(bool, bedLogStarted, false)                                                                             \
+    /* The bed cells of the last bed update whose change its corners could not take ("Error in bed change"). */  \
+    /* Writer: bedchange (bedchange.cpp). */                                                                      \
+    V(int, bedChangeRests, 0)                                                                                 \
     /* Scattered bed points of `geodata` (point n in slot n, slot 0 unused) and the running flag of the bed interpolation. Writers: readGeodata, BedInterThread (bed_interpolation.cpp). */ \
     V(std::vector<double>, xg, {}) V(std::vector<double>, yg, {}) V(std::vector<double>, zg, {})             \
     V(int, tBedInter, 0) \

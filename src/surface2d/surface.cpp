@@ -168,9 +168,15 @@ double minimumDepth() {
 // the step and the longer the reach). A surface cannot follow faster than a
 // long wave crosses the reach: the share is dt / (dt + L / sqrt(g h)), L the
 // length of the middle grid line, h the mean depth of the node columns; 1
-// but in a time step of the flow's own transient run.
+// but in a time step of the flow's own transient run or of a transient
+// morphology road (letter S, gFlagSedim): there a surface that jumped to the
+// pressure of a single outer pass swung by metres while a hydrograph rose,
+// and the surface update lowered the bed under the troughs, which the bed
+// change then could not follow.
+bool sharedStep() { return flowpass::ownTimeStep() || (gFlagSedim == 1 && transientRun()); }
+
 double timeShare() {
-    if (!flowpass::ownTimeStep()) return 1.0;
+    if (!sharedStep()) return 1.0;
     const int X = xnumber, Y = ynumber, Z = znumber;
     double L = 0.0, h = 0.0;
     for (int i = 2; i <= X; ++i) L += 2.0 * m_dist_x[i][Y / 2 + 1][Z];
@@ -477,7 +483,7 @@ void surface() {
         report.printf("Inflow ratio change for outflow = %lf\n", f.ratio);
         report.printf("Flux1o = %e, Flux1 = %e, Flux2 = %e\n", f.F1o, f.F1, f.F2);
         report.printf("Convergence = %lf\n", conv);
-        if (flowpass::ownTimeStep()) report.printf("Share of the level change in the time step = %lf\n", share);
+        if (sharedStep()) report.printf("Share of the level change in the time step = %lf\n", share);
     }
     endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }

@@ -84,9 +84,35 @@ void boundaryVelocities(Report& rep) {
     }
 }
 
+// The level of node line a along cell row j: the mean of its two corners.
+double edgeLevel(int a, int j) { return 0.5 * (zval[a][j][znumber] + zval[a][j - 1][znumber]); }
+
+// The end cells of a single-block plane read their level off the node levels
+// as the steady surface reads the node levels off the cells: there the end
+// node line stands at the level of the end cell (rho g times that level
+// its pressure), the next node line at the mean of the two cells beside it. The
+// mean of the corners lay half a cell's slope off that: where the outlet
+// line holds its level, the transient surface of channel2d ended on a bump
+// at the last interior line, 16 cm at an outlet Froude number of 0.84 (1 cm
+// now). The end cell `end` (of node line `node`) takes the level of its end
+// line; the cell `next` beside it (with its other node line `nextNode`)
+// stands halfway between the mean of its corners and the steady reading
+// (twice its line `nextNode` less the end line): the whole reading made the
+// surface swing in steps of a Courant number near 1.
+void endCellPressures(int end, int node, int next, int nextNode, double lowest) {
+    for (int j = 2; j <= ynumber; ++j) {
+        if (OBlok[end][j][2] == 0) continue;
+        const double h = edgeLevel(node, j);
+        Pres[end][j][0] = kWaterWeight * (h - lowest);
+        if (OBlok[next][j][2] == 0) continue;
+        const double steady = kWaterWeight * (2.0 * edgeLevel(nextNode, j) - h - lowest);
+        Pres[next][j][0] = 0.5 * (Pres[next][j][0] + steady);
+    }
+}
+
 // The plane pressure of the new surface: rho g times the depth, plus rho g
 // times the bed's height above the lowest column bed, so that its
-// differences are differences of surface level.
+// differences are differences of surface level; the end cells as above.
 void planePressure() {
     const int X = xnumber, Y = ynumber;
     auto bed = [](int i, int j) {
@@ -97,6 +123,9 @@ void planePressure() {
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] + kWaterWeight * (bed(i, j) - lowest);
+    if (MBNo > 0 || X < 5) return;  // the seams of joined blocks read their nodes otherwise
+    endCellPressures(2, 1, 3, 2, lowest);
+    endCellPressures(X, X, X - 1, X - 1, lowest);
 }
 
 }  // namespace

@@ -334,8 +334,9 @@ TEST_F(TFSBasin, FillingBasinFollowsLinearLongWaves) {
 }
 
 // The depth-averaged basin: the stored volume 1000 + 0.45 t within 0.01 m3
-// after every step, also in the steps after which the water next to the
-// outflow flowed back (the opening keeps its discharge then); no zig-zag of
+// after every step (the opening keeps its discharge also in a step after
+// which the water next to the outflow flows back; since the end cells read
+// their level off the end node lines none does here); no zig-zag of
 // the node lines that the cells cannot see; at 100 s the surface of the 3-D
 // run within a few millimetres.
 TEST_F(TFSBasin, DepthAveragedBasinKeepsItsWaterAndFollowsThe3DSurface) {
@@ -355,7 +356,6 @@ TEST_F(TFSBasin, DepthAveragedBasinKeepsItsWaterAndFollowsThe3DSurface) {
     std::printf("depth-averaged basin: stored volume off by %.2e m3 (%ld steps with backflow at the outflow); "
                 "second differences %.1f mm at most, %.1f mm from 50 s on; 2-D and 3-D surfaces %.1f mm apart at 100 s\n",
                 rec.worstPrescribed, rec.backflowSteps, rec.worstZigZag * 1000, rec.worstZigZagLate * 1000, apart * 1000);
-    EXPECT_GT(rec.backflowSteps, 0);
     EXPECT_LT(rec.worstPrescribed, 0.01);
     // The surge front on 5 m cells: its second differences stay below the
     // surge itself. From 50 s on they stay below 6 mm (measured 5.1 mm, at

@@ -314,14 +314,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"K 1 3000 10", "K 1 30 2"}}, "F 33 10 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
                     "Error, the moved surface changed the outflow section from ",
                     "Run ended after a numerical failure: Flow no longer carries its discharge"},
+        // Since the end cells read their level off the end node lines, the
+        // moved surface swings the inflow section first in these two (they
+        // ended where no water left the flow and on a residual far above
+        // what a surface can follow).
         BrokenSteps{"no_outflow_left_under_the_transient_free_surface", "channel2d",
                     {{"K 1 3000 10", "K 1 100 2"}}, "F 33 15 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
-                    "Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n",
-                    "Run ended after a numerical failure: Flow no longer leaves the domain"},
+                    "Error, the moved surface changed the inflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
         BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
                     {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 2 5\nF 44 1\nF 36 1\n",
-                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 4 left a largest residual of ",
-                    "Run ended after a numerical failure: Solution diverged"},
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, the moved surface changed the inflow section from ",
+                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
         BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
                     kNormalEnd, "Share of the level change in the time step = ", "Cont: "},
         BrokenSteps{"sound_twin_under_the_transient_free_surface", "channel2d", {{"K 1 3000 10", "K 1 30 2"}},

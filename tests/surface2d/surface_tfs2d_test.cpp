@@ -160,7 +160,11 @@ TEST_F(SurfaceTFS2D, CornerSharesFollowTheFroudeNumber) {
 }
 
 // Pres of the plane: 19620 times the half depth, plus rho g times the
-// column's bed above the lowest column bed.
+// column's bed above the lowest column bed, so rho g times the mean of the
+// corner levels above that bed. The end cells read the level of their end
+// node line, as the steady surface puts it there; the cells beside them
+// stand halfway between their corners' mean and the steady reading, twice
+// their other node line less the end line.
 TEST_F(SurfaceTFS2D, PlanePressureFollowsTheSurface) {
     for (const double slope : {0.0, 0.002}) {
         SCOPED_TRACE(slope);
@@ -168,13 +172,19 @@ TEST_F(SurfaceTFS2D, PlanePressureFollowsTheSurface) {
         flow1[4][3][0] = 1200.0;  // something moves
         surface_tfs2D();
         const double lowest = slope * 0.5 * kDx;  // the columns next to node line X
+        auto line = [](int a, int j) { return 0.5 * (zval[a][j][Z] + zval[a][j - 1][Z]); };
         for (int i = 2; i <= X; ++i)
             for (int j = 2; j <= Y; ++j) {
                 const double bed = slope * (X - i + 0.5) * kDx;
-                if (slope == 0.0) {
-                    EXPECT_EQ(Pres[i][j][0], 19620.0 * m_dist_z[i][j][0]);
+                const double corners = 19620.0 * m_dist_z[i][j][0] + 9810.0 * (bed - lowest);
+                double want = corners;
+                if (i == 2 || i == X) want = 9810.0 * (line(i == 2 ? 1 : X, j) - lowest);
+                if (i == 3) want = 0.5 * (corners + 9810.0 * (2.0 * line(2, j) - line(1, j) - lowest));
+                if (i == X - 1) want = 0.5 * (corners + 9810.0 * (2.0 * line(X - 1, j) - line(X, j) - lowest));
+                if (slope == 0.0 && i > 3 && i < X - 1) {
+                    EXPECT_EQ(Pres[i][j][0], corners);
                 } else {
-                    EXPECT_NEAR(Pres[i][j][0], 19620.0 * m_dist_z[i][j][0] + 9810.0 * (bed - lowest), 1e-9);
+                    EXPECT_NEAR(Pres[i][j][0], want, 1e-7) << i << " " << j;
                 }
             }
     }

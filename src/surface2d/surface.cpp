@@ -19,6 +19,7 @@
 #include "control/log.h"
 #include "control/timei_series.h"
 #include "grid/state.h"
+#include "grid/geometry.h"
 #include "flow3d/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -198,6 +199,98 @@ double surfaceConvergence(const std::vector<double>& raw) {
             s += std::fabs(raw[static_cast<size_t>(i) * (Y + 1) + j]) / (depth * m_dist_z[i][j][Z]);
         }
     return s / (static_cast<double>(X) * Y);
+}
+
+// ---------------------------------------------------------------------------
+// Reference column of the depth-averaged plane.
+// ---------------------------------------------------------------------------
+// The reference column holds its level; every other column stands above it
+// by the lid pressure difference. A column whose cells are all blocked has
+// no lid pressure (0), so the surface elsewhere floats up by the plane's
+// whole pressure head; one at a closed end of a block is not where the
+// downstream level of W 1 holds the water.
+
+}  // namespace
+
+bool nodeInWater(int i, int j) {
+    for (int ci = i; ci <= i + 1; ++ci)
+        for (int cj = j; cj <= j + 1; ++cj)
+            if (ci >= 2 && ci <= xnumber && cj >= 2 && cj <= ynumber && OBlok[ci][cj][2] != 0) return true;
+    return false;
+}
+
+namespace {
+
+// The first G 13 box that blocks a cell around node (i, j), or 0.
+int boxAround(int i, int j) {
+    const int records = std::min(OutBlockNo, 49);
+    for (int n = 1; n <= records; ++n) {
+        const OutBlockRecord& r = OutBlock[n];
+        if (r.i1 <= i + 1 && r.i2 >= i && r.j1 <= j + 1 && r.j2 >= j) return n;
+    }
+    return 0;
+}
+
+// The block (0 the main block) that node line i belongs to.
+int blockOfLine(int i) {
+    int b = 0;
+    for (int n = 1; n <= geometry::attachedBlocks(); ++n)
+        if (i > MBSkjot[n]) b = n;
+    return b;
+}
+
+// Water leaves the plane through the downstream face j (cell X + 1 behind it).
+bool outflowDownstream(int j) { return j >= 2 && j <= ynumber && flow1[xnumber][j][0] > 0.0; }
+
+// Water leaves through side face i of wall j = 1 (low) or j = ynumber
+// (high); the faces of block joints are no outlets.
+bool outflowSide(int i, bool low) {
+    if (i < 2 || i > xnumber) return false;
+    if (low) return Pj1MultiBlock[i][0] == 0 && flow2[i][1][0] < 0.0;
+    return Pj2MultiBlock[i][0] == 0 && flow2[i][ynumber][0] > 0.0;
+}
+
+struct NodeColumn {
+    int i = 0, j = 0;
+};
+
+// The middle one of the nodes that touch an outflow face: along the
+// downstream node line first, else along the side walls.
+NodeColumn outletColumn() {
+    const int X = xnumber, Y = ynumber;
+    std::vector<NodeColumn> nodes;
+    for (int j = 1; j <= Y; ++j)
+        if ((outflowDownstream(j) || outflowDownstream(j + 1)) && nodeInWater(X, j)) nodes.push_back({X, j});
+    if (nodes.empty())
+        for (const bool low : {true, false})
+            for (int i = 1; i <= X; ++i) {
+                const int j = low ? 1 : Y;
+                if ((outflowSide(i, low) || outflowSide(i + 1, low)) && nodeInWater(i, j)) nodes.push_back({i, j});
+            }
+    if (nodes.empty()) return {};
+    return nodes[(nodes.size() - 1) / 2];
+}
+
+// On a grid of blocks: the middle node of the side outflow faces of the
+// main block (its node lines up to the first joint), or none.
+NodeColumn mainBlockOutlet() {
+    const int last = std::min(MBSkjot[1], xnumber), Y = ynumber;
+    std::vector<NodeColumn> nodes;
+    for (const bool low : {true, false})
+        for (int i = 1; i <= last; ++i) {
+            const int j = low ? 1 : Y;
+            if ((outflowSide(i, low) || (i < last && outflowSide(i + 1, low))) && nodeInWater(i, j))
+                nodes.push_back({i, j});
+        }
+    if (nodes.empty()) return {};
+    return nodes[(nodes.size() - 1) / 2];
+}
+
+// Whether water leaves the plane through a face next to node (i, j).
+bool nodeAtOutlet(int i, int j) {
+    if (i == xnumber && (outflowDownstream(j) || outflowDownstream(j + 1))) return true;
+    if (j == 1 && (outflowSide(i, true) || outflowSide(i + 1, true))) return true;
+    return j == ynumber && (outflowSide(i, false) || outflowSide(i + 1, false));
 }
 
 }  // namespace
@@ -416,7 +509,8 @@ void surface() {
     nodeValues(lid);
     if (MBNo >= 1) jointNodeValues(lid);
 
-    const int ir = iSurf != 0 ? iSurf : X, jr = iSurf != 0 ? jSurf : Y / 2 + 1;
+    const ReferenceColumn ref = referenceColumn();
+    const int ir = ref.i, jr = ref.j;
     const double zref = zval[ir][jr][Z];
     const double pref = FlagTFS == 3 ? 0.0 : Surfaces[5][ir][jr];
     std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
@@ -482,3 +576,55 @@ void surface() {
     endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 
+
+ReferenceColumn referenceColumn(std::string* why) {
+    const int X = xnumber, Y = ynumber;
+    if (iSurf != 0) return {iSurf, jSurf};
+    const ReferenceColumn fixed{X, Y / 2 + 1};
+    // The 3-D model and a plane that nothing leaves keep the default.
+    if (!twoDim()) return fixed;
+    // On a grid of blocks the main block's outlet holds the surface where it
+    // has one: a reference at the end of the last block left the level of
+    // the main block's own outlet free, and the updates drew its surface
+    // down below the bed.
+    if (MBNo > 0) {
+        if (const NodeColumn m = mainBlockOutlet(); m.i != 0) {
+            if (why) *why = "on a grid of blocks the water leaving the main block holds the surface";
+            return {m.i, m.j};
+        }
+    }
+    if (nodeAtOutlet(fixed.i, fixed.j)) return fixed;
+    const NodeColumn at = outletColumn();
+    if (at.i == 0) return fixed;
+    if (why) {
+        if (!nodeInWater(fixed.i, fixed.j))
+            *why = "the cells around it are blocked (G 13 box " + std::to_string(boxAround(fixed.i, fixed.j)) + ")";
+        else
+            *why = "no water leaves " +
+                   (MBNo > 0 ? "block " + std::to_string(blockOfLine(fixed.i)) : std::string("the plane")) +
+                   " there";
+    }
+    return {at.i, at.j};
+}
+
+void checkReferenceColumn() {
+    if (FlagTFS == 1 || FlagRoof != 1) return;  // no pressure-based surface update
+    if (iSurf != 0) {
+        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber || nodeInWater(iSurf, jSurf)) return;
+        std::string where = "G 13 box " + std::to_string(boxAround(iSurf, jSurf));
+        if (MBNo > 0) where += ", block " + std::to_string(blockOfLine(iSurf));
+        const NodeColumn at = outletColumn();
+        const std::string instead =
+            at.i == 0 ? std::string() : ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+        failf(1,
+              "Error, the reference column of G 6 (%d,%d) lies among blocked cells (%s): the surface would float "
+              "on the plane's pressure. Give a node column in the water where it leaves the plane%s\n",
+              iSurf, jSurf, where.c_str(), instead.c_str());
+    }
+    std::string why;
+    const ReferenceColumn ref = referenceColumn(&why);
+    if (why.empty()) return;
+    logf("Warning: the default reference column of G 6, (%d,%d), does not hold the surface: %s. The surface "
+         "takes its reference at node column (%d,%d), where water leaves the plane (G 6 chooses another)\n",
+         xnumber, ynumber / 2 + 1, why.c_str(), ref.i, ref.j);
+}

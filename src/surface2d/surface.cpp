@@ -239,58 +239,80 @@ int blockOfLine(int i) {
     return b;
 }
 
-// Water leaves the plane through the downstream face j (cell X + 1 behind it).
-bool outflowDownstream(int j) { return j >= 2 && j <= ynumber && flow1[xnumber][j][0] > 0.0; }
-
-// Water leaves through side face i of wall j = 1 (low) or j = ynumber
-// (high); the faces of block joints are no outlets.
-bool outflowSide(int i, bool low) {
-    if (i < 2 || i > xnumber) return false;
-    if (low) return Pj1MultiBlock[i][0] == 0 && flow2[i][1][0] < 0.0;
-    return Pj2MultiBlock[i][0] == 0 && flow2[i][ynumber][0] > 0.0;
-}
-
 struct NodeColumn {
     int i = 0, j = 0;
 };
 
-// The middle one of the nodes that touch an outflow face: along the
-// downstream node line first, else along the side walls.
-NodeColumn outletColumn() {
-    const int X = xnumber, Y = ynumber;
+// The nodes in water along the cells a1..a2 of one face of the grid: side -1
+// the downstream node line, 1 the upstream one, 2 the wall j = 1, -2 the
+// wall j = ynumber.
+void faceNodes(int side, int a1, int a2, std::vector<NodeColumn>& nodes) {
+    for (int a = std::max(a1 - 1, 1); a <= a2; ++a) {
+        NodeColumn n{};
+        switch (side) {
+            case -1: n = {xnumber, std::min(a, ynumber)}; break;
+            case 1: n = {1, std::min(a, ynumber)}; break;
+            case 2: n = {std::min(a, xnumber), 1}; break;
+            case -2: n = {std::min(a, xnumber), ynumber}; break;
+            default: return;
+        }
+        if (nodeInWater(n.i, n.j)) nodes.push_back(n);
+    }
+}
+
+// The nodes where water leaves the plane through `side`: those of the
+// outflow openings of G 7 (with `mainOnly` only the cells of the main block
+// of a grid of blocks), without openings the whole downstream face.
+std::vector<NodeColumn> outflowNodes(int side, bool mainOnly) {
     std::vector<NodeColumn> nodes;
-    for (int j = 1; j <= Y; ++j)
-        if ((outflowDownstream(j) || outflowDownstream(j + 1)) && nodeInWater(X, j)) nodes.push_back({X, j});
-    if (nodes.empty())
-        for (const bool low : {true, false})
-            for (int i = 1; i <= X; ++i) {
-                const int j = low ? 1 : Y;
-                if ((outflowSide(i, low) || outflowSide(i + 1, low)) && nodeInWater(i, j)) nodes.push_back({i, j});
-            }
+    if (IONo <= 0) {
+        if (side == -1) faceNodes(-1, 2, ynumber, nodes);
+        return nodes;
+    }
+    const int last = mainOnly ? std::min(MBSkjot[1], xnumber) : xnumber;
+    for (int n = 1; n <= std::min(IONo, 19); ++n) {
+        const IORecord& o = IO[n];
+        if (o.type != 1 || o.side != side) continue;
+        if (side == 2 || side == -2) {
+            if (o.a1 > last) continue;
+            faceNodes(side, o.a1, std::min(o.a2, last), nodes);
+        } else {
+            faceNodes(side, o.a1, o.a2, nodes);
+        }
+    }
+    return nodes;
+}
+
+NodeColumn middleOf(const std::vector<NodeColumn>& nodes) {
     if (nodes.empty()) return {};
     return nodes[(nodes.size() - 1) / 2];
 }
 
-// On a grid of blocks: the middle node of the side outflow faces of the
+// The middle node of the outflow: along the downstream node line first, else
+// along the side walls, else along the upstream line.
+NodeColumn outletColumn() {
+    for (const int side : {-1, 2, -2, 1})
+        if (const NodeColumn n = middleOf(outflowNodes(side, false)); n.i != 0) return n;
+    return {};
+}
+
+// On a grid of blocks: the middle node of the side outflow openings of the
 // main block (its node lines up to the first joint), or none.
 NodeColumn mainBlockOutlet() {
-    const int last = std::min(MBSkjot[1], xnumber), Y = ynumber;
     std::vector<NodeColumn> nodes;
-    for (const bool low : {true, false})
-        for (int i = 1; i <= last; ++i) {
-            const int j = low ? 1 : Y;
-            if ((outflowSide(i, low) || (i < last && outflowSide(i + 1, low))) && nodeInWater(i, j))
-                nodes.push_back({i, j});
-        }
-    if (nodes.empty()) return {};
-    return nodes[(nodes.size() - 1) / 2];
+    for (const int side : {2, -2}) {
+        const std::vector<NodeColumn> some = outflowNodes(side, true);
+        nodes.insert(nodes.end(), some.begin(), some.end());
+    }
+    return middleOf(nodes);
 }
 
-// Whether water leaves the plane through a face next to node (i, j).
+// Whether node (i, j) is one where water leaves the plane.
 bool nodeAtOutlet(int i, int j) {
-    if (i == xnumber && (outflowDownstream(j) || outflowDownstream(j + 1))) return true;
-    if (j == 1 && (outflowSide(i, true) || outflowSide(i + 1, true))) return true;
-    return j == ynumber && (outflowSide(i, false) || outflowSide(i + 1, false));
+    for (const int side : {-1, 2, -2, 1})
+        for (const NodeColumn& n : outflowNodes(side, false))
+            if (n.i == i && n.j == j) return true;
+    return false;
 }
 
 }  // namespace

@@ -165,6 +165,38 @@ TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
 
+// A main channel of 61 node lines that continues past a branch (host
+// columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,
+// 15 m3/s each way, at a downstream level of 1.2 m: the main block's outlet
+// holds the surface, the main channel carries its half on to it and stands
+// at its level.
+TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
+    Case c;
+    std::string control = plane(72, 7,
+                                std::string(kInflow) + "G 7 1 -2 58 61 2 6 0 1 15 0.0 1.0 0.0\n"
+                                                       "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 61 20\n");
+    control.replace(control.find("0.831989"), 8, "1.2");
+    c.file("control", control).file("koordina", koordinaText(72, 7, [](int i, int j) {
+        if (i <= 61) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (61 - i)};
+        return GridNode{20.0 * (17 + j), -20.0 * (i - 61), 0.4};
+    }));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    EXPECT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    const Surface s = surfaceOf(c.read("koosurf"));
+    for (int i = 26; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    const Field f = fieldOf(c.read("result"));
+    auto section = [&](int i) {
+        double q = 0.0;
+        for (int j = 2; j <= 7; ++j) q += f.plane.at({i, j}).first;
+        return q;
+    };
+    const double tol = 0.01 * kQ;
+    for (int i = 1; i <= 19; ++i) EXPECT_NEAR(section(i), kQ, tol) << "i-face " << i;
+    for (int i = 25; i <= 57; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "i-face " << i;
+    for (int i = 62; i <= 72; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
+    EXPECT_LT(fieldGap(f), 1e-3 * kQ);
+}
+
 TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {
     Case c;
     c.file("control", plane(42, 7,

@@ -84,6 +84,13 @@ double fieldGap(const Field& f) {
     return worst;
 }
 
+// What the plane passes through i-face i of a channel 7 node lines wide.
+double iSection(const Field& f, int i) {
+    double q = 0.0;
+    for (int j = 2; j <= 7; ++j) q += f.plane.at({i, j}).first;
+    return q;
+}
+
 struct Held {
     const char* name;
     friend void PrintTo(const Held& h, std::ostream* os) { *os << h.name; }
@@ -149,11 +156,7 @@ TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater
     EXPECT_NEAR(s.at({29, 7}).top, kLevel, 0.01);
 
     const Field f = fieldOf(c.read("result"));
-    auto section = [&](int i) {
-        double q = 0.0;
-        for (int j = 2; j <= 7; ++j) q += f.plane.at({i, j}).first;
-        return q;
-    };
+    auto section = [&f](int i) { return iSection(f, i); };
     const double tol = 0.01 * kQ;
     for (int i = 1; i <= 11; ++i) EXPECT_NEAR(section(i), kQ, tol) << "main channel, i-face " << i;
     for (int i = 32; i <= 42; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
@@ -185,11 +188,7 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     const Surface s = surfaceOf(c.read("koosurf"));
     for (int i = 26; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
     const Field f = fieldOf(c.read("result"));
-    auto section = [&](int i) {
-        double q = 0.0;
-        for (int j = 2; j <= 7; ++j) q += f.plane.at({i, j}).first;
-        return q;
-    };
+    auto section = [&f](int i) { return iSection(f, i); };
     const double tol = 0.01 * kQ;
     for (int i = 1; i <= 19; ++i) EXPECT_NEAR(section(i), kQ, tol) << "i-face " << i;
     for (int i = 25; i <= 57; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "i-face " << i;
@@ -234,8 +233,7 @@ TEST(TwoBlockPlane, TransientSurfaceHoldsItsLevelsAndPassesTheDischargeOn) {
     for (const auto& [at, n] : s) worst = std::max(worst, std::fabs(n.top - steady.at(at).top));
     EXPECT_LT(worst, 0.02);
     const Field f = fieldOf(c.read("result"));
-    double out = 0.0;
-    for (int j = 2; j <= 7; ++j) out += f.plane.at({42, j}).first;
+    const double out = iSection(f, 42);
     EXPECT_NEAR(out, kQ, 0.01 * kQ);
     double joint = 0.0;
     for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;

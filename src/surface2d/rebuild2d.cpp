@@ -104,13 +104,15 @@ void levelsCarry(double F, Level level, Area area) {
 // The rebuilt fluxes of every i- and j-face summed over the levels give the
 // plane's, so that the 3-D field passes the plane's water through every
 // section, around every obstacle, and its faces balance column by column.
-// The levels' own fluxes see neither the blocked cells (G 13) nor the inner
-// walls (W 4) as the plane does: beside a pier they passed 271 to 315 kg/s
-// of the plane's 300, through a groyne's wall up to 495. In a channel
-// without either they follow the plane to about 1e-4 of its discharge and
-// are kept as they are.
+// The levels' own fluxes, interpolated from the rebuilt velocities, see
+// neither the blocked cells (G 13) nor the inner walls (W 4) nor the block
+// joints as the plane does, nor its pressure term: beside a pier they passed
+// 271 to 315 kg/s of the plane's 300, through a groyne's wall up to 495; a
+// widening from 30 to 60 m gained 25 %, the first section of a branch 5 %, a
+// closed dead reach lost 1771 kg/s, a straight channel near its inflow
+// 1.3e-3. So on every grid the levels take the plane's flux.
 void levelFluxesFromPlane() {
-    if (znumber <= 1 || (OutBlockNo <= 0 && MWallNo <= 0)) return;
+    if (znumber <= 1) return;
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j)
             levelsCarry(flow1[i][j][0], [i, j](int k) -> double& { return flow1[i][j][k]; },

@@ -19,6 +19,7 @@
 #include "control/log.h"
 #include "control/timei_series.h"
 #include "grid/state.h"
+#include "grid/geometry.h"
 #include "flow3d/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -204,6 +205,120 @@ double surfaceConvergence(const std::vector<double>& raw) {
             s += std::fabs(raw[static_cast<size_t>(i) * (Y + 1) + j]) / (depth * m_dist_z[i][j][Z]);
         }
     return s / (static_cast<double>(X) * Y);
+}
+
+// ---------------------------------------------------------------------------
+// Reference column of the depth-averaged plane.
+// ---------------------------------------------------------------------------
+// The reference column holds its level; every other column stands above it
+// by the lid pressure difference. A column whose cells are all blocked has
+// no lid pressure (0), so the surface elsewhere floats up by the plane's
+// whole pressure head; one at a closed end of a block is not where the
+// downstream level of W 1 holds the water.
+
+}  // namespace
+
+bool nodeInWater(int i, int j) {
+    for (int ci = i; ci <= i + 1; ++ci)
+        for (int cj = j; cj <= j + 1; ++cj)
+            if (ci >= 2 && ci <= xnumber && cj >= 2 && cj <= ynumber && OBlok[ci][cj][2] != 0) return true;
+    return false;
+}
+
+namespace {
+
+// The first G 13 box that blocks a cell around node (i, j), or 0.
+int boxAround(int i, int j) {
+    const int records = std::min(OutBlockNo, 49);
+    for (int n = 1; n <= records; ++n) {
+        const OutBlockRecord& r = OutBlock[n];
+        if (r.i1 <= i + 1 && r.i2 >= i && r.j1 <= j + 1 && r.j2 >= j) return n;
+    }
+    return 0;
+}
+
+// The block (0 the main block) that node line i belongs to.
+int blockOfLine(int i) {
+    int b = 0;
+    for (int n = 1; n <= geometry::attachedBlocks(); ++n)
+        if (i > MBSkjot[n]) b = n;
+    return b;
+}
+
+struct NodeColumn {
+    int i = 0, j = 0;
+};
+
+// The nodes in water along the cells a1..a2 of one face of the grid: side -1
+// the downstream node line, 1 the upstream one, 2 the wall j = 1, -2 the
+// wall j = ynumber.
+void faceNodes(int side, int a1, int a2, std::vector<NodeColumn>& nodes) {
+    for (int a = std::max(a1 - 1, 1); a <= a2; ++a) {
+        NodeColumn n{};
+        switch (side) {
+            case -1: n = {xnumber, std::min(a, ynumber)}; break;
+            case 1: n = {1, std::min(a, ynumber)}; break;
+            case 2: n = {std::min(a, xnumber), 1}; break;
+            case -2: n = {std::min(a, xnumber), ynumber}; break;
+            default: return;
+        }
+        if (nodeInWater(n.i, n.j)) nodes.push_back(n);
+    }
+}
+
+// The nodes where water leaves the plane through `side`: those of the
+// outflow openings of G 7 (with `mainOnly` only the cells of the main block
+// of a grid of blocks), without openings the whole downstream face.
+std::vector<NodeColumn> outflowNodes(int side, bool mainOnly) {
+    std::vector<NodeColumn> nodes;
+    if (IONo <= 0) {
+        if (side == -1) faceNodes(-1, 2, ynumber, nodes);
+        return nodes;
+    }
+    const int last = mainOnly ? std::min(MBSkjot[1], xnumber) : xnumber;
+    for (int n = 1; n <= std::min(IONo, 19); ++n) {
+        const IORecord& o = IO[n];
+        if (o.type != 1 || o.side != side) continue;
+        if (side == 2 || side == -2) {
+            if (o.a1 > last) continue;
+            faceNodes(side, o.a1, std::min(o.a2, last), nodes);
+        } else {
+            faceNodes(side, o.a1, o.a2, nodes);
+        }
+    }
+    return nodes;
+}
+
+NodeColumn middleOf(const std::vector<NodeColumn>& nodes) {
+    if (nodes.empty()) return {};
+    return nodes[(nodes.size() - 1) / 2];
+}
+
+// The middle node of the outflow: along the downstream node line first, else
+// along the side walls, else along the upstream line.
+NodeColumn outletColumn() {
+    for (const int side : {-1, 2, -2, 1})
+        if (const NodeColumn n = middleOf(outflowNodes(side, false)); n.i != 0) return n;
+    return {};
+}
+
+// On a grid of blocks: the middle node of the side outflow openings of the
+// main block (its node lines up to the first joint), or none.
+NodeColumn mainBlockOutlet() {
+    std::vector<NodeColumn> nodes;
+    for (const int side : {2, -2}) {
+        const std::vector<NodeColumn> some = outflowNodes(side, true);
+        nodes.insert(nodes.end(), some.begin(), some.end());
+    }
+    return middleOf(nodes);
+}
+
+// Whether node (i, j) is one where water leaves the plane.
+bool nodeAtOutlet(int i, int j) {
+    for (const int side : {-1, 2, -2, 1})
+        for (const NodeColumn& n : outflowNodes(side, false))
+            if (n.i == i && n.j == j) return true;
+    return false;
 }
 
 }  // namespace
@@ -422,7 +537,8 @@ void surface() {
     nodeValues(lid);
     if (MBNo >= 1) jointNodeValues(lid);
 
-    const int ir = iSurf != 0 ? iSurf : X, jr = iSurf != 0 ? jSurf : Y / 2 + 1;
+    const ReferenceColumn ref = referenceColumn();
+    const int ir = ref.i, jr = ref.j;
     const double zref = zval[ir][jr][Z];
     const double pref = FlagTFS == 3 ? 0.0 : Surfaces[5][ir][jr];
     std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
@@ -488,3 +604,55 @@ void surface() {
     endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 
+
+ReferenceColumn referenceColumn(std::string* why) {
+    const int X = xnumber, Y = ynumber;
+    if (iSurf != 0) return {iSurf, jSurf};
+    const ReferenceColumn fixed{X, Y / 2 + 1};
+    // The 3-D model and a plane that nothing leaves keep the default.
+    if (!twoDim()) return fixed;
+    // On a grid of blocks the main block's outlet holds the surface where it
+    // has one: a reference at the end of the last block left the level of
+    // the main block's own outlet free, and the updates drew its surface
+    // down below the bed.
+    if (MBNo > 0) {
+        if (const NodeColumn m = mainBlockOutlet(); m.i != 0) {
+            if (why) *why = "on a grid of blocks the water leaving the main block holds the surface";
+            return {m.i, m.j};
+        }
+    }
+    if (nodeAtOutlet(fixed.i, fixed.j)) return fixed;
+    const NodeColumn at = outletColumn();
+    if (at.i == 0) return fixed;
+    if (why) {
+        if (!nodeInWater(fixed.i, fixed.j))
+            *why = "the cells around it are blocked (G 13 box " + std::to_string(boxAround(fixed.i, fixed.j)) + ")";
+        else
+            *why = "no water leaves " +
+                   (MBNo > 0 ? "block " + std::to_string(blockOfLine(fixed.i)) : std::string("the plane")) +
+                   " there";
+    }
+    return {at.i, at.j};
+}
+
+void checkReferenceColumn() {
+    if (FlagTFS == 1 || FlagRoof != 1) return;  // no pressure-based surface update
+    if (iSurf != 0) {
+        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber || nodeInWater(iSurf, jSurf)) return;
+        std::string where = "G 13 box " + std::to_string(boxAround(iSurf, jSurf));
+        if (MBNo > 0) where += ", block " + std::to_string(blockOfLine(iSurf));
+        const NodeColumn at = outletColumn();
+        const std::string instead =
+            at.i == 0 ? std::string() : ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+        failf(1,
+              "Error, the reference column of G 6 (%d,%d) lies among blocked cells (%s): the surface would float "
+              "on the plane's pressure. Give a node column in the water where it leaves the plane%s\n",
+              iSurf, jSurf, where.c_str(), instead.c_str());
+    }
+    std::string why;
+    const ReferenceColumn ref = referenceColumn(&why);
+    if (why.empty()) return;
+    logf("Warning: the default reference column of G 6, (%d,%d), does not hold the surface: %s. The surface "
+         "takes its reference at node column (%d,%d), where water leaves the plane (G 6 chooses another)\n",
+         xnumber, ynumber / 2 + 1, why.c_str(), ref.i, ref.j);
+}

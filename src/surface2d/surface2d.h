@@ -4,10 +4,27 @@
 // reads the wall flags WallI, WallJ at k = 2.
 #pragma once
 
+#include <string>
+
 void WaterSolve2D();
 
 // Pressure-based update of the water surface (sets FlagGridChange).
 void surface();
+// The node column whose level the pressure-based update holds: G 6's, else
+// (xnumber, ynumber/2 + 1); on the plane a default among blocked cells or
+// where no water leaves moves to the middle node of the outflow faces (the
+// downstream line first, else the side openings). `why`, when given, gets
+// the reason of a move (left empty when the default stays).
+struct ReferenceColumn {
+    int i, j;
+};
+ReferenceColumn referenceColumn(std::string* why = nullptr);
+// Whether an interior cell around node (i, j) is open in the plane.
+bool nodeInWater(int i, int j);
+// At the start of a plane run with the pressure-based update: refuses (1) a
+// G 6 column among blocked cells, naming a column in the water, and logs the
+// move of a default column.
+void checkReferenceColumn();
 
 // The rules that move one node column of a surface update. z points at the
 // levels of the column (z[0] the target bed, z[1] the bed, z[top] the

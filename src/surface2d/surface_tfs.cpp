@@ -26,6 +26,7 @@
 #include "control/print_scan.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "surface2d/seam_cells.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
@@ -137,7 +138,8 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
             o[a] = open[at(a, b)];
             d[a] = 0.0;
         }
-        dampLine(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X, z.data(), A.data(), o.data(), d.data());
+        for (const auto& [from, to] : seam_cells::blockRuns(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X))
+            dampLine(from, to, z.data(), A.data(), o.data(), d.data());
         for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
     }
     for (int a = 1; a <= X; ++a) {  // along j, between the side walls

@@ -20,6 +20,7 @@
 #include "control/timei_series.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "surface2d/seam_cells.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
@@ -31,7 +32,9 @@ void moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            const double net = flow1[i - 1][j][0] - flow1[i][j][0] + flow2[i][j - 1][0] - flow2[i][j][0];
+            // A joint cell takes its water across its host column's wall.
+            const double net =
+                seam_cells::lowIInflow(i, j, 0) - flow1[i][j][0] + flow2[i][j - 1][0] - flow2[i][j][0];
             const double dz = net / (kWaterDensity * m_armap[i][j]) * TimeStep;
             // A rising column leans its gain towards the corners its flow
             // points to, the more so the faster the flow: slow flow spreads
@@ -42,8 +45,10 @@ void moveColumns2D() {
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
             if (dz > 0 && F >= 1e-20) directionalWeights(i, j, u, v, F >= 1.0 ? 1e-7 : 100.0 / F, 0.05, w);
             positionRules(i, j, 2.0, 2.0, 2, w);
+            const geometry::CellCorners at = seam_cells::corners(i, j);
+            const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
             for (const Corner c : {A, B, C, D}) {
-                double* z = zval[cornerI(i, c)][cornerJ(j, c)];
+                double* z = zval[node[c].i][node[c].j];
                 moveCorner(z, 1, Z, cornerMove(w[c], dz, z[Z] - z[1], kMinDepth2D));
             }
         }
@@ -116,7 +121,10 @@ void endCellPressures(int end, int node, int next, int nextNode, double lowest) 
 void planePressure() {
     const int X = xnumber, Y = ynumber;
     auto bed = [](int i, int j) {
-        return 0.25 * (zval[i][j][1] + zval[i - 1][j][1] + zval[i][j - 1][1] + zval[i - 1][j - 1][1]);
+        const geometry::CellCorners c = seam_cells::corners(i, j);  // a joint cell's low ones on its host's wall
+        double sum = 0.0;
+        for (const geometry::NodeColumn& n : {c.c00, c.c10, c.c01, c.c11}) sum += zval[n.i][n.j][1];
+        return 0.25 * sum;
     };
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "control/state.h"
 #include "control/run_modes.h"
@@ -295,6 +296,82 @@ InnerEnd innerSteps(FieldHandle3& pc, LargestResidual& res) {
     return InnerEnd::Next;
 }
 
+// What the pressure-based surface updates of a steady run did to the beds:
+// an update squeezes a column whose surface falls to its minimum depth by
+// lowering its bed (Surfaces[2] keeps the shifts). A surface that its
+// updates still drag down, pass after pass, has not settled, however small
+// the residuals of the flow on the lowered grid: the pressure reference does
+// not hold it at the downstream level.
+struct SurfaceWatch {
+    bool lowered = false;  // the last update lowered a bed
+    double drop = 0.0;     // by how much in all (m, summed over the nodes)
+    double deepest = 0.0;  // the largest shift of a node over the run (m)
+    int i = 0, j = 0;      // and its node
+    std::vector<double> start;  // Surfaces[2] when the run began
+
+    // The first node whose bed the run's updates lowered under a surface
+    // that stands below the downstream level of W 1 by more than 5 cm: the
+    // water dragged below the level that holds it, not a dry bank squeezed
+    // under the water that passes over it.
+    bool dragged() {
+        if (start.empty()) return false;
+        for (int a = 1; a <= xnumber; ++a)
+            for (int b = 1; b <= ynumber; ++b) {
+                const double shift = start[static_cast<size_t>(a) * (ynumber + 1) + b] - Surfaces[2][a][b];
+                if (shift > 1e-6 && zval[a][b][znumber] < level - 0.05 && nodeInWater(a, b)) {
+                    i = a;
+                    j = b;
+                    deepest = shift;
+                    return true;
+                }
+            }
+        return false;
+    }
+    bool failed() { return lowered || dragged(); }
+
+    static double shifts() {
+        double s = 0.0;
+        for (int a = 1; a <= xnumber; ++a)
+            for (int b = 1; b <= ynumber; ++b) s += Surfaces[2][a][b];
+        return s;
+    }
+    void move() {
+        if (start.empty()) {
+            start.assign(static_cast<size_t>(xnumber + 1) * (ynumber + 1), 0.0);
+            for (int a = 1; a <= xnumber; ++a)
+                for (int b = 1; b <= ynumber; ++b) start[static_cast<size_t>(a) * (ynumber + 1) + b] = Surfaces[2][a][b];
+        }
+        const double before = shifts();
+        flowSteps.surface();
+        drop = before - shifts();
+        lowered = drop > 1e-9;
+        if (!lowered) return;
+        for (int a = 1; a <= xnumber; ++a)
+            for (int b = 1; b <= ynumber; ++b)
+                if (-Surfaces[2][a][b] > deepest) {
+                    deepest = -Surfaces[2][a][b];
+                    i = a;
+                    j = b;
+                }
+    }
+};
+
+// A steady run whose surface its updates drag down ends as a numerical
+// failure, naming the reference column and what to give instead.
+void surfaceDraggedDown(Log& log, const SurfaceWatch& w) {
+    const ReferenceColumn ref = referenceColumn();
+    log.printf("Error, the surface updates drag the surface down: the bed of node (%d,%d) went %lf m down under a "
+               "water level of %lf m (W 1 holds %lf m)%s, and the flow has not converged. The reference column "
+               "(%d,%d) does not hold the surface at the downstream level of W 1: give G 6 a node column in the "
+               "water where the flow leaves the plane\n",
+               w.i, w.j, w.deepest, zval[w.i][w.j][znumber], level,
+               w.lowered ? "; the last update still lowered beds" : "", ref.i, ref.j);
+    log.close();
+    setMessage("Surface dragged down: give G 6");
+    noteNumericalFailure();
+    gFlagFlow = 0;
+}
+
 }  // namespace
 
 void WaterSolve2D() {
@@ -321,6 +398,7 @@ void WaterSolve2D() {
     }
     FlagInitialized = 1;
     FlagFieldRefit = 0;
+    checkReferenceColumn();
     // Residuals of equations this driver does not solve may hold what an
     // earlier solver of the process left.
     MaxResidual[3] = 0.0;
@@ -337,6 +415,7 @@ void WaterSolve2D() {
     LargestResidual res;
     bool formed = false;  // the pass ran inner iterations
     flowpass::IterationStart passStart;  // the plane a converged pass began with
+    SurfaceWatch watch;                  // what the surface updates did to the beds
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
@@ -377,6 +456,10 @@ void WaterSolve2D() {
             writekoor();
         }
         if (formed && res.value < ConvergenceCriteria && steadyRun()) {
+            if (watch.failed()) {
+                surfaceDraggedDown(log, watch);
+                return;
+            }
             log.write("Solution converged\n");
             setMessage("Solution converged  ");
             log.close();
@@ -394,7 +477,7 @@ void WaterSolve2D() {
         }
         log.close();
         if (formed && flowpass::stepDiverged(res, FlowModel::Plane)) return;
-        if (formed && !ownStep && flowpass::pressureSurfaceDue(res, FlowModel::Plane)) flowSteps.surface();
+        if (formed && !ownStep && flowpass::pressureSurfaceDue(res, FlowModel::Plane)) watch.move();
         bedShearFromModel2D();
         if (formed && res.value < flowpass::kSurfaceResidualLimit && FlagTFS == 1) {
             forcelog2D();
@@ -404,12 +487,17 @@ void WaterSolve2D() {
             }
         }
         // A time step of the own run moves it at the start of the next.
-        if (!ownStep && flowpass::surfaceAfterPass(res, Iter, formed, FlowModel::Plane)) flowSteps.surface();
+        if (!ownStep && flowpass::surfaceAfterPass(res, Iter, formed, FlowModel::Plane)) watch.move();
         rebuild3D();
         if (probes && ownStep) timeoLine2D();
         ++Iter;
     }
     if (ownRun && (iterGlobalMax < 1 || flowpass::endFlowCarriesDischarge(FlowModel::Plane, false))) flowSteps.sprintflow();
+    if (ownRun && !transientRun() && iterGlobalMax >= 1 && watch.failed()) {
+        Log log;
+        surfaceDraggedDown(log, watch);
+        return;
+    }
     if (ownRun && !transientRun() && iterGlobalMax >= 1) flowpass::unconvergedLine(res);
     gFlagFlow = 0;
 }

@@ -1,0 +1,251 @@
+// The surface of the depth-averaged flow (F 44 1) held by its reference
+// column, run by the real `quird`: a default column among blocked cells
+// moves to the outlet and the surface there stands at the level of W 1; a
+// given one there is refused, naming a column that serves; on two blocks
+// the water leaving the main block holds the surface, every section carries
+// its discharge and no bed is lowered, while a reference that lets the
+// updates drag the surface down ends the run as a failure. The 3-D field the
+// run writes carries the plane's flux through every face, and the transient
+// surface on two blocks holds its levels and passes its discharge on.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/controls.h"
+#include "support/grid_files.h"
+#include "support/outputs.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+using morphtest::Surface;
+using morphtest::surfaceOf;
+
+namespace {
+
+constexpr double kLevel = 0.831989;  // W 1's downstream level, m
+constexpr double kQ = 30000.0;       // the discharge, kg/s
+
+// Steady depth-averaged flow of 30 m3/s with Manning's viscosity, 6 levels.
+std::string plane(int X, int Y, const std::string& lines) {
+    char head[80];
+    std::snprintf(head, sizeof head, "T plane\nF 2 WM\nG 1 %d %d 6 1\n", X, Y);
+    return head + lines +
+           "F 44 1\nF 16 0.05\nF 24 7\nF 211 1e-5\nG 3 0 20 40 60 80 100\nW 1 30.0 30.0 0.831989\nK 1 3000 10\n"
+           "K 2 1 1\nK 5 0 0 0 1 0 0\n";
+}
+
+// A channel of 31 x 27 node lines, cells of 20 x 5 m on a slope of 0.001; its
+// cells j 2..7 carry the water, G 13 boxes block the rest but a harbour.
+std::string sideGrid() {
+    return koordinaText(31, 27, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+}
+
+// Two blocks: a main channel of 31 x 7 node lines (cells of 20 x 5 m, a
+// slope of 0.001 or flat), its end closed, and a branch of 11 node lines off
+// its wall j = 1 along host columns 12..17 (W 3 1 31 12), flat at 0.
+std::string twoBlockGrid(double slope = 0.001) {
+    return koordinaText(42, 7, [slope](int i, int j) {
+        if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 20.0 * slope * (31 - i)};
+        return GridNode{20.0 * (9 + j), -20.0 * (i - 31), 0.0};
+    });
+}
+const char* const kInflow = "G 7 0 1 2 7 2 6 0 0 30 1.0 0.0 0.0\n";
+
+using Faces = std::map<std::pair<int, int>, std::pair<double, double>>;  // (i, j) -> f1, f2
+
+// The plane's face fluxes (level 0), and those the written 3-D field's
+// levels carry together.
+struct Field {
+    Faces plane, levels;
+};
+Field fieldOf(const std::string& result) {
+    Field f;
+    for (const ResultCell& c : resultCells(result)) {
+        auto& to = c.k == 0 ? f.plane[{c.i, c.j}] : f.levels[{c.i, c.j}];
+        if (c.k == 0 || c.k >= 2) {
+            to.first += c.v[6];
+            to.second += c.v[7];
+        }
+    }
+    return f;
+}
+
+// The largest gap between the plane's flux and its levels' over all faces.
+double fieldGap(const Field& f) {
+    double worst = 0.0;
+    for (const auto& [at, p] : f.plane) {
+        const auto l = f.levels.find(at);
+        if (l == f.levels.end()) continue;
+        worst = std::max({worst, std::fabs(l->second.first - p.first), std::fabs(l->second.second - p.second)});
+    }
+    return worst;
+}
+
+// What the plane passes through i-face i of a channel 7 node lines wide.
+double iSection(const Field& f, int i) {
+    double q = 0.0;
+    for (int j = 2; j <= 7; ++j) q += f.plane.at({i, j}).first;
+    return q;
+}
+
+struct Held {
+    const char* name;
+    friend void PrintTo(const Held& h, std::ostream* os) { *os << h.name; }
+    std::string lines;  // G 6 and G 13
+    int status;
+    const char* said;   // a line of boogie
+};
+
+class HeldSurface : public ::testing::TestWithParam<Held> {};
+
+TEST_P(HeldSurface, StandsAtTheDownstreamLevelOrIsRefused) {
+    const Held& h = GetParam();
+    Case c;
+    c.file("control", plane(31, 27, h.lines)).file("koordina", sideGrid());
+    ASSERT_EQ(c.run(), h.status) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(h.said), std::string::npos) << log;
+    if (h.status != kNormalEnd) return;
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    // The outlet's nodes in the water at W 1's level (the floating surface
+    // stood 0.65 m above it), the harbour's still water above it.
+    const Surface s = surfaceOf(c.read("koosurf"));
+    for (int j = 1; j <= 7; ++j) EXPECT_NEAR(s.at({31, j}).top, kLevel, 0.01) << "node (31," << j << ")";
+    EXPECT_GT(s.at({1, 4}).top, s.at({31, 4}).top);
+    EXPECT_LT(s.at({1, 4}).top, kLevel + 0.8);
+    const double gap = fieldGap(fieldOf(c.read("result")));
+    EXPECT_LT(gap, 1e-3 * kQ);
+    std::printf("%s: outlet %.4f m, upstream %.4f m; the written field's faces within %.3g kg/s of the plane's\n",
+                h.name, s.at({31, 4}).top, s.at({1, 4}).top, gap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, HeldSurface,
+    ::testing::Values(
+        Held{"BlockedStrip", "G 13 1 2 31 8 27 2 6\n", kNormalEnd,
+             "Warning: the default reference column of G 6, (31,14), does not hold the surface: the cells around it "
+             "are blocked (G 13 box 1). The surface takes its reference at node column (31,4)"},
+        Held{"Harbour", "G 13 1 2 12 8 27 2 6\nG 13 1 19 31 8 27 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,4)"},
+        Held{"GivenAmongBlockedCells", "G 6 31 14 6 1.0 10.0\nG 13 1 2 31 8 27 2 6\n", 1,
+             "Error, the reference column of G 6 (31,14) lies among blocked cells (G 13 box 1): the surface would "
+             "float on the plane's pressure. Give a node column in the water where it leaves the plane, such as "
+             "G 6 31 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Half the water leaves the main channel through its side near the end, half
+// through the branch. The default reference lies at the branch's end, which
+// left the main block's outlet free: each update lowered its bed by 0.29 m
+// and the run ended "converged" with the surface below the bed.
+TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater) {
+    Case c;
+    c.file("control", plane(42, 7,
+                            std::string(kInflow) + "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\n"
+                                                   "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n"))
+        .file("koordina", twoBlockGrid());
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    EXPECT_NE(log.find("The surface takes its reference at node column (29,7)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
+    const Surface s = surfaceOf(c.read("koosurf"));
+    for (const auto& [at, n] : s) EXPECT_GT(n.top - n.bed, 0.3) << at.first << "," << at.second;
+    EXPECT_NEAR(s.at({29, 7}).top, kLevel, 0.01);
+
+    const Field f = fieldOf(c.read("result"));
+    auto section = [&f](int i) { return iSection(f, i); };
+    const double tol = 0.01 * kQ;
+    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(section(i), kQ, tol) << "main channel, i-face " << i;
+    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
+    double side = 0.0, joint = 0.0;
+    for (int i = 28; i <= 31; ++i) side += f.plane.at({i, 7}).second;
+    for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;
+    EXPECT_NEAR(side, kQ / 2, tol);
+    EXPECT_NEAR(joint, kQ / 2, tol);
+    EXPECT_LT(fieldGap(f), 1e-3 * kQ);
+}
+
+// A main channel of 61 node lines that continues past a branch (host
+// columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,
+// 15 m3/s each way, at a downstream level of 1.2 m: the main block's outlet
+// holds the surface, the main channel carries its half on to it and stands
+// at its level.
+TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
+    Case c;
+    std::string control = plane(72, 7,
+                                std::string(kInflow) + "G 7 1 -2 58 61 2 6 0 1 15 0.0 1.0 0.0\n"
+                                                       "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 61 20\n");
+    control.replace(control.find("0.831989"), 8, "1.2");
+    c.file("control", control).file("koordina", koordinaText(72, 7, [](int i, int j) {
+        if (i <= 61) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (61 - i)};
+        return GridNode{20.0 * (17 + j), -20.0 * (i - 61), 0.4};
+    }));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    EXPECT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    const Surface s = surfaceOf(c.read("koosurf"));
+    for (int i = 26; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    const Field f = fieldOf(c.read("result"));
+    auto section = [&f](int i) { return iSection(f, i); };
+    const double tol = 0.01 * kQ;
+    for (int i = 1; i <= 19; ++i) EXPECT_NEAR(section(i), kQ, tol) << "i-face " << i;
+    for (int i = 25; i <= 57; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "i-face " << i;
+    for (int i = 62; i <= 72; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
+    EXPECT_LT(fieldGap(f), 1e-3 * kQ);
+}
+
+TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {
+    Case c;
+    c.file("control", plane(42, 7,
+                            std::string("G 6 42 4 6 1.0 0.01\n") + kInflow +
+                                "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\n"
+                                "W 3 1 31 12\n"))
+        .file("koordina", twoBlockGrid());
+    EXPECT_EQ(c.run(), 3);
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find("Error, the surface updates drag the surface down"), std::string::npos) << log;
+    EXPECT_NE(log.find("The reference column (42,4) does not hold the surface at the downstream level of W 1: give "
+                       "G 6 a node column in the water where the flow leaves the plane"),
+              std::string::npos);
+    EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Surface dragged down: give G 6");
+}
+
+// All the water leaves through the branch; continued from the converged flow
+// under the transient surface at the same discharge for 20 minutes. The
+// joint cells took no water across the joint: the levels fell from 0.83 to
+// 0.45 m and the end passed 11546 of 30000 kg/s.
+TEST(TwoBlockPlane, TransientSurfaceHoldsItsLevelsAndPassesTheDischargeOn) {
+    Case c;
+    const std::string control =
+        plane(42, 7, std::string(kInflow) + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\nW 3 1 31 12\n");
+    c.file("control", control).file("koordina", twoBlockGrid(0.0));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const Surface steady = surfaceOf(c.read("koosurf"));
+    std::string continued = control;
+    continued.replace(continued.find("F 2 WM"), 6, "F 2 XRWM");
+    continued.replace(continued.find("K 1 3000 10"), 11, "K 1 600 10");
+    c.file("control", continued + "F 33 2 5\nF 36 1\n").file("timei", "I 0 30 -1 -1 -1\nI 100000 30 -1 -1 -1\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const Surface s = surfaceOf(c.read("koosurf"));
+    double worst = 0.0;
+    for (const auto& [at, n] : s) worst = std::max(worst, std::fabs(n.top - steady.at(at).top));
+    EXPECT_LT(worst, 0.02);
+    const Field f = fieldOf(c.read("result"));
+    const double out = iSection(f, 42);
+    EXPECT_NEAR(out, kQ, 0.01 * kQ);
+    double joint = 0.0;
+    for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;
+    EXPECT_NEAR(joint, kQ, 0.01 * kQ);
+    // What the end took in the last step, the water its held level took
+    // away included (measured: 30697 kg/s).
+    const std::vector<EndFaces> ends = loggedEndFaces(c.boogie());
+    ASSERT_FALSE(ends.empty());
+    EXPECT_NEAR(ends.back().out, kQ, 0.03 * kQ);
+    std::printf("levels within %.4f m of the steady run; the end face passes %.0f, the joint %.0f kg/s, the end with "
+                "its held level %.0f kg/s\n",
+                worst, out, joint, ends.back().out);
+}
+
+}  // namespace

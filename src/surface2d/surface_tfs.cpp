@@ -462,6 +462,66 @@ void columnPressures(const std::vector<double>& old) {
         }
 }
 
+namespace {
+
+// The water above a common datum that the top levels of the domain hold
+// (m3): every node column with its share of the plan areas. Its change over
+// a surface update is the water the update put in or took out, measured as
+// the logged end faces measure what the given end levels bring.
+double surfaceWater(int top) {
+    double v = 0.0;
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b) v += nodeArea(a, b) * zval[a][b][top];
+    return v;
+}
+
+double sideOpeningsInflow() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double q = 0.0;
+    for (int i = 2; i <= X; ++i)
+        for (int k = 2; k <= Z; ++k) q += flow2[i][1][k] - flow2[i][Y][k];
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) q += flow3[i][j][1] - flow3[i][j][Z];
+    return q;
+}
+
+bool stepKeepsWater(double gained, double brought, double through) {
+    constexpr double kShare = 0.05;    // of the water that passed the ends in the step
+    constexpr double kRounding = 1e-6; // m3 a m2 of plan: the water of a level's rounding
+    double plan = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) plan += m_armap[i][j];
+    const double tolerance = kShare * through + kRounding * plan;
+    if (std::fabs(gained - brought) <= tolerance) return true;
+    logf("Error, time step %ld %s %.4g m3 of water: the surface gained %.4g m3 where its faces and openings brought "
+         "%.4g m3 (the tolerance %.2g m3, 5 %% of the %.4g m3 that passed the ends): the flow of the step no "
+         "longer carries its water (take shorter time steps, F 33, or more inner iterations, its second value)\n",
+         Iter, gained > brought ? "created" : "lost", std::fabs(gained - brought), gained, brought, tolerance, through);
+    setMessage("Time step does not keep its water");
+    noteNumericalFailure();
+    return false;
+}
+
+// The cells of the last row carry the water that leaves through the
+// downstream face: where they run inwards by more than a few per cent of
+// what that face carries out, water enters through the outlet against the
+// flow (the node line before the outlet then sinks into a hole).
+bool outletCarriesOutflow(double F2o) {
+    constexpr double kShare = 0.05;
+    if (!(F2o > 0.0)) return true;
+    const double row = iFaceDischarge(xnumber, xnumber, 2, znumber);
+    if (row >= -kShare * F2o) return true;
+    logf("Error, time step %ld: the cells before the outlet carry %.1f kg/s into the domain while %.1f kg/s leave "
+         "through the downstream face: the flow of the step no longer carries its discharge (take shorter time steps, "
+         "F 33, or more inner iterations, its second value)\n",
+         Iter, -row, F2o);
+    setMessage("Flow enters through the outlet");
+    noteNumericalFailure();
+    return false;
+}
+
+}  // namespace
+
 }  // namespace surface_detail
 
 using namespace surface_detail;
@@ -472,6 +532,7 @@ void surface_tfs() {
     const double mdT = downstreamMinimumDepth();
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
+    const double waterBefore = surfaceWater(Z);
     moveTopCells();
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
@@ -488,8 +549,16 @@ void surface_tfs() {
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences());
-    columnPressures(levelsBefore);
+    // The water of the step against what its faces and openings brought (m3).
+    const double sides = sideOpeningsInflow(), perStep = TimeStep / kWaterDensity;
+    const double through = std::max({std::fabs(rep.F1o), std::fabs(rep.F2o), std::fabs(sides)}) * perStep;
+    const double gained = surfaceWater(Z) - waterBefore, brought = (rep.in - rep.out + sides) * perStep;
     log.close();
+    if (!stepKeepsWater(gained, brought, through) || !outletCarriesOutflow(rep.F2o)) {
+        std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
+        return;
+    }
+    columnPressures(levelsBefore);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

@@ -411,6 +411,31 @@ std::vector<int> cornerReferences() {
     return ref;
 }
 
+// The discharge (m3/s) that the openings of end face `side` carry along the
+// flow at the present time (openingDischarge): what enters through the
+// upstream face (1), what leaves through the downstream face (-1).
+double endFaceOfOpeningsNow(int side) {
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * std::fabs(openingDischarge(r));
+    return q;
+}
+
+// Under the D records every opening carries its own discharge: the end rows
+// are rescaled to what the openings of their faces carry now (an end whose
+// openings carry nothing keeps the discharge its face carried in the step),
+// the side openings take theirs from the boundary values.
+void openingEndRows(Report& rep) {
+    const int X = xnumber, Z = znumber;
+    const double qin = endFaceOfOpeningsNow(1), qout = endFaceOfOpeningsNow(-1);
+    const double rin = qin > 0.0 ? seriesFactor(rep.notes, qin, rep.F1, "upstream") : rescaleFactor(rep.F1o, rep.F1);
+    const double rout =
+        qout > 0.0 ? seriesFactor(rep.notes, qout, rep.F2, "downstream") : rescaleFactor(rep.F2o, rep.F2);
+    scaleICells(1, 2, Z, rin);
+    scaleICells(X, 2, Z, rout);  // the last interior row: the boundary routine copies it outward
+    rep.ratio = rout;
+}
+
 void boundaryVelocitiesTFS(Report& rep) {
     const int X = xnumber, Z = znumber;
     rep.F1 = iFaceDischarge(1, 1, 2, Z);
@@ -424,6 +449,10 @@ void boundaryVelocitiesTFS(Report& rep) {
     // away.
     const bool series = TimeInNo > 0;
     if (series ? !(TimeInTime[0] < stime) : !(stime > 0.0)) return;
+    if (FlagDischargeTime != 0) {
+        openingEndRows(rep);
+        return;
+    }
     double q = 0.0;
     const bool inflowGiven = series ? seriesInflow(stime, q) : (q = endFaceOfOpenings(1)) > 0.0;
     if (!series && !inflowGiven) return;

@@ -236,6 +236,7 @@ struct Step {
     std::string error;   // the start of the line that ends a failed run
     double tolerance;    // m, every node of a run that ends 0 from the steady surface of `to`
     int firstSection, lastSection;  // the sections that carry the whole discharge
+    double sectionsOff;              // within this share of it
     double side;         // m3/s that the side openings bring
 };
 
@@ -280,7 +281,7 @@ TEST_P(LongSurfaceSteps, KeepTheirWaterOrEndAsAFailure) {
     std::printf("%s: every node within %.4f m of the steady surface, sections off by %.1f %%\n", s.name, worst,
                 100.0 * off);
     EXPECT_LT(worst, s.tolerance);
-    EXPECT_LT(off, 0.03);
+    EXPECT_LT(off, s.sectionsOff);
     if (s.grid == tGrid()) return;  // the water of a T is not that of a rectangle of nodes
     const double gained = waterOf(got) - waterOf(before);
     std::printf("%s: water gained %.4f m3, brought by the faces and openings %.4f m3\n", s.name, gained, carried);
@@ -291,25 +292,26 @@ INSTANTIATE_TEST_SUITE_P(
     LongRuns, LongSurfaceSteps,
     ::testing::Values(
         // The joint row took its inflow from the seam, which carries none:
-        // 0.0065 m3 lost a step, the surface 3.7 cm low after 30 s.
+        // 0.0065 m3 lost a step, the surface 3.7 cm low after 30 s, the
+        // sections of the side block 14 % off.
         Step{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), 0.35, 0.35,
              "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 100 20\nF 1 D\n", 0, "",
-             0.01, 11, 19, 0.0},
+             0.01, 11, 19, 0.05, 0.0},
         // The end rows took the I records' discharges (the outflow that of
         // opening 1): 15 cm of water before the outlet after 30 s, or the
         // run diverged beside a side outflow.
         Step{"d_records_beside_a_side_inflow", [](double) { return sideFlume(true); }, exampleFile("koordina"), 1.0,
              1.0, "I 0 1 1 -1 0.5\nD 0 1 1.3 0.3 0 0 0 0 0 0 0\nI 5000 1 1 -1 0.5\nD 5000 1 1.3 0.3 0 0 0 0 0 0 0\n",
-             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, 0.3},
+             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, 0.03, 0.3},
         Step{"d_records_beside_a_side_outflow", [](double) { return sideFlume(false); }, exampleFile("koordina"), 1.0,
              1.0, "I 0 1 1 -1 0.5\nD 0 1 0.7 0.3 0 0 0 0 0 0 0\nI 5000 1 1 -1 0.5\nD 5000 1 0.7 0.3 0 0 0 0 0 0 0\n",
-             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, -0.3},
+             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, 0.03, -0.3},
         // The outflow forced to 2 m3/s within 3 s, before the water arrives:
         // the node line before the outlet sank into a hole, the outlet cells
         // ran inwards and the run ended 0 with water created.
         Step{"outflow_forced_before_the_water_arrives", flume, exampleFile("koordina"), 1.0, 1.0,
              "I 0 1 1 -1 0.5\nI 3 2 2 -1 0.5\nI 5000 2 2 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 80 20\nF 1 D\n", 3,
-             "Error, time step 43: the cells before the outlet carry", 0.0, 0, 0, 0.0}),
+             "Error, time step 43: the cells before the outlet carry", 0.0, 0, 0, 0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -638,15 +638,27 @@ bool stepKeepsWater(double gained, double brought, double through) {
     return false;
 }
 
+// The mean top level of node line i.
+double lineLevel(int i) {
+    double z = 0.0;
+    for (int j = 1; j <= ynumber; ++j) z += zval[i][j][znumber];
+    return z / ynumber;
+}
+
 // The cells of the last row carry the water that leaves through the
-// downstream face: where they run inwards by more than a few per cent of
-// what that face carries out, water enters through the outlet against the
-// flow (the node line before the outlet then sinks into a hole).
-bool outletCarriesOutflow(double F2o) {
+// downstream face. Where the outflow is forced faster than the water
+// arrives, the node line before the outlet sinks into a hole below its two
+// neighbours and those cells run inwards, water entering through the outlet
+// against the flow: by more than a few per cent of the discharge through
+// the ends (F1o, F2o), the flow no longer carries its discharge. (A wave
+// reflected at the outlet turns those cells too, but raises that line.)
+bool outletCarriesOutflow(double F1o, double F2o) {
     constexpr double kShare = 0.05;
-    if (!(F2o > 0.0)) return true;
+    if (!(F2o > 0.0) || xnumber < 3) return true;
     const double row = iFaceDischarge(xnumber, xnumber, 2, znumber);
-    if (row >= -kShare * F2o) return true;
+    if (row >= -kShare * std::max(F2o, std::fabs(F1o))) return true;
+    const double hole = lineLevel(xnumber - 1);
+    if (!(hole < lineLevel(xnumber) && hole < lineLevel(xnumber - 2))) return true;
     logf("Error, time step %ld: the cells before the outlet carry %.1f kg/s into the domain while %.1f kg/s leave "
          "through the downstream face: the flow of the step no longer carries its discharge (take shorter time steps, "
          "F 33, or more inner iterations, its second value)\n",
@@ -690,7 +702,7 @@ void surface_tfs() {
     const double through = std::max({std::fabs(rep.F1o), std::fabs(rep.F2o), std::fabs(sides)}) * perStep;
     const double gained = surfaceWater(Z) - waterBefore, brought = (rep.in - rep.out + sides) * perStep;
     log.close();
-    if (!stepKeepsWater(gained, brought, through) || !outletCarriesOutflow(rep.F2o)) {
+    if (!stepKeepsWater(gained, brought, through) || !outletCarriesOutflow(rep.F1o, rep.F2o)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

@@ -38,6 +38,11 @@ void noteUnusedZoneFiles();
 // One warning for each setting that does nothing on the run's road.
 void noteSettingsWithoutEffect();
 
+// A closed conduit (K 2's second value 0) under the transient free surface
+// (F 36 1), which would move the roof with the top cells' continuity: one
+// warning line, and the run goes on under F 36 0, the roof a rigid lid.
+void keepConduitRoof();
+
 // True when one of the characters of the run string that the driver looks
 // at (the first ten) is a run letter; the others do nothing (a comment may
 // stand behind the letters).
@@ -59,7 +64,7 @@ int ReadTimes();
 // Refuses a `timei` series that the flow of the run would not follow: water
 // levels (I and J records) where the surface never moves (F 36 4 to 6, 3 on
 // the depth-averaged flow, 0 without surface updates in K 1, a closed
-// conduit but under F 36 1), and the D records of the openings on the
+// conduit), and the D records of the openings on the
 // depth-averaged flow, whose boundary values take the I and J discharges
 // only: the message in `boogie` and exit code 1.
 void checkTimeSeries();

@@ -285,6 +285,13 @@ void noteSettingsWithoutEffect() {
              FlagCyclic);
 }
 
+void keepConduitRoof() {
+    if (FlagTFS != 1 || FlagRoof == 1) return;
+    logf("Warning, F 36: 1 (the transient free surface) moves the water surface, and K 2's second value 0 closes the "
+         "flow under a roof, which never moves: the run keeps the roof as a rigid lid, as under F 36 0\n");
+    FlagTFS = 0;
+}
+
 bool runStringRunsALetter() {
     for (int n = 0; n < kRunLetters; ++n)
         if (isRunLetter(runLetter(n))) return true;

@@ -108,6 +108,11 @@ double cornerMove(double w, double dz, double depth, double md);
 // the surface moves by `move`.
 void moveCorner(double* z, int ref, int top, double move);
 
+// Node column (a, b) at corner c of top cell (i, j): across a block joint
+// the low corners of an attached block's first row are the host column's
+// wall nodes, which the geometry gives that cell.
+void topCellCorner(int i, int j, Corner c, int& a, int& b);
+
 // The level changes of the open top cells of the 3-D grid, from their net
 // inflow over one time step, handed to their corner node columns (the first
 // step of surface_tfs, on its own for tests).
@@ -130,8 +135,16 @@ void moveColumns2D();
 // part: the lines next to them are the ends of the damped surface. An end
 // counts as straight (its second difference 0). Node column (a, b) stretches its levels above
 // ref[a * (ynumber + 1) + b]; top is the surface's k; `level` the k of the
-// cells whose OBlok 0 keeps the columns around them out of it.
-void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref);
+// cells whose OBlok 0 keeps the columns around them out of it. With
+// `joints` (the 3-D top cells) the node areas are those of topNodeAreas;
+// the node lines along i end at every block seam in either case.
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref,
+                      bool joints = false);
+// The plan area (m2) that each node column's top level stands for,
+// [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
+// stands (topCellCorner), so that across a block joint the host column's
+// wall nodes carry the quarters of the attached block's first row.
+std::vector<double> topNodeAreas();
 
 // The node area share of node (a, b): a quarter of each cell around it.
 double nodeArea(int a, int b);

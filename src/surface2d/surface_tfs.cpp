@@ -121,8 +121,22 @@ void dampLine(int first, int last, const double* z, const double* A, const char*
 
 }  // namespace
 
-void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref) {
+std::vector<double> topNodeAreas() {
+    std::vector<double> areas(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 0.0);
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (const Corner c : {A, B, C, D}) {
+                int a, b;
+                topCellCorner(i, j, c, a, b);
+                areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] += 0.25 * m_armap[i][j];
+            }
+    return areas;
+}
+
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref, bool joints) {
     const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
+    const std::vector<double> areas = joints ? topNodeAreas() : std::vector<double>();
+    auto area = [&](int a, int b) { return joints ? areas[static_cast<std::size_t>(a) * (Y + 1) + b] : nodeArea(a, b); };
     auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
     std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
     std::vector<char> open(at(X + 1, 0), 1), o(N);
@@ -134,10 +148,12 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
     for (int b = 1; b <= Y; ++b) {  // along i
         for (int a = 1; a <= X; ++a) {
             z[a] = zval[a][b][top];
-            A[a] = nodeArea(a, b);
+            A[a] = area(a, b);
             o[a] = open[at(a, b)];
             d[a] = 0.0;
         }
+        // Each block's node lines apart: a seam's two node lines are no
+        // neighbours.
         for (const auto& [from, to] : seam_cells::blockRuns(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X))
             dampLine(from, to, z.data(), A.data(), o.data(), d.data());
         for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
@@ -146,7 +162,7 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
         if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
         for (int b = 1; b <= Y; ++b) {
             z[b] = zval[a][b][top];
-            A[b] = nodeArea(a, b);
+            A[b] = area(a, b);
             o[b] = open[at(a, b)];
             d[b] = 0.0;
         }
@@ -384,6 +400,31 @@ std::vector<int> cornerReferences() {
     return ref;
 }
 
+// The discharge (m3/s) that the openings of end face `side` carry along the
+// flow at the present time (openingDischarge): what enters through the
+// upstream face (1), what leaves through the downstream face (-1).
+double endFaceOfOpeningsNow(int side) {
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].side == side) q += (IO[r].type == (side > 0 ? 0 : 1) ? 1.0 : -1.0) * std::fabs(openingDischarge(r));
+    return q;
+}
+
+// Under the D records every opening carries its own discharge: the end rows
+// are rescaled to what the openings of their faces carry now (an end whose
+// openings carry nothing keeps the discharge its face carried in the step),
+// the side openings take theirs from the boundary values.
+void openingEndRows(Report& rep) {
+    const int X = xnumber, Z = znumber;
+    const double qin = endFaceOfOpeningsNow(1), qout = endFaceOfOpeningsNow(-1);
+    const double rin = qin > 0.0 ? seriesFactor(rep.notes, qin, rep.F1, "upstream") : rescaleFactor(rep.F1o, rep.F1);
+    const double rout =
+        qout > 0.0 ? seriesFactor(rep.notes, qout, rep.F2, "downstream") : rescaleFactor(rep.F2o, rep.F2);
+    scaleICells(1, 2, Z, rin);
+    scaleICells(X, 2, Z, rout);  // the last interior row: the boundary routine copies it outward
+    rep.ratio = rout;
+}
+
 void boundaryVelocitiesTFS(Report& rep) {
     const int X = xnumber, Z = znumber;
     rep.F1 = iFaceDischarge(1, 1, 2, Z);
@@ -397,6 +438,10 @@ void boundaryVelocitiesTFS(Report& rep) {
     // away.
     const bool series = TimeInNo > 0;
     if (series ? !(TimeInTime[0] < stime) : !(stime > 0.0)) return;
+    if (FlagDischargeTime != 0) {
+        openingEndRows(rep);
+        return;
+    }
     double q = 0.0;
     const bool inflowGiven = series ? seriesInflow(stime, q) : (q = endFaceOfOpenings(1)) > 0.0;
     if (!series && !inflowGiven) return;
@@ -409,14 +454,77 @@ void boundaryVelocitiesTFS(Report& rep) {
     rep.ratio = outflowGiven ? rout : rin;
 }
 
+// Block joints. The first cell row of an attached block meets a run of
+// host columns of the main block with its low i-face: that face is the host
+// column's side face (j = 1 or ynumber), which carries the joint flux, and
+// its low corners are the host column's wall nodes; the seam face i - 1
+// holds no flux and the node line i - 1 belongs to the block before it.
+struct JointHost {
+    int m = 0;          // host column, 0: no joint cell
+    bool lowWall = true;  // the joint lies on the host's wall j = 1
+};
+
+JointHost jointHost(int i, int j) {
+    if (MBNo <= 0 || Pi1MultiBlock[i][j][0] == 0) return {};
+    return {Pi1MultiBlock[i][j][0], Pi1MultiBlock[i][j][1] == 2};
+}
+
+// The water that enters top cell (i, j) through its low i-face (kg/s).
+double lowIInflow(int i, int j, int k) {
+    const JointHost h = jointHost(i, j);
+    if (h.m == 0) return flow1[i - 1][j][k];
+    return h.lowWall ? -flow2[h.m][1][k] : flow2[h.m][ynumber][k];
+}
+
+// Whether node column (i, 1) (lowWall) or (i, ynumber) of host column i
+// stands on a joint: the wall of host cell i meets an attached block there.
+bool jointWall(int i, bool lowWall) {
+    if (MBNo <= 0) return false;
+    return (lowWall ? Pj1MultiBlock[i][0] : Pj2MultiBlock[i][0]) != 0;
+}
+
+// On a grid of blocks the cells around a joint differ in size and share
+// node columns across it (the host column's wall nodes), where the position
+// rules, made for one block of even cells, would hand out more or less
+// water than the cell gains. There the weights of every cell are scaled so
+// that its corners, each with its plan area (topNodeAreas), take the
+// cell's water exactly: w = 1 for an even interior cell.
+void jointShares(int i, int j, const std::vector<double>& areas, double w[4]) {
+    double taken = 0.0;
+    for (const Corner c : {A, B, C, D}) {
+        int a, b;
+        topCellCorner(i, j, c, a, b);
+        taken += w[c] * areas[static_cast<std::size_t>(a) * (ynumber + 1) + b];
+    }
+    if (!(taken > 0.0)) return;
+    const double f = m_armap[i][j] / taken;
+    for (int c = 0; c < 4; ++c) w[c] *= f;
+}
+
 }  // namespace
+
+void topCellCorner(int i, int j, Corner c, int& a, int& b) {
+    a = cornerI(i, c);
+    b = cornerJ(j, c);
+    if (c == A || c == B) return;
+    const JointHost h = jointHost(i, j);
+    if (h.m == 0) return;
+    if (h.lowWall) {
+        a = c == C ? h.m : h.m - 1;
+        b = 1;
+    } else {
+        a = c == C ? h.m - 1 : h.m;
+        b = ynumber;
+    }
+}
 
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
+    const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
-            const double N = flow1[i - 1][j][Z] - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
+            const double N = lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
             const double s = N / (kWaterDensity * m_armap[i][j]);
             const double dz = s * TimeStep;
             // The share of the net inflow that comes through the bottom face.
@@ -428,17 +536,20 @@ void moveTopCells() {
             double w[4];
             topCellWeights(i, j, F, w);
             positionRules(i, j, TFSdampwall, TFSdampobs, Z, w);
+            if (MBNo > 0) jointShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
             for (const Corner c : {A, B, C, D}) {
-                const int ci = cornerI(i, c), cj = cornerJ(j, c);
+                int ci, cj;
+                topCellCorner(i, j, c, ci, cj);
                 col[c] = zval[ci][cj];
                 ref[c] = cornerReference(ci, cj);
                 top[c] = col[c][Z];
                 move[c] = cornerMove(w[c], dz, top[c] - col[c][ref[c]], TFSminDepth);
             }
-            if (i >= 3 && i <= X - 2 && TFSuslope > 1e-10 && F < 0.5) slopeCorrections(i, j, top, move, a);
+            if (i >= 3 && i <= X - 2 && TFSuslope > 1e-10 && F < 0.5 && jointHost(i, j).m == 0)
+                slopeCorrections(i, j, top, move, a);
             for (const Corner c : {A, B, C, D}) moveCorner(col[c], ref[c], Z, move[c] + a[c]);
         }
 }
@@ -451,7 +562,15 @@ void moveTopCells() {
 void columnPressures(const std::vector<double>& old) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     auto dz = [&](int a, int b, int k) { return zval[a][b][k] - old[static_cast<std::size_t>(zval.offset(a, b, k))]; };
-    auto mean = [&](int i, int j, int k) { return 0.25 * (dz(i, j, k) + dz(i - 1, j, k) + dz(i, j - 1, k) + dz(i - 1, j - 1, k)); };
+    auto mean = [&](int i, int j, int k) {
+        double sum = 0.0;
+        for (const Corner c : {A, B, C, D}) {
+            int a, b;
+            topCellCorner(i, j, c, a, b);
+            sum += dz(a, b, k);
+        }
+        return 0.25 * sum;
+    };
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             const double ds = mean(i, j, Z);
@@ -464,6 +583,82 @@ void columnPressures(const std::vector<double>& old) {
         }
 }
 
+namespace {
+
+// The water above a common datum that the top levels of the domain hold
+// (m3): every node column with its share of the plan areas. Its change over
+// a surface update is the water the update put in or took out, measured as
+// the logged end faces measure what the given end levels bring.
+double surfaceWater(int top) {
+    const std::vector<double> areas = topNodeAreas();
+    double v = 0.0;
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b) v += areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] * zval[a][b][top];
+    return v;
+}
+
+double sideOpeningsInflow() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double q = 0.0;
+    for (int i = 2; i <= X; ++i)
+        for (int k = 2; k <= Z; ++k) {
+            if (!jointWall(i, true)) q += flow2[i][1][k];
+            if (!jointWall(i, false)) q -= flow2[i][Y][k];
+        }
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) q += flow3[i][j][1] - flow3[i][j][Z];
+    return q;
+}
+
+bool stepKeepsWater(double gained, double brought, double through) {
+    constexpr double kShare = 0.05;    // of the water that passed the ends in the step
+    constexpr double kRounding = 1e-6; // m3 a m2 of plan: the water of a level's rounding
+    double plan = 0.0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) plan += m_armap[i][j];
+    const double tolerance = kShare * through + kRounding * plan;
+    if (std::fabs(gained - brought) <= tolerance) return true;
+    logf("Error, time step %ld %s %.4g m3 of water: the surface gained %.4g m3 where its faces and openings brought "
+         "%.4g m3 (the tolerance %.2g m3, 5 %% of the %.4g m3 that passed the ends): the flow of the step no "
+         "longer carries its water (take shorter time steps, F 33, or more inner iterations, its second value)\n",
+         Iter, gained > brought ? "created" : "lost", std::fabs(gained - brought), gained, brought, tolerance, through);
+    setMessage("Time step does not keep its water");
+    noteNumericalFailure();
+    return false;
+}
+
+// The mean top level of node line i.
+double lineLevel(int i) {
+    double z = 0.0;
+    for (int j = 1; j <= ynumber; ++j) z += zval[i][j][znumber];
+    return z / ynumber;
+}
+
+// The cells of the last row carry the water that leaves through the
+// downstream face. Where the outflow is forced faster than the water
+// arrives, the node line before the outlet sinks into a hole below its two
+// neighbours and those cells run inwards, water entering through the outlet
+// against the flow: by more than a few per cent of the discharge through
+// the ends (F1o, F2o), the flow no longer carries its discharge. (A wave
+// reflected at the outlet turns those cells too, but raises that line.)
+bool outletCarriesOutflow(double F1o, double F2o) {
+    constexpr double kShare = 0.05;
+    if (!(F2o > 0.0) || xnumber < 3) return true;
+    const double row = iFaceDischarge(xnumber, xnumber, 2, znumber);
+    if (row >= -kShare * std::max(F2o, std::fabs(F1o))) return true;
+    const double hole = lineLevel(xnumber - 1);
+    if (!(hole < lineLevel(xnumber) && hole < lineLevel(xnumber - 2))) return true;
+    logf("Error, time step %ld: the cells before the outlet carry %.1f kg/s into the domain while %.1f kg/s leave "
+         "through the downstream face: the flow of the step no longer carries its discharge (take shorter time steps, "
+         "F 33, or more inner iterations, its second value)\n",
+         Iter, -row, F2o);
+    setMessage("Flow enters through the outlet");
+    noteNumericalFailure();
+    return false;
+}
+
+}  // namespace
+
 }  // namespace surface_detail
 
 using namespace surface_detail;
@@ -474,6 +669,7 @@ void surface_tfs() {
     const double mdT = downstreamMinimumDepth();
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
+    const double waterBefore = surfaceWater(Z);
     moveTopCells();
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
@@ -489,9 +685,17 @@ void surface_tfs() {
     rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore) + lineVolumeChange(2, Z, nextBefore));
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences());
-    columnPressures(levelsBefore);
+    dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
+    // The water of the step against what its faces and openings brought (m3).
+    const double sides = sideOpeningsInflow(), perStep = TimeStep / kWaterDensity;
+    const double through = std::max({std::fabs(rep.F1o), std::fabs(rep.F2o), std::fabs(sides)}) * perStep;
+    const double gained = surfaceWater(Z) - waterBefore, brought = (rep.in - rep.out + sides) * perStep;
     log.close();
+    if (!stepKeepsWater(gained, brought, through) || !outletCarriesOutflow(rep.F1o, rep.F2o)) {
+        std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
+        return;
+    }
+    columnPressures(levelsBefore);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

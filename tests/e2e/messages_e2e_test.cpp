@@ -3,11 +3,13 @@
 // `control` whose capital began one), the value at fault and what is allowed,
 // behind the data set's own line; a setting the run takes that does nothing
 // on its road, or makes no physical sense, runs with one warning that names it.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/grid_files.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -69,6 +71,20 @@ TEST_P(Messages, NameTheirFault) {
 
 const Edit kShort{"K 1 2000 20", "K 1 3 20"};
 const std::string kShortEnd = "No convergence after 3 passes, largest residual";
+
+// The flume's nodes as a closed conduit: its roof 0.6 m above the bed.
+std::string conduitGrid() {
+    std::string grid;
+    morphtest::forEachLine(readFile(kExamples / "flume" / "koordina"), [&](const char* line) {
+        int i, j;
+        double x, y, bed;
+        char text[120];
+        if (std::sscanf(line, "%d %d %lf %lf %lf", &i, &j, &x, &y, &bed) != 5) return;
+        std::snprintf(text, sizeof text, "%d %d %f %f %f %f\n", i, j, x, y, bed, bed + 0.6);
+        grid += text;
+    });
+    return grid;
+}
 
 // The quasi-steady example's own log of two bed changes, one bed cell left out.
 std::string bedLogWithoutCell(const std::string& cell) {
@@ -190,6 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
         Message{"F_1_unknown_letter", "flume", {kShort}, "F 1 x\n", 0, kShortEnd,
                 {"Warning, F 1: 'x' is no diagnostic letter (C, D, E, N, P or Q; case counts): passed over, the log "
                  "is the one without F 1"}},
+        // The transient free surface would move the roof by the top cells'
+        // continuity (and a steady run of it ended in its continuity error).
+        Message{"F_36_1_under_a_roof", "flume", {kShort, {"K 2 0 1", "K 2 0 0"}}, "F 36 1\n", 0, kShortEnd,
+                {"Warning, F 36: 1 (the transient free surface) moves the water surface, and K 2's second value 0 "
+                 "closes the flow under a roof, which never moves: the run keeps the roof as a rigid lid, as under F "
+                 "36 0"},
+                {},
+                {{"koordina", conduitGrid()}}},
         Message{"F_206_negative", "flume", {kShort}, "F 206 -2\n", 0, kShortEnd,
                 {"Warning, F 206: -2 threads are none: the serial solvers run on one thread, as with F 206 0"}},
         Message{"F_174_depth_averaged", "channel2d", {}, "K 1 3 20\nF 174 1 0\n", 0,

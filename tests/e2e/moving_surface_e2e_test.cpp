@@ -5,10 +5,12 @@
 // included, with no level alternating from one node line to the next, and
 // the water the domain gained is what its end faces carried in the log. The steady profile is that of a converged
 // run at the held discharge.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,5 +181,137 @@ TEST(LongMovingSurfaceSteps, TooLongForTheSurfaceEndAsAFailure) {
         << log;
     EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Surface moves up and down from step to step");
 }
+
+}  // namespace
+
+namespace {
+
+// The transient free surface continued from a converged flow where the
+// water crosses a block joint, enters or leaves beside the ends, or where
+// the outflow is forced faster than the water arrives: a run that ends 0
+// stands on the steady surface of its discharges, its sections carry them
+// and its water changed by what its faces and openings brought; a step
+// whose flow no longer carries its water ends the run 3 at that step.
+
+// A T of two blocks: the main block (10 node lines, 2 m wide) ends blind;
+// the water turns through its side wall j = 1 into the side block (10 node
+// lines, 4 m wide, cells of 1 m) and leaves at the side block's far end.
+std::string tGrid() {
+    std::string s;
+    char line[120];
+    for (int i = 1; i <= 20; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            const double x = i <= 10 ? i - 1.0 : j + 1.0, y = i <= 10 ? 0.5 * (j - 1) : 10.0 - i;
+            std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, x, y);
+            s += line;
+        }
+    return s;
+}
+std::string tControl(double) {
+    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 20 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 20 3 6 1.0 1.0\n"
+           "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
+           "W 3 1 10 4\nK 1 3000 20\nK 2 0 1\n";
+}
+
+// The flume with a side opening of 0.3 m3/s beside node lines 8 to 10 (an
+// inflow through wall j = 1, or an outflow), the downstream end carrying
+// the balance.
+std::string sideFlume(bool inflow) {
+    std::string control = flume(1.0);
+    const std::string out = "G 7 1 -1 2 5 2 6 0 0 1 1 0.0 0.0";
+    control.replace(control.find(out), out.size(),
+                    inflow ? "G 7 1 -1 2 5 2 6 0 0 1.3 1.0 0.0 0.0\nG 7 0 2 8 10 2 6 0 0 0.3 0.0 1.0 0.0"
+                           : "G 7 1 -1 2 5 2 6 0 0 0.7 1.0 0.0 0.0\nG 7 1 2 8 10 2 6 0 0 0.3 0.0 -1.0 0.0");
+    return control;
+}
+
+struct Step {
+    const char* name;
+    friend void PrintTo(const Step& s, std::ostream* os) { *os << s.name; }
+    std::function<std::string(double)> control;  // the converged start (and the steady target) at q
+    std::string grid;
+    double from, to;  // m3/s
+    std::string series, transient;
+    int status;
+    std::string error;   // the start of the line that ends a failed run
+    double tolerance;    // m, every node of a run that ends 0 from the steady surface of `to`
+    int firstSection, lastSection;  // the sections that carry the whole discharge
+    double sectionsOff;              // within this share of it
+    double side;         // m3/s that the side openings bring
+};
+
+class LongSurfaceSteps : public ::testing::TestWithParam<Step> {};
+
+TEST_P(LongSurfaceSteps, KeepTheirWaterOrEndAsAFailure) {
+    const Step& s = GetParam();
+    auto start = [&](Case& c, double q) {
+        c.file("control", s.control(q)).file("koordina", s.grid);
+        ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+        ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    };
+    Case steady, run;
+    start(run, s.from);
+    if (s.to != s.from) start(steady, s.to);
+    Case& target = s.to != s.from ? steady : run;
+    const Surface before = surfaceOf(run.read("koosurf")), want = surfaceOf(target.read("koosurf"));
+    std::string control = s.control(s.from);
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    run.file("control", control + s.transient).file("timei", s.series);
+    const int status = run.run();
+    const std::string log = run.boogie();
+    ASSERT_EQ(status, s.status) << lastLineOf(log);
+    if (s.status != kNormalEnd) {
+        EXPECT_NE(log.find("\n" + s.error), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        return;
+    }
+    const Surface got = surfaceOf(run.read("koosurf"));
+    double worst = 0.0;
+    for (const auto& [at, n] : got) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+    // The sections, from the face fluxes of `result`.
+    std::map<int, double> sections;
+    for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+    const double whole = sections.at(1);
+    double off = 0.0;
+    for (int i = s.firstSection; i <= s.lastSection; ++i) off = std::max(off, std::fabs(sections.at(i) / whole - 1.0));
+    double carried = 0.0, dt = 0.0;
+    std::sscanf(s.transient.c_str(), "F 33 %lf", &dt);
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    for (const EndFaces& f : faces) carried += (f.in - f.out) / 1000.0 * dt;
+    carried += s.side * dt * static_cast<double>(faces.size());
+    std::printf("%s: every node within %.4f m of the steady surface, sections off by %.1f %%\n", s.name, worst,
+                100.0 * off);
+    EXPECT_LT(worst, s.tolerance);
+    EXPECT_LT(off, s.sectionsOff);
+    if (s.grid == tGrid()) return;  // the water of a T is not that of a rectangle of nodes
+    const double gained = waterOf(got) - waterOf(before);
+    std::printf("%s: water gained %.4f m3, brought by the faces and openings %.4f m3\n", s.name, gained, carried);
+    EXPECT_NEAR(gained, carried, 0.01 + 1e-3 * std::fabs(carried));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSurfaceSteps,
+    ::testing::Values(
+        // The joint row took its inflow from the seam, which carries none:
+        // 0.0065 m3 lost a step, the surface 3.7 cm low after 30 s, the
+        // sections of the side block 14 % off.
+        Step{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), 0.35, 0.35,
+             "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 100 20\nF 1 D\n", 0, "",
+             0.01, 11, 19, 0.05, 0.0},
+        // The end rows took the I records' discharges (the outflow that of
+        // opening 1): 15 cm of water before the outlet after 30 s, or the
+        // run diverged beside a side outflow.
+        Step{"d_records_beside_a_side_inflow", [](double) { return sideFlume(true); }, exampleFile("koordina"), 1.0,
+             1.0, "I 0 1 1 -1 0.5\nD 0 1 1.3 0.3 0 0 0 0 0 0 0\nI 5000 1 1 -1 0.5\nD 5000 1 1.3 0.3 0 0 0 0 0 0 0\n",
+             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, 0.03, 0.3},
+        Step{"d_records_beside_a_side_outflow", [](double) { return sideFlume(false); }, exampleFile("koordina"), 1.0,
+             1.0, "I 0 1 1 -1 0.5\nD 0 1 0.7 0.3 0 0 0 0 0 0 0\nI 5000 1 1 -1 0.5\nD 5000 1 0.7 0.3 0 0 0 0 0 0 0\n",
+             "F 33 0.1 20\nF 36 1\nK 1 150 20\nF 1 D\n", 0, "", 0.03, 1, 7, 0.03, -0.3},
+        // The outflow forced to 2 m3/s within 3 s, before the water arrives:
+        // the node line before the outlet sank into a hole, the outlet cells
+        // ran inwards and the run ended 0 with water created.
+        Step{"outflow_forced_before_the_water_arrives", flume, exampleFile("koordina"), 1.0, 1.0,
+             "I 0 1 1 -1 0.5\nI 3 2 2 -1 0.5\nI 5000 2 2 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 80 20\nF 1 D\n", 3,
+             "Error, time step 43: the cells before the outlet carry", 0.0, 0, 0, 0.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -565,7 +565,8 @@ TEST_F(SurfaceTFSCall, SideCellsFollowTheirFaceFluxes) {
             yvel[i][1][k] = 0.3;
             yvel[i][Y + 1][k] = -0.2;
             xvel[i][1][k] = 0.05;
-            if (i >= 2 && i <= X) flow2[i][Y][k] = 40.0;
+            // Out through the top cells' side faces: the water the surface loses.
+            if (i >= 2 && i <= X && k == Z) flow2[i][Y][k] = 40.0;
         }
     surface_tfs();
     double c2 = 0.0, q2 = 0.0;
@@ -594,7 +595,8 @@ TEST_F(SurfaceTFSCall, MovedSurfaceKeepsTheColumnPressureHydrostatic) {
     };
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            flow3[i][j][Z - 1] = 400.0 * (1.0 + std::sin(1.7 * i + 0.6 * j));  // an uneven rise
+            // An uneven rise, fed through the bed: every level passes it on.
+            for (int k = 1; k <= Z - 1; ++k) flow3[i][j][k] = 400.0 * (1.0 + std::sin(1.7 * i + 0.6 * j));
             for (int k = 2; k <= Z; ++k) Pres[i][j][k] = hydrostatic(i, j, k);
         }
     const std::vector<double> before = tops();

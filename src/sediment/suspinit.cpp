@@ -106,6 +106,63 @@ double inflowLoad(int l) {
     return density * kWaterDensity * load;
 }
 
+// The cells outside an inflow opening (G 7) on the downstream or a side
+// face, each with the interior cell it borders and the water (kg/s) that
+// enters through their face; openings through the upstream face, the bed or
+// the surface visit nothing.
+template <typename Visit>
+void sideInflowCells(const IORecord& r, Visit visit) {
+    if (r.type != 0) return;
+    const int X = xnumber, Y = ynumber;
+    const int k1 = std::max(r.b1, 2), k2 = std::min(r.b2, znumber);
+    for (int a = std::max(r.a1, 2); a <= r.a2; ++a)
+        for (int k = k1; k <= k2; ++k) switch (r.side) {
+            case -1:
+                if (a <= Y) visit(X + 1, a, k, X, a, -flow1[X][a][k]);
+                break;
+            case 2:
+                if (a <= X) visit(a, 1, k, a, 2, flow2[a][1][k]);
+                break;
+            case -2:
+                if (a <= X) visit(a, Y + 1, k, a, Y, -flow2[a][Y][k]);
+                break;
+            default: break;
+            }
+}
+
+bool anySideInflow() {
+    bool any = false;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [&any](int, int, int, int, int, double) { any = true; });
+    return any;
+}
+
+// The cells of the side inflow openings take the profile of the column
+// inside; the load (kg/s) that the water entering there carries.
+double sideInflowLoad(int l) {
+    double load = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [l, &load](int i, int j, int k, int ii, int jj, double q) {
+            conc[l][i][j][k] = conc[l][ii][jj][k];
+            load += std::max(q, 0.0) * conc[l][i][j][k];
+        });
+    return density * load;
+}
+
+void scaleSideInflow(int l, double f) {
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [l, f](int i, int j, int k, int, int, double) { conc[l][i][j][k] *= f; });
+}
+
+void sumSideInflow() {
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [](int i, int j, int k, int, int, double) {
+            double sum = 0.0;
+            for (int m = 1; m <= lnumber; ++m) sum += conc[m][i][j][k];
+            conc[0][i][j][k] = sum;
+        });
+}
+
 void fillBox(int l, int i1, int i2, int j1, int j2, int k1, int k2, double value) {
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= j2; ++j)
@@ -186,8 +243,18 @@ void suspinit() {
             for (int j = 2; j <= ynumber; ++j) columnProfile(after, l, i, j);
     after.printf("conc(1,2,2,2)=%e\n", conc[1][2][2][2]);
 
+    // The load enters with the water: through the upstream face and through
+    // the inflow openings on the other faces, all scaled by one factor.
+    const bool sides = anySideInflow();
     for (int l = 1; l <= L; ++l) {
-        const double load = inflowLoad(l);
+        const double load = inflowLoad(l) + (sides ? sideInflowLoad(l) : 0.0);
+        if (inflow[l] > 0.0 && !(load > 0.0)) {
+            after.close();
+            failf(1,
+                  "Error in suspinit: the inflow of size %d (I, %g kg/s) has no water to enter with: no water "
+                  "carrying sediment enters through the upstream face or an inflow opening of G 7\n",
+                  l, inflow[l]);
+        }
         const double f = inflow[l] / (load + 1e-30);
         if (!quiet) {
             after.printf("Initial bed material load is %e kg/s for size %lf meters\n", load, gsize[l]);
@@ -197,7 +264,9 @@ void suspinit() {
         for (int i = 0; i <= 1; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) conc[l][i][j][k] *= f;
+        if (sides) scaleSideInflow(l, f);
     }
+    if (sides) sumSideInflow();
 
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j)

@@ -1,0 +1,173 @@
+// Sediment through the openings of the side faces and beside solid boxes on
+// the transient road, through the real `quird` on examples/transient: the
+// load of letter I enters with the water wherever the water enters, the
+// account counts what passes every opening, the restart file holds volume
+// fractions, and a deposit stops under the surface with a box as without.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+const std::filesystem::path kExample = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "transient";
+
+struct Edit {
+    std::string from, to;
+};
+using Edits = std::vector<Edit>;
+
+// The values In .. MoveDef of the last row of the log that starts with `head`.
+struct Row {
+    double in = 0.0, out = 0.0, susp = 0.0, bed = 0.0, move = 0.0, contDef = 0.0, moveDef = 0.0;
+};
+
+bool lastRow(const std::string& log, const std::string& head, Row& r) {
+    const std::size_t at = log.rfind("\n" + head);
+    if (at == std::string::npos) return false;
+    return std::sscanf(log.c_str() + at + 1 + head.size(), "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp,
+                       &r.bed, &r.move, &r.contDef, &r.moveDef) == 7;
+}
+
+std::string edited(const Edits& edits) {
+    std::string control = readFile(kExample / "control");
+    for (const Edit& e : edits) {
+        const std::size_t at = control.find(e.from);
+        if (at == std::string::npos) return "";
+        control.replace(at, e.from.size(), e.to);
+    }
+    return control;
+}
+
+// The smallest and the largest concentration value in `conres.new` (every
+// number after a cell's three indices).
+void concentrationRange(const std::string& conres, double& lo, double& hi) {
+    lo = 1e300, hi = -1e300;
+    std::istringstream in(conres);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        double x = 0.0;
+        while (fields >> x) v.push_back(x);
+        for (std::size_t n = 3; n < v.size(); ++n) {
+            lo = std::min(lo, v[n]);
+            hi = std::max(hi, v[n]);
+        }
+    }
+}
+
+// F 7 C closes the end cells outside the openings, so the water and the
+// load of letter I come in through the side opening alone.
+const Edit kClosedEnds{"F 37 1\n", "F 37 1\nF 7 C\n"};
+const Edit kInflowFromSide2{"G 7 0 1 2 5 2 6", "G 7 0 2 2 4 2 6"};
+const Edit kInflowFromSideMinus2{"G 7 0 1 2 5 2 6", "G 7 0 -2 3 6 2 6"};
+const Edit kOutflowThroughSideMinus2{"G 7 1 -1 2 5 2 6", "G 7 1 -2 17 20 2 6"};
+
+struct Opening {
+    const char* name;
+    Edits edits;
+    bool timei;  // the inflow concentrations of the example's timei
+};
+
+// The load came in through the upstream face alone: with the water entering
+// at a side, its profile was scaled by 2e30 ("in upstream profile for l = 1
+// is: 2e+30"), conres.new held 2.7e29 and a continued run was refused;
+// with timei the account counted no inflow at the side (ContDef = +In) and
+// with a side outflow none leaving there (ContDef -1.3 of 0.7 m3).
+TEST(SideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
+    const Opening cases[] = {
+        {"load_through_side_2", {kClosedEnds, kInflowFromSide2}, false},
+        {"load_through_side_minus_2", {kClosedEnds, kInflowFromSideMinus2}, false},
+        {"timei_through_side_2", {kClosedEnds, kInflowFromSide2}, true},
+        {"outflow_through_a_side", {kClosedEnds, kOutflowThroughSideMinus2}, false},
+        {"both_through_the_sides", {kClosedEnds, kInflowFromSide2, kOutflowThroughSideMinus2}, false},
+    };
+    // The example's load, 2 + 5 kg/s of grains of 2650 kg/m3, over 20 steps
+    // of 60 s, in m3 with the water of the deposited bed (C 0.5).
+    const double given = 7.0 * 1200.0 / 2650.0 / 0.5;
+    for (const Opening& o : cases) {
+        SCOPED_TRACE(o.name);
+        const std::string control = edited(o.edits);
+        ASSERT_FALSE(control.empty());
+        Case c;
+        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+        if (o.timei) c.file("timei", readFile(kExample / "timei"));
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_EQ(log.find("e+30"), std::string::npos);
+        Row r;
+        ASSERT_TRUE(lastRow(log, "Sum: ", r)) << log;
+        ASSERT_GT(r.in, 0.0);
+        if (!o.timei) {
+            EXPECT_NEAR(r.in, given, 0.1 * given);
+        }
+        EXPECT_LE(std::fabs(r.contDef), 1e-6 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
+        double lo = 0.0, hi = 0.0;
+        concentrationRange(c.read("conres.new"), lo, hi);
+        EXPECT_GE(lo, 0.0);
+        EXPECT_LE(hi, 1.0);
+    }
+}
+
+// A load that no water carries in (the only inflow opening in the bed, the
+// ends closed) is refused at the start instead of being scaled by 1e30.
+TEST(SideOpeningsSediment, ALoadWithoutWaterToEnterWithIsRefused) {
+    const std::string control = edited({kClosedEnds, {"G 7 0 1 2 5 2 6", "G 7 0 3 3 5 2 4"}});
+    ASSERT_FALSE(control.empty());
+    Case c;
+    c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+    EXPECT_EQ(c.run(), 1) << c.boogie();
+    EXPECT_NE(c.boogie().find("Error in suspinit: the inflow of size 1 (I, 2 kg/s) has no water to enter with"),
+              std::string::npos)
+        << c.boogie();
+    EXPECT_FALSE(c.exists("conres.new"));
+}
+
+// The highest bed node above the water surface in `koosurf` (i j x y bed
+// surface per node); below 0 where every node is under water.
+double highestBedOverSurface(const std::string& koosurf) {
+    double most = -1e300;
+    std::istringstream in(koosurf);
+    std::string line;
+    while (std::getline(in, line)) {
+        int i = 0, j = 0;
+        double x = 0.0, y = 0.0, bed = 0.0, surface = 0.0;
+        if (std::sscanf(line.c_str(), "%d %d %lf %lf %lf %lf", &i, &j, &x, &y, &bed, &surface) == 6)
+            most = std::max(most, bed - surface);
+    }
+    return most;
+}
+
+// A heavy load in shallow water fills the channel up to the surface limit of
+// the bed-level update. With a solid box (G 13) anywhere on the grid the
+// deposit was placed whole: the bed stood 4.2 m above the water surface in
+// koosurf and MoveDef read 0. The limit now holds with a box as without one,
+// and what the deposit asks beyond it stays in MoveDef.
+TEST(SolidBoxesSediment, ADepositStopsUnderTheSurfaceWithOrWithoutABox) {
+    const Edits heavyLoadShallowWater = {{"W 1 40.0 1.0 0.5\n", "W 1 40.0 0.3 0.2\n"},
+                                         {"I 1 2.0\nI 2 5.0\n", "I 1 20.0\nI 2 50.0\n"}};
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "with a box at the outlet corner" : "without a box");
+        const std::string control = edited(heavyLoadShallowWater) + (box ? "G 13 0 20 20 2 2 2 6\n" : "");
+        Case c;
+        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        Row r;
+        ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r));
+        EXPECT_GT(r.moveDef, 0.1 * r.in);  // the limit was reached
+        // The box's faces hold some of the suspension back (2e-3 of the
+        // inflow here), with or without the limit.
+        EXPECT_LE(std::fabs(r.contDef), (box ? 1e-2 : 1e-6) * r.in);
+        EXPECT_LT(highestBedOverSurface(c.read("koosurf")), 0.0);
+    }
+}
+
+}  // namespace

@@ -165,6 +165,25 @@ void tscAccountFluxes(const AccountScope& scope) {
     for (int l = 1; l <= lnumber; ++l) endFluxes(l, scope.top);
 }
 
+bool tscSuspensionWithinOne() {
+    for (int l = 1; l <= lnumber; ++l)
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 2; k <= znumber; ++k) {
+                    const double c = conc[l][i][j][k];
+                    if (c <= 1.0) continue;
+                    Log log;
+                    log.printf("Error in TSC: the volume fraction of size %d in cell (%d,%d,%d) is %e after the "
+                               "sweeps of time step %lld, more sediment than the cell holds\n",
+                               l, i, j, k, c, static_cast<long long>(global_iter) + 1);
+                    log.close();
+                    setMessage("Error in sediment concentration");
+                    noteNumericalFailure();
+                    return false;
+                }
+    return true;
+}
+
 void tscAccountStep(const AccountScope& scope) {
     double in = 0.0, out = 0.0, suspended = 0.0;
     for (int l = 1; l <= lnumber; ++l) {

@@ -2,7 +2,8 @@
 // the transient road, through the real `quird` on examples/transient: the
 // load of letter I enters with the water wherever the water enters, the
 // account counts what passes every opening, the restart file holds volume
-// fractions, and a deposit stops under the surface with a box as without.
+// fractions, a deposit stops under the surface with a box as without, and
+// the porous zones of the file act on the moving bed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -168,6 +169,50 @@ TEST(SolidBoxesSediment, ADepositStopsUnderTheSurfaceWithOrWithoutABox) {
         EXPECT_LE(std::fabs(r.contDef), (box ? 1e-2 : 1e-6) * r.in);
         EXPECT_LT(highestBedOverSurface(c.read("koosurf")), 0.0);
     }
+}
+
+// The velocity u of cell (i, j, k) in the `result` file, NaN when absent.
+double resultVelocity(const std::string& result, int i, int j, int k) {
+    std::istringstream in(result);
+    std::string line;
+    while (std::getline(in, line)) {
+        char letter = 0;
+        int a = 0, b = 0, c = 0;
+        double u = 0.0;
+        if (std::sscanf(line.c_str(), " %c %d %d %d %lf", &letter, &a, &b, &c, &u) == 5 && a == i && b == j && c == k)
+            return u;
+    }
+    return std::nan("");
+}
+
+// A porous zone (F 7 P) on the transient road: the zones of `porosity` were
+// replaced by zones under the bed at every step, so a zone reaching 0.4 m
+// above the bed left the bed cell inside it at 0.63 m/s, as fast as without
+// it (0.59 m/s), and gave the bed change of a zone entirely under the bed.
+// The file's zones now act as on the steady roads.
+TEST(PorousZonesSediment, TheZonesOfTheFileActOnTheTransientRoad) {
+    struct Run {
+        const char* zone;  // the porosity file, none without F 7 P
+        double u = 0.0, bed = 0.0;
+    } runs[] = {{nullptr}, {"P 10 3 0.0 0.1 0.2 0.42 0.4 0.4 0.4 0.4\n"}, {"P 10 3 -0.5 -0.4 -0.3 -0.2 0.9 0.9 0.9 0.9\n"}};
+    for (Run& r : runs) {
+        SCOPED_TRACE(r.zone ? r.zone : "no zone");
+        Case c;
+        Edits edits = {{"K 1 20 1000\n", "K 1 5 1000\n"}};  // five steps
+        if (r.zone) edits.push_back({"F 37 1\n", "F 37 1\nF 7 P\n"});
+        c.file("control", edited(edits))
+            .file("koordina", readFile(kExample / "koordina"));
+        if (r.zone) c.file("porosity", r.zone);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        r.u = resultVelocity(c.read("result"), 10, 3, 2);
+        Row sum;
+        ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", sum));
+        r.bed = sum.bed;
+        ASSERT_TRUE(std::isfinite(r.u));
+    }
+    EXPECT_LT(std::fabs(runs[1].u), 0.1 * std::fabs(runs[0].u)) << runs[1].u << " against " << runs[0].u;
+    EXPECT_GT(std::fabs(runs[2].u), 0.5 * std::fabs(runs[0].u));  // the zone under the bed holds nothing back
+    EXPECT_GT(std::fabs(runs[1].bed - runs[2].bed), 1e-3 * std::fabs(runs[2].bed));
 }
 
 }  // namespace

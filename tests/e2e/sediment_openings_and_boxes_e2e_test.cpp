@@ -25,16 +25,21 @@ struct Edit {
 };
 using Edits = std::vector<Edit>;
 
-// The values In .. MoveDef of the last row of the log that starts with `head`.
+// The run's account: the seven numbers of the last "Sum:" row of the log
+// (In, Out, SuspCh, Bedch., Bedmove, ContDef, MoveDef), NaN where absent.
 struct Row {
-    double in = 0.0, out = 0.0, susp = 0.0, bed = 0.0, move = 0.0, contDef = 0.0, moveDef = 0.0;
+    double in, out, susp, bed, move, contDef, moveDef;
 };
 
-bool lastRow(const std::string& log, const std::string& head, Row& r) {
-    const std::size_t at = log.rfind("\n" + head);
-    if (at == std::string::npos) return false;
-    return std::sscanf(log.c_str() + at + 1 + head.size(), "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp,
-                       &r.bed, &r.move, &r.contDef, &r.moveDef) == 7;
+Row runAccount(const std::string& log) {
+    Row r;
+    double* v[] = {&r.in, &r.out, &r.susp, &r.bed, &r.move, &r.contDef, &r.moveDef};
+    for (double* x : v) *x = std::nan("");
+    const std::size_t at = log.rfind("\nSum: ");
+    if (at == std::string::npos) return r;
+    std::istringstream row(log.substr(at + 6, log.find('\n', at + 1) - at - 6));
+    for (double* x : v) row >> *x;
+    return r;
 }
 
 std::string edited(const Edits& edits) {
@@ -104,9 +109,8 @@ TEST(SideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         const std::string log = c.boogie();
         EXPECT_EQ(log.find("e+30"), std::string::npos);
-        Row r;
-        ASSERT_TRUE(lastRow(log, "Sum: ", r)) << log;
-        ASSERT_GT(r.in, 0.0);
+        const Row r = runAccount(log);
+        ASSERT_GT(r.in, 0.0) << log;
         if (!o.timei) {
             EXPECT_NEAR(r.in, given, 0.1 * given);
         }
@@ -161,8 +165,7 @@ TEST(SolidBoxesSediment, ADepositStopsUnderTheSurfaceWithOrWithoutABox) {
         Case c;
         c.file("control", control).file("koordina", readFile(kExample / "koordina"));
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-        Row r;
-        ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", r));
+        const Row r = runAccount(c.boogie());
         EXPECT_GT(r.moveDef, 0.1 * r.in);  // the limit was reached
         // The box's faces hold some of the suspension back (2e-3 of the
         // inflow here), with or without the limit.
@@ -205,9 +208,8 @@ TEST(PorousZonesSediment, TheZonesOfTheFileActOnTheTransientRoad) {
         if (r.zone) c.file("porosity", r.zone);
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         r.u = resultVelocity(c.read("result"), 10, 3, 2);
-        Row sum;
-        ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", sum));
-        r.bed = sum.bed;
+        r.bed = runAccount(c.boogie()).bed;
+        ASSERT_TRUE(std::isfinite(r.bed));
         ASSERT_TRUE(std::isfinite(r.u));
     }
     EXPECT_LT(std::fabs(runs[1].u), 0.1 * std::fabs(runs[0].u)) << runs[1].u << " against " << runs[0].u;

@@ -163,6 +163,27 @@ void sumSideInflow() {
         });
 }
 
+// A load that fills an inflow cell with more sediment than the cell holds
+// (a volume fraction of all sizes above 1) is refused: too much for the
+// water that carries it in.
+void refuseOverfullInflow(Log& log, bool sides) {
+    auto refuse = [&log](int i, int j, int k, double c) {
+        log.close();
+        failf(1,
+              "Error in suspinit: the inflow load of I needs a volume fraction of %g of sediment in the inflow cell "
+              "(%d,%d,%d), more than the cell holds: too much sediment for the water that carries it in\n",
+              c, i, j, k);
+    };
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k)
+            if (conc[0][1][j][k] > 1.0) refuse(1, j, k, conc[0][1][j][k]);
+    if (!sides) return;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [&refuse](int i, int j, int k, int, int, double) {
+            if (conc[0][i][j][k] > 1.0) refuse(i, j, k, conc[0][i][j][k]);
+        });
+}
+
 void fillBox(int l, int i1, int i2, int j1, int j2, int k1, int k2, double value) {
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= j2; ++j)
@@ -275,6 +296,7 @@ void suspinit() {
                 for (int l = 1; l <= L; ++l) sum += conc[l][i][j][k];
                 conc[0][i][j][k] = sum;
             }
+    refuseOverfullInflow(after, sides);
 
     if (i_pointsource > 0) {
         const bool box = i2_pointsource > 0;

@@ -123,17 +123,32 @@ TEST(SideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
 }
 
 // A load that no water carries in (the only inflow opening in the bed, the
-// ends closed) is refused at the start instead of being scaled by 1e30.
-TEST(SideOpeningsSediment, ALoadWithoutWaterToEnterWithIsRefused) {
-    const std::string control = edited({kClosedEnds, {"G 7 0 1 2 5 2 6", "G 7 0 3 3 5 2 4"}});
-    ASSERT_FALSE(control.empty());
-    Case c;
-    c.file("control", control).file("koordina", readFile(kExample / "koordina"));
-    EXPECT_EQ(c.run(), 1) << c.boogie();
-    EXPECT_NE(c.boogie().find("Error in suspinit: the inflow of size 1 (I, 2 kg/s) has no water to enter with"),
-              std::string::npos)
-        << c.boogie();
-    EXPECT_FALSE(c.exists("conres.new"));
+// ends closed) was scaled by 1e30; one that needs more sediment than the
+// inflow cells hold (5000 kg/s in 1 m3/s of water) left volume fractions
+// above 1 in them and in conres.new. Both are refused at the start.
+TEST(SideOpeningsSediment, ALoadTheWaterCannotCarryIsRefused) {
+    const struct {
+        const char* name;
+        Edits edits;
+        const char* line;
+    } cases[] = {
+        {"no_water_enters",
+         {kClosedEnds, {"G 7 0 1 2 5 2 6", "G 7 0 3 3 5 2 4"}},
+         "Error in suspinit: the inflow of size 1 (I, 2 kg/s) has no water to enter with"},
+        {"more_than_the_cells_hold",
+         {{"I 2 5.0\n", "I 2 5000.0\n"}},
+         "Error in suspinit: the inflow load of I needs a volume fraction of "},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const std::string control = edited(t.edits);
+        ASSERT_FALSE(control.empty());
+        Case c;
+        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+        EXPECT_EQ(c.run(), 1) << c.boogie();
+        EXPECT_NE(c.boogie().find(t.line), std::string::npos) << c.boogie();
+        EXPECT_FALSE(c.exists("conres.new"));
+    }
 }
 
 // The highest bed node above the water surface in `koosurf` (i j x y bed

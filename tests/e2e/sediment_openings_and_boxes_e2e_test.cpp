@@ -52,6 +52,14 @@ std::string edited(const Edits& edits) {
     return control;
 }
 
+// A case of examples/transient with `edits`, and its timei when `timei`.
+void prepare(Case& c, const Edits& edits, bool timei = false) {
+    const std::string control = edited(edits);
+    ASSERT_FALSE(control.empty());
+    c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+    if (timei) c.file("timei", readFile(kExample / "timei"));
+}
+
 // The smallest and the largest concentration value in `conres.new` (every
 // number after a cell's three indices).
 void concentrationRange(const std::string& conres, double& lo, double& hi) {
@@ -101,11 +109,8 @@ TEST(SideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
     const double given = 7.0 * 1200.0 / 2650.0 / 0.5;
     for (const Opening& o : cases) {
         SCOPED_TRACE(o.name);
-        const std::string control = edited(o.edits);
-        ASSERT_FALSE(control.empty());
         Case c;
-        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
-        if (o.timei) c.file("timei", readFile(kExample / "timei"));
+        ASSERT_NO_FATAL_FAILURE(prepare(c, o.edits, o.timei));
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         const std::string log = c.boogie();
         EXPECT_EQ(log.find("e+30"), std::string::npos);
@@ -141,10 +146,8 @@ TEST(SideOpeningsSediment, ALoadTheWaterCannotCarryIsRefused) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
-        const std::string control = edited(t.edits);
-        ASSERT_FALSE(control.empty());
         Case c;
-        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+        ASSERT_NO_FATAL_FAILURE(prepare(c, t.edits));
         EXPECT_EQ(c.run(), 1) << c.boogie();
         EXPECT_NE(c.boogie().find(t.line), std::string::npos) << c.boogie();
         EXPECT_FALSE(c.exists("conres.new"));
@@ -176,9 +179,10 @@ TEST(SolidBoxesSediment, ADepositStopsUnderTheSurfaceWithOrWithoutABox) {
                                          {"I 1 2.0\nI 2 5.0\n", "I 1 20.0\nI 2 50.0\n"}};
     for (const bool box : {false, true}) {
         SCOPED_TRACE(box ? "with a box at the outlet corner" : "without a box");
-        const std::string control = edited(heavyLoadShallowWater) + (box ? "G 13 0 20 20 2 2 2 6\n" : "");
+        Edits edits = heavyLoadShallowWater;
+        if (box) edits.push_back({"K 2 0 1\n", "K 2 0 1\nG 13 0 20 20 2 2 2 6\n"});
         Case c;
-        c.file("control", control).file("koordina", readFile(kExample / "koordina"));
+        ASSERT_NO_FATAL_FAILURE(prepare(c, edits));
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         const Row r = runAccount(c.boogie());
         EXPECT_GT(r.moveDef, 0.1 * r.in);  // the limit was reached
@@ -218,8 +222,7 @@ TEST(PorousZonesSediment, TheZonesOfTheFileActOnTheTransientRoad) {
         Case c;
         Edits edits = {{"K 1 20 1000\n", "K 1 5 1000\n"}};  // five steps
         if (r.zone) edits.push_back({"F 37 1\n", "F 37 1\nF 7 P\n"});
-        c.file("control", edited(edits))
-            .file("koordina", readFile(kExample / "koordina"));
+        ASSERT_NO_FATAL_FAILURE(prepare(c, edits));
         if (r.zone) c.file("porosity", r.zone);
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         r.u = resultVelocity(c.read("result"), 10, 3, 2);

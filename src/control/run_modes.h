@@ -58,8 +58,8 @@ struct RunModeRow {
         // The thin-water friction of the momentum equations, where the
         // dry-column rule of F 151 asks for it.
         bool thinWaterFriction = false;
-        // The porous-bed zones are derived from the target bed levels at
-        // every assembly of u.
+        // Without a `porosity` file the porous-bed zones are derived from
+        // the target bed levels at every assembly of u.
         bool porousZonesFromBed = false;
     } flow;
 
@@ -75,8 +75,8 @@ struct RunModeRow {
         bool timeiConcentrations = false;
         // The blocked columns of G 2 are held at their source value.
         bool holdBlockedColumns = true;
-        // A vanishing centre coefficient is raised by 1e-5 (logged) instead
-        // of failing the run.
+        // A vanishing centre coefficient takes what the cell receives
+        // (logged) instead of failing the run.
         bool liftVanishingCentre = false;
         // The dry columns are cut off where the rule of F 151 asks for it.
         bool cutDryColumns = false;

@@ -181,7 +181,9 @@ void setUpZones(Log& log) {
             return;
         }
     }
-    if (runMode().flow.porousZonesFromBed && Equation == 1) {
+    // The zones of the file act on the moving bed as on a fixed one; without
+    // a file the transient roads take them from the bed at every u call.
+    if (runMode().flow.porousZonesFromBed && Equation == 1 && FlagInitPoros == 0) {
         zonesFromTargetBed();
     } else if (FlagInitPoros == 0) {
         log.write("Error, cannot open file 'porosity'\n");

@@ -143,7 +143,8 @@ void spreadCell(int i, int j) {
         for (int n = 0; n < 4; ++n) s.limit[n] = std::max(zval[s.ni[n]][s.nj[n]][0] - Surfaces[3][s.ni[n]][s.nj[n]], 0.0);
         spread(s, dz, true);
         if (std::fabs(s.rest) > 1e-10) reportRest(i, j, s);
-    } else if (OutBlockNo == 0) {
+    } else {
+        // With or without solid boxes a deposit stops short of the surface.
         for (int n = 0; n < 4; ++n) {
             const double* z = &zval[s.ni[n]][s.nj[n]][0];
             s.limit[n] = std::max(z[znumber] - z[0] - TSCMinDepth, 0.0);
@@ -161,8 +162,6 @@ void spreadCell(int i, int j) {
                 reportRest(i, j, s);
             }
         }
-    } else {
-        for (int n = 0; n < 4; ++n) s.move[n] = s.w[n] * dz;
     }
     for (int n = 0; n < 4; ++n) {
         const int a = s.ni[n], b = s.nj[n];

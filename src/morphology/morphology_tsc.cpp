@@ -719,6 +719,7 @@ void runTransient(const Variant& v) {
         T14ClipReference();
         T15Sweeps(v.bedCells);
         tscAccountFluxes(account);
+        if (!tscSuspensionWithinOne()) return endFilesAfterFailure();
         T16Fractions(v.fractions);
         T17SumFractions();
         T18BedLevelChange();

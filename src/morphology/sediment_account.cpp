@@ -1,6 +1,6 @@
 // The sediment continuity account of a transient morphology call: the
-// volumes that came in through the upstream face, went out through the
-// downstream face, stayed suspended and went into the bed layers, compared
+// volumes that came in and went out through the upstream, downstream and
+// side faces, stayed suspended and went into the bed layers, compared
 // with the bed volume the grid moved; the section fluxes of G 21; the bed
 // movements at the end and the inactive layer along the middle row
 // (`bedfrac.new`). The fluxes and the suspension are those of the cells the
@@ -48,9 +48,37 @@ double cornerSum(const NodeValue& node, int i, int j) {
 }
 
 
+// Sediment volume of fraction l through the side faces j 1 and ynumber of
+// the levels 2..top over the step (grains, m3), added to `in` and `out` by
+// the direction of each face flux: what enters carries the concentration of
+// the cell outside, what leaves that of the cell inside. A side face of a
+// block joint is no opening of the domain.
+void sideFluxes(int l, int top, double& in, double& out) {
+    const int Y = ynumber;
+    const bool joints = MBNo > 0;
+    const auto c = conc[l];
+    for (int i = 2; i <= xnumber; ++i) {
+        const bool lowJoint = joints && Pj1MultiBlock[i][0] != 0;
+        const bool highJoint = joints && Pj2MultiBlock[i][0] != 0;
+        for (int k = 2; k <= top; ++k) {
+            if (!lowJoint) {
+                const double F = flow2[i][1][k];
+                if (F > 0.0) in += F * c[i][1][k] * 0.001 * TimeStep;
+                if (F < 0.0) out -= F * c[i][2][k] * 0.001 * TimeStep;
+            }
+            if (!highJoint) {
+                const double F = flow2[i][Y][k];
+                if (F > 0.0) out += F * c[i][Y][k] * 0.001 * TimeStep;
+                if (F < 0.0) in -= F * c[i][Y + 1][k] * 0.001 * TimeStep;
+            }
+        }
+    }
+}
+
 // Sediment volume of fraction l through the upstream and the downstream
-// face of the levels 2..top over the step (grains, m3). The outflow carries
-// the concentration of the last interior cell.
+// face of the levels 2..top over the step (grains, m3), and through the
+// side faces. The outflow carries the concentration of the last interior
+// cell.
 void endFluxes(int l, int top) {
     double in = 0.0, out = 0.0;
     for (int j = 2; j <= ynumber; ++j)
@@ -58,6 +86,7 @@ void endFluxes(int l, int top) {
             in += flow1[1][j][k] * conc[l][1][j][k] * 0.001 * TimeStep;
             out += flow1[xnumber][j][k] * conc[l][xnumber][j][k] * 0.001 * TimeStep;
         }
+    sideFluxes(l, top, in, out);
     tscIn[l] += in;
     tscOut[l] += out;
 }
@@ -134,6 +163,25 @@ void tscAccountStart(const AccountScope& scope) {
 
 void tscAccountFluxes(const AccountScope& scope) {
     for (int l = 1; l <= lnumber; ++l) endFluxes(l, scope.top);
+}
+
+bool tscSuspensionWithinOne() {
+    for (int l = 1; l <= lnumber; ++l)
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                for (int k = 2; k <= znumber; ++k) {
+                    const double c = conc[l][i][j][k];
+                    if (c <= 1.0) continue;
+                    Log log;
+                    log.printf("Error in TSC: the volume fraction of size %d in cell (%d,%d,%d) is %e after the "
+                               "sweeps of time step %lld, more sediment than the cell holds\n",
+                               l, i, j, k, c, static_cast<long long>(global_iter) + 1);
+                    log.close();
+                    setMessage("Error in sediment concentration");
+                    noteNumericalFailure();
+                    return false;
+                }
+    return true;
 }
 
 void tscAccountStep(const AccountScope& scope) {

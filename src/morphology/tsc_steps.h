@@ -52,6 +52,11 @@ void tscBedLoadCouplings(BedCellOutlets outlets);
 // the grid and the flux renewal rebuilds the fluxes on it).
 void tscAccountFluxes(const AccountScope& scope);
 
+// After the sweeps: false, with a line in `boogie` and the run's numerical
+// failure noted, when a cell holds a volume fraction of a size above 1 (or
+// one that is not a number), which no sound step makes.
+bool tscSuspensionWithinOne();
+
 // After the flux renewal: continuity bookkeeping over the scope's cells,
 // section fluxes and, when FlagPrint is 0 or this is the last step, the
 // report (T22) under the scope's header.

@@ -274,13 +274,25 @@ double verticalEnds(int l, int i, int j, int k) {
     return out;
 }
 
+// The centre of a cell that passes on nothing while the flow brings it
+// sediment (the residual of an unconverged plane, a column running dry):
+// what it receives, the sum of its own couplings, and what it gives up
+// through the bed and the surface, so that it holds a mean of what reaches
+// it instead of gathering it without end. A cell that neither receives nor
+// passes on keeps its value by the time term of the transient roads.
+double receivedCentre(int l, int i, int j, int k) {
+    return ae[i][j][k] + aw[i][j][k] + as[i][j][k] + an[i][j][k] + at[l][i][j][k] + ab[l][i][j][k] +
+           verticalEnds(l, i, j, k);
+}
+
 // The centre coefficient of every fraction: what each open cell passes on,
 // the couplings by which the cells around it draw on it, the convection out
 // through the domain's ends and what it gives up through the bed and the
 // surface; the sum of its own couplings would turn the continuity residual
 // of the flow in the cell into a source of sediment. A blocked cell holds
 // 1e25. The vanishing centre of an open cell is reported in the lines of the
-// branch; the power law lifts it by 1e-5 on the transient roads.
+// branch; on the transient roads the power law takes what the cell receives
+// instead (receivedCentre).
 struct VanishingCentre {
     const char* head;
     bool cellLines;  // the cell's diffusion and distances follow the couplings
@@ -309,7 +321,7 @@ void centreCoefficients(Log& log, const VanishingCentre& vanishing) {
                         }
                         setMessage("Error in coeff. gen.");
                         if (vanishing.mayLift && runMode().sediment.liftVanishingCentre)
-                            S += 1e-5;
+                            S = std::max(S, receivedCentre(l, i, j, k));
                         else
                             noteNumericalFailure();
                     }

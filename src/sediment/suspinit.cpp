@@ -106,6 +106,84 @@ double inflowLoad(int l) {
     return density * kWaterDensity * load;
 }
 
+// The cells outside an inflow opening (G 7) on the downstream or a side
+// face, each with the interior cell it borders and the water (kg/s) that
+// enters through their face; openings through the upstream face, the bed or
+// the surface visit nothing.
+template <typename Visit>
+void sideInflowCells(const IORecord& r, Visit visit) {
+    if (r.type != 0) return;
+    const int X = xnumber, Y = ynumber;
+    const int k1 = std::max(r.b1, 2), k2 = std::min(r.b2, znumber);
+    for (int a = std::max(r.a1, 2); a <= r.a2; ++a)
+        for (int k = k1; k <= k2; ++k) switch (r.side) {
+            case -1:
+                if (a <= Y) visit(X + 1, a, k, X, a, -flow1[X][a][k]);
+                break;
+            case 2:
+                if (a <= X) visit(a, 1, k, a, 2, flow2[a][1][k]);
+                break;
+            case -2:
+                if (a <= X) visit(a, Y + 1, k, a, Y, -flow2[a][Y][k]);
+                break;
+            default: break;
+            }
+}
+
+bool anySideInflow() {
+    bool any = false;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [&any](int, int, int, int, int, double) { any = true; });
+    return any;
+}
+
+// The cells of the side inflow openings take the profile of the column
+// inside; the load (kg/s) that the water entering there carries.
+double sideInflowLoad(int l) {
+    double load = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [l, &load](int i, int j, int k, int ii, int jj, double q) {
+            conc[l][i][j][k] = conc[l][ii][jj][k];
+            load += std::max(q, 0.0) * conc[l][i][j][k];
+        });
+    return density * load;
+}
+
+void scaleSideInflow(int l, double f) {
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [l, f](int i, int j, int k, int, int, double) { conc[l][i][j][k] *= f; });
+}
+
+void sumSideInflow() {
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [](int i, int j, int k, int, int, double) {
+            double sum = 0.0;
+            for (int m = 1; m <= lnumber; ++m) sum += conc[m][i][j][k];
+            conc[0][i][j][k] = sum;
+        });
+}
+
+// A load that fills an inflow cell with more sediment than the cell holds
+// (a volume fraction of all sizes above 1) is refused: too much for the
+// water that carries it in.
+void refuseOverfullInflow(Log& log, bool sides) {
+    auto refuse = [&log](int i, int j, int k, double c) {
+        log.close();
+        failf(1,
+              "Error in suspinit: the inflow load of I needs a volume fraction of %g of sediment in the inflow cell "
+              "(%d,%d,%d), more than the cell holds: too much sediment for the water that carries it in\n",
+              c, i, j, k);
+    };
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k)
+            if (conc[0][1][j][k] > 1.0) refuse(1, j, k, conc[0][1][j][k]);
+    if (!sides) return;
+    for (int r = 1; r <= IONo; ++r)
+        sideInflowCells(IO[r], [&refuse](int i, int j, int k, int, int, double) {
+            if (conc[0][i][j][k] > 1.0) refuse(i, j, k, conc[0][i][j][k]);
+        });
+}
+
 void fillBox(int l, int i1, int i2, int j1, int j2, int k1, int k2, double value) {
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= j2; ++j)
@@ -186,8 +264,18 @@ void suspinit() {
             for (int j = 2; j <= ynumber; ++j) columnProfile(after, l, i, j);
     after.printf("conc(1,2,2,2)=%e\n", conc[1][2][2][2]);
 
+    // The load enters with the water: through the upstream face and through
+    // the inflow openings on the other faces, all scaled by one factor.
+    const bool sides = anySideInflow();
     for (int l = 1; l <= L; ++l) {
-        const double load = inflowLoad(l);
+        const double load = inflowLoad(l) + (sides ? sideInflowLoad(l) : 0.0);
+        if (inflow[l] > 0.0 && !(load > 0.0)) {
+            after.close();
+            failf(1,
+                  "Error in suspinit: the inflow of size %d (I, %g kg/s) has no water to enter with: no water "
+                  "carrying sediment enters through the upstream face or an inflow opening of G 7\n",
+                  l, inflow[l]);
+        }
         const double f = inflow[l] / (load + 1e-30);
         if (!quiet) {
             after.printf("Initial bed material load is %e kg/s for size %lf meters\n", load, gsize[l]);
@@ -197,7 +285,9 @@ void suspinit() {
         for (int i = 0; i <= 1; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 for (int k = 2; k <= znumber; ++k) conc[l][i][j][k] *= f;
+        if (sides) scaleSideInflow(l, f);
     }
+    if (sides) sumSideInflow();
 
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j)
@@ -206,6 +296,7 @@ void suspinit() {
                 for (int l = 1; l <= L; ++l) sum += conc[l][i][j][k];
                 conc[0][i][j][k] = sum;
             }
+    refuseOverfullInflow(after, sides);
 
     if (i_pointsource > 0) {
         const bool box = i2_pointsource > 0;

@@ -238,9 +238,9 @@ TEST_F(PorousBed, UnopenableLogEndsTheRun) {
     EXPECT_STREQ(mc_message, "cannot open file 'boogie' ");
 }
 
-// A moving bed (F 37 1): every u call builds the zones three bed-cell half
-// heights deep below the target bed; without a file the first call for
-// another equation ends the run.
+// A moving bed (F 37 1) without a file: every u call builds the zones three
+// bed-cell half heights deep below the target bed, and the first call for
+// another equation ends the run. A file's zones stay.
 TEST_F(PorousBed, MovingBedRebuildsTheZonesAtEveryUCall) {
     FlagTSC = 1;
     for (int i = 1; i <= X; ++i)
@@ -255,7 +255,8 @@ TEST_F(PorousBed, MovingBedRebuildsTheZonesAtEveryUCall) {
     EXPECT_EQ(FlagInitPoros, 0);
     EXPECT_EQ(exitCodeOf([] { run(5); }), -7);
 
-    // With the file: read at the first call, then replaced at the next u call.
+    // With the file: read at the first call and kept at every later one, u
+    // included; the zones act as on a fixed bed.
     fresh();
     FlagTSC = 1;
     writeFile("porosity", kZone);
@@ -264,7 +265,8 @@ TEST_F(PorousBed, MovingBedRebuildsTheZonesAtEveryUCall) {
     run(2);
     EXPECT_DOUBLE_EQ(L(2, 2, 3), 0.75);
     run(1);
-    EXPECT_DOUBLE_EQ(L(2, 2, 3), 0.0);  // the target bed (0 here)
+    EXPECT_DOUBLE_EQ(L(2, 2, 3), 0.75);
+    EXPECT_DOUBLE_EQ(P(2, 2, 0), 0.4);
 }
 
 // Cell (2, 2, 2) of kZone: top face 0.25 in the interval L0..L1, weight

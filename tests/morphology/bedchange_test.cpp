@@ -204,19 +204,23 @@ TEST_F(BedChange, WeightVariantsAtADomainCorner) {
     }
 }
 
-// With blocked boxes deposition goes in at once and without limit; the bed
-// node stops TSCMinDepth below the top.
-TEST_F(BedChange, BlockedBoxesDepositWithoutLimit) {
+// With blocked boxes deposition keeps the surface limit as without them:
+// the bed stops TSCMinDepth below the top and the rest is reported. (The
+// target bed went on without limit, 0.15 m above the surface here, and
+// the account's MoveDef showed nothing of it.)
+TEST_F(BedChange, BlockedBoxesDepositUpToTheSurfaceLimit) {
     channelWithBlocks(0.0);
     readBed(10.0);
-    bedlevchange[0][8][3] = 1.0;  // beyond the 0.6 m depth
+    std::filesystem::remove("boogie");
+    bedlevchange[0][8][3] = 1.0;  // a quarter at each corner, within the 0.6 m depth
     bedchange();
     EXPECT_NEAR(target(8, 3), 0.25, 1e-15);
     EXPECT_NEAR(target(8, 2), 0.25, 1e-15);
-    bedlevchange[0][8][3] = 2.0;
+    bedlevchange[0][8][3] = 2.0;  // beyond it
     bedchange();
-    EXPECT_NEAR(target(8, 3), 0.75, 1e-15);
+    EXPECT_NEAR(target(8, 3), 0.6 - TSCMinDepth, 1e-12);
     EXPECT_NEAR(zval[8][3][1], 0.6 - TSCMinDepth, 1e-12);
+    EXPECT_NE(log().find("Error in bed change, i,j,rest = 8 3"), std::string::npos) << log();
 }
 
 // A negative TSCMinDepth becomes 3 % of the summed half lengths of the middle

@@ -2,6 +2,7 @@
 // straight channel with hand-set fields: every number of the report against
 // hand sums, the report steps, a fresh account per call, the end lines and
 // the bed-fraction file.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +248,53 @@ TEST_F(SedimentAccount, BedFractionFileAlongTheMiddleRow) {
     std::filesystem::create_directory("bedfrac.new");
     EXPECT_EQ(exitCodeOf([] { tscBedFracFile(); }), -3);
     EXPECT_STREQ(mc_message, "cannot open file 'bedfrac.new' ");
+}
+
+// The side faces are openings too: what enters through j = 1 carries the
+// concentration of the cell outside, what leaves through j = ynumber that
+// of the cell inside; the end faces count as before. (Only the end faces
+// were counted: a load through a side inflow showed ContDef = +In.)
+TEST_F(SedimentAccount, SideFacesCountInTheFluxes) {
+    const AccountScope scope{znumber, "x"};
+    tscAccountReset();
+    tscAccountFluxes(scope);
+    const double in = tscIn[1], out = tscOut[1];
+    flow2[3][1][2] = 10.0;            // in through j = 1
+    flow2[6][1][4] = -4.0;            // out through j = 1
+    flow2[4][ynumber][3] = 5.0;       // out through j = ynumber
+    flow2[7][ynumber][2] = -2.0;      // in through j = ynumber
+    conc[1][3][1][2] = 0.03;
+    conc[1][6][2][4] = 0.05;
+    conc[1][4][ynumber][3] = 0.07;
+    conc[1][7][ynumber + 1][2] = 0.11;
+    tscAccountReset();
+    tscAccountFluxes(scope);
+    const double perStep = 0.001 * TimeStep;
+    EXPECT_NEAR(tscIn[1] - in, (10.0 * 0.03 + 2.0 * 0.11) * perStep, 1e-15);
+    EXPECT_NEAR(tscOut[1] - out, (4.0 * 0.05 + 5.0 * 0.07) * perStep, 1e-15);
+}
+
+// A volume fraction above 1, or one that is not a number, ends the step as
+// a numerical failure with its cell named: a cell that gathered sediment
+// without end (1316 in a shallow inflow column) no longer reaches conres.new
+// behind status 0.
+TEST_F(SedimentAccount, AVolumeFractionAboveOneIsANumericalFailure) {
+    const struct {
+        double value;
+        bool within;
+    } cases[] = {{1.0, true}, {1316.0, false}, {std::nan(""), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        FlagErrorBreak = 0;
+        std::filesystem::remove("boogie");
+        conc[2][4][3][5] = c.value;
+        EXPECT_EQ(tscSuspensionWithinOne(), c.within);
+        EXPECT_EQ(FlagErrorBreak, c.within ? 0 : 1);
+        if (!c.within) {
+            EXPECT_NE(log().find("Error in TSC: the volume fraction of size 2 in cell (4,3,5) is "), std::string::npos)
+                << log();
+        }
+    }
 }
 
 }  // namespace

@@ -510,7 +510,31 @@ TEST_F(SedimentTest, VanishingCentreCoefficientPowerLaw) {
         EXPECT_TRUE(contains(text, "In coef2, Error, ap(1,2,2,4) = 0\n")) << text;
         EXPECT_STREQ(mc_message, "Error in coeff. gen.");
         EXPECT_EQ(FlagErrorBreak, tsc == 0 ? 1 : 0);
-        EXPECT_EQ(ap[1][2][2][3], tsc == 0 ? 0.0 : 1e-5);
+        // A cell that neither receives nor passes on is not lifted: the time
+        // term of the transient roads keeps its value.
+        EXPECT_EQ(ap[1][2][2][3], 0.0);
+        std::filesystem::remove("boogie");
+    }
+}
+
+// A cell that only receives (here from the inflow cell before it and from
+// the cell above) passes on nothing. On the transient roads its centre is
+// what it receives, so that it holds a mean of what reaches it: a lift of
+// 1e-5 divided its supply by 1e-5 and made volume fractions of 1000 and
+// more in a shallow inflow column. Elsewhere the run still fails.
+TEST_F(SedimentTest, ACellThatOnlyReceivesHoldsWhatItReceives) {
+    for (int tsc : {0, 1, 2}) {
+        SCOPED_TRACE(tsc);
+        FlagTSC = tsc;
+        FlagErrorBreak = 0;
+        stillColumn(4);
+        isolatedColumn();
+        ae[2][2][3] = 0.25;
+        coeffe_setup2();
+        EXPECT_TRUE(contains(log(), "In coef2, Error, ap(1,2,2,3) = 0\n"));
+        EXPECT_EQ(FlagErrorBreak, tsc == 0 ? 1 : 0);
+        EXPECT_DOUBLE_EQ(ap[1][2][2][3], tsc == 0 ? 0.0 : 0.25);
+        EXPECT_EQ(ap[1][2][2][4], 0.0);  // the isolated cell above it
         std::filesystem::remove("boogie");
     }
 }

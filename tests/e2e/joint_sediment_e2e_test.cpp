@@ -50,16 +50,17 @@ struct Junction {
         return s;
     }
 
-    // The sediment study on `road` (its F lines) with `layer` m of active
-    // layer over as much movable bed, `steps` steps of 60 s.
-    std::string control(const std::string& letters, const std::string& road, double layer, int steps) const {
+    // The sediment study on `road` (its F lines): one sand of 0.2 mm (its
+    // active layer as thick), `movable` m of movable bed (F 41), `steps`
+    // steps of 60 s (flow passes on the quasi-steady road).
+    std::string control(const std::string& letters, const std::string& road, double movable, int steps) const {
         char s[1200];
         std::snprintf(s, sizeof s,
                       "T junction of two blocks\nF 2 %s\nF 33 60 10\n%sF 41 %g\nG 1 %d %d %d 1\nG 3 0 33.3 66.7 100\n"
                       "G 7 0 1 2 %d 2 %d 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 %d 2 %d 0 0 1.0 1.0 0.0 0.0\n"
                       "W 1 40.0 1.0 0.5\nW 2 0\nW 3 1 %d %d\nK 1 %d 1000\nK 2 0 1\n"
                       "S 1 0.0002 0.02\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 0.1\n",
-                      letters.c_str(), road.c_str(), layer, X(), Y, Z, Y, Z, Y, Z, main, start, steps);
+                      letters.c_str(), road.c_str(), movable, X(), Y, Z, Y, Z, Y, Z, main, start, steps);
         return s;
     }
 };
@@ -91,7 +92,7 @@ struct Road {
 // took the main block's last cell row for the joint cells' host (ContDef
 // -4.7 % of In).
 TEST(JointSediment, AccountsCloseAndTheBedMovesByWhatTheLayersGaveUp) {
-    const double layer = 0.0002;
+    const double movable = 0.0002;  // the active layer, no inactive one below
     const Road roads[] = {
         {"transient_T", kT, "F 37 1\n"},
         {"transient_L", kL, "F 37 1\n"},
@@ -103,7 +104,7 @@ TEST(JointSediment, AccountsCloseAndTheBedMovesByWhatTheLayersGaveUp) {
     for (const Road& r : roads) {
         SCOPED_TRACE(r.name);
         Case c;
-        c.file("control", r.grid.control("WISM", r.lines, layer, 3)).file("koordina", r.grid.koordina());
+        c.file("control", r.grid.control("WISM", r.lines, movable, 3)).file("koordina", r.grid.koordina());
         ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
         const std::string log = c.boogie();
         Row row;

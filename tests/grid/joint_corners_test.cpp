@@ -21,7 +21,9 @@ namespace {
 
 class JointCorners : public EngineTest {
 protected:
-    static TwoBlockGrid grid(int start) { return TwoBlockGrid{.mainLines = 8, .blockLines = 3, .Y = 5, .Z = 4, .start = start}; }
+    static TwoBlockGrid grid(int start) {
+        return TwoBlockGrid{.mainLines = 8, .blockLines = 3, .Y = 5, .Z = 4, .start = start};
+    }
     static void openBed() {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j) OBlok[i][j][2] = 1;
@@ -38,7 +40,8 @@ TEST_F(JointCorners, JointRowStandsOnTheHostWallAndTheAreasAddUp) {
         // Before the tables: from W 3 alone.
         for (int j = 2; j <= ynumber; ++j) {
             const int m = g.hostColumn(j), wall = start >= 0 ? 1 : ynumber;
-            const geometry::NodeColumn lo = jointcorners::cornerNode(a, j, -1, -1), hi = jointcorners::cornerNode(a, j, -1, 0);
+            const geometry::NodeColumn lo = jointcorners::cornerNode(a, j, -1, -1);
+            const geometry::NodeColumn hi = jointcorners::cornerNode(a, j, -1, 0);
             EXPECT_EQ(lo.j, wall);
             EXPECT_EQ(hi.j, wall);
             // Same direction on wall j = 1, opposite on wall j = ynumber.

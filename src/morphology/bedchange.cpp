@@ -210,8 +210,10 @@ void smoothEdge(int pi, int pj, int oi, int oj, int c1i, int c1j, int c2i, int c
 void smoothBed() {
     for (int i = 2; i <= xnumber - 1; ++i)
         for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i, j - 1, i, j, i + 1, j);
+    // Node lines i-1 and i of a joint row belong to two blocks: no edge joins them.
     for (int i = 2; i <= xnumber - 1; ++i)
-        for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i - 1, j, i, j, i, j + 1);
+        if (geometry::blocksJoinedAtRow(i) == 0)
+            for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i - 1, j, i, j, i, j + 1);
 }
 
 // The hydrostatic part of the pressure follows the moved bed (geometry of

@@ -129,6 +129,22 @@ Changes lastBlock(const std::string& loggfil) {
     return c;
 }
 
+// How far the main block's last node line stands off the mean of its own
+// cells beside each node (the L's last host wall node left out).
+double offOwnCells(const Junction& g, const Bed& bed, const Changes& dz) {
+    double off = 0.0;
+    const int last = g.main;
+    for (int j = 1; j <= g.Y; ++j) {
+        if (g.start < 0 && j == g.Y) continue;
+        double sum = 0.0;
+        int n = 0;
+        for (int cj : {j, j + 1})
+            if (cj >= 2 && cj <= g.Y) sum += dz.at({last, cj}), ++n;
+        off = std::max(off, std::fabs(bed.at({last, j}) - sum / n));
+    }
+    return off;
+}
+
 // The quasi-steady road: a joint-row cell's change goes to the host wall it
 // stands on, not to the last node line of the block before it, which moves
 // with its own cells only; a run that replays the log ends on the bed of the
@@ -145,17 +161,8 @@ TEST(JointSediment, BedUpdateAndReplayFollowTheJoint) {
         const Bed bed = bedOf(first.read("koosurf"));
         const Changes dz = lastBlock(first.read("loggfil"));
         ASSERT_EQ(dz.size(), static_cast<std::size_t>((g.X() - 1) * (g.Y - 1)));
+        EXPECT_LE(offOwnCells(g, bed, dz), 2e-6);
 
-        // The last line of the main block: the mean of its own cells beside it.
-        const int last = g.main;
-        for (int j = 1; j <= g.Y; ++j) {
-            if (g.start < 0 && j == g.Y) continue;  // the L's last host wall node
-            double sum = 0.0;
-            int n = 0;
-            for (int cj : {j, j + 1})
-                if (cj >= 2 && cj <= g.Y) sum += dz.at({last, cj}), ++n;
-            EXPECT_NEAR(bed.at({last, j}), sum / n, 2e-6) << "node " << last << " " << j;
-        }
         // A host wall node between two host columns: their cells (kDx by kDy)
         // and the two joint cells against it (kDx by kBranchDy), by area.
         const int a = g.main + 1, wall = g.start >= 0 ? 1 : g.Y, hostJ = g.start >= 0 ? 2 : g.Y;
@@ -179,6 +186,18 @@ TEST(JointSediment, BedUpdateAndReplayFollowTheJoint) {
         for (const auto& [node, z] : bed) off = std::max(off, std::fabs(again[node] - z));
         EXPECT_LE(off, 2e-6);
     }
+}
+
+// The bed smoothing (F 144) exchanges bed along the grid's edges; the node
+// lines on either side of a joint row's low face belong to two blocks and
+// share no edge. Before, it traded with the branch's first line across the
+// seam and moved the T's blind end by 0.07 mm more than its own cells
+// (0.005 mm with the smoothing along its own edges alone).
+TEST(JointSediment, SmoothingKeepsToTheBlocks) {
+    Case c;
+    c.file("control", kT.control("WISBM", "F 37 0\nF 144 1 1.0\n", 0.3, 20)).file("koordina", kT.koordina());
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    EXPECT_LE(offOwnCells(kT, bedOf(c.read("koosurf")), lastBlock(c.read("loggfil"))), 2e-5);
 }
 
 }  // namespace

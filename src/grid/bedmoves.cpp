@@ -17,6 +17,7 @@
 #include "sediment/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
+#include "grid/joint_corners.h"
 
 // Re-stretches node column (i, j) below level kTop: the bed node goes to the
 // target zval[i][j][0] (keeping at least TSCMinDepth below the top), the
@@ -123,6 +124,25 @@ NodeChanges nodeChanges() {
     return n;
 }
 
+// The node changes on a multi-block grid: each cell's change goes to the
+// nodes it stands on (a joint-row cell's low corners on its host wall), and
+// every node moves by the area-weighted mean of the cells standing on it, as
+// the bed-level update spreads a change that meets no limit.
+NodeChanges jointNodeChanges() {
+    const int X = xnumber, Y = ynumber;
+    NodeChanges n{Y, std::vector<double>(static_cast<std::size_t>(X + 2) * (Y + 2)),
+                  std::vector<double>(static_cast<std::size_t>(X + 2) * (Y + 2))};
+    const jointcorners::NodeAreas areas = jointcorners::openAreaAroundNodes(false);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            for (int di = -1; di <= 0; ++di)
+                for (int dj = -1; dj <= 0; ++dj) {
+                    const geometry::NodeColumn c = jointcorners::cornerNode(i, j, di, dj);
+                    n.at(n.delta, c.i, c.j) += jointcorners::cornerWeight(areas, i, j, di, dj) * bedlevchange[0][i][j];
+                }
+    return n;
+}
+
 void stretchAllColumns() {
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) stretchColumnToTarget(i, j, znumber);
@@ -132,7 +152,7 @@ void stretchAllColumns() {
 // change unless that puts the bed below its lowest erodible level; the joint
 // changes apply without that limit.
 void applyLogBlock() {
-    NodeChanges n = nodeChanges();
+    NodeChanges n = MBNo > 0 ? jointNodeChanges() : nodeChanges();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
             const double d = n.at(n.delta, i, j);

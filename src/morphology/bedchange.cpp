@@ -16,6 +16,7 @@
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
+#include "grid/joint_corners.h"
 #include "grid/state.h"
 #include "morphology/morphology.h"
 #include "morphology/slides.h"
@@ -57,15 +58,24 @@ struct CellSpread {
 };
 
 // Area weights of the four corners, then the variant of Flag1BedChange on
-// grids without blocked boxes.
-void cornerWeights(int i, int j, CellSpread& s) {
+// grids without blocked boxes. On a multi-block grid (`joints`) a joint-row
+// cell stands with its low corners on the host column's wall, and a node's
+// open area is that of the cells that stand on it.
+void cornerWeights(int i, int j, CellSpread& s, const jointcorners::NodeAreas* joints) {
     const double A = m_armap[i][j];
     for (int n = 0; n < 4; ++n) {
-        s.ni[n] = i + kCorners[n].di;
-        s.nj[n] = j + kCorners[n].dj;
         double sum = A;
-        for (const auto& o : kCorners[n].other)
-            if (interiorOpen(i + o[0], j + o[1])) sum += m_armap[i + o[0]][j + o[1]];
+        if (joints) {
+            const geometry::NodeColumn c = jointcorners::cornerNode(i, j, kCorners[n].di, kCorners[n].dj);
+            s.ni[n] = c.i;
+            s.nj[n] = c.j;
+            sum = joints->at(c) + (interiorOpen(i, j) ? 0.0 : A);
+        } else {
+            s.ni[n] = i + kCorners[n].di;
+            s.nj[n] = j + kCorners[n].dj;
+            for (const auto& o : kCorners[n].other)
+                if (interiorOpen(i + o[0], j + o[1])) sum += m_armap[i + o[0]][j + o[1]];
+        }
         s.w[n] = sum > 0.0 ? A / sum : 0.0;
         s.worth[n] = A > 0.0 ? 0.25 * sum / A : 0.0;
         s.W += s.w[n];
@@ -135,9 +145,9 @@ void spread(CellSpread& s, double dz, bool erosion) {
     }
 }
 
-void spreadCell(int i, int j) {
+void spreadCell(int i, int j, const jointcorners::NodeAreas* joints) {
     CellSpread s;
-    cornerWeights(i, j, s);
+    cornerWeights(i, j, s, joints);
     const double dz = bedlevchange[0][i][j];
     if (dz < 0.0) {
         for (int n = 0; n < 4; ++n) s.limit[n] = std::max(zval[s.ni[n]][s.nj[n]][0] - Surfaces[3][s.ni[n]][s.nj[n]], 0.0);
@@ -200,8 +210,10 @@ void smoothEdge(int pi, int pj, int oi, int oj, int c1i, int c1j, int c2i, int c
 void smoothBed() {
     for (int i = 2; i <= xnumber - 1; ++i)
         for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i, j - 1, i, j, i + 1, j);
+    // Node lines i-1 and i of a joint row belong to two blocks: no edge joins them.
     for (int i = 2; i <= xnumber - 1; ++i)
-        for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i - 1, j, i, j, i, j + 1);
+        if (geometry::blocksJoinedAtRow(i) == 0)
+            for (int j = 2; j <= ynumber - 1; ++j) smoothEdge(i, j, i - 1, j, i, j, i, j + 1);
 }
 
 // The hydrostatic part of the pressure follows the moved bed (geometry of
@@ -267,8 +279,9 @@ void bedchange() {
     if (again && mode.logBlock) stime += bedStepTime;
     defaultMinDepth();
     bedChangeRests = 0;
+    const jointcorners::NodeAreas joints = MBNo > 0 ? jointcorners::openAreaAroundNodes() : jointcorners::NodeAreas{};
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) spreadCell(i, j);
+        for (int j = 2; j <= ynumber; ++j) spreadCell(i, j, MBNo > 0 ? &joints : nullptr);
     // The sweeps measure the critical slope over the grid lines, whatever
     // driver (or none) has filled them before.
     gridLineLengths();

@@ -29,6 +29,7 @@
 #include "flow3d/state.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
+#include "grid/joint_corners.h"
 #include "grid/state.h"
 #include "sediment/bed_balance.h"
 #include "morphology/morphology.h"
@@ -100,13 +101,15 @@ bool stepMultipleOf(double n) { return isMultiple(static_cast<double>(global_ite
 
 using geometry::cellVolume;
 
-// Mean over the four corner nodes of bed cell (i, j) of the target bed level
-// above the lowest erodible level; with `clip` each corner counts 0 or more.
+// Mean over the four corner nodes of bed cell (i, j) (across the block
+// joints) of the target bed level above the lowest erodible level; with
+// `clip` each corner counts 0 or more.
 double movableThickness(int i, int j, bool clip) {
-    const int ni[4] = {i, i - 1, i - 1, i}, nj[4] = {j, j, j - 1, j - 1};
+    const int di[4] = {0, -1, -1, 0}, dj[4] = {0, 0, -1, -1};
     double t = 0.0;
     for (int n = 0; n < 4; ++n) {
-        const double d = zval[ni[n]][nj[n]][0] - Surfaces[3][ni[n]][nj[n]];
+        const geometry::NodeColumn c = jointcorners::cornerNode(i, j, di[n], dj[n]);
+        const double d = zval[c.i][c.j][0] - Surfaces[3][c.i][c.j];
         t += clip ? std::max(d, 0.0) : d;
     }
     return 0.25 * t;
@@ -166,15 +169,20 @@ void bedCellsSingleBlock(int l) {
     });
 }
 
-// Across block joints: the workspace couplings, no supply limit.
+// Across block joints: the workspace couplings with the joint neighbours,
+// and the supply limit of one block, so that a cell gives up no more than
+// its active layer holds.
 void bedCellsMultiBlock(int l) {
     auto c = conc[l];
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             if (OBlok[i][j][2] == 0) continue;
-            const double ain = bedcell::blocks(l, i, j).S + source[i][j][2];
+            const bedcell::Balance b = bedcell::blocks(l, i, j);
+            const double ain = b.S + source[i][j][2];
+            const double aout = b.R + cellVolume(i, j, 2) / TimeStep;
+            const double E = m_armap[i][j] * bedgrain[l][i][j] * bedgrain[0][i][j] * ConvCoef / TimeStep;
             const double ceq = c[i][j][0] * bedgrain[l][i][j];
-            c[i][j][2] = std::max(ain / ap[l][i][j][2], ceq);
+            c[i][j][2] = bedCellValue(ain, aout, ap[l][i][j][2], E, ceq);
         }
 }
 

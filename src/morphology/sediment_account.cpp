@@ -13,6 +13,7 @@
 #include "control/whole_file.h"
 #include "control/state.h"
 #include "flow3d/state.h"
+#include "grid/joint_corners.h"
 #include "grid/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_steps.h"
@@ -41,9 +42,17 @@ double suspendedVolume(int l, int top) {
     return sum;
 }
 
-// Sum of a node value over the four corner nodes of column (i, j).
+// Sum of a node value over the four corner nodes of column (i, j), on a
+// multi-block grid the nodes the cell stands on across the block joints.
 template <typename NodeValue>
 double cornerSum(const NodeValue& node, int i, int j) {
+    if (MBNo > 0) {
+        auto at = [&](int di, int dj) {
+            const geometry::NodeColumn n = jointcorners::cornerNode(i, j, di, dj);
+            return node(n.i, n.j);
+        };
+        return at(0, 0) + at(-1, 0) + at(0, -1) + at(-1, -1);
+    }
     return node(i, j) + node(i - 1, j) + node(i, j - 1) + node(i - 1, j - 1);
 }
 

@@ -93,7 +93,8 @@ bool bedSourceRate(int fracVer, const BedCellState& x, double& B) {
 
 // The bed cell's centre coefficient of the layer equation where the
 // bed-layer version has one: what the cell passes on to its four
-// neighbours (their couplings to it, the removal of the bed-cell balance)
+// neighbours (their couplings to it, the removal of the bed-cell balance,
+// across the block joints on a multi-block grid)
 // plus its outlets, the settling into the bed where the version's layer
 // fractions take it. The water that the bed cell exchanges with the column
 // above, which the layer equation does not solve, thus carries no sediment
@@ -108,7 +109,7 @@ void T10BedCentre() {
             for (int j = 2; j <= ynumber; ++j) {
                 // A blocked bed cell keeps the solid value of coeffe_setup2.
                 if (OBlok[i][j][2] == 0) continue;
-                ap[l][i][j][2] = bedcell::sideRemoval(i, j) + outlets.of(l, i, j);
+                ap[l][i][j][2] = bedcell::sideRemovalOf(i, j) + outlets.of(l, i, j);
             }
 }
 

@@ -58,28 +58,47 @@ inline Balance bedLoad(int l, int i, int j) {
     return {P, R};
 }
 
+// The partner cells that stand in for the missing neighbours of bed cell
+// (i, j) across the block joints: i-1 at every column, j-1 at j = 2, j+1 at
+// j = ynumber.
+struct Partners {
+    const int *west, *south, *north;
+    bool hasWest, hasSouth, hasNorth;
+};
+inline Partners partnersOf(int i, int j) {
+    Partners p{Pi1MultiBlock[i][j], Pj1MultiBlock[i], Pj2MultiBlock[i], false, false, false};
+    p.hasWest = p.west[0] != 0;
+    p.hasSouth = j == 2 && p.south[0] != 0;
+    p.hasNorth = j == ynumber && p.north[0] != 0;
+    return p;
+}
+
+// What the four horizontal neighbours draw from bed cell (i, j) across the
+// block joints: a partner cell draws through its own coupling to the cell,
+// and a downstream neighbour that opens a block draws what leaves through
+// the face.
+inline double sideRemovalBlocks(int i, int j) {
+    const Partners p = partnersOf(i, j);
+    const double rEast = Pi1MultiBlock[i + 1][j][0] != 0 ? std::max(0.0, 0.001 * flow1[i][j][2]) : ae[i + 1][j][2];
+    const double rWest = p.hasWest ? (p.west[1] == 2 ? as[p.west[0]][p.west[1]][2] : an[p.west[0]][p.west[1]][2])
+                                   : aw[i - 1][j][2];
+    const double rSouth = p.hasSouth ? ae[p.south[0]][p.south[1]][2] : an[i][j - 1][2];
+    const double rNorth = p.hasNorth ? ae[p.north[0]][p.north[1]][2] : as[i][j + 1][2];
+    return rSouth + rNorth + rEast + rWest;
+}
+
+// What the neighbours draw on the grid's form: across the joints when MBNo > 0.
+inline double sideRemovalOf(int i, int j) { return MBNo > 0 ? sideRemovalBlocks(i, j) : sideRemoval(i, j); }
+
 inline Balance blocks(int l, int i, int j) {
     const auto c = conc[l];
-    const int* west = Pi1MultiBlock[i][j];
-    const int* south = Pj1MultiBlock[i];
-    const int* north = Pj2MultiBlock[i];
-    const bool hasWest = west[0] != 0;
-    const bool hasSouth = j == 2 && south[0] != 0;
-    const bool hasNorth = j == ynumber && north[0] != 0;
-
-    const double cWest = hasWest ? c[west[0]][west[1]][2] : c[i - 1][j][2];
-    const double cSouth = hasSouth ? c[south[0]][south[1]][2] : c[i][j - 1][2];
-    const double cNorth = hasNorth ? c[north[0]][north[1]][2] : c[i][j + 1][2];
+    const Partners p = partnersOf(i, j);
+    const double cWest = p.hasWest ? c[p.west[0]][p.west[1]][2] : c[i - 1][j][2];
+    const double cSouth = p.hasSouth ? c[p.south[0]][p.south[1]][2] : c[i][j - 1][2];
+    const double cNorth = p.hasNorth ? c[p.north[0]][p.north[1]][2] : c[i][j + 1][2];
     const double P = an[i][j][2] * cNorth + as[i][j][2] * cSouth + aw[i][j][2] * c[i + 1][j][2] +
                      ae[i][j][2] * cWest + at[l][i][j][2] * c[i][j][3];
-
-    // The downstream neighbour opens a block: what leaves through the face.
-    const double rEast = Pi1MultiBlock[i + 1][j][0] != 0 ? std::max(0.0, 0.001 * flow1[i][j][2]) : ae[i + 1][j][2];
-    const double rWest =
-        hasWest ? (west[1] == 2 ? as[west[0]][west[1]][2] : an[west[0]][west[1]][2]) : aw[i - 1][j][2];
-    const double rSouth = hasSouth ? ae[south[0]][south[1]][2] : an[i][j - 1][2];
-    const double rNorth = hasNorth ? ae[north[0]][north[1]][2] : as[i][j + 1][2];
-    return {P, rSouth + rNorth + rEast + rWest + ab[l][i][j][3]};
+    return {P, sideRemovalBlocks(i, j) + ab[l][i][j][3]};
 }
 
 // The form of the grid: multi-block when MBNo > 0.

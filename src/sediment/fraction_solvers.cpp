@@ -235,7 +235,8 @@ void solveSedimentFraction(int l) {
 }
 
 // NoLoops sweep pairs of the bed cells (level 2) from their four plan
-// neighbours, both halves flushing; then the solid boxes' bed cells at 0.
+// neighbours (across the block joints on a multi-block grid), both halves
+// flushing; then the solid boxes' bed cells at 0.
 void solve2Dbed_gauseid(int l) {
     if (conc.isNull()) return;
     ClassEquation e = classEquation(l, false, "solve2Dbed_gauseid");
@@ -244,6 +245,7 @@ void solve2Dbed_gauseid(int l) {
     bed.keepUncoupled = true;
     bed.flushForward = bed.flushBackward = kSedimentFlush;
     bed.threads = team();
+    bed.acrossJoints = MBNo > 0;
     auto sweep = [&] { pointSweeps(e.v, e.c, 2, bed); };
     SolvePlan plan;
     plan.sweep = sweep;

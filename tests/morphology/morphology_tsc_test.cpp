@@ -397,8 +397,19 @@ TEST_F(TscBedCells, MultiBlockReadsThePartnerCells) {
             const double cn = hasNorth ? now[north[0]][north[1]] : now[i][j + 1];
             const double ain = an[i][j][2] * cn + as[i][j][2] * cs + aw[i][j][2] * now[i + 1][j] + ae[i][j][2] * cw +
                                at[1][i][j][2] * conc[1][i][j][3] + source[i][j][2];
-            // No supply limit across blocks: the equilibrium value alone.
-            now[i][j] = std::max(ain / ap[1][i][j][2], 0.5 * conc[1][i][j][0]);
+            // What the neighbours draw, each through its own coupling to the
+            // cell: a partner across the joint, a downstream joint cell by
+            // the outflow through the face.
+            const double rWest = hasWest ? (west[1] == 2 ? as[west[0]][west[1]][2] : an[west[0]][west[1]][2])
+                                         : aw[i - 1][j][2];
+            const double rSouth = hasSouth ? ae[south[0]][south[1]][2] : an[i][j - 1][2];
+            const double rNorth = hasNorth ? ae[north[0]][north[1]][2] : as[i][j + 1][2];
+            const double rEast =
+                Pi1MultiBlock[i + 1][j][0] != 0 ? std::max(0.0, 0.001 * flow1[i][j][2]) : ae[i + 1][j][2];
+            const double aout = rSouth + rNorth + rEast + rWest + ab[1][i][j][3] + V(i, j, 2) / TimeStep;
+            // The supply limit of one block: no more than the active layer holds.
+            const double E = m_armap[i][j] * 0.5 * 1e-3 * ConvCoef / TimeStep;
+            now[i][j] = std::max(ain / ap[1][i][j][2], std::min((E + ain) / aout, 0.5 * conc[1][i][j][0]));
         }
     ASSERT_GT(linked, 0);
     tsc::S6BedCells(1);

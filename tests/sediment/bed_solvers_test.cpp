@@ -263,26 +263,29 @@ TEST_F(SedimentTest, BedLayerSolverFlushesTinyValuesAndSkipsANullField) {
     solve2Dbed_gauseid(0);  // class 0: not even checked
 }
 
-// On a multi-block grid the layer takes the plain grid neighbours, not the
-// joint partners.
-TEST_F(SedimentTest, BedLayerSolverIgnoresTheBlockJoints) {
+// On a multi-block grid the layer takes the joint partners, as the other
+// solvers do: a joint cell its host cell for i-1, a host cell its joint cell
+// for j-1 (it took the plain grid neighbours before, the main block's last
+// cell row and the wall).
+TEST_F(SedimentTest, BedLayerSolverTakesTheJointPartners) {
     struct Case {
         int i, j;
         FieldArray<double, 3>* coupling;
-        int pi, pj;  // the plain neighbour
     };
-    for (const Case c : {Case{11, 3, &ae, 10, 3}, Case{3, 2, &as, 3, 1}}) {
+    for (const Case c : {Case{11, 3, &ae}, Case{3, 2, &as}}) {
         twoBlocks();
         ASSERT_NE(Pi1MultiBlock[11][3][0], 0);
         ASSERT_NE(Pj1MultiBlock[3][0], 0);
+        const int pi = c.i == 11 ? Pi1MultiBlock[11][3][0] : Pj1MultiBlock[3][0];
+        const int pj = c.i == 11 ? Pi1MultiBlock[11][3][1] : Pj1MultiBlock[3][1];
         for (int i = 0; i <= xnumber + 2; ++i)
             for (int j = 0; j <= ynumber + 2; ++j)
                 for (int k = 0; k <= znumber + 2; ++k) conc[1][i][j][k] = 100.0 * i + 10.0 * j + k;
         (*c.coupling)[c.i][c.j][2] = 1.0;
         ap[1][c.i][c.j][2] = 1.0;
-        const double plain = conc[1][c.pi][c.pj][2];
+        const double partner = conc[1][pi][pj][2];
         solve2Dbed_gauseid(1);
-        EXPECT_EQ(conc[1][c.i][c.j][2], plain) << c.i << " " << c.j;
+        EXPECT_EQ(conc[1][c.i][c.j][2], partner) << c.i << " " << c.j;
     }
 }
 

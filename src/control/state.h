@@ -597,7 +597,7 @@ struct GridSizes {
     A(double, fallvelo, [kFractionTable])                    /* S: fall velocity (m/s) */                      \
     V(bool, sizesGiven, false)                               /* S: set by every accepted S data set */         \
     A(char, Title, [32])                                     /* T: position 0 empty, the title from position 1 */ \
-    /* Time series and output probes of `timei`. Writers: ReadTimes; sialloc (Cinn cleared). */                      \
+    /* Time series and output probes of `timei`. Writers: ReadTimes (timei.cpp); sialloc (Cinn cleared). */          \
     A(TimePrintRecord, TimePrint, [50])                      /* O and P records */                             \
     V(std::vector<char>, TimeInLetter, {})                   /* the letter (I, J, M) of each series entry */   \
     F(double, 1, TimeInTime) F(double, 1, TimeInTimStep)                                                       \

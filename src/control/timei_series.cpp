@@ -10,6 +10,12 @@ bool entryGivesComponents(int n) {
     return static_cast<std::size_t>(n) >= TimeInLetter.size() || TimeInLetter[n] == 'M';
 }
 
+bool seriesGivesFlow() {
+    for (int n = 0; n < TimeInNo; ++n)
+        if (entryGivesFlow(n)) return true;
+    return false;
+}
+
 SeriesPoint seriesPoint(double t) {
     const int N = TimeInNo;
     // The entries that give discharges and levels; a series without any

@@ -13,6 +13,9 @@
 // nothing of its flow. An entry whose letter is not recorded gives both.
 bool entryGivesFlow(int n);
 bool entryGivesComponents(int n);
+// Whether an entry of the series gives discharges and levels: a series of
+// M records alone leaves the flow to `control`, as no series does.
+bool seriesGivesFlow();
 
 // Where a time stands among the entries that give discharges and levels:
 // between entries `lo` and `hi` (hi the next such entry after lo, or lo

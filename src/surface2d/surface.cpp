@@ -226,7 +226,7 @@ double lowestOutletBed() {
 
 bool heldDownstreamLevel(double& h) {
     if (seriesLevelNow(TimeInHout, h)) return true;
-    if (TimeInNo <= 0) return false;
+    if (!seriesGivesFlow()) return false;
     h = level;
     return level > lowestOutletBed();
 }
@@ -492,18 +492,13 @@ void surface() {
 }
 
 void noteHeldOutletLevel() {
-    if (FlagTFS != 1 || TimeInNo <= 0) return;
-    // The first entry of the flow whose downstream level is none; entry 0
-    // where no entry gives the flow (M records alone).
+    if (FlagTFS != 1) return;
+    // The first entry of the flow whose downstream level is none (M records
+    // give no flow: a series of them alone holds no level).
     int first = -1;
-    bool flow = false;
-    for (int n = 0; n < TimeInNo && first < 0; ++n) {
-        if (!entryGivesFlow(n)) continue;
-        flow = true;
-        if (TimeInHout[n] < 0.0) first = n;
-    }
-    if (flow && first < 0) return;
-    if (first < 0) first = 0;
+    for (int n = 0; n < TimeInNo && first < 0; ++n)
+        if (entryGivesFlow(n) && TimeInHout[n] < 0.0) first = n;
+    if (first < 0) return;
     const char letter = static_cast<std::size_t>(first) < TimeInLetter.size() ? TimeInLetter[first] : 'I';
     const double bed = surface_detail::lowestOutletBed();
     if (level > bed)

@@ -643,6 +643,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nM 0 60\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\nM 600 60\n"
                  "I 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n",
                  kFlumeSeries3, 21},
+        MRecords{"m_alone_transient_free_surface_3d", "flume", {{"K 1 2000 20", "K 1 10 2"}}, "F 33 0.2 5\nF 36 1\n",
+                 "M 0 0.2\nM 10 0.2\n", "", 21},
         MRecords{"m_alone_2d", "transient2d", {}, "F 36 2\n", "M 0 30\nM 1200 30\n", "", 31},
         MRecords{"i_then_m_2d", "transient2d", {}, "F 36 0\nK 1 40 10\n",
                  "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\nM 900 30\nM 1200 30\n",

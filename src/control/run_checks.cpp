@@ -170,9 +170,15 @@ bool outflowFollowsOn(int lo, int hi) {
 void checkFollowingOutflow() {
     if (FlagDischargeTime != 0) return;
     const int N = TimeInNo;
+    // The spans run between the entries that give the flow (not M records).
+    int before = -1;
     for (int n = 0; n < N; ++n) {
-        const bool follows = outflowFollowsOn(n, n) || (n > 0 && outflowFollowsOn(n - 1, n)) ||
-                             (n + 1 < N && outflowFollowsOn(n, n + 1));
+        if (!entryGivesFlow(n)) continue;
+        int after = n + 1;
+        while (after < N && !entryGivesFlow(after)) ++after;
+        const bool follows = outflowFollowsOn(n, n) || (before >= 0 && outflowFollowsOn(before, n)) ||
+                             (after < N && outflowFollowsOn(n, after));
+        before = n;
         if (!follows) continue;
         const double qin = QDinn[n][0], qout = followingOutflow(qin);
         // An inflow equal to what the other openings take leaves 0 up to
@@ -203,6 +209,29 @@ void checkOpeningRecords() {
     }
 }
 
+// Where the time steps come from the series (its last inflow record a J or
+// M record) and a letter takes them (S on the transient morphology roads,
+// Q where M records give components), a J or M record's step must be one:
+// a step of 0 s (or 1e-8 s and less, where a run is no longer
+// time-dependent) would divide every time term by nothing.
+void checkSeriesSteps() {
+    if (FlagJTime != 1) return;
+    bool takesSteps = false;
+    forEachRunLetter([&](char letter) {
+        takesSteps = takesSteps || (letter == 'S' && runMode().driver != MorphologyDriver::QuasiSteady) ||
+                     (letter == 'Q' && FlagTimeiConc > 0);
+    });
+    if (!takesSteps) return;
+    for (int n = 0; n < TimeInNo; ++n) {
+        const char letter = static_cast<std::size_t>(n) < TimeInLetter.size() ? TimeInLetter[n] : 'J';
+        if (letter == 'I' || TimeInTimStep[n] > 1e-8) continue;
+        failf(1, "Error in timei file: the %c data set at %g s gives the time step %g s, and the time steps of this "
+                 "run come from timei (its last I, J or M data set is a J or M): give each J and M data set a step "
+                 "above 1e-08 s\n",
+              letter, TimeInTime[n], TimeInTimStep[n]);
+    }
+}
+
 }  // namespace
 
 void checkTimeSeries() {
@@ -213,6 +242,7 @@ void checkTimeSeries() {
              depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
     checkFollowingOutflow();
     checkOpeningRecords();
+    checkSeriesSteps();
 }
 
 void noteUnusedZoneFiles() {

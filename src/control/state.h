@@ -597,8 +597,9 @@ struct GridSizes {
     A(double, fallvelo, [kFractionTable])                    /* S: fall velocity (m/s) */                      \
     V(bool, sizesGiven, false)                               /* S: set by every accepted S data set */         \
     A(char, Title, [32])                                     /* T: position 0 empty, the title from position 1 */ \
-    /* Time series and output probes of `timei`. Writers: ReadTimes; sialloc (Cinn cleared). */                      \
+    /* Time series and output probes of `timei`. Writers: ReadTimes (timei.cpp); sialloc (Cinn cleared). */          \
     A(TimePrintRecord, TimePrint, [50])                      /* O and P records */                             \
+    V(std::vector<char>, TimeInLetter, {})                   /* the letter (I, J, M) of each series entry */   \
     F(double, 1, TimeInTime) F(double, 1, TimeInTimStep)                                                       \
     F(double, 1, TimeInHinn) F(double, 1, TimeInHout)                                                          \
     F(double, 2, Cinn) F(double, 2, Winn) F(double, 1, Irradi)                                                 \

@@ -186,10 +186,30 @@ private:
 
         TimeInNo = n + 1;
         FlagJTime = letter == 'I' ? 0 : 1;
+        givesOwnValues(letter, n);
         if (letter != 'M' && (TimeInHinn[n] >= 0.0 || TimeInHout[n] >= 0.0)) FlagTimeiLevels = 1;
         if (code == 0 && TimeInNo >= ArrayTimeSteps) code = kTooManyEntries;
         shape_ = shape;
         return code;
+    }
+
+    // What an entry gives besides the values read into it. An M record
+    // gives no level and no discharge (a negative level, a discharge of 0:
+    // none given), so that it leaves the flow to `control` or to the I and J
+    // records around it. An I record gives no time step: it takes that of
+    // the J or M record before it, F 33's where none comes before, so that
+    // no step taken from the series is 0 s.
+    void givesOwnValues(char letter, int n) {
+        if (TimeInLetter.size() <= static_cast<std::size_t>(n)) TimeInLetter.resize(n + 1);
+        TimeInLetter[n] = letter;
+        if (letter == 'M') {
+            TimeInHinn[n] = TimeInHout[n] = -1.0;
+            QDinn[n][0] = QDinn[n][1] = 0.0;
+        }
+        if (letter == 'I')
+            TimeInTimStep[n] = lastStep_;
+        else
+            lastStep_ = TimeInTimStep[n];
     }
 
     // The first fault of a record gives its code.
@@ -273,9 +293,10 @@ private:
             if (QDinn[d][m] < 0.0) code = kNegativeDischarge;
         discharges_ = d + 1;
         if (code == 0 && discharges_ >= ArrayTimeSteps) code = kTooManyEntries;
-        // The depth-averaged flow has no openings: there the first discharge
-        // is the outflow of its entry, and the flow follows the I and J
-        // records as without D records.
+        // The depth-averaged flow does not give its openings these
+        // discharges: they keep those of G 7, the first discharge is the
+        // outflow of its entry, and the flow follows the I and J records as
+        // without D records.
         if (!depthAveragedRoad()) FlagDischargeTime = 1;
         shape_ = "t q1 ... q10";  // kDischarges of them
         return code;
@@ -382,6 +403,7 @@ private:
     int discharges_ = 0;         // D records read
     std::string detail_;         // the reason of the last record's fault
     std::string shape_;          // the fields of the last record read whole
+    double lastStep_ = TimeStep; // the step of the last J or M record, F 33's before one
 };
 
 // The first fault of `timei`: its code (0: none), its line behind "Error in
@@ -535,6 +557,7 @@ TimeiText readSeries(FILE* fp) {
 int ReadTimes() {
     TimeInNo = 0;
     TimePrintNo = 0;
+    TimeInLetter.clear();
     FlagTimeiLevels = 0;
     // An absent `timei` is not used; one that is there must be read.
     const InputState state = inputState("timei");
@@ -573,8 +596,9 @@ int ReadTimes() {
             logf("Warning, timei: %s in comments passed over, the first: %s\n", text.comments.counted().c_str(),
                  text.comments.first.c_str());
         if (text.dischargeRecords > 0 && depthAveragedRoad())
-            logf("Warning, timei: the depth-averaged flow has no openings for the %d D records: the first discharge of "
-                 "each gives the outflow of the I or J record of its number, the others are passed over\n",
+            logf("Warning, timei: the depth-averaged flow does not give its openings the discharges of the %d D "
+                 "records: the openings keep their G 7 discharges, the first discharge of each D record gives the "
+                 "outflow of the I or J record of its number, the others are passed over\n",
                  text.dischargeRecords);
         return 0;
     }

@@ -2,15 +2,42 @@
 
 #include <cmath>
 
+bool entryGivesFlow(int n) {
+    return static_cast<std::size_t>(n) >= TimeInLetter.size() || TimeInLetter[n] != 'M';
+}
+
+bool entryGivesComponents(int n) {
+    return static_cast<std::size_t>(n) >= TimeInLetter.size() || TimeInLetter[n] == 'M';
+}
+
+bool seriesGivesFlow() {
+    for (int n = 0; n < TimeInNo; ++n)
+        if (entryGivesFlow(n)) return true;
+    return false;
+}
+
 SeriesPoint seriesPoint(double t) {
     const int N = TimeInNo;
-    if (!(t > TimeInTime[0])) return {0, 0, 0.0};
-    if (t >= TimeInTime[N - 1]) return {N - 1, N - 1, 0.0};
-    int lo = 0;
-    while (lo + 1 < N - 1 && TimeInTime[lo + 1] <= t) ++lo;
+    // The entries that give discharges and levels; a series without any
+    // (M records alone) gives none at any point.
+    int first = 0;
+    while (first < N && !entryGivesFlow(first)) ++first;
+    if (first == N) return {0, 0, 0.0};
+    int last = N - 1;
+    while (!entryGivesFlow(last)) --last;
+    if (!(t > TimeInTime[first])) return {first, first, 0.0};
+    if (t >= TimeInTime[last]) return {last, last, 0.0};
+    auto next = [](int n) {
+        do ++n;
+        while (!entryGivesFlow(n));
+        return n;
+    };
     // Equal times of two entries: the later one holds from that time on.
-    const double span = TimeInTime[lo + 1] - TimeInTime[lo];
-    return {lo, lo + 1, span > 0.0 ? (t - TimeInTime[lo]) / span : 1.0};
+    int lo = first;
+    for (int n = next(first); n != last && TimeInTime[n] <= t; n = next(n)) lo = n;
+    const int hi = next(lo);
+    const double span = TimeInTime[hi] - TimeInTime[lo];
+    return {lo, hi, span > 0.0 ? (t - TimeInTime[lo]) / span : 1.0};
 }
 
 namespace {

@@ -7,9 +7,21 @@
 
 #include "control/state.h"
 
-// Where a time stands in the series: between entries `lo` and `hi` (hi = lo
-// + 1, or lo itself before the first and from the last entry's time on),
-// `w` the weight of `hi`. Needs TimeInNo >= 1.
+// Whether entry n gives discharges and levels (I and J records) and
+// water-quality concentrations (M records). Each quantity is looked up among
+// the entries that give it, so that M records beside a hydrograph change
+// nothing of its flow. An entry whose letter is not recorded gives both.
+bool entryGivesFlow(int n);
+bool entryGivesComponents(int n);
+// Whether an entry of the series gives discharges and levels: a series of
+// M records alone leaves the flow to `control`, as no series does.
+bool seriesGivesFlow();
+
+// Where a time stands among the entries that give discharges and levels:
+// between entries `lo` and `hi` (hi the next such entry after lo, or lo
+// itself before the first and from the last one's time on), `w` the weight
+// of `hi`; entry 0 where no entry gives them (its level and discharges give
+// none). Needs TimeInNo >= 1.
 struct SeriesPoint {
     int lo = 0, hi = 0;
     double w = 0.0;

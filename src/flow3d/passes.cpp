@@ -264,12 +264,21 @@ bool stepDiverged(const LargestResidual& res, FlowModel model) {
 bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore) {
     stime += TimeStep;
     if (surfaceAfterPass(before, Iter - 1, formedBefore, model) && failsIn(flowSteps.surface)) return false;
+    return followSeriesNow(steps, model);
+}
+
+bool followSeriesNow(const GridSteps& steps, FlowModel model) {
     const int k1 = model == FlowModel::Plane ? 0 : 2, k2 = model == FlowModel::Plane ? 0 : znumber;
     // The D records of the openings: the boundary values take them at the new time.
     if (!followSeriesDischarges(k1, k2) && FlagDischargeTime == 0) return true;
     if (failsIn(steps.boundary)) return false;
     steps.waterflow();
     return true;
+}
+
+bool followSeriesInDriverStep(const GridSteps& steps, FlowModel model) {
+    if (runMode().flow.ownPasses || !transientRun() || TimeInNo <= 0) return true;
+    return followSeriesNow(steps, model);
 }
 
 void unconvergedLine(const LargestResidual& res) {

@@ -164,6 +164,17 @@ bool ownTimeStep();
 // False when the surface update or the boundary values noted a numerical
 // failure: the pass ends the call.
 bool advanceTime(const GridSteps& steps, FlowModel model, const LargestResidual& before, bool formedBefore);
+// Where `timei` gives discharges (I and J records, or the D records of the
+// openings) at stime, the boundary cells carry them (the inflow and outflow
+// cells rescaled to them) and the boundary values and face fluxes of `steps`
+// are renewed for them. False when the boundary values noted a numerical
+// failure.
+bool followSeriesNow(const GridSteps& steps, FlowModel model);
+// The same at the start of a pass that is a time step of a transient
+// morphology road (letters W and S under F 37 1 and 2): the discharges of the
+// series at the driver's time, in every surface mode, as the own time steps
+// take them; nothing in other passes.
+bool followSeriesInDriverStep(const GridSteps& steps, FlowModel model);
 
 // The last line of a run that is not time-dependent and made all its passes
 // without converging: the number of passes and the largest residual `res`

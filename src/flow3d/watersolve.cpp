@@ -326,6 +326,12 @@ void WaterSolve() {
             gFlagFlow = 0;
             return;
         }
+        // A time step of a transient morphology road takes the discharges of
+        // the series at the driver's time.
+        if (!flowpass::followSeriesInDriverStep(steps, FlowModel::ThreeD)) {
+            gFlagFlow = 0;
+            return;
+        }
         const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
         if (probes && !ownStep) flowSteps.timeoLine();
 

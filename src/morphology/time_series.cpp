@@ -4,6 +4,7 @@
 // outflow concentrations (T3) and the probe line to `timeo` (T4).
 #include "control/constants.h"
 #include "control/state.h"
+#include "control/timei_series.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
 #include "morphology/state.h"
@@ -12,29 +13,35 @@
 
 namespace {
 
-// Where stime stands in the series: the entry n that ends the current
-// interval and the weight w of entry n-1. Past the last entry's time (or
-// always for a series of one entry) n is the zero slot after the last entry.
+// Where stime stands among the entries that `gives` a value: the entry n
+// that ends the current interval and the weight w of the entry `prev`
+// before it. Past the last such entry's time (or always where one entry
+// gives it) n is the zero slot after the series; `last` is -1 where no
+// entry gives the value.
 struct SeriesPlace {
-    int n;
+    int prev, n, last;
     double w;
     bool zeroSlot() const { return n == TimeInNo; }
-    int last() const { return TimeInNo - 1; }
 };
 
-SeriesPlace seriesPlace() {
-    int n = TimeInNo;
-    for (int t = 1; t < TimeInNo; ++t)
-        if (TimeInTime[t] > stime) {
-            n = t;
-            break;
-        }
-    double w = (TimeInTime[n] - stime) / ((TimeInTime[n] - TimeInTime[n - 1]) + 1e-20);
+template <class Gives>
+SeriesPlace seriesPlace(Gives gives) {
+    int first = 0;
+    while (first < TimeInNo && !gives(first)) ++first;
+    if (first == TimeInNo) return {-1, TimeInNo, -1, 1.0};
+    int prev = first, n = TimeInNo, last = first;
+    for (int t = first + 1; t < TimeInNo; ++t) {
+        if (!gives(t)) continue;
+        last = t;
+        if (n == TimeInNo && TimeInTime[t] > stime) n = t;
+        if (n == TimeInNo) prev = t;
+    }
+    double w = (TimeInTime[n] - stime) / ((TimeInTime[n] - TimeInTime[prev]) + 1e-20);
     if (w >= 1.0) w = 1.0;
     // A series whose last entry is at time 0 or before has no ramp against
     // the zero slot: its last entry holds.
-    if (n == TimeInNo && TimeInTime[n - 1] <= 0.0) w = 1.0;
-    return {n, w};
+    if (n == TimeInNo && TimeInTime[prev] <= 0.0) w = 1.0;
+    return {prev, n, last, w};
 }
 
 // The opening's boundary cells of fraction l take `value`: the cells beyond
@@ -59,11 +66,17 @@ void fillOpening(const IORecord& r, int l, double value) {
 
 void tscTimeSeries() {
     if (TimeInNo <= 0) return;
-    const SeriesPlace s = seriesPlace();
     // The zero slot holds step 0 and concentrations 0: past the series the
-    // last entry's values apply.
-    const int held = s.zeroSlot() ? s.last() : s.n;
-    if (FlagJTime == 1) TimeStep = TimeInTimStep[held];
+    // last entry's values apply. The step is that of any entry (an I record
+    // carries the step of the record before it), the concentrations those
+    // of the I and J records alone.
+    if (FlagJTime == 1) {
+        const SeriesPlace all = seriesPlace([](int) { return true; });
+        TimeStep = TimeInTimStep[all.zeroSlot() ? all.last : all.n];
+    }
+    const SeriesPlace s = seriesPlace(entryGivesFlow);
+    if (s.last < 0) return;
+    const int held = s.zeroSlot() ? s.last : s.n;
     for (int l = 1; l <= lnumber; ++l) {
         if (IONo == 0) {
             const double value = Cinn[held][l];
@@ -71,7 +84,7 @@ void tscTimeSeries() {
                 for (int k = 2; k <= znumber; ++k) conc[l][1][j][k] = value;
             continue;
         }
-        const double value = s.w * Cinn[s.n - 1][l] + (1.0 - s.w) * Cinn[s.n][l];
+        const double value = s.w * Cinn[s.prev][l] + (1.0 - s.w) * Cinn[s.n][l];
         for (int r = 1; r <= IONo; ++r)
             if (IO[r].type == 0) fillOpening(IO[r], l, value);
     }

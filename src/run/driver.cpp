@@ -291,6 +291,7 @@ bool startupSequence() {
     if (transientRun()) {
         if (ReadTimes() != 0) return false;
         checkTimeSeries();
+        noteHeldOutletLevel();
     }
     return true;
 }

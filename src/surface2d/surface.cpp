@@ -334,13 +334,22 @@ bool seriesLevelNow(const FieldArray<double, 1>& H, double& level) {
         seriesPoint(stime), [&H](int n) { return H[n]; }, [](double h) { return h >= 0.0; }, level);
 }
 
-bool heldDownstreamLevel(double& h) {
-    if (seriesLevelNow(TimeInHout, h)) return true;
-    if (TimeInNo <= 0) return false;
+namespace {
+
+// The lowest bed of the downstream node line.
+double lowestOutletBed() {
     double lowest = zval[xnumber][1][1];
     for (int j = 2; j <= ynumber; ++j) lowest = std::min(lowest, zval[xnumber][j][1]);
+    return lowest;
+}
+
+}  // namespace
+
+bool heldDownstreamLevel(double& h) {
+    if (seriesLevelNow(TimeInHout, h)) return true;
+    if (!seriesGivesFlow()) return false;
     h = level;
-    return level > lowest;
+    return level > lowestOutletBed();
 }
 
 void stretchColumnTo(Log& log, const char* side, int i, int j, double level, double md) {
@@ -604,7 +613,6 @@ void surface() {
     endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 
-
 ReferenceColumn referenceColumn(std::string* why) {
     const int X = xnumber, Y = ynumber;
     if (iSurf != 0) return {iSurf, jSurf};
@@ -655,4 +663,25 @@ void checkReferenceColumn() {
     logf("Warning: the default reference column of G 6, (%d,%d), does not hold the surface: %s. The surface "
          "takes its reference at node column (%d,%d), where water leaves the plane (G 6 chooses another)\n",
          xnumber, ynumber / 2 + 1, why.c_str(), ref.i, ref.j);
+}
+
+void noteHeldOutletLevel() {
+    if (FlagTFS != 1) return;
+    // The first entry of the flow whose downstream level is none (M records
+    // give no flow: a series of them alone holds no level).
+    int first = -1;
+    for (int n = 0; n < TimeInNo && first < 0; ++n)
+        if (entryGivesFlow(n) && TimeInHout[n] < 0.0) first = n;
+    if (first < 0) return;
+    const char letter = static_cast<std::size_t>(first) < TimeInLetter.size() ? TimeInLetter[first] : 'I';
+    const double bed = surface_detail::lowestOutletBed();
+    if (level > bed)
+        logf("Warning, timei: the %c record at %g s gives no downstream water level: the transient free surface holds "
+             "the downstream node line at the level of W 1, %.3f m, where the steady surface keeps the outlet\n",
+             letter, TimeInTime[first], level);
+    else
+        logf("Warning, timei: the %c record at %g s gives no downstream water level, and the level of W 1, %.3f m, "
+             "lies at or below the bed of the downstream node line (%.3f m): no level is held there, the discharges "
+             "of the ends decide what the domain holds\n",
+             letter, TimeInTime[first], level, bed);
 }

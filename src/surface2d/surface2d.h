@@ -26,6 +26,12 @@ bool nodeInWater(int i, int j);
 // move of a default column.
 void checkReferenceColumn();
 
+// At the start of a time-dependent run under the transient free surface
+// (F 36 1) whose `timei` gives no downstream level at some entry: one line
+// naming the level of W 1 that the downstream node line is held at there
+// (or that none is held, where it lies at or below that line's bed).
+void noteHeldOutletLevel();
+
 // The rules that move one node column of a surface update. z points at the
 // levels of the column (z[0] the target bed, z[1] the bed, z[top] the
 // surface), r is the lowest level that moves with the surface (1: the bed),

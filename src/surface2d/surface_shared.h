@@ -22,14 +22,14 @@ namespace surface_detail {
 // an entry around `stime` gives no level (a negative one).
 bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 // The level the transient surface holds at the downstream node line at
-// `stime`: the series' level where it gives one; where a series runs but
-// gives none, the downstream level of W 1, the level at which the steady
-// surface keeps the outlet (a free outlet would otherwise keep the water it
-// started with, or run to the normal depth, and end off the steady profile
-// of the discharge), as long as it stands above the lowest bed of the
-// downstream node line. False without a series, or with a W 1 level at or
-// below that bed: the discharges of the ends alone then decide what the
-// domain holds.
+// `stime`: the series' level where it gives one; where a series of I or J
+// records runs but gives none, the downstream level of W 1, the level at
+// which the steady surface keeps the outlet (a free outlet would otherwise
+// keep the water it started with, or run to the normal depth, and end off
+// the steady profile of the discharge), as long as it stands above the
+// lowest bed of the downstream node line. False without a series, or with a W 1 level at or
+// below that bed (or a series of M records alone): the discharges of the
+// ends alone then decide what the domain holds.
 bool heldDownstreamLevel(double& level);
 
 // Stretches node column (i, j) about its bed so that its surface lands on

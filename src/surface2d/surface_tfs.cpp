@@ -436,7 +436,7 @@ void boundaryVelocitiesTFS(Report& rep) {
     // openings (or W 1) through the upstream face is imposed each step, as a
     // series of one record would, so that the moving surface cannot drift it
     // away.
-    const bool series = TimeInNo > 0;
+    const bool series = seriesGivesFlow();  // M records alone give none
     if (series ? !(TimeInTime[0] < stime) : !(stime > 0.0)) return;
     if (FlagDischargeTime != 0) {
         openingEndRows(rep);

@@ -429,6 +429,12 @@ void WaterSolve2D() {
             gFlagFlow = 0;
             return;
         }
+        // A time step of a transient morphology road takes the discharges of
+        // the series at the driver's time.
+        if (!flowpass::followSeriesInDriverStep(steps, FlowModel::Plane)) {
+            gFlagFlow = 0;
+            return;
+        }
         const bool probes = TimePrintNo > 0 && ownRun && isMultiple(static_cast<double>(Iter), PrintIterTime);
         if (probes && !ownStep) timeoLine2D();
 

@@ -16,6 +16,7 @@
 #include "control/log.h"
 #include "control/print_scan.h"
 #include "control/state.h"
+#include "control/timei_series.h"
 #include "equations/passed_on.h"
 #include "equations/solve.h"
 #include "equations/state.h"
@@ -226,18 +227,29 @@ void forBoxInterior(const BorderSourceRecord& b, Fn&& fn) {
             for (int k = k1; k <= k2; ++k) fn(i, j, k);
 }
 
+// The first entry at or after stime among those that `gives` (the last of
+// them after the series); -1 where none does.
+template <class Gives>
+int entryAtOrAfter(Gives gives) {
+    int m = -1;
+    for (int t = 0; t < TimeInNo; ++t) {
+        if (!gives(t)) continue;
+        m = t;
+        if (TimeInTime[t] >= stime) break;
+    }
+    return m;
+}
+
 // The inflow values of the step starting now: the first entry at or after
 // stime (the last one after the series), without interpolation; with its own
-// time step when the series carries them.
+// time step when the series carries them. The concentrations are those of
+// the M records alone; the time step that of any entry (an I record carries
+// the step of the record before it).
 void inflowValues() {
     if (TimeInNo <= 0 || FlagTimeiConc <= 0) return;
-    int m = TimeInNo - 1;
-    for (int t = 0; t < TimeInNo; ++t)
-        if (TimeInTime[t] >= stime) {
-            m = t;
-            break;
-        }
-    if (FlagJTime == 1) TimeStep = TimeInTimStep[m];
+    if (FlagJTime == 1) TimeStep = TimeInTimStep[entryAtOrAfter([](int) { return true; })];
+    const int m = entryAtOrAfter(entryGivesComponents);
+    if (m < 0) return;
     const int components = std::min(NoComponents, 20);
     const int first = sou[8] == 1 ? 0 : 1;
     for (int c = 0; c < components; ++c)
@@ -259,16 +271,16 @@ bool probeValue(const TimePrintRecord& r, int q, double& value) {
                 s0 += w;
                 s1 += comp[c][i][j][k] * w;
             }
-        // The weighted mean divided once more by the number of cells: the
-        // stored format of the column. A section without area prints 0.
-        value = s0 > 0.0 ? s1 / ((ynumber - 1) * (znumber - 1) * s0) : 0.0;
+        // The mean weighted by the cells' volumes (plan area times height);
+        // a section without area prints 0.
+        value = s0 > 0.0 ? s1 / s0 : 0.0;
         return true;
     case 'L':
         for (int k = 2; k <= znumber; ++k) {
             s0 += m_dist_z[i][j0][k];
             s1 += comp[c][i][j0][k] * m_dist_z[i][j0][k];
         }
-        value = s0 > 0.0 ? s1 / ((znumber - 1) * s0) : 0.0;
+        value = s0 > 0.0 ? s1 / s0 : 0.0;
         return true;
     default: return false;
     }

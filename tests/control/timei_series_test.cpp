@@ -3,7 +3,9 @@
 // time, the last's from its time on, the later of two records of one time
 // from that time on; a column that gives no value (a discharge of 0 or
 // less, a negative level) at a record interpolated from gives none.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "control/control.h"
 #include "control/engine.h"
@@ -84,6 +86,48 @@ TEST_F(TimeiSeries, OneRecordOrNone) {
     EXPECT_EQ(FlagTimeiLevels, 0);  // no level given
     TimeInNo = 0;
     EXPECT_FALSE(seriesInflow(5.0, q));
+}
+
+// M records give no discharge and no level: M records alone leave the flow
+// to `control`, and M records between, at the times of or after the I and J
+// records leave their hydrograph as it is. The step of an I record is that
+// of the J or M record before it, F 33's (TimeStep 1.0 here) before any.
+TEST_F(TimeiSeries, MRecordsLeaveTheFlowOfTheHydrograph) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> steps;
+    };
+    const Case cases[] = {
+        {"M alone", "M 0 5\nM 100 5\n", {5, 5}},
+        {"I then M", "I 0 1.0 0 0.5 -1\nI 100 3.0 0 0.7 -1\nM 150 5\nM 300 5\n", {1, 1, 5, 5}},
+        {"I and M at the same times", "I 0 1.0 0 0.5 -1\nM 0 5\nM 100 7\nI 100 3.0 0 0.7 -1\n", {1, 5, 7, 7}},
+        {"M between", "I 0 1.0 0 0.5 -1\nM 50 5\nI 100 3.0 0 0.7 -1\n", {1, 5, 5}},
+        {"J then I", "J 0 1.0 0 0.5 -1 4\nI 100 3.0 0 0.7 -1\n", {4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("timei", c.text);
+        ASSERT_EQ(ReadTimes(), 0) << readFile("boogie");
+        ASSERT_EQ(TimeInNo, static_cast<int>(c.steps.size()));
+        for (int n = 0; n < TimeInNo; ++n) EXPECT_EQ(TimeInTimStep[n], c.steps[n]) << n;
+        const bool flow = std::string(c.name) != "M alone";
+        for (double t : {0.0, 25.0, 50.0, 100.0, 400.0}) {
+            SCOPED_TRACE(t);
+            double q = 0.0, h = -1.0;
+            EXPECT_EQ(seriesInflow(t, q), flow);
+            if (flow) {
+                EXPECT_NEAR(q, 1.0 + 2.0 * std::min(t, 100.0) / 100.0, 1e-12);
+            }
+            const bool level = seriesGivenValue(
+                seriesPoint(t), [](int n) { return TimeInHinn[n]; }, [](double v) { return v >= 0.0; }, h);
+            EXPECT_EQ(level, flow);
+            if (flow) {
+                EXPECT_NEAR(h, 0.5 + 0.2 * std::min(t, 100.0) / 100.0, 1e-12);
+            }
+            EXPECT_FALSE(seriesOutflow(t, q));
+        }
+    }
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ TEST_F(Timei, SoundFileFillsTheSeriesAndTheProbes) {
     EXPECT_EQ(FlagJTime, 1);  // the M record came last
     EXPECT_EQ(FlagTimeiConc, 2);
     EXPECT_EQ(FlagDischargeTime, 1);
-    const double times[] = {0, 10, 20}, steps[] = {0, 2, 4}, temps[] = {12.5, 13, 0};
+    // The I record gives no step: it takes F 33's (TimeStep, 1 s here).
+    ASSERT_EQ(TimeStep, 1.0);
+    const double times[] = {0, 10, 20}, steps[] = {1, 2, 4}, temps[] = {12.5, 13, 0};
     const double irradiation[] = {250, 0, 300}, air[] = {0, 0, 15};
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(TimeInTime[n], times[n]) << n;
@@ -89,6 +91,9 @@ TEST_F(Timei, SoundFileFillsTheSeriesAndTheProbes) {
     }
     EXPECT_EQ(TimeInHinn[1], 101.5);
     EXPECT_EQ(TimeInHout[1], 100.5);
+    // The M record gives no level.
+    EXPECT_EQ(TimeInHinn[2], -1.0);
+    EXPECT_EQ(TimeInHout[2], -1.0);
     // Inflow of the I and J records; the D records replace the outflow and add openings 2..10.
     EXPECT_EQ(QDinn[0][0], 10.0);
     EXPECT_EQ(QDinn[1][0], 11.0);

@@ -527,6 +527,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "I 0 0.1 -1 -1 -1\nI 300 1.0 0.8 -1 -1\n",
                 "Error in timei file: the I or J data set at 0 s gives the inflow 0.1 m3/s alone",
                 "I 0 0.2 -1 -1 -1\nI 300 1.0 0.8 -1 -1\n"},
+        // The steps come from the series (its last record an M record) and S takes them.
+        Refusal{"series_step_of_0_s", "transient", {}, {}, "",
+                "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\nM 1200 0\n",
+                "Error in timei file: the M data set at 1200 s gives the time step 0 s, and the time steps of this run "
+                "come from timei",
+                "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 1200 1.0 1.0 -1 -1 0.0001 0.0002\nM 1200 60\n"},
         Refusal{"inflow_alone_below_a_side_outflow_on_the_depth_averaged_flow", "channel2d",
                 {{"K 1 3000 10", "K 1 30 2"}}, {{"K 1 3000 10", "K 1 30 2"}}, kSideOutflow,
                 "I 0 30 -1 -1 -1\nI 300 5 -1 -1 -1\n",
@@ -534,5 +540,140 @@ INSTANTIATE_TEST_SUITE_P(
                 "outflow through the downstream end -5 m3/s: the other openings take 10 m3/s",
                 "I 0 30 -1 -1 -1\nI 300 12 -1 -1 -1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The transient morphology roads (F 37 1) follow a rising discharge series
+// in every surface mode, the rigid lid included: every section of the end
+// carries the series' discharge, and the sediment that enters is the inflow
+// concentration times the discharge of each step's time (the first steps
+// ramp, the others carry the raised discharge).
+// ---------------------------------------------------------------------------
+struct RoadSeries {
+    const char* name;
+    friend void PrintTo(const RoadSeries& s, std::ostream* os) { *os << s.name; }
+    const char* example;
+    const char* mode;  // F 36
+    const char* timei;
+    double q;         // the series' discharge at the end
+    bool plane;       // the depth-averaged flow
+    double sediment;  // what enters of size 1 over the run (m3)
+};
+
+// The inflow of size 1 in the last continuity report of `boogie`.
+double lastSizeOneInflow(const std::string& boogie) {
+    const std::size_t head = boogie.rfind("Size: Inflow");
+    const std::size_t row = boogie.find("\n1 ", head);
+    if (head == std::string::npos || row == std::string::npos) return -1.0;
+    return std::stod(boogie.substr(row + 3));
+}
+
+class RoadFollowsTheSeries : public ::testing::TestWithParam<RoadSeries> {};
+
+TEST_P(RoadFollowsTheSeries, SectionsAndSedimentCarryItsDischarge) {
+    const RoadSeries& s = GetParam();
+    Case c;
+    fromExample(c, s.example, {}, std::string("F 36 ") + s.mode + "\nF 48 0\n");
+    c.file("timei", s.timei);
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    expectSections(c.read("result"), s.plane, s.q);
+    EXPECT_NEAR(lastSizeOneInflow(c.boogie()), s.sediment, 0.01 * s.sediment);
+}
+
+// 20 steps of 60 s from 1 to 2 m3/s at 120 s: 1e-4 (60 s) (1.5 + 19 x 2) m3.
+const char* const kFlumeRise =
+    "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 120 2.0 2.0 -1 -1 0.0001 0.0002\nI 1200 2.0 2.0 -1 -1 0.0001 0.0002\n";
+// 40 steps of 30 s from 30 to 60 m3/s at 120 s: 1e-4 (30 s) (37.5 + 45 + 52.5 + 37 x 60) m3.
+const char* const kReachRise = "I 0 30 30 -1 -1 0.0001\nI 120 60 60 -1 -1 0.0001\nI 1200 60 60 -1 -1 0.0001\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RoadFollowsTheSeries,
+    ::testing::Values(RoadSeries{"transient_surface_by_pressure", "transient", "0", kFlumeRise, 2.0, false, 0.237},
+                      RoadSeries{"transient_surface_every_step", "transient", "2", kFlumeRise, 2.0, false, 0.237},
+                      RoadSeries{"transient_rigid_lid", "transient", "4", kFlumeRise, 2.0, false, 0.237},
+                      RoadSeries{"transient2d_surface_by_pressure", "transient2d", "0", kReachRise, 60.0, true, 7.065},
+                      RoadSeries{"transient2d_surface_every_step", "transient2d", "2", kReachRise, 60.0, true, 7.065},
+                      RoadSeries{"transient2d_rigid_lid", "transient2d", "4", kReachRise, 60.0, true, 7.065}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// M records give no level and no discharge: a series of M records alone, or
+// M records beside, between or after the I records of a hydrograph, runs as
+// its twin without them (the outlet's surface within 1 cm), and no step is
+// 0 s long. On the 3-D and the depth-averaged morphology roads and on the
+// water-quality example made time-dependent.
+// ---------------------------------------------------------------------------
+struct MRecords {
+    const char* name;
+    friend void PrintTo(const MRecords& m, std::ostream* os) { *os << m.name; }
+    const char* example;
+    std::vector<Edit> edits;
+    std::string extra;
+    const char* timei;
+    const char* twinTimei;  // "" none
+    int outlet;             // the downstream node line
+};
+
+class MRecordsLeaveTheFlow : public ::testing::TestWithParam<MRecords> {};
+
+TEST_P(MRecordsLeaveTheFlow, AsTheTwinWithoutThem) {
+    const MRecords& m = GetParam();
+    std::vector<double> levels[2];
+    for (const bool withM : {true, false}) {
+        SCOPED_TRACE(withM ? "with M records" : "twin");
+        Case c;
+        fromExample(c, m.example, m.edits, m.extra);
+        const std::string timei = withM ? m.timei : m.twinTimei;
+        if (!timei.empty()) c.file("timei", timei);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        EXPECT_EQ(c.boogie().find("nan"), std::string::npos);
+        EXPECT_EQ(c.boogie().find("Dt: 0.0"), std::string::npos);
+        levels[withM] = surfaceOfNodeLine(c.read("koosurf"), m.outlet);
+    }
+    ASSERT_FALSE(levels[0].empty());
+    ASSERT_EQ(levels[0].size(), levels[1].size());
+    for (std::size_t j = 0; j < levels[0].size(); ++j) EXPECT_NEAR(levels[1][j], levels[0][j], 0.01) << j;
+}
+
+const char* const kFlumeSeries3 =
+    "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\nI 1200 1.2 1.2 -1 -1 0.0001 0.0002\n";
+const std::vector<Edit> kQualityInTime = {{"F 33 1e-20 40", "F 33 1.0 5"}, {"K 1 2000 20", "K 1 20 10"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, MRecordsLeaveTheFlow,
+    ::testing::Values(
+        MRecords{"m_last_3d", "transient", {}, "F 36 2\n", "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 600 1.2 1.2 -1 -1 "
+                 "0.0001 0.0002\nI 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n", kFlumeSeries3, 21},
+        MRecords{"i_and_m_at_the_same_times_3d", "transient", {}, "F 36 0\nK 1 20 5\n",
+                 "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nM 0 60\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\nM 600 60\n"
+                 "I 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n",
+                 kFlumeSeries3, 21},
+        MRecords{"m_alone_transient_free_surface_3d", "flume", {{"K 1 2000 20", "K 1 10 2"}}, "F 33 0.2 5\nF 36 1\n",
+                 "M 0 0.2\nM 10 0.2\n", "", 21},
+        MRecords{"m_alone_2d", "transient2d", {}, "F 36 2\n", "M 0 30\nM 1200 30\n", "", 31},
+        MRecords{"i_then_m_2d", "transient2d", {}, "F 36 0\nK 1 40 10\n",
+                 "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\nM 900 30\nM 1200 30\n",
+                 "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\n", 31},
+        MRecords{"m_alone_quality_3d", "waterquality", kQualityInTime, "F 36 0\n", "M 0 1.0 1.0\nM 10 1.0 2.0\n", "",
+                 21}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Under the transient free surface a series without a downstream level holds
+// the flume's outlet at the level of W 1, and one line says so; a series
+// that gives one holds its own, without the line.
+// ---------------------------------------------------------------------------
+TEST(FlowInTime, OutletHeldAtTheLevelOfW1IsNamed) {
+    const std::string held = "Warning, timei: the I record at 0 s gives no downstream water level: the transient free "
+                             "surface holds the downstream node line at the level of W 1, 0.500 m, where the steady "
+                             "surface keeps the outlet";
+    for (const char* timei : {"I 0 1.0 1.0 -1 -1\n", "I 0 1.0 1.0 -1 0.5\n"}) {
+        SCOPED_TRACE(timei);
+        Case c;
+        fromExample(c, "flume", {{"K 1 2000 20", "K 1 3 2"}}, "F 33 0.2 5\nF 36 1\n");
+        c.file("timei", timei);
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        EXPECT_EQ(count(c.boogie(), held), std::string(timei).find("-1\n") != std::string::npos ? 1 : 0);
+    }
+}
 
 }  // namespace

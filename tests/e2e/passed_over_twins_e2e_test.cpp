@@ -159,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
               {{kShortChannel}, kSteps,
                "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\nD 0 30 30 0 0 0 0 0 0 0 0\nD 300 36 36 0 0 0 0 0 0 0 0\n"},
               {{kShortChannel}, kSteps, "I 0 30 30 -1 -1\nI 300 36 36 -1 -1\n"}, kNormalEnd,
-              "Warning, timei: the depth-averaged flow has no openings for the 2 D records: the first discharge of "
-              "each gives the outflow of the I or J record of its number, the others are passed over"},
+              "Warning, timei: the depth-averaged flow does not give its openings the discharges of the 2 D records: "
+              "the openings keep their G 7 discharges, the first discharge of each D record gives the outflow of the "
+              "I or J record of its number, the others are passed over"},
         Twins{"a_line_of_numbers_without_its_letter", "flume",
               {{kShortFlume}, kSteps, "I 0 1.0 1.0 -1 -1\n0.001 0.002\nI 10 1.0 1.0 -1 -1\n"},
               {{kShortFlume}, kSteps, kFlumeSeries}, 1,

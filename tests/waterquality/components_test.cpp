@@ -416,8 +416,9 @@ TEST_F(Components, PassesAndInnerIterations) {
 }
 
 // Probe lines: the first record whose time lies below stime, else the last;
-// Q the section mean and q the cell value, L the column mean, both divided
-// once more by the number of cells; other letters write nothing.
+// Q the section mean and q the cell value, L the column mean (the mean of
+// the cells they cover, which on this box grid all have one size); other
+// letters write nothing.
 TEST_F(Components, ProbeLinesOfTheComponentLetters) {
     stillPool(3, 1);
     TimeStep = 1.0;
@@ -444,13 +445,16 @@ TEST_F(Components, ProbeLinesOfTheComponentLetters) {
     std::snprintf(expected, sizeof expected, "%10.4e %10.6e \n%10.4e %10.6e \n", 2.0, 2.0, 3.0, 2.0);
     EXPECT_EQ(readFile("timeo"), expected);
 
-    // A probe pass at stime equal to the first record's time uses the last record.
+    // A probe pass at stime equal to the first record's time uses the last
+    // record, with the values at the start of the step: 1 + j^2 / 10 + k,
+    // whose mean over the section i = 3 (j 2..6, k 2..4) is 5.8 and over the
+    // column (3, 4) 5.6.
     resetEngineForCase();
     stillPool(1, 1);
     TimeStep = 1.0;
     for (int i = 0; i <= 7; ++i)
         for (int j = 0; j <= 7; ++j)
-            for (int k = 0; k <= 5; ++k) comp[1][i][j][k] = 2.0;
+            for (int k = 0; k <= 5; ++k) comp[1][i][j][k] = 1.0 + 0.1 * j * j + k;
     TimePrintNo = 2;
     TimePrint[0].time = 1.0;
     TimePrint[0].count = 0;
@@ -462,7 +466,7 @@ TEST_F(Components, ProbeLinesOfTheComponentLetters) {
         TimePrint[1].index[p] = 1;
     }
     componentsOnFlow();
-    std::snprintf(expected, sizeof expected, "%10.4e %10.6e %10.6e \n", 1.0, 2.0 / 15.0, 2.0 / 3.0);
+    std::snprintf(expected, sizeof expected, "%10.4e %10.6e %10.6e \n", 1.0, 5.8, 5.6);
     EXPECT_EQ(readFile("timeo"), expected);
 }
 

@@ -157,11 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"bed_held", "F 68 5\n", kRise, kNormalEnd, ""},
         Road{"without_levels", "",
              "I 0 30 -1 -1 -1 0.00126\nI 90 60 -1 -1 -1 0.00126\nI 100000 60 -1 -1 -1 0.00126\n", kNormalEnd, ""},
-        // 60 s steps of two inner iterations, the discharge tripled and the
-        // level raised by 0.8 m in one step: the surface beside the held
-        // line stands 0.42 m above it in the second step.
+        // 60 s steps of two inner iterations, the discharge five times and
+        // the level raised by 1.6 m in one step: the surface beside the held
+        // line stands 0.94 m below it in the second step.
         Road{"level_lost_in_long_steps", "F 33 60 2\n",
-             "I 0 30 -1 1.4206 -1 0.00126\nI 60 90 -1 2.2 -1 0.00126\nI 100000 90 -1 2.2 -1 0.00126\n", 3,
+             "I 0 30 -1 1.4206 -1 0.00126\nI 60 150 -1 3.0 -1 0.00126\nI 100000 150 -1 3.0 -1 0.00126\n", 3,
              "Error, time step 2: the surface at node (2,"},
         // A fifth of the inflow sediment, which the bed layer alone (F 303 3)
         // only settles: the deposit reaches the moving surface.

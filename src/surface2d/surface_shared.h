@@ -113,6 +113,14 @@ void moveCorner(double* z, int ref, int top, double move);
 // wall nodes, which the geometry gives that cell.
 void topCellCorner(int i, int j, Corner c, int& a, int& b);
 
+// On a grid of blocks the cells around a joint differ in size and share
+// node columns across it (the host column's wall nodes), where the position
+// rules, made for one block of even cells, would hand out more or less
+// water than the cell gains. There the weights w of cell (i, j) are scaled
+// so that its corners (topCellCorner), each with its plan area (`areas`,
+// topNodeAreas), take the cell's water exactly.
+void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
+
 // The level changes of the open top cells of the 3-D grid, from their net
 // inflow over one time step, handed to their corner node columns (the first
 // step of surface_tfs, on its own for tests).
@@ -169,6 +177,31 @@ std::vector<double> topLevels(int top);
 // is logged and noted (FlagErrorBreak; the driver ends the run's flow
 // there) and true returned: the caller renews nothing for the failed flow.
 bool surfaceFlips(const std::vector<double>& before, int top);
+
+// The water above a common datum that the top levels of the domain hold
+// (m3): every node column with its plan area (topNodeAreas). Its change over
+// a surface update is the water the update put in or took out, measured as
+// the logged end faces measure what the given end levels bring.
+double surfaceWater(int top);
+// The water (kg/s) that enters through the side walls j = 1 and ynumber at
+// levels kFirst..kLast, the joints of attached blocks left out (their water
+// stays in the domain).
+double sideWallsInflow(int kFirst, int kLast);
+// What the end faces carried in a step (kg/s): F1o, F2o the face fluxes
+// through the upstream and downstream faces, in and out the same with the
+// water the given levels of the end node lines put in or took out.
+struct EndWater {
+    double F1o, F2o, in, out;
+};
+// A transient surface update keeps its water: the water of the surface
+// (surfaceWater of `top`, waterBefore at the start of the update) changed
+// by what the end faces and the openings (`sides`, kg/s) brought in the
+// step, within 5 % of the water that passed the ends (the largest of the
+// two end faces and the openings) plus 1e-6 m3 a m2 of plan for the
+// rounding of the levels. A step that created or lost more is logged,
+// named and noted as a numerical failure (FlagErrorBreak) and false
+// returned: the caller puts the levels of the last good step back.
+bool stepKeepsWater(double waterBefore, int top, const EndWater& ends, double sides);
 
 // The level block of `surflog`: "WL(%d,%d) = %e\n" along node line
 // xnumber / 2, then along ynumber / 2.

@@ -483,12 +483,8 @@ bool jointWall(int i, bool lowWall) {
     return (lowWall ? Pj1MultiBlock[i][0] : Pj2MultiBlock[i][0]) != 0;
 }
 
-// On a grid of blocks the cells around a joint differ in size and share
-// node columns across it (the host column's wall nodes), where the position
-// rules, made for one block of even cells, would hand out more or less
-// water than the cell gains. There the weights of every cell are scaled so
-// that its corners, each with its plan area (topNodeAreas), take the
-// cell's water exactly: w = 1 for an even interior cell.
+}  // namespace
+
 void jointShares(int i, int j, const std::vector<double>& areas, double w[4]) {
     double taken = 0.0;
     for (const Corner c : {A, B, C, D}) {
@@ -500,8 +496,6 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]) {
     const double f = m_armap[i][j] / taken;
     for (int c = 0; c < 4; ++c) w[c] *= f;
 }
-
-}  // namespace
 
 void topCellCorner(int i, int j, Corner c, int& a, int& b) {
     a = cornerI(i, c);
@@ -583,12 +577,6 @@ void columnPressures(const std::vector<double>& old) {
         }
 }
 
-namespace {
-
-// The water above a common datum that the top levels of the domain hold
-// (m3): every node column with its share of the plan areas. Its change over
-// a surface update is the water the update put in or took out, measured as
-// the logged end faces measure what the given end levels bring.
 double surfaceWater(int top) {
     const std::vector<double> areas = topNodeAreas();
     double v = 0.0;
@@ -597,22 +585,23 @@ double surfaceWater(int top) {
     return v;
 }
 
-double sideOpeningsInflow() {
-    const int X = xnumber, Y = ynumber, Z = znumber;
+double sideWallsInflow(int kFirst, int kLast) {
+    const int X = xnumber, Y = ynumber;
     double q = 0.0;
     for (int i = 2; i <= X; ++i)
-        for (int k = 2; k <= Z; ++k) {
+        for (int k = kFirst; k <= kLast; ++k) {
             if (!jointWall(i, true)) q += flow2[i][1][k];
             if (!jointWall(i, false)) q -= flow2[i][Y][k];
         }
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) q += flow3[i][j][1] - flow3[i][j][Z];
     return q;
 }
 
-bool stepKeepsWater(double gained, double brought, double through) {
+bool stepKeepsWater(double waterBefore, int top, const EndWater& ends, double sides) {
     constexpr double kShare = 0.05;    // of the water that passed the ends in the step
     constexpr double kRounding = 1e-6; // m3 a m2 of plan: the water of a level's rounding
+    const double perStep = TimeStep / kWaterDensity;  // m3 of a kg/s in a step
+    const double through = std::max({std::fabs(ends.F1o), std::fabs(ends.F2o), std::fabs(sides)}) * perStep;
+    const double gained = surfaceWater(top) - waterBefore, brought = (ends.in - ends.out + sides) * perStep;
     double plan = 0.0;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) plan += m_armap[i][j];
@@ -625,6 +614,18 @@ bool stepKeepsWater(double gained, double brought, double through) {
     setMessage("Time step does not keep its water");
     noteNumericalFailure();
     return false;
+}
+
+namespace {
+
+// The water that enters the 3-D domain through its side walls, bed and
+// surface openings (kg/s).
+double sideOpeningsInflow() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double q = sideWallsInflow(2, Z);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) q += flow3[i][j][1] - flow3[i][j][Z];
+    return q;
 }
 
 // The mean top level of node line i.
@@ -686,12 +687,9 @@ void surface_tfs() {
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
-    // The water of the step against what its faces and openings brought (m3).
-    const double sides = sideOpeningsInflow(), perStep = TimeStep / kWaterDensity;
-    const double through = std::max({std::fabs(rep.F1o), std::fabs(rep.F2o), std::fabs(sides)}) * perStep;
-    const double gained = surfaceWater(Z) - waterBefore, brought = (rep.in - rep.out + sides) * perStep;
     log.close();
-    if (!stepKeepsWater(gained, brought, through) || !outletCarriesOutflow(rep.F1o, rep.F2o)) {
+    if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
+        !outletCarriesOutflow(rep.F1o, rep.F2o)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

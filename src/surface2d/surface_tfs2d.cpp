@@ -7,7 +7,8 @@
 // downstream one W 1's where the series gives none), the node levels lose
 // the alternating pattern the cells cannot see (as in 3-D), the geometry is
 // rebuilt, the boundary velocities follow the `timei` discharges and the
-// plane pressure follows the new surface.
+// plane pressure follows the new surface. A step whose surface does not
+// keep the water its end faces and side openings brought ends the run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,7 @@ constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
 void moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
+    const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             // A joint cell takes its water across its host column's wall.
@@ -45,6 +47,7 @@ void moveColumns2D() {
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
             if (dz > 0 && F >= 1e-20) directionalWeights(i, j, u, v, F >= 1.0 ? 1e-7 : 100.0 / F, 0.05, w);
             positionRules(i, j, 2.0, 2.0, 2, w);
+            if (MBNo > 0) jointShares(i, j, areas, w);
             const geometry::CellCorners at = seam_cells::corners(i, j);
             const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
             for (const Corner c : {A, B, C, D}) {
@@ -140,14 +143,15 @@ void planePressure() {
 
 void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
-    const std::vector<double> topBefore = topLevels(znumber);
+    const int Z = znumber;
+    const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
+    const double waterBefore = surfaceWater(Z);
     moveColumns2D();
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
         rep.F1o += flow1[1][j][0];
         rep.F2o += flow1[xnumber][j][0];
     }
-    const int Z = znumber;
     const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
@@ -155,8 +159,12 @@ void surface_tfs2D() {
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
     dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldDownstreamLevel(h),
-                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
+                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0);
     log.close();
+    if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
+        std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
+        return;
+    }
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

@@ -236,8 +236,9 @@ TEST(ComponentsRun, TracerCarriedOverTheSurfaceMovesOfALaterFlow) {
 }
 
 // The depth-averaged channel of examples/channel2d (31 x 7 node lines, 5
-// layers) under F 36 1, whose later W (10 steps of 5 s) raises its water by
-// some 6 % as the series raises the downstream level from 0.83 to 1.0 m:
+// layers) under F 36 1, whose later W (20 steps of 2.5 s; steps of 5 s,
+// too long for its surface, created water) raises its water by some 6 % as
+// the series raises the downstream level from 0.83 to 1.0 m:
 // what a letter before it left in the water, a tracer of Q (no decay, let
 // in at the inflow by a G 18 box) or the suspended sediment of S, goes with
 // each cell into its new volume and keeps its mass; no component or
@@ -257,8 +258,8 @@ TEST_P(DepthAveragedSurfaceMoves, CarryWhatTheWaterHolds) {
     const DepthAveragedCarry& c = GetParam();
     Case run;
     run.file("control", exampleControl("channel2d", {{"F 2 W\n", std::string("F 2 ") + c.letters +
-                                                                        "\nF 33 5 5\nF 36 1\nF 48 8\nP 10 1\n"},
-                                                      {"K 1 3000 10\n", "K 1 10 1\n"}}) +
+                                                                        "\nF 33 2.5 5\nF 36 1\nF 48 8\nP 10 1\n"},
+                                                      {"K 1 3000 10\n", "K 1 20 1\n"}}) +
                             c.lines)
         .file("koordina", readFile(std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "channel2d" / "koordina"))
         .file("timei", "I 0 30 30 -1 0.831989\nI 50 30 30 -1 1.0\nI 1000 30 30 -1 1.0\n");
@@ -274,7 +275,7 @@ TEST_P(DepthAveragedSurfaceMoves, CarryWhatTheWaterHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, DepthAveragedSurfaceMoves,
-    ::testing::Values(DepthAveragedCarry{"tracer", "WQMWM", "F 50 1\nG 18 1 1 2 7 2 6 0 1.0\nG 24 1 q 0 0\nQ 0 0 tracer\n", 14},
+    ::testing::Values(DepthAveragedCarry{"tracer", "WQMWM", "F 50 1\nG 18 1 1 2 7 2 6 0 1.0\nG 24 1 q 0 0\nQ 0 0 tracer\n", 24},
                       DepthAveragedCarry{"suspended_sediment", "WISMWM",
                                          "G 24 1 c 0 0\nS 1 0.0003 0.04\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 100.0\n", 4}),
     [](const ::testing::TestParamInfo<DepthAveragedCarry>& info) { return std::string(info.param.name); });

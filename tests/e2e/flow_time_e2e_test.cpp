@@ -312,20 +312,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "Run ended after a numerical failure: Flow no longer carries its discharge"},
         BrokenSteps{"outflow_section_swinging_under_the_transient_free_surface", "channel2d",
                     {{"K 1 3000 10", "K 1 30 2"}}, "F 33 10 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
-                    "Error, the moved surface changed the outflow section from ",
-                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+                    "Error, time step 7 created ",
+                    "Run ended after a numerical failure: Time step does not keep its water"},
         // Since the end cells read their level off the end node lines, the
-        // moved surface swings the inflow section first in these two (they
+        // moved surface swung the inflow section first in these two (they
         // ended where no water left the flow and on a residual far above
-        // what a surface can follow).
+        // what a surface can follow); the water their surface creates ends
+        // all three before that.
         BrokenSteps{"no_outflow_left_under_the_transient_free_surface", "channel2d",
                     {{"K 1 3000 10", "K 1 100 2"}}, "F 33 15 5\nF 36 1\nF 48 0\nW 2 4 1 11 21 31\n", "", 3,
-                    "Error, the moved surface changed the inflow section from ",
-                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+                    "Error, time step 6 created ",
+                    "Run ended after a numerical failure: Time step does not keep its water"},
         BrokenSteps{"diverging_under_the_transient_free_surface", "flume",
                     {{"K 1 2000 20", "K 1 30 2"}, {"F 48 10", "F 48 0"}}, "F 33 2 5\nF 44 1\nF 36 1\n",
-                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, the moved surface changed the inflow section from ",
-                    "Run ended after a numerical failure: Flow no longer carries its discharge"},
+                    "I 0 1.0 1.0 -1 -1\nI 300 2.0 2.0 -1 -1\n", 3, "Error, time step 3 created ",
+                    "Run ended after a numerical failure: Time step does not keep its water"},
+        // Steps of 5 s with one inner iteration while the series raises the
+        // downstream level: the corners beside the walls at cells 29 and 30
+        // fell by 1.5 m in a step and the minimum depth they keep created
+        // 54 m3 of water, 2554 m3 in four steps, and the run ended 0.
+        BrokenSteps{"water_created_under_a_rising_outlet_level", "channel2d",
+                    {{"K 1 3000 10", "K 1 10 1"}, {"F 2 W", "F 2 WMWM"}}, "F 33 5 5\nF 36 1\nF 48 0\n",
+                    "I 0 30 30 -1 0.831989\nI 50 30 30 -1 1.0\nI 1000 30 30 -1 1.0\n", 3,
+                    "Error, time step 7 created 54.44 m3 of water: the surface gained 151.2 m3 where its faces and "
+                    "openings brought 96.76 m3 (the tolerance 7.5 m3, 5 % of the 150 m3 that passed the ends)",
+                    "Run ended after a numerical failure: Time step does not keep its water"},
         BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,
                     kNormalEnd, "Share of the level change in the time step = ", "Cont: "},
         BrokenSteps{"sound_twin_under_the_transient_free_surface", "channel2d", {{"K 1 3000 10", "K 1 30 2"}},

@@ -84,6 +84,19 @@ void addReactionTerms(int c) {
     });
 }
 
+double selfDecay(int c, int i, int j, int k) {
+    if (!componentExists(c)) return 0.0;
+    double rate = 0.0;
+    const auto add = [&](const ReactionTerm& row, const QTerm& q) {
+        if (row.amount == firstOrder && q.compA == c && q.value1 < 0.0)
+            rate -= q.value1 * geometry::cellVolume(i, j, k) * kWaterDensity;
+    };
+    forRecords(c, TermCells::Interior, add);
+    if (k == znumber) forRecords(c, TermCells::Top, add);
+    if (k == 2) forRecords(c, TermCells::Bed, add);
+    return rate;
+}
+
 bool termsLag(int c) {
     if (!componentExists(c)) return false;
     bool lag = false;

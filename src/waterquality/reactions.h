@@ -33,6 +33,11 @@ const ReactionTerm* reactionTerm(int type);
 // component outside 0..NoComponents-1 adds nothing.
 void addReactionTerms(int c);
 
+// The rate (kg/s) at which the first-order terms of component c on itself
+// with a negative value take it out of interior cell (i, j, k): the sum of
+// their -V1 M, 0 where there are none.
+double selfDecay(int c, int i, int j, int k);
+
 // Whether a term of component c reads the concentrations (every term but a
 // constant production): such terms lag by one inner iteration of a steady run.
 bool termsLag(int c);

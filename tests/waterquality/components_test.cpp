@@ -1,6 +1,7 @@
 // The component computation on a prescribed flow: plug-flow and transient
 // decay against their discrete and exact solutions, boxes, the inflow
 // series, the passes and the probe lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +173,49 @@ TEST_F(Components, TracerKeptOnAFlowThatDoesNotBalance) {
         }
         EXPECT_GT(totalOut, 0.1 * totalIn);  // the tracer has reached the outflow
     }
+}
+
+// The same flow in a steady run, with and without a decay of the tracer
+// that is small, large and very large beside what a cell passes on (its
+// centre is about 150 kg/s, its mass 500 kg): the cells that receive more
+// than they pass on once multiplied the inflow value along the channel, and
+// a lagged decay of a few times the centre swung without bound. Every cell
+// stays between 0 (the water that the flow makes in a cell brings none) and
+// the inflow value, the terms settle, and a decay keeps the outlet below
+// the inflow.
+TEST_F(Components, SteadyTracerStaysWithinItsInflowOnAFlowThatDoesNotBalance) {
+    const double rates[] = {0.0, 0.01, 0.2, 5.0};
+    for (int scheme : {0, 1})
+        for (double k : rates) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", decay " << k);
+            resetEngineForCase();
+            SouComp = scheme;
+            sou[8] = scheme;
+            NoComponents = 1;
+            TransInnerIter = 40;
+            const int X = 12, Y = 4, Z = 4;
+            channel(X, Y, Z, 1.0, 1.0, 0.5, 0.3, 0.01);
+            for (int i = 2; i <= X - 1; ++i)
+                for (int j = 2; j <= Y; ++j)
+                    for (int kk = 2; kk <= Z; ++kk) flow1[i][j][kk] *= 1.0 + 0.3 * ((i + 2 * j + kk) % 3 - 1);
+            box(0, 2.0, 0, 1, 2, Y, 2, Z);
+            if (k > 0.0) term(0, 2, 0, 0, -k);
+            componentsOnFlow();
+            double lowest = 2.0, highest = 0.0;
+            for (int i = 2; i <= X; ++i)
+                for (int j = 2; j <= Y; ++j)
+                    for (int kk = 2; kk <= Z; ++kk) {
+                        lowest = std::min(lowest, comp[0][i][j][kk]);
+                        highest = std::max(highest, comp[0][i][j][kk]);
+                    }
+            const double slack = scheme == 1 ? 0.01 * 2.0 : 1e-12;  // the second-order scheme's own overshoot
+            EXPECT_GE(lowest, -slack);
+            EXPECT_LE(highest, 2.0 + slack);
+            if (k > 0.0) {
+                EXPECT_LT(comp[0][X][3][3], 2.0);
+            }
+            EXPECT_EQ(log().find("Warning, F 33"), std::string::npos) << log();
+        }
 }
 
 // 5 x 5 x 3 cells of still water with diffusion, dt 1 s.

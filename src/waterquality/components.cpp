@@ -351,10 +351,12 @@ void truncateTimeo() {
 // the shared centres back after the solve).
 constexpr double kLaggedDecayShare = 0.25;
 bool decayIntoCentre(int c) {
+    const SelfDecay rates = selfDecay(c);
+    if (!rates.any()) return false;
     bool any = false;
     forInterior([&](int i, int j, int k) {
         if (wap[i][j][k] >= kFixedValueLimit) return;
-        const double d = selfDecay(c, i, j, k);
+        const double d = rates.at(k) * cellMass(i, j, k);
         if (d <= 0.0 || d < kLaggedDecayShare * wap[i][j][k]) return;
         source[i][j][k] += d * comp[c][i][j][k];
         wap[i][j][k] += d;

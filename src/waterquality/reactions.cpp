@@ -84,17 +84,18 @@ void addReactionTerms(int c) {
     });
 }
 
-double selfDecay(int c, int i, int j, int k) {
-    if (!componentExists(c)) return 0.0;
-    double rate = 0.0;
-    const auto add = [&](const ReactionTerm& row, const QTerm& q) {
-        if (row.amount == firstOrder && q.compA == c && q.value1 < 0.0)
-            rate -= q.value1 * geometry::cellVolume(i, j, k) * kWaterDensity;
+SelfDecay selfDecay(int c) {
+    SelfDecay rates;
+    if (!componentExists(c)) return rates;
+    const auto adder = [c](double& rate) {
+        return [c, &rate](const ReactionTerm& row, const QTerm& q) {
+            if (row.amount == firstOrder && q.compA == c && q.value1 < 0.0) rate -= q.value1;
+        };
     };
-    forRecords(c, TermCells::Interior, add);
-    if (k == znumber) forRecords(c, TermCells::Top, add);
-    if (k == 2) forRecords(c, TermCells::Bed, add);
-    return rate;
+    forRecords(c, TermCells::Interior, adder(rates.interior));
+    forRecords(c, TermCells::Top, adder(rates.top));
+    forRecords(c, TermCells::Bed, adder(rates.bed));
+    return rates;
 }
 
 bool termsLag(int c) {

@@ -108,15 +108,15 @@ double received(int i, int j, int k, bool second) {
 //
 // On a flow whose cells do not balance (the start-up field of a backwater
 // computation) a cell may receive more than it passes on. A steady cell with
-// that as its centre would hand on more than reaches it, and a chain of such
-// cells multiplies the inflow value without bound (to 140 times it on a
-// start-up field, where no steady state exists that keeps the component).
-// There a steady cell passes on what it receives, so that its value is a
-// mean of its neighbours'; the water that the flow loses in the cell takes
-// its share with it. The continuity residual of a converged flow (a few
-// parts in a million) stays below kUnbalanced and changes nothing. A
-// time-dependent run keeps what the cells pass on: its time term bounds
-// what a cell can gather in a step, and the component is kept exactly.
+// that as its centre hands on a higher concentration than reaches it, and a
+// chain of such cells multiplies the inflow value along the flow (to 142
+// times it on the start-up field of a slow W 1). There a steady cell passes
+// on what it receives, so that its value is a mean of its neighbours'; the
+// water that the flow loses in the cell takes its share with it. The
+// continuity residual of a converged flow (a few parts in a million) stays
+// below kUnbalanced and changes nothing. A time-dependent run keeps what the
+// cells pass on, so that the component is kept exactly on the flow of each
+// step, which one outer pass leaves unbalanced.
 constexpr double kUnbalanced = 1e-4;
 
 class CellsPassOn {

@@ -107,16 +107,20 @@ double received(int i, int j, int k, bool second) {
 // once per call on the carrying field.
 //
 // On a flow whose cells do not balance (the start-up field of a backwater
-// computation) a cell may receive more than it passes on. A steady cell with
-// that as its centre hands on a higher concentration than reaches it, and a
-// chain of such cells multiplies the inflow value along the flow (to 142
-// times it on the start-up field of a slow W 1). There a steady cell passes
-// on what it receives, so that its value is a mean of its neighbours'; the
-// water that the flow loses in the cell takes its share with it. The
-// continuity residual of a converged flow (a few parts in a million) stays
-// below kUnbalanced and changes nothing. A time-dependent run keeps what the
-// cells pass on, so that the component is kept exactly on the flow of each
-// step, which one outer pass leaves unbalanced.
+// computation) a steady cell that receives more than it passes on hands on a
+// higher concentration than reaches it, and a chain of such cells multiplies
+// the inflow value along the flow (to 142 times it on the start-up field of
+// a slow W 1); one that passes on more dilutes what reaches it. No steady
+// state keeps the component there and stays within what enters it. Where
+// the two differ by more than kUnbalanced of what the cell passes on, a
+// steady cell takes what it receives as its centre, so that its value is a
+// mean of its neighbours' (a tracer held at 1 on the inflow holds 1
+// everywhere; on the start-up field at 1 m3/s a decaying one follows the
+// plug flow to 3 %, 7 % before). The continuity residual of a converged flow
+// (a few parts in a million) stays below kUnbalanced and changes nothing. A
+// time-dependent run keeps what the cells pass on, so that the component is
+// kept exactly on the flow of each step, which one outer pass leaves
+// unbalanced.
 constexpr double kUnbalanced = 1e-4;
 
 class CellsPassOn {
@@ -137,7 +141,7 @@ public:
                     if (k == Z) a += std::max(flow3[i][j][Z], 0.0) + carrying.surface(i, j);
                     if (steady) {
                         const double r = received(i, j, k, second);
-                        if (r > (1.0 + kUnbalanced) * a) a = r;
+                        if (std::fabs(r - a) > kUnbalanced * a) a = r;
                     }
                     cells_[i * sx_ + j * sy_ + k] = a;
                 }

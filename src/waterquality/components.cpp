@@ -95,16 +95,42 @@ private:
     std::vector<double> kept_, surface_;
 };
 
+// The sum of the couplings of interior cell (i, j, k): what it receives.
+double received(int i, int j, int k, bool second) {
+    double a = ae[i][j][k] + aw[i][j][k] + as[i][j][k] + an[i][j][k] + wab[i][j][k] + wat[i][j][k];
+    if (second) a += aee[i][j][k] + aww[i][j][k] + ass[i][j][k] + ann[i][j][k] + abb[i][j][k] + att[i][j][k];
+    return a;
+}
+
 // What each interior cell passes on (kg/s): the couplings by which the
 // cells around it draw on it, what leaves through the domain's ends, and
 // what leaves through the bed or out of the surface with the water. Formed
 // once per call on the carrying field.
+//
+// On a flow whose cells do not balance (the start-up field of a backwater
+// computation) a steady cell that receives more than it passes on hands on a
+// higher concentration than reaches it, and a chain of such cells multiplies
+// the inflow value along the flow (to 142 times it on the start-up field of
+// a slow W 1); one that passes on more dilutes what reaches it. No steady
+// state keeps the component there and stays within what enters it. Where
+// the two differ by more than kUnbalanced of what the cell passes on, a
+// steady cell takes what it receives as its centre, so that its value is a
+// mean of its neighbours' (a tracer held at 1 on the inflow holds 1
+// everywhere; on the start-up field at 1 m3/s a decaying one follows the
+// plug flow to 3 %, 7 % before). The continuity residual of a converged flow
+// (a few parts in a million) stays below kUnbalanced and changes nothing. A
+// time-dependent run keeps what the cells pass on, so that the component is
+// kept exactly on the flow of each step, which one outer pass leaves
+// unbalanced.
+constexpr double kUnbalanced = 1e-4;
+
 class CellsPassOn {
 public:
     void form(const CarryingField& carrying) {
         const int X = xnumber, Y = ynumber, Z = znumber;
+        const bool second = secondOrder(), steady = !transientRun();
         PassedOn out;
-        out.form(workspaceStencil(secondOrder()), 1.0);
+        out.form(workspaceStencil(second), 1.0);
         sy_ = Z + 1;
         sx_ = static_cast<std::size_t>(Y + 1) * sy_;
         cells_.assign(static_cast<std::size_t>(X + 1) * sx_, 0.0);
@@ -114,6 +140,10 @@ public:
                     double a = out.at(i, j, k);
                     if (k == 2) a += std::max(-flow3[i][j][1], 0.0);
                     if (k == Z) a += std::max(flow3[i][j][Z], 0.0) + carrying.surface(i, j);
+                    if (steady) {
+                        const double r = received(i, j, k, second);
+                        if (std::fabs(r - a) > kUnbalanced * a) a = r;
+                    }
                     cells_[i * sx_ + j * sy_ + k] = a;
                 }
     }
@@ -322,6 +352,35 @@ void truncateTimeo() {
     std::fclose(fp);
 }
 
+// A steady run takes the decay of a component (a first-order term on itself
+// with a negative value) from the concentrations of the inner iteration
+// before. Where that decay is a large share of the cell's centre (a slow flow
+// through a large cell) the lagged term overshoots: each inner iteration
+// turns the value over, the cells downstream add up what those upstream
+// turned, and the component swings without bound (to -1e85 on a start-up
+// field, from a decay of 65 times the centre; from one of 0.65 times it
+// still to -1e7 in 40 inner iterations). Cells whose decay reaches
+// kLaggedDecayShare of their centre take it into the centre instead, where it
+// can only pull the value towards 0; the lagged term they received is taken
+// back. Elsewhere (a decay of 0.06 of the centre at most in a channel at
+// 1 m3/s) it stays lagged. Returns whether any cell took it (the caller puts
+// the shared centres back after the solve).
+constexpr double kLaggedDecayShare = 0.25;
+bool decayIntoCentre(int c) {
+    const SelfDecay rates = selfDecay(c);
+    if (!rates.any()) return false;
+    bool any = false;
+    forInterior([&](int i, int j, int k) {
+        if (wap[i][j][k] >= kFixedValueLimit) return;
+        const double d = rates.at(k) * cellMass(i, j, k);
+        if (d <= 0.0 || d < kLaggedDecayShare * wap[i][j][k]) return;
+        source[i][j][k] += d * comp[c][i][j][k];
+        wap[i][j][k] += d;
+        any = true;
+    });
+    return any;
+}
+
 // Solves component c on the shared coefficients: the right-hand side from
 // the time term (or 0), the reaction terms, the fixed-value cells and the
 // interior cells of the active boxes, then two solver calls.
@@ -338,6 +397,7 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active,
                 for (int k = 0; k <= znumber + 1; ++k) source[i][j][k] = 0.0;
     }
     addReactionTerms(c);
+    const bool implicitDecay = !transientRun() && decayIntoCentre(c);
     forInterior([&](int i, int j, int k) {
         if (wap[i][j][k] >= kFixedValueLimit) source[i][j][k] = wap[i][j][k] * comp[c][i][j][k];
     });
@@ -356,6 +416,10 @@ void solveComponent(int c, int pass, int inner, const std::vector<char>& active,
     FieldArray<double, 3> field = comp.slice(c);
     solveWorkspace(field, plan);
 
+    if (implicitDecay) {
+        setCentres(out);
+        return;
+    }
     for (int n = 0; n < BorderSourceNo; ++n)
         if (active[n] && BorderSource[n].component == c)
             forBoxInterior(BorderSource[n], [&out](int i, int j, int k) { centreAt(out, i, j, k); });

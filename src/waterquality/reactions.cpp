@@ -84,6 +84,20 @@ void addReactionTerms(int c) {
     });
 }
 
+SelfDecay selfDecay(int c) {
+    SelfDecay rates;
+    if (!componentExists(c)) return rates;
+    const auto adder = [c](double& rate) {
+        return [c, &rate](const ReactionTerm& row, const QTerm& q) {
+            if (row.amount == firstOrder && q.compA == c && q.value1 < 0.0) rate -= q.value1;
+        };
+    };
+    forRecords(c, TermCells::Interior, adder(rates.interior));
+    forRecords(c, TermCells::Top, adder(rates.top));
+    forRecords(c, TermCells::Bed, adder(rates.bed));
+    return rates;
+}
+
 bool termsLag(int c) {
     if (!componentExists(c)) return false;
     bool lag = false;

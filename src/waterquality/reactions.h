@@ -33,6 +33,17 @@ const ReactionTerm* reactionTerm(int type);
 // component outside 0..NoComponents-1 adds nothing.
 void addReactionTerms(int c);
 
+// The rates (1/s) at which the first-order terms of component c on itself
+// with a negative value take it out of the cells they act on: the sums of
+// their -V1, by the cells of their rows; 0 where there are none.
+struct SelfDecay {
+    double interior = 0.0, top = 0.0, bed = 0.0;
+    bool any() const { return interior > 0.0 || top > 0.0 || bed > 0.0; }
+    // The rate of interior cell layer k (kg/s per kg of water in the cell).
+    double at(int k) const { return interior + (k == znumber ? top : 0.0) + (k == 2 ? bed : 0.0); }
+};
+SelfDecay selfDecay(int c);
+
 // Whether a term of component c reads the concentrations (every term but a
 // constant production): such terms lag by one inner iteration of a steady run.
 bool termsLag(int c);

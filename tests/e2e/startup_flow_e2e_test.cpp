@@ -18,12 +18,12 @@ const std::filesystem::path kExample = std::filesystem::path(QUIRD_SOURCE_DIR) /
 // The water-quality example (a tracer held at 1 over the inflow cells,
 // decaying at 0.05 per second) with the run string Q M: along a line of the
 // upper water the tracer falls as a plug flow at the line's speed, e^(-0.05
-// x / U), within 8 %: the upwind grid and the slower water below take about
-// 2.5 %, and the start-up flow, which is no solution of the flow's
-// equations, gains or loses water in its cells, with which a tracer kept
-// cell by cell departs further from the plug flow (7 % in the outlet cell,
-// whose outflow exceeds what it takes in); the Tecplot file holds numbers
-// only.
+// x / U), within 4 %: the upwind grid and the slower water below take about
+// 2.5 %. The start-up flow, which is no solution of the flow's equations,
+// gains or loses water in its cells; a tracer kept cell by cell on it
+// departed 7 % from the plug flow in the outlet cell, whose outflow exceeds
+// what it takes in, where each such cell now holds a mean of what reaches
+// it (3 % at most). The Tecplot file holds numbers only.
 TEST(StartUpFlowRun, WaterQualityOnTheStartUpFlow) {
     std::string control = readFile(kExample / "control");
     const std::size_t at = control.find("F 2 WQM");
@@ -57,7 +57,7 @@ TEST(StartUpFlowRun, WaterQualityOnTheStartUpFlow) {
         ASSERT_NEAR(p[1], 1.25, 1e-9);
         const double x = p[0], U = p[6], tracer = p[7];
         ASSERT_GT(U, 0.5) << x;
-        EXPECT_NEAR(tracer / std::exp(-0.05 * x / U), 1.0, 0.08) << x;
+        EXPECT_NEAR(tracer / std::exp(-0.05 * x / U), 1.0, 0.04) << x;
         EXPECT_LT(tracer, before) << x;
         before = tracer;
     }

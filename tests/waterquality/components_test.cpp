@@ -1,6 +1,7 @@
 // The component computation on a prescribed flow: plug-flow and transient
 // decay against their discrete and exact solutions, boxes, the inflow
 // series, the passes and the probe lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,24 @@ TEST_F(Components, TransientDecayFollowsTheLaggedStepAndTheExponential) {
     }
 }
 
+// A channel of X 12, Y 4, Z 4 cells of 1 x 1 x 0.5 m at 0.3 m/s whose
+// interior faces carry up to 30 % more or less than its ends, for one
+// component on the first- (0) or second-order (1) scheme, steady or with a
+// time step.
+constexpr int kUnbalancedX = 12, kUnbalancedY = 4, kUnbalancedZ = 4;
+void unbalancedChannel(int scheme, double timeStep) {
+    WaterQualityTest::resetEngineForCase();
+    SouComp = scheme;
+    sou[8] = scheme;
+    NoComponents = 1;
+    TimeStep = timeStep;
+    const int X = kUnbalancedX, Y = kUnbalancedY, Z = kUnbalancedZ;
+    WaterQualityTest::channel(X, Y, Z, 1.0, 1.0, 0.5, 0.3, 0.01);
+    for (int i = 2; i <= X - 1; ++i)
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k) flow1[i][j][k] *= 1.0 + 0.3 * ((i + 2 * j + k) % 3 - 1);
+}
+
 // A tracer on a flow whose faces inside the channel carry up to 30 % more or
 // less than its ends, as a flow pass leaves them before it converges: in
 // every step what the cells hold changes by what came in at the upstream face
@@ -132,18 +151,10 @@ TEST_F(Components, TransientDecayFollowsTheLaggedStepAndTheExponential) {
 TEST_F(Components, TracerKeptOnAFlowThatDoesNotBalance) {
     for (int scheme : {0, 1}) {
         SCOPED_TRACE(scheme);
-        resetEngineForCase();
-        SouComp = scheme;
-        sou[8] = scheme;
-        NoComponents = 1;
-        TimeStep = 5.0;
+        unbalancedChannel(scheme, 5.0);
         TransInnerIter = 60;
         iterGlobalMax = 1;
-        const int X = 12, Y = 4, Z = 4;
-        channel(X, Y, Z, 1.0, 1.0, 0.5, 0.3, 0.01);
-        for (int i = 2; i <= X - 1; ++i)
-            for (int j = 2; j <= Y; ++j)
-                for (int k = 2; k <= Z; ++k) flow1[i][j][k] *= 1.0 + 0.3 * ((i + 2 * j + k) % 3 - 1);
+        const int X = kUnbalancedX, Y = kUnbalancedY, Z = kUnbalancedZ;
         for (int i = 0; i <= 1; ++i)
             for (int j = 2; j <= Y; ++j)
                 for (int k = 2; k <= Z; ++k) comp[0][i][j][k] = 2.0;
@@ -172,6 +183,44 @@ TEST_F(Components, TracerKeptOnAFlowThatDoesNotBalance) {
         }
         EXPECT_GT(totalOut, 0.1 * totalIn);  // the tracer has reached the outflow
     }
+}
+
+// The same flow in a steady run, with and without a decay of the tracer
+// that is small, large and very large beside what a cell passes on (its
+// centre is about 150 kg/s, its mass 500 kg): the cells that receive more
+// than they pass on once multiplied the inflow value along the channel, and
+// a lagged decay of a few times the centre swung without bound. Every cell
+// stays between 0 and the inflow value (without a decay at it), the terms
+// settle, and a decay keeps the outlet below the inflow.
+TEST_F(Components, SteadyTracerStaysWithinItsInflowOnAFlowThatDoesNotBalance) {
+    const double rates[] = {0.0, 0.01, 0.2, 5.0};
+    for (int scheme : {0, 1})
+        for (double k : rates) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", decay " << k);
+            unbalancedChannel(scheme, 0.0);
+            TransInnerIter = 40;
+            const int X = kUnbalancedX, Y = kUnbalancedY, Z = kUnbalancedZ;
+            box(0, 2.0, 0, 1, 2, Y, 2, Z);
+            if (k > 0.0) term(0, 2, 0, 0, -k);
+            componentsOnFlow();
+            double lowest = 2.0, highest = 0.0;
+            for (int i = 2; i <= X; ++i)
+                for (int j = 2; j <= Y; ++j)
+                    for (int kk = 2; kk <= Z; ++kk) {
+                        lowest = std::min(lowest, comp[0][i][j][kk]);
+                        highest = std::max(highest, comp[0][i][j][kk]);
+                    }
+            const double slack = scheme == 1 ? 0.01 * 2.0 : 1e-12;  // the second-order scheme's own overshoot
+            EXPECT_GE(lowest, -slack);
+            EXPECT_LE(highest, 2.0 + slack);
+            if (k == 0.0) {
+                EXPECT_NEAR(lowest, 2.0, 1e-9);  // a tracer held at 2 on the inflow holds 2 everywhere
+                EXPECT_NEAR(highest, 2.0, 1e-9);
+            } else {
+                EXPECT_LT(comp[0][X][3][3], 2.0);
+            }
+            EXPECT_EQ(log().find("Warning, F 33"), std::string::npos) << log();
+        }
 }
 
 // 5 x 5 x 3 cells of still water with diffusion, dt 1 s.

@@ -458,23 +458,8 @@ void boundaryVelocitiesTFS(Report& rep) {
 // host columns of the main block with its low i-face: that face is the host
 // column's side face (j = 1 or ynumber), which carries the joint flux, and
 // its low corners are the host column's wall nodes; the seam face i - 1
-// holds no flux and the node line i - 1 belongs to the block before it.
-struct JointHost {
-    int m = 0;          // host column, 0: no joint cell
-    bool lowWall = true;  // the joint lies on the host's wall j = 1
-};
-
-JointHost jointHost(int i, int j) {
-    if (MBNo <= 0 || Pi1MultiBlock[i][j][0] == 0) return {};
-    return {Pi1MultiBlock[i][j][0], Pi1MultiBlock[i][j][1] == 2};
-}
-
-// The water that enters top cell (i, j) through its low i-face (kg/s).
-double lowIInflow(int i, int j, int k) {
-    const JointHost h = jointHost(i, j);
-    if (h.m == 0) return flow1[i - 1][j][k];
-    return h.lowWall ? -flow2[h.m][1][k] : flow2[h.m][ynumber][k];
-}
+// holds no flux and the node line i - 1 belongs to the block before it
+// (seam_cells.h gives a joint cell's host column and that inflow).
 
 // Whether node column (i, 1) (lowWall) or (i, ynumber) of host column i
 // stands on a joint: the wall of host cell i meets an attached block there.
@@ -501,13 +486,13 @@ void topCellCorner(int i, int j, Corner c, int& a, int& b) {
     a = cornerI(i, c);
     b = cornerJ(j, c);
     if (c == A || c == B) return;
-    const JointHost h = jointHost(i, j);
-    if (h.m == 0) return;
-    if (h.lowWall) {
-        a = c == C ? h.m : h.m - 1;
+    const int m = seam_cells::hostColumn(i, j);
+    if (m == 0) return;
+    if (Pi1MultiBlock[i][j][1] == 2) {  // the joint lies on the host's wall j = 1
+        a = c == C ? m : m - 1;
         b = 1;
     } else {
-        a = c == C ? h.m - 1 : h.m;
+        a = c == C ? m - 1 : m;
         b = ynumber;
     }
 }
@@ -518,7 +503,7 @@ void moveTopCells() {
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
-            const double N = lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
+            const double N = seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
             const double s = N / (kWaterDensity * m_armap[i][j]);
             const double dz = s * TimeStep;
             // The share of the net inflow that comes through the bottom face.
@@ -542,7 +527,7 @@ void moveTopCells() {
                 top[c] = col[c][Z];
                 move[c] = cornerMove(w[c], dz, top[c] - col[c][ref[c]], TFSminDepth);
             }
-            if (i >= 3 && i <= X - 2 && TFSuslope > 1e-10 && F < 0.5 && jointHost(i, j).m == 0)
+            if (i >= 3 && i <= X - 2 && TFSuslope > 1e-10 && F < 0.5 && seam_cells::hostColumn(i, j) == 0)
                 slopeCorrections(i, j, top, move, a);
             for (const Corner c : {A, B, C, D}) moveCorner(col[c], ref[c], Z, move[c] + a[c]);
         }

@@ -1,6 +1,7 @@
 // The 3-D field a depth-averaged run (F 44 1) writes, run by the real
 // `quird` on grids beyond the straight channel: widenings and narrowings,
-// bends, a branch off either wall, the dead reach of a closed main channel.
+// bends, branches off either wall, the dead reaches of a closed main
+// channel and of a closed branch, and a bed moved by the transient road.
 // Every face's levels carry the plane's flux through it, so that every
 // cross-section of the written field passes the plane's discharge.
 #include <algorithm>
@@ -51,14 +52,23 @@ double sloped(int i) { return 0.02 * (31 - i); }
 double flat(int) { return 0.0; }
 double thirty(int) { return 30.0; }
 
-// Two blocks: a main channel of 31 x 7 node lines (cells of 20 x 5 m), its
-// end closed, and a branch of 11 node lines off its wall j = 1 (W 3 1 31 12)
-// or j = 7 (W 3 1 31 -12) along host columns 12..17.
+// A main channel of 31 x 7 node lines (cells of 20 x 5 m), its end closed,
+// and a branch of 11 node lines off its wall j = 1 (W 3 1 31 12) or j = 7
+// (W 3 1 31 -12) along host columns 12..17.
+GridNode mainAndBranch(int i, int j, bool otherWall, double slope) {
+    if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 20.0 * slope * (31 - i)};
+    if (otherWall) return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
+    return GridNode{20.0 * (9 + j), -20.0 * (i - 31), 0.0};
+}
 std::string twoBlockText(bool otherWall, double slope) {
-    return koordinaText(42, 7, [=](int i, int j) {
-        if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 20.0 * slope * (31 - i)};
-        if (otherWall) return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
-        return GridNode{20.0 * (9 + j), -20.0 * (i - 31), 0.0};
+    return koordinaText(42, 7, [=](int i, int j) { return mainAndBranch(i, j, otherWall, slope); });
+}
+// And a second branch off the wall j = 7 along host columns 20..25 (W 3 2
+// 31 12 42 -20), flat: the first branch's end is closed.
+std::string threeBlockText() {
+    return koordinaText(53, 7, [](int i, int j) {
+        if (i <= 42) return mainAndBranch(i, j, false, 0.0);
+        return GridNode{20.0 * (25 - j), 30.0 + 20.0 * (i - 42), 0.0};
     });
 }
 
@@ -113,8 +123,13 @@ TEST_P(WrittenField, CarriesThePlanesFluxOnEveryGrid) {
 
 const std::string kIn = "G 7 0 1 2 7 2 6 0 0 30 1.0 0.0 0.0\n";
 const std::string kInOut = kIn + "G 7 1 -1 2 7 2 6 0 1 30 1.0 0.0 0.0\n";
-const std::string kHalfOut = "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n";
 
+// Without the levels taking the plane's flux the sections of the written
+// field missed the discharge by 34 % in the sudden widening, 29 % in the
+// narrowing, 0.6 % in the tight bend, 1.2 % in channel2d's channel at
+// 60 m3/s, 12 % in the branch, and the dead reach
+// passed 6 % of it net. An outflow opening on the wall j = 1 took its
+// discharge in: the run ended "Error in continuity".
 INSTANTIATE_TEST_SUITE_P(
     Grids, WrittenField,
     ::testing::Values(
@@ -149,15 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
              kIn + "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 1.0 0.0 0.0\n", 30.0,
              {{1, 26, 1.0}, {31, 31, 0.5}}},
         Grid{"Channel2dAt60", 31,
-             [] {
-                 return koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), sloped(i)}; });
-             },
-             "", 60.0, {{1, 30, 1.0}}},
+             [] { return channelText(31, {{30, 20.0, 0.0}}, thirty, sloped, 0.0); }, "", 60.0, {{1, 30, 1.0}}},
         Grid{"Branch", 42, [] { return twoBlockText(false, 0.001); },
-             kIn + "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\n" + kHalfOut, 30.0, {{1, 11, 1.0}, {32, 41, 0.5}}},
+             kIn + "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n", 30.0,
+             {{1, 11, 1.0}, {32, 41, 0.5}}},
         Grid{"BranchOffTheOtherWall", 42, [] { return twoBlockText(true, 0.0); },
              kIn + "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 1.0 0.0\nW 3 1 31 -12\n",
              30.0, {{1, 11, 1.0}, {32, 41, 0.5}}},
+        Grid{"ClosedBranchBesideAnOpenOne", 53, threeBlockText,
+             kIn + "G 7 1 -1 2 7 2 6 0 1 30 0.0 1.0 0.0\nW 3 2 31 12 42 -20\n", 30.0,
+             {{1, 11, 1.0}, {17, 19, 1.0}, {32, 41, 0.0}, {43, 52, 1.0}}},
         Grid{"ClosedDeadReach", 42, [] { return twoBlockText(false, 0.0); },
              kIn + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\nW 3 1 31 12\n", 30.0,
              {{1, 11, 1.0}, {18, 30, 0.0}, {32, 41, 1.0}}}),

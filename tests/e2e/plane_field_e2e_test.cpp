@@ -127,9 +127,9 @@ const std::string kInOut = kIn + "G 7 1 -1 2 7 2 6 0 1 30 1.0 0.0 0.0\n";
 // Without the levels taking the plane's flux the sections of the written
 // field missed the discharge by 34 % in the sudden widening, 29 % in the
 // narrowing, 0.6 % in the tight bend, 1.2 % in channel2d's channel at
-// 60 m3/s, 12 % in the branch, and the dead reach
-// passed 6 % of it net. An outflow opening on the wall j = 1 took its
-// discharge in: the run ended "Error in continuity".
+// 60 m3/s, 12 % in the branch, and the dead reach passed 6 % of it net. An
+// outflow opening on the wall j = 1 took its discharge in: the run ended
+// "Error in continuity".
 INSTANTIATE_TEST_SUITE_P(
     Grids, WrittenField,
     ::testing::Values(

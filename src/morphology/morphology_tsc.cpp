@@ -548,6 +548,9 @@ void T21FluxRenewal() {
         rescaleBoundaryVelocities(0, 0);
         boundary2D();
         waterflow2D();
+        // The levels, which the sediment and the result files read, carry
+        // the renewed plane as the 3-D road's renewed faces do.
+        levelFluxesFromPlane();
     }
 }
 

@@ -119,7 +119,7 @@ void opening(Log& log, int r) {
         const FaceCells f = side->at(a);
         const double q = flux(f, f.ii, f.ij);
         if (side->outflowSign * q > 0) {
-            S += q;
+            S += std::fabs(q);
             any = true;
             copyInside(f);
         } else {

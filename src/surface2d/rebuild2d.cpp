@@ -101,6 +101,8 @@ void levelsCarry(double F, Level level, Area area) {
     }
 }
 
+}  // namespace
+
 // The rebuilt fluxes of every i- and j-face summed over the levels give the
 // plane's, so that the 3-D field passes the plane's water through every
 // section, around every obstacle, and its faces balance column by column.
@@ -122,8 +124,6 @@ void levelFluxesFromPlane() {
             levelsCarry(flow2[i][j][0], [i, j](int k) -> double& { return flow2[i][j][k]; },
                         [i, j](int k) { return m_ar_y[i][j][k]; });
 }
-
-}  // namespace
 
 void rebuild3D() {
     for (int i = 2; i <= xnumber; ++i)

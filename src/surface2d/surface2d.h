@@ -125,6 +125,11 @@ void bedShearFromModel2D();
 // eddy viscosity, k and epsilon by level; the boundary rows uniform; then
 // the 3-D face fluxes.
 void rebuild3D();
+// The levels 2..znumber of every i- and j-face carry the plane's flux
+// through it, the difference to their own fluxes shared by their
+// magnitudes: after the rebuild, and wherever the plane's fluxes are
+// renewed (the bed moved) without one.
+void levelFluxesFromPlane();
 // The boundary rows i = 1 and xnumber + 1 of the 3-D field take the plane's
 // velocities at every level (a uniform profile).
 void boundaryRowsFromPlane();

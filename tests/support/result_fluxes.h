@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -43,6 +44,20 @@ struct Fluxes {
         return q;
     }
 };
+
+// The largest difference over the i- and j-faces between the levels' fluxes
+// summed (k >= 2) and the depth-averaged plane's flux (k = 0) through it.
+inline double worstLevelGap(const Fluxes& r) {
+    double worst = 0.0;
+    for (int i = 1; i <= r.X + 1; ++i)
+        for (int j = 1; j <= r.Y + 1; ++j)
+            for (int d = 0; d < 2; ++d) {
+                double levels = 0.0;
+                for (int k = 2; k <= r.Z; ++k) levels += r.f(d, i, j, k);
+                worst = std::max(worst, std::fabs(levels - r.f(d, i, j, 0)));
+            }
+    return worst;
+}
 
 inline Fluxes fluxesOf(const std::string& result) {
     Fluxes r;

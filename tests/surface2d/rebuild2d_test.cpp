@@ -112,6 +112,37 @@ TEST_F(Rebuild3D, StillColumnKeepsItsValues) {
     }
 }
 
+// Renewed plane fluxes (a moved bed) are carried by the levels of every
+// face: in the share of the levels' own magnitudes, of their areas where
+// they carry nothing, and nothing at any level where the plane is closed.
+TEST_F(Rebuild3D, LevelsCarryTheRenewedPlane) {
+    const int i = 20, j = 3, Z = znumber;
+    auto levels = [Z](auto face) {
+        double s = 0.0;
+        for (int k = 2; k <= Z; ++k) s += face(k);
+        return s;
+    };
+    const double own3 = flow1[i][j][3];
+    const double grown = 1.1 * flow1[i][j][0];
+    flow1[i][j][0] = grown;
+    for (int k = 2; k <= Z; ++k) flow1[i + 1][j][k] = 0.0;
+    flow1[i + 1][j][0] = 60.0;
+    flow2[i][j][0] = 0.0;
+    flow2[i][j][3] = 5.0;
+    levelFluxesFromPlane();
+    EXPECT_NEAR(levels([&](int k) { return flow1[i][j][k]; }), grown, 1e-9 * grown);
+    EXPECT_NEAR(flow1[i][j][3], 1.1 * own3, 1e-9 * own3) << "each level in the share of its own flux";
+    EXPECT_NEAR(levels([&](int k) { return flow1[i + 1][j][k]; }), 60.0, 1e-9);
+    double area = 0.0;
+    for (int k = 2; k <= Z; ++k) area += m_ar_x[i + 1][j][k];
+    for (int k = 2; k <= Z; ++k) EXPECT_NEAR(flow1[i + 1][j][k], 60.0 * m_ar_x[i + 1][j][k] / area, 1e-9) << k;
+    for (int k = 2; k <= Z; ++k) EXPECT_EQ(flow2[i][j][k], 0.0) << k;
+    // Every other face as it was: the plane's flux through it.
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 2; b <= ynumber; ++b)
+            EXPECT_NEAR(levels([&](int k) { return flow1[a][b][k]; }), flow1[a][b][0], 1e-9 * 30000.0) << a << "," << b;
+}
+
 // The first rule by turbulence model.
 TEST_F(Rebuild3D, BedShearFromTheModel) {
     const int i = 30, j = 4;

@@ -9,6 +9,7 @@
 // surface on two blocks holds its levels and passes its discharge on.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -172,7 +173,10 @@ TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater
 // columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,
 // 15 m3/s each way, at a downstream level of 1.2 m: the main block's outlet
 // holds the surface, the main channel carries its half on to it and stands
-// at its level.
+// at its level there. The surface updates lower no bed: the minimum depth
+// they keep had come out at 1.3 m (the top cells' lengths under a surface
+// thrown up by the first update), and the beds of the upper reach went a
+// metre down, which flattened the surface there.
 TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     Case c;
     std::string control = plane(72, 7,
@@ -185,8 +189,12 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     }));
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     EXPECT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    EXPECT_EQ(c.boogie().find("surface update lowered the bed"), std::string::npos) << c.boogie();
     const Surface s = surfaceOf(c.read("koosurf"));
-    for (int i = 26; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    for (int i = 46; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    // Upstream of the branch the whole discharge runs at about the depth it
+    // takes in a single channel of this slope (0.82 m).
+    for (int i = 1; i <= 10; ++i) EXPECT_NEAR(s.at({i, 4}).top - s.at({i, 4}).bed, 0.8, 0.05) << "node line " << i;
     const Field f = fieldOf(c.read("result"));
     auto section = [&f](int i) { return iSection(f, i); };
     const double tol = 0.01 * kQ;
@@ -195,6 +203,54 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     for (int i = 62; i <= 72; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
+
+// The channel of examples/ moving its surface every 50 passes: its flow
+// converged on the surface of an update that had moved it by 0.12 (the
+// bound 0.001), and the run ended "Solution converged" with the upstream
+// level 3.5 mm short. The passes go on until the surface has settled; a run
+// whose passes end first says so beside its "No convergence".
+struct Settling {
+    const char* name;
+    friend void PrintTo(const Settling& s, std::ostream* os) { *os << s.name; }
+    const char* passes;  // K 1
+    const char* said;
+    const char* last;
+};
+
+class UnsettledSurface : public ::testing::TestWithParam<Settling> {};
+
+TEST_P(UnsettledSurface, IsNoConvergedSolution) {
+    const Settling& p = GetParam();
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "channel2d";
+    std::string control = readFile(example / "control");
+    control.replace(control.find("K 1 3000 10"), 11, p.passes);
+    control.replace(control.find("F 2 W\n"), 6, "F 2 WM\n");
+    Case c;
+    c.file("control", control).file("koordina", readFile(example / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(p.said), std::string::npos) << log;
+    EXPECT_EQ(lastLineOf(log).rfind(p.last, 0), 0u) << lastLineOf(log);
+    if (std::string(p.last) != "Solution converged") return;
+    // The surface of the example's own run (updates every 10 passes).
+    const Surface s = surfaceOf(c.read("koosurf"));
+    EXPECT_NEAR(s.at({31, 4}).top, kLevel, 1e-4);
+    EXPECT_NEAR(s.at({1, 4}).top, 1.4206, 5e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, UnsettledSurface,
+    ::testing::Values(Settling{"GoOn", "K 1 3000 50",
+                               "The flow has converged on a surface that has not settled (the pressure-based update "
+                               "would move it by a convergence measure of 0.004786, above F 142's bound of 0.001000): "
+                               "the passes go on",
+                               "Solution converged"},
+                      Settling{"EndFirst", "K 1 260 50",
+                               "The surface has not settled: the pressure-based update would still move it by a "
+                               "convergence measure of 0.004729, above F 142's bound of 0.001000\nNo convergence after "
+                               "260 passes",
+                               "No convergence after 260 passes"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {
     Case c;

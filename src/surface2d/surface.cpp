@@ -239,17 +239,25 @@ double surfaceConvergence(const std::vector<double>& raw) {
     return s / (static_cast<double>(X) * Y);
 }
 
+bool nodeDry(int i, int j);
+
 // The raw level change of every node column, [i][j] with a row of Y + 1:
 // how far its surface lies from where the lid pressure difference to the
-// reference column says it should stand.
+// reference column says it should stand. On the plane a node whose cells
+// are all blocked has no lid pressure and keeps its levels (the update
+// passes it over): taken as 0 Pa, its surface fell by the plane's whole
+// pressure head, and the update lowered the bed of a blocked strip beside a
+// channel by 4.7 m to keep the minimum depth under it.
 std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const double zref = zval[ref.i][ref.j][Z];
     const double pref = FlagTFS == 3 ? 0.0 : node.pres(ref.i, ref.j);
     std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 1; i <= X; ++i)
-        for (int j = 1; j <= Y; ++j)
+        for (int j = 1; j <= Y; ++j) {
+            if (twoDim() && nodeDry(i, j)) continue;
             raw[static_cast<size_t>(i) * (Y + 1) + j] = (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
+        }
     return raw;
 }
 
@@ -272,6 +280,8 @@ bool nodeInWater(int i, int j) {
 }
 
 namespace {
+
+bool nodeDry(int i, int j) { return !nodeInWater(i, j); }
 
 // The first G 13 box that blocks a cell around node (i, j), or 0.
 int boxAround(int i, int j) {
@@ -605,6 +615,7 @@ void surface() {
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
+                if (twoDim() && nodeDry(i, j)) continue;  // keeps its levels
                 const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
@@ -658,9 +669,21 @@ double surfaceMeasure() {
     return surfaceConvergence(rawChanges(node, referenceColumn()));
 }
 
-ReferenceColumn referenceColumn(std::string* why) {
+namespace {
+
+// Whether water leaves the plane through a node of block b (0 the main block).
+bool blockHasOutflow(int b) {
+    for (const int side : {-1, 2, -2, 1})
+        for (const NodeColumn& n : outflowNodes(side, false))
+            if (blockOfLine(n.i) == b) return true;
+    return false;
+}
+
+std::string blockName(int b) { return b == 0 ? std::string("the main block") : "block " + std::to_string(b); }
+
+// The column the default reference takes; `why` gets the reason of a move.
+ReferenceColumn defaultReference(std::string* why) {
     const int X = xnumber, Y = ynumber;
-    if (iSurf != 0) return {iSurf, jSurf};
     const ReferenceColumn fixed{X, Y / 2 + 1};
     // The 3-D model and a plane that nothing leaves keep the default.
     if (!twoDim()) return fixed;
@@ -688,15 +711,38 @@ ReferenceColumn referenceColumn(std::string* why) {
     return {at.i, at.j};
 }
 
+// ", such as G 6 i j" naming the column the default reference takes, where
+// water leaves the plane there.
+std::string servingColumn() {
+    const ReferenceColumn at = defaultReference(nullptr);
+    if (!nodeAtOutlet(at.i, at.j)) return {};
+    return ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+}
+
+}  // namespace
+
+ReferenceColumn referenceColumn(std::string* why) {
+    if (iSurf != 0) return {iSurf, jSurf};
+    return defaultReference(why);
+}
+
 void checkReferenceColumn() {
     if (FlagTFS == 1 || FlagRoof != 1) return;  // no pressure-based surface update
     if (iSurf != 0) {
-        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber || nodeInWater(iSurf, jSurf)) return;
+        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber) return;
+        // On a grid of blocks a column in a block that no water leaves holds
+        // the level of still water: the surface of the flow stands above it
+        // by the pressure head alone, wherever W 1's level lies.
+        if (const int b = blockOfLine(iSurf); MBNo > 0 && nodeInWater(iSurf, jSurf) && !blockHasOutflow(b))
+            failf(1,
+                  "Error, the reference column of G 6 (%d,%d) lies in %s, through which no water leaves the plane: it "
+                  "cannot hold the surface at the downstream level of W 1. Give a node column in the water where it "
+                  "leaves the plane%s\n",
+                  iSurf, jSurf, blockName(b).c_str(), servingColumn().c_str());
+        if (nodeInWater(iSurf, jSurf)) return;
         std::string where = "G 13 box " + std::to_string(boxAround(iSurf, jSurf));
         if (MBNo > 0) where += ", block " + std::to_string(blockOfLine(iSurf));
-        const NodeColumn at = outletColumn();
-        const std::string instead =
-            at.i == 0 ? std::string() : ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+        const std::string instead = servingColumn();
         failf(1,
               "Error, the reference column of G 6 (%d,%d) lies among blocked cells (%s): the surface would float "
               "on the plane's pressure. Give a node column in the water where it leaves the plane%s\n",

@@ -98,6 +98,7 @@ struct Held {
     std::string lines;  // G 6 and G 13
     int status;
     const char* said;   // a line of boogie
+    int lo = 1;         // the channel's first node line across (7 lines)
 };
 
 class HeldSurface : public ::testing::TestWithParam<Held> {};
@@ -111,16 +112,27 @@ TEST_P(HeldSurface, StandsAtTheDownstreamLevelOrIsRefused) {
     EXPECT_NE(log.find(h.said), std::string::npos) << log;
     if (h.status != kNormalEnd) return;
     EXPECT_EQ(lastLineOf(log), "Solution converged");
+    // The blocked nodes keep their levels: taken as nodes of no pressure,
+    // their surface fell by the plane's head and the updates lowered their
+    // beds by up to 4.7 m.
+    EXPECT_EQ(log.find("surface update lowered the bed"), std::string::npos) << log;
     // The outlet's nodes in the water at W 1's level (the floating surface
     // stood 0.65 m above it), the harbour's still water above it.
     const Surface s = surfaceOf(c.read("koosurf"));
-    for (int j = 1; j <= 7; ++j) EXPECT_NEAR(s.at({31, j}).top, kLevel, 0.01) << "node (31," << j << ")";
-    EXPECT_GT(s.at({1, 4}).top, s.at({31, 4}).top);
-    EXPECT_LT(s.at({1, 4}).top, kLevel + 0.8);
-    const double gap = fieldGap(fieldOf(c.read("result")));
+    const int mid = h.lo + 3;
+    for (int j = h.lo; j <= h.lo + 6; ++j) EXPECT_NEAR(s.at({31, j}).top, kLevel, 0.01) << "node (31," << j << ")";
+    EXPECT_GT(s.at({1, mid}).top, s.at({31, mid}).top);
+    EXPECT_LT(s.at({1, mid}).top, kLevel + 0.8);
+    const Field f = fieldOf(c.read("result"));
+    for (int i = 1; i <= 31; ++i) {
+        double q = 0.0;
+        for (int j = 2; j <= 27; ++j) q += f.plane.at({i, j}).first;
+        EXPECT_NEAR(q, kQ, 0.01 * kQ) << "i-face " << i;
+    }
+    const double gap = fieldGap(f);
     EXPECT_LT(gap, 1e-3 * kQ);
     std::printf("%s: outlet %.4f m, upstream %.4f m; the written field's faces within %.3g kg/s of the plane's\n",
-                h.name, s.at({31, 4}).top, s.at({1, 4}).top, gap);
+                h.name, s.at({31, mid}).top, s.at({1, mid}).top, gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
              "are blocked (G 13 box 1). The surface takes its reference at node column (31,4)"},
         Held{"Harbour", "G 13 1 2 12 8 27 2 6\nG 13 1 19 31 8 27 2 6\n", kNormalEnd,
              "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,4)"},
+        Held{"BlockedStripOnTheOtherSide", "G 13 1 2 31 2 21 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 1). The surface takes its reference at node column (31,24)", 21},
+        Held{"ChannelBetweenBlockedStrips", "G 13 1 2 31 2 15 2 6\nG 13 1 2 31 22 27 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 1). The surface takes its reference at node column (31,18)", 15},
+        Held{"HarbourOnTheOtherSide", "G 13 1 2 12 2 21 2 6\nG 13 1 19 31 2 21 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,24)", 21},
         Held{"GivenAmongBlockedCells", "G 6 31 14 6 1.0 10.0\nG 13 1 2 31 8 27 2 6\n", 1,
              "Error, the reference column of G 6 (31,14) lies among blocked cells (G 13 box 1): the surface would "
              "float on the plane's pressure. Give a node column in the water where it leaves the plane, such as "
@@ -250,6 +268,42 @@ INSTANTIATE_TEST_SUITE_P(
                                "convergence measure of 0.004729, above F 142's bound of 0.001000\nNo convergence after "
                                "260 passes",
                                "No convergence after 260 passes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A G 6 column in a block through which no water leaves holds the level of
+// still water, not W 1's: the dead branch's and the main block's of a
+// channel whose water all leaves through the branch ran until the updates
+// had dragged the surface down (status 3, beds lowered). Refused at the
+// start, naming a column that serves.
+struct DeadBlock {
+    const char* name;
+    friend void PrintTo(const DeadBlock& d, std::ostream* os) { *os << d.name; }
+    std::string lines;
+    const char* said;
+};
+
+class ReferenceInADeadBlock : public ::testing::TestWithParam<DeadBlock> {};
+
+TEST_P(ReferenceInADeadBlock, IsRefused) {
+    Case c;
+    c.file("control", plane(42, 7, GetParam().lines + "W 3 1 31 12\n")).file("koordina", twoBlockGrid());
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(lastLineOf(c.boogie()), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ReferenceInADeadBlock,
+    ::testing::Values(
+        DeadBlock{"BranchCarryingNothing",
+                  std::string("G 6 42 4 6 1.0 0.01\n") + kInflow + "G 7 1 -2 28 31 2 6 0 1 30 0.0 1.0 0.0\n",
+                  "Error, the reference column of G 6 (42,4) lies in block 1, through which no water leaves the plane: "
+                  "it cannot hold the surface at the downstream level of W 1. Give a node column in the water where "
+                  "it leaves the plane, such as G 6 29 7"},
+        DeadBlock{"MainBlockAllThroughTheBranch",
+                  std::string("G 6 5 4 6 1.0 0.01\n") + kInflow + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\n",
+                  "Error, the reference column of G 6 (5,4) lies in the main block, through which no water leaves the "
+                  "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "
+                  "where it leaves the plane, such as G 6 42 4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {

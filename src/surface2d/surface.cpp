@@ -739,6 +739,16 @@ void checkReferenceColumn() {
                   "cannot hold the surface at the downstream level of W 1. Give a node column in the water where it "
                   "leaves the plane%s\n",
                   iSurf, jSurf, blockName(b).c_str(), servingColumn().c_str());
+        // The end node line of a block where no water leaves (a closed end)
+        // holds the level of the water banked up against it, not W 1's: the
+        // side outlet of a channel closed at its end stood 1.3 cm below W 1.
+        if (const int b = blockOfLine(iSurf); nodeInWater(iSurf, jSurf) && !nodeAtOutlet(iSurf, jSurf) &&
+                                              (iSurf == xnumber || (b < geometry::attachedBlocks() && iSurf == MBSkjot[b + 1])))
+            failf(1,
+                  "Error, the reference column of G 6 (%d,%d) lies at the closed end of %s, where no water leaves the "
+                  "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "
+                  "where it leaves the plane%s\n",
+                  iSurf, jSurf, blockName(b).c_str(), servingColumn().c_str());
         if (nodeInWater(iSurf, jSurf)) return;
         std::string where = "G 13 box " + std::to_string(boxAround(iSurf, jSurf));
         if (MBNo > 0) where += ", block " + std::to_string(blockOfLine(iSurf));

@@ -273,8 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A G 6 column in a block through which no water leaves holds the level of
 // still water, not W 1's: the dead branch's and the main block's of a
 // channel whose water all leaves through the branch ran until the updates
-// had dragged the surface down (status 3, beds lowered). Refused at the
-// start, naming a column that serves.
+// had dragged the surface down (status 3, beds lowered). One at the closed
+// end of the main block held the water banked up there at W 1's level, its
+// side outlet 1.3 cm below it. Refused at the start, naming a column that
+// serves.
 struct DeadBlock {
     const char* name;
     friend void PrintTo(const DeadBlock& d, std::ostream* os) { *os << d.name; }
@@ -282,9 +284,9 @@ struct DeadBlock {
     const char* said;
 };
 
-class ReferenceInADeadBlock : public ::testing::TestWithParam<DeadBlock> {};
+class ReferenceWhereNoWaterLeaves : public ::testing::TestWithParam<DeadBlock> {};
 
-TEST_P(ReferenceInADeadBlock, IsRefused) {
+TEST_P(ReferenceWhereNoWaterLeaves, IsRefused) {
     Case c;
     c.file("control", plane(42, 7, GetParam().lines + "W 3 1 31 12\n")).file("koordina", twoBlockGrid());
     EXPECT_EQ(c.run(), 1);
@@ -292,7 +294,7 @@ TEST_P(ReferenceInADeadBlock, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, ReferenceInADeadBlock,
+    Blocks, ReferenceWhereNoWaterLeaves,
     ::testing::Values(
         DeadBlock{"BranchCarryingNothing",
                   std::string("G 6 42 4 6 1.0 0.01\n") + kInflow + "G 7 1 -2 28 31 2 6 0 1 30 0.0 1.0 0.0\n",
@@ -303,7 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("G 6 5 4 6 1.0 0.01\n") + kInflow + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\n",
                   "Error, the reference column of G 6 (5,4) lies in the main block, through which no water leaves the "
                   "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "
-                  "where it leaves the plane, such as G 6 42 4"}),
+                  "where it leaves the plane, such as G 6 42 4"},
+        DeadBlock{"ClosedEndOfTheMainBlock",
+                  std::string("G 6 31 4 6 1.0 0.01\n") + kInflow +
+                      "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\n",
+                  "Error, the reference column of G 6 (31,4) lies at the closed end of the main block, where no water "
+                  "leaves the plane: it cannot hold the surface at the downstream level of W 1. Give a node column in "
+                  "the water where it leaves the plane, such as G 6 29 7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {

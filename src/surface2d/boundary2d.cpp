@@ -119,7 +119,11 @@ void opening(Log& log, int r) {
         const FaceCells f = side->at(a);
         const double q = flux(f, f.ii, f.ij);
         if (side->outflowSign * q > 0) {
-            S += q;
+            // What leaves, as a discharge: the flux out through the low faces
+            // is negative, and the opening's discharge (a magnitude, as the
+            // reader takes it) turned their copied velocities round, so that
+            // an outflow opening of side 1 or 2 let its water in.
+            S += std::fabs(q);
             any = true;
             copyInside(f);
         } else {

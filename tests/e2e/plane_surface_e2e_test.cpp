@@ -187,6 +187,38 @@ TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
 
+// The same off the other wall (W 3 1 31 -12, the branch's j against i),
+// the main channel's water leaving through its wall j = 1: the side openings
+// of that wall took their discharge in reverse (the outflow of the low faces
+// is negative), so that they let 15 m3/s in, and the run ended in its second
+// pass on an "Error in continuity", one block as two.
+TEST(TwoBlockPlane, BranchOffTheOtherWallAndAnOutletInTheFirstCarryTheirWater) {
+    Case c;
+    c.file("control", plane(42, 7,
+                            std::string(kInflow) + "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\n"
+                                                   "G 7 1 -1 2 7 2 6 0 1 15 0.0 1.0 0.0\nW 3 1 31 -12\n"))
+        .file("koordina", koordinaText(42, 7, [](int i, int j) {
+            if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+            return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
+        }));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    EXPECT_NE(log.find("The surface takes its reference at node column (29,1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
+    const Surface s = surfaceOf(c.read("koosurf"));
+    EXPECT_NEAR(s.at({29, 1}).top, kLevel, 0.01);
+    const Field f = fieldOf(c.read("result"));
+    const double tol = 0.01 * kQ;
+    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(iSection(f, i), kQ, tol) << "main channel, i-face " << i;
+    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(iSection(f, i), kQ / 2, tol) << "branch, i-face " << i;
+    double side = 0.0, joint = 0.0;
+    for (int i = 28; i <= 31; ++i) side -= f.plane.at({i, 1}).second;
+    for (int i = 12; i <= 17; ++i) joint += f.plane.at({i, 7}).second;
+    EXPECT_NEAR(side, kQ / 2, tol);
+    EXPECT_NEAR(joint, kQ / 2, tol);
+}
+
 // A main channel of 61 node lines that continues past a branch (host
 // columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,
 // 15 m3/s each way, at a downstream level of 1.2 m: the main block's outlet

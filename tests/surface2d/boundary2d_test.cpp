@@ -104,8 +104,10 @@ TEST_F(Boundary2D, NoOutflowEndsTheRunWithFourLines) {
 }
 
 // One outflow opening on each side over rows (columns) 3..4: its boundary
-// cells take the cells inside, scaled to carry IO.flux; an IO.flux of the
-// other sign turns the copied direction round.
+// cells take the cells inside, scaled to carry IO.flux out (a magnitude, on
+// the low sides 1 and 2 as on the high ones: taken as a flux along the axis
+// there, the reader's positive discharge turned the outflow round); a
+// negative IO.flux turns the copied direction round.
 struct OpeningCase {
     const char* name;
     int side;
@@ -113,9 +115,9 @@ struct OpeningCase {
     double flux;
 };
 const OpeningCase kOpenings[] = {
-    {"UpstreamFace", 1, -0.4, -3.0},      {"DownstreamFace", -1, 0.4, 3.0},
-    {"SideOne", 2, -0.3, -2.0},           {"SideY", -2, 0.3, 2.0},
-    {"UpstreamReversed", 1, -0.4, 3.0},   {"SideYReversed", -2, 0.3, -2.0},
+    {"UpstreamFace", 1, -0.4, 3.0},       {"DownstreamFace", -1, 0.4, 3.0},
+    {"SideOne", 2, -0.3, 2.0},            {"SideY", -2, 0.3, 2.0},
+    {"UpstreamReversed", 1, -0.4, -3.0},  {"SideYReversed", -2, 0.3, -2.0},
 };
 
 class Openings : public Boundary2D, public ::testing::WithParamInterface<OpeningCase> {};
@@ -136,7 +138,7 @@ TEST_P(Openings, CarryTheirDischarge) {
         kinen[i][j][0] = 0.1 * a;
     }
     boundary2D();
-    const double S = 2.0 * c.inside * (iSide ? iArea() : jArea()), r = c.flux / S;
+    const double S = 2.0 * std::fabs(c.inside) * (iSide ? iArea() : jArea()), r = c.flux / S;
     for (int a = 2; a <= 5; ++a) {
         const auto [bi, bj] = outside(a);
         const bool in = a >= 3 && a <= 4;
@@ -144,9 +146,10 @@ TEST_P(Openings, CarryTheirDischarge) {
         EXPECT_NEAR((iSide ? yvel : xvel)[bi][bj][0], in ? r * 0.05 * a : 0.0, 1e-12) << a;
         EXPECT_EQ(kinen[bi][bj][0], in ? 0.1 * a : 0.02) << a;
     }
-    // Leaving the domain with the discharge's sign as a flux along the axis.
+    // Leaving the domain (along the outward axis) for a positive discharge.
     const auto [bi, bj] = outside(3);
-    EXPECT_GT((iSide ? xvel : yvel)[bi][bj][0] * c.flux, 0.0);
+    const double outward = c.side > 0 ? -1.0 : 1.0;
+    EXPECT_GT((iSide ? xvel : yvel)[bi][bj][0] * outward * c.flux, 0.0);
     EXPECT_TRUE(readLines("boogie").empty());
 }
 

@@ -256,7 +256,8 @@ std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
     for (int i = 1; i <= X; ++i)
         for (int j = 1; j <= Y; ++j) {
             if (twoDim() && nodeDry(i, j)) continue;
-            raw[static_cast<size_t>(i) * (Y + 1) + j] = (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
+            raw[static_cast<size_t>(i) * (Y + 1) + j] =
+                (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
         }
     return raw;
 }
@@ -742,8 +743,9 @@ void checkReferenceColumn() {
         // The end node line of a block where no water leaves (a closed end)
         // holds the level of the water banked up against it, not W 1's: the
         // side outlet of a channel closed at its end stood 1.3 cm below W 1.
-        if (const int b = blockOfLine(iSurf); nodeInWater(iSurf, jSurf) && !nodeAtOutlet(iSurf, jSurf) &&
-                                              (iSurf == xnumber || (b < geometry::attachedBlocks() && iSurf == MBSkjot[b + 1])))
+        const int b = blockOfLine(iSurf);
+        const bool blockEnd = iSurf == xnumber || (b < geometry::attachedBlocks() && iSurf == MBSkjot[b + 1]);
+        if (blockEnd && nodeInWater(iSurf, jSurf) && !nodeAtOutlet(iSurf, jSurf))
             failf(1,
                   "Error, the reference column of G 6 (%d,%d) lies at the closed end of %s, where no water leaves the "
                   "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "

@@ -158,66 +158,63 @@ INSTANTIATE_TEST_SUITE_P(
 // Half the water leaves the main channel through its side near the end, half
 // through the branch. The default reference lies at the branch's end, which
 // left the main block's outlet free: each update lowered its bed by 0.29 m
-// and the run ended "converged" with the surface below the bed.
-TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater) {
+// and the run ended "converged" with the surface below the bed. The same off
+// the other wall (W 3 1 31 -12, the branch's j against i), the main
+// channel's water leaving through its wall j = 1: the side openings of that
+// wall took their discharge in reverse (the outflow of the low faces is
+// negative), so that they let 15 m3/s in, and the run ended in its second
+// pass on an "Error in continuity", one block as two.
+struct BranchWall {
+    const char* name;
+    friend void PrintTo(const BranchWall& w, std::ostream* os) { *os << w.name; }
+    bool other;  // the branch off wall j = ynumber, the side outlet in wall j = 1
+};
+
+class BranchAndSideOutlet : public ::testing::TestWithParam<BranchWall> {};
+
+TEST_P(BranchAndSideOutlet, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater) {
+    const bool other = GetParam().other;
+    const int outletWall = other ? 1 : 7, jointWall = other ? 7 : 1;
+    const double out = other ? -1.0 : 1.0;  // the sign of the flux leaving through the outlet wall
     Case c;
-    c.file("control", plane(42, 7,
-                            std::string(kInflow) + "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\n"
-                                                   "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n"))
-        .file("koordina", twoBlockGrid());
+    const std::string openings =
+        other ? "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 1.0 0.0\nW 3 1 31 -12\n"
+              : "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n";
+    // The other wall's branch: its j runs against i, from host node line 17.
+    const std::string grid = other ? koordinaText(42, 7,
+                                                  [](int i, int j) {
+                                                      if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1),
+                                                                                   0.02 * (31 - i)};
+                                                      return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
+                                                  })
+                                   : twoBlockGrid();
+    c.file("control", plane(42, 7, std::string(kInflow) + openings)).file("koordina", grid);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(lastLineOf(log), "Solution converged");
-    EXPECT_NE(log.find("The surface takes its reference at node column (29,7)"), std::string::npos) << log;
+    const std::string ref = "(29," + std::to_string(outletWall) + ")";
+    EXPECT_NE(log.find("The surface takes its reference at node column " + ref), std::string::npos) << log;
     EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
     const Surface s = surfaceOf(c.read("koosurf"));
     for (const auto& [at, n] : s) EXPECT_GT(n.top - n.bed, 0.3) << at.first << "," << at.second;
-    EXPECT_NEAR(s.at({29, 7}).top, kLevel, 0.01);
+    EXPECT_NEAR(s.at({29, outletWall}).top, kLevel, 0.01);
 
-    const Field f = fieldOf(c.read("result"));
-    auto section = [&f](int i) { return iSection(f, i); };
-    const double tol = 0.01 * kQ;
-    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(section(i), kQ, tol) << "main channel, i-face " << i;
-    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
-    double side = 0.0, joint = 0.0;
-    for (int i = 28; i <= 31; ++i) side += f.plane.at({i, 7}).second;
-    for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;
-    EXPECT_NEAR(side, kQ / 2, tol);
-    EXPECT_NEAR(joint, kQ / 2, tol);
-    EXPECT_LT(fieldGap(f), 1e-3 * kQ);
-}
-
-// The same off the other wall (W 3 1 31 -12, the branch's j against i),
-// the main channel's water leaving through its wall j = 1: the side openings
-// of that wall took their discharge in reverse (the outflow of the low faces
-// is negative), so that they let 15 m3/s in, and the run ended in its second
-// pass on an "Error in continuity", one block as two.
-TEST(TwoBlockPlane, BranchOffTheOtherWallAndAnOutletInTheFirstCarryTheirWater) {
-    Case c;
-    c.file("control", plane(42, 7,
-                            std::string(kInflow) + "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\n"
-                                                   "G 7 1 -1 2 7 2 6 0 1 15 0.0 1.0 0.0\nW 3 1 31 -12\n"))
-        .file("koordina", koordinaText(42, 7, [](int i, int j) {
-            if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
-            return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
-        }));
-    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-    const std::string log = c.boogie();
-    EXPECT_EQ(lastLineOf(log), "Solution converged");
-    EXPECT_NE(log.find("The surface takes its reference at node column (29,1)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
-    const Surface s = surfaceOf(c.read("koosurf"));
-    EXPECT_NEAR(s.at({29, 1}).top, kLevel, 0.01);
     const Field f = fieldOf(c.read("result"));
     const double tol = 0.01 * kQ;
     for (int i = 1; i <= 11; ++i) EXPECT_NEAR(iSection(f, i), kQ, tol) << "main channel, i-face " << i;
     for (int i = 32; i <= 42; ++i) EXPECT_NEAR(iSection(f, i), kQ / 2, tol) << "branch, i-face " << i;
     double side = 0.0, joint = 0.0;
-    for (int i = 28; i <= 31; ++i) side -= f.plane.at({i, 1}).second;
-    for (int i = 12; i <= 17; ++i) joint += f.plane.at({i, 7}).second;
+    for (int i = 28; i <= 31; ++i) side += out * f.plane.at({i, outletWall}).second;
+    for (int i = 12; i <= 17; ++i) joint -= out * f.plane.at({i, jointWall}).second;
     EXPECT_NEAR(side, kQ / 2, tol);
     EXPECT_NEAR(joint, kQ / 2, tol);
+    EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoBlockPlane, BranchAndSideOutlet,
+                         ::testing::Values(BranchWall{"BranchOffWallOne", false},
+                                           BranchWall{"BranchOffTheOtherWall", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A main channel of 61 node lines that continues past a branch (host
 // columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,

@@ -105,9 +105,19 @@ void lidPressure(LidField& lid) {
         }
 }
 
-// Surfaces[5] and [4] of every node: mean lid pressure and squared mean top
-// velocity of the open interior cells around it.
-void nodeValues(LidField& lid) {
+// Node values of the surface: the mean lid pressure (Pa) and the squared
+// mean top velocity (m2/s2) of the open interior cells around each node,
+// [i][j] over i 1..X, j 1..Y.
+struct NodeField {
+    std::vector<double> p, speed2;
+    int ny;
+    explicit NodeField(int X, int Y)
+        : p(static_cast<size_t>(X + 1) * (Y + 1), 0.0), speed2(p.size(), 0.0), ny(Y + 1) {}
+    double& pres(int i, int j) { return p[static_cast<size_t>(i) * ny + j]; }
+    double& speed(int i, int j) { return speed2[static_cast<size_t>(i) * ny + j]; }
+};
+
+void nodeValues(LidField& lid, NodeField& node) {
     const int X = xnumber, Y = ynumber;
     const int kV = twoDim() ? 0 : znumber, kO = twoDim() ? 2 : znumber;
     for (int i = 1; i <= X; ++i)
@@ -122,44 +132,66 @@ void nodeValues(LidField& lid) {
                     v += yvel[ci][cj][kV];
                     ++n;
                 }
-            if (n == 0) {
-                Surfaces[5][i][j] = Surfaces[4][i][j] = 0.0;
-                continue;
-            }
+            if (n == 0) continue;  // both 0
             u /= n;
             v /= n;
-            Surfaces[5][i][j] = p / n;
-            Surfaces[4][i][j] = u * u + v * v;
+            node.pres(i, j) = p / n;
+            node.speed(i, j) = u * u + v * v;
         }
 }
 
 // Node pressures along the joined sides and the seam lines of a multi-block grid.
-void jointNodeValues(LidField& lid) {
+void jointNodeValues(LidField& lid, NodeField& node) {
     const int X = xnumber, Y = ynumber;
     auto P = [&](int i, int j) { return lid.at(i, j); };
     if (X > 2)
         for (int i = 2; i <= X - 1; ++i) {
             if (const int pi = Pj1MultiBlock[i][0], pj = Pj1MultiBlock[i][1]; pj > 0 && pj != Y)
-                Surfaces[5][i][1] = 0.25 * (P(i, 2) + P(i + 1, 2) + P(pi, pj) + P(pi, pj + 1));
+                node.pres(i, 1) = 0.25 * (P(i, 2) + P(i + 1, 2) + P(pi, pj) + P(pi, pj + 1));
             if (const int pi = Pj2MultiBlock[i][0], pj = Pj2MultiBlock[i][1]; pj > 0 && pj != 2)
-                Surfaces[5][i][Y] = 0.25 * (P(i, Y) + P(i + 1, Y) + P(pi, pj) + P(pi, pj - 1));
+                node.pres(i, Y) = 0.25 * (P(i, Y) + P(i + 1, Y) + P(pi, pj) + P(pi, pj - 1));
         }
     for (int b = 1; b <= MBNo; ++b) {
         const int ii = MBSkjot[b];
-        for (int j = 2; j <= Y - 1; ++j) Surfaces[5][ii][j] = 0.5 * (P(ii, j) + P(ii, j + 1));
-        Surfaces[5][ii][1] = P(ii, 2);
-        Surfaces[5][ii][Y] = P(ii, Y);
+        for (int j = 2; j <= Y - 1; ++j) node.pres(ii, j) = 0.5 * (P(ii, j) + P(ii, j + 1));
+        node.pres(ii, 1) = P(ii, 2);
+        node.pres(ii, Y) = P(ii, Y);
     }
+}
+
+// The node values of the present lid pressure and velocities.
+NodeField surfaceNodes() {
+    const int X = xnumber, Y = ynumber;
+    LidField lid{std::vector<double>(static_cast<size_t>(X + 2) * (Y + 2), 0.0), Y + 2};
+    lidPressure(lid);
+    NodeField node(X, Y);
+    nodeValues(lid, node);
+    if (MBNo >= 1) jointNodeValues(lid, node);
+    return node;
 }
 
 // ---------------------------------------------------------------------------
 // Level changes.
 // ---------------------------------------------------------------------------
+// The minimum depth of a column: F 23's fill depth, else 1.5 % of the mean
+// cell length along the middle grid line, in plan. The half lengths of the
+// top cells also climbed with a surface that an early update had thrown up
+// by metres (968 m for a 20 m cell) and with the joint row of an attached
+// block, which spans from the end of the block before to the block's first
+// node line: the minimum depth of a 61-line channel with a branch came out
+// at 1.3 m and the update lowered the beds of its shallow reach by a metre.
 double minimumDepth() {
     if (FillCriteria >= 1e-5) return FillCriteria;
     double L = 0.0;
-    for (int i = 2; i <= xnumber; ++i) L += m_dist_x[i][ynumber / 2 + 1][znumber];
-    return 0.03 * L / xnumber;
+    int joints = 0;
+    for (int i = 2; i <= xnumber; ++i) {
+        if (geometry::blocksJoinedAtRow(i) > 0) {
+            ++joints;
+            continue;
+        }
+        L += m_dist_x[i][ynumber / 2 + 1][0];
+    }
+    return 0.03 * L / (xnumber - joints);
 }
 
 // The share of the pressure-based level change that one time step of a
@@ -207,6 +239,29 @@ double surfaceConvergence(const std::vector<double>& raw) {
     return s / (static_cast<double>(X) * Y);
 }
 
+bool nodeDry(int i, int j);
+
+// The raw level change of every node column, [i][j] with a row of Y + 1:
+// how far its surface lies from where the lid pressure difference to the
+// reference column says it should stand. On the plane a node whose cells
+// are all blocked has no lid pressure and keeps its levels (the update
+// passes it over): taken as 0 Pa, its surface fell by the plane's whole
+// pressure head, and the update lowered the bed of a blocked strip beside a
+// channel by 4.7 m to keep the minimum depth under it.
+std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    const double zref = zval[ref.i][ref.j][Z];
+    const double pref = FlagTFS == 3 ? 0.0 : node.pres(ref.i, ref.j);
+    std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
+    for (int i = 1; i <= X; ++i)
+        for (int j = 1; j <= Y; ++j) {
+            if (twoDim() && nodeDry(i, j)) continue;
+            raw[static_cast<size_t>(i) * (Y + 1) + j] =
+                (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
+        }
+    return raw;
+}
+
 // ---------------------------------------------------------------------------
 // Reference column of the depth-averaged plane.
 // ---------------------------------------------------------------------------
@@ -226,6 +281,8 @@ bool nodeInWater(int i, int j) {
 }
 
 namespace {
+
+bool nodeDry(int i, int j) { return !nodeInWater(i, j); }
 
 // The first G 13 box that blocks a cell around node (i, j), or 0.
 int boxAround(int i, int j) {
@@ -541,20 +598,14 @@ void surface() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
 
     formLidPressure();
-    LidField lid{std::vector<double>(static_cast<size_t>(X + 2) * (Y + 2), 0.0), Y + 2};
-    lidPressure(lid);
-    nodeValues(lid);
-    if (MBNo >= 1) jointNodeValues(lid);
-
-    const ReferenceColumn ref = referenceColumn();
-    const int ir = ref.i, jr = ref.j;
-    const double zref = zval[ir][jr][Z];
-    const double pref = FlagTFS == 3 ? 0.0 : Surfaces[5][ir][jr];
-    std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
-    auto rawAt = [&](int i, int j) -> double& { return raw[static_cast<size_t>(i) * (Y + 1) + j]; };
+    NodeField node = surfaceNodes();
     for (int i = 1; i <= X; ++i)
-        for (int j = 1; j <= Y; ++j)
-            rawAt(i, j) = (Surfaces[5][i][j] - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
+        for (int j = 1; j <= Y; ++j) {
+            Surfaces[5][i][j] = node.pres(i, j);
+            Surfaces[4][i][j] = node.speed(i, j);
+        }
+    const std::vector<double> raw = rawChanges(node, referenceColumn());
+    auto rawAt = [&](int i, int j) { return raw[static_cast<size_t>(i) * (Y + 1) + j]; };
 
     const double conv = surfaceConvergence(raw);
     const bool settled = conv < SurfaceConvergenceCrit;
@@ -565,6 +616,7 @@ void surface() {
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
+                if (twoDim() && nodeDry(i, j)) continue;  // keeps its levels
                 const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
@@ -613,9 +665,26 @@ void surface() {
     endSectionLost(f.F1o, f.F1, f.F2o, f.F2);
 }
 
-ReferenceColumn referenceColumn(std::string* why) {
+double surfaceMeasure() {
+    NodeField node = surfaceNodes();
+    return surfaceConvergence(rawChanges(node, referenceColumn()));
+}
+
+namespace {
+
+// Whether water leaves the plane through a node of block b (0 the main block).
+bool blockHasOutflow(int b) {
+    for (const int side : {-1, 2, -2, 1})
+        for (const NodeColumn& n : outflowNodes(side, false))
+            if (blockOfLine(n.i) == b) return true;
+    return false;
+}
+
+std::string blockName(int b) { return b == 0 ? std::string("the main block") : "block " + std::to_string(b); }
+
+// The column the default reference takes; `why` gets the reason of a move.
+ReferenceColumn defaultReference(std::string* why) {
     const int X = xnumber, Y = ynumber;
-    if (iSurf != 0) return {iSurf, jSurf};
     const ReferenceColumn fixed{X, Y / 2 + 1};
     // The 3-D model and a plane that nothing leaves keep the default.
     if (!twoDim()) return fixed;
@@ -643,15 +712,49 @@ ReferenceColumn referenceColumn(std::string* why) {
     return {at.i, at.j};
 }
 
+// ", such as G 6 i j" naming the column the default reference takes, where
+// water leaves the plane there.
+std::string servingColumn() {
+    const ReferenceColumn at = defaultReference(nullptr);
+    if (!nodeAtOutlet(at.i, at.j)) return {};
+    return ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+}
+
+}  // namespace
+
+ReferenceColumn referenceColumn(std::string* why) {
+    if (iSurf != 0) return {iSurf, jSurf};
+    return defaultReference(why);
+}
+
 void checkReferenceColumn() {
     if (FlagTFS == 1 || FlagRoof != 1) return;  // no pressure-based surface update
     if (iSurf != 0) {
-        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber || nodeInWater(iSurf, jSurf)) return;
+        if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber) return;
+        // On a grid of blocks a column in a block that no water leaves holds
+        // the level of still water: the surface of the flow stands above it
+        // by the pressure head alone, wherever W 1's level lies.
+        if (const int b = blockOfLine(iSurf); MBNo > 0 && nodeInWater(iSurf, jSurf) && !blockHasOutflow(b))
+            failf(1,
+                  "Error, the reference column of G 6 (%d,%d) lies in %s, through which no water leaves the plane: it "
+                  "cannot hold the surface at the downstream level of W 1. Give a node column in the water where it "
+                  "leaves the plane%s\n",
+                  iSurf, jSurf, blockName(b).c_str(), servingColumn().c_str());
+        // The end node line of a block where no water leaves (a closed end)
+        // holds the level of the water banked up against it, not W 1's: the
+        // side outlet of a channel closed at its end stood 1.3 cm below W 1.
+        const int b = blockOfLine(iSurf);
+        const bool blockEnd = iSurf == xnumber || (b < geometry::attachedBlocks() && iSurf == MBSkjot[b + 1]);
+        if (blockEnd && nodeInWater(iSurf, jSurf) && !nodeAtOutlet(iSurf, jSurf))
+            failf(1,
+                  "Error, the reference column of G 6 (%d,%d) lies at the closed end of %s, where no water leaves the "
+                  "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "
+                  "where it leaves the plane%s\n",
+                  iSurf, jSurf, blockName(b).c_str(), servingColumn().c_str());
+        if (nodeInWater(iSurf, jSurf)) return;
         std::string where = "G 13 box " + std::to_string(boxAround(iSurf, jSurf));
         if (MBNo > 0) where += ", block " + std::to_string(blockOfLine(iSurf));
-        const NodeColumn at = outletColumn();
-        const std::string instead =
-            at.i == 0 ? std::string() : ", such as G 6 " + std::to_string(at.i) + " " + std::to_string(at.j);
+        const std::string instead = servingColumn();
         failf(1,
               "Error, the reference column of G 6 (%d,%d) lies among blocked cells (%s): the surface would float "
               "on the plane's pressure. Give a node column in the water where it leaves the plane%s\n",

@@ -10,6 +10,10 @@ void WaterSolve2D();
 
 // Pressure-based update of the water surface (sets FlagGridChange).
 void surface();
+// The convergence measure of the pressure-based update on the present
+// depth-averaged plane (1/m), as the update would form it; changes nothing
+// there. Below F 142's bound the update leaves the surface as it is.
+double surfaceMeasure();
 // The node column whose level the pressure-based update holds: G 6's, else
 // (xnumber, ynumber/2 + 1); on the plane a default among blocked cells or
 // where no water leaves moves to the middle node of the outflow faces (the

@@ -328,6 +328,15 @@ struct SurfaceWatch {
         return false;
     }
     bool failed() { return lowered || dragged(); }
+    // The measure of a surface that the updates have moved and that would
+    // still move by more than F 142's bound (0 before the first update, or
+    // on a settled surface).
+    double unsettled() const {
+        if (start.empty()) return 0.0;
+        const double m = surfaceMeasure();
+        return m >= SurfaceConvergenceCrit ? m : 0.0;
+    }
+    bool deferred = false;  // a converged flow waited for its surface
 
     static double shifts() {
         double s = 0.0;
@@ -355,6 +364,20 @@ struct SurfaceWatch {
                 }
     }
 };
+
+// A converged flow on a surface that the pressure-based update would still
+// move by more than F 142's bound has not converged: the passes go on (the
+// next update moves it, and the flow follows), said once.
+bool surfaceSettled(Log& log, SurfaceWatch& w) {
+    const double m = w.unsettled();
+    if (m == 0.0) return true;
+    if (!w.deferred)
+        log.printf("The flow has converged on a surface that has not settled (the pressure-based update would move it "
+                   "by a convergence measure of %lf, above F 142's bound of %lf): the passes go on\n",
+                   m, SurfaceConvergenceCrit);
+    w.deferred = true;
+    return false;
+}
 
 // A steady run whose surface its updates drag down ends as a numerical
 // failure, naming the reference column and what to give instead.
@@ -461,11 +484,15 @@ void WaterSolve2D() {
             flowSteps.sprintflow();
             writekoor();
         }
+        bool converged = false;
         if (formed && res.value < ConvergenceCriteria && steadyRun()) {
             if (watch.failed()) {
                 surfaceDraggedDown(log, watch);
                 return;
             }
+            converged = surfaceSettled(log, watch);
+        }
+        if (converged) {
             log.write("Solution converged\n");
             setMessage("Solution converged  ");
             log.close();
@@ -498,6 +525,11 @@ void WaterSolve2D() {
         if (probes && ownStep) timeoLine2D();
         ++Iter;
     }
+    if (ownRun && !transientRun() && iterGlobalMax >= 1 && !watch.failed())
+        if (const double m = watch.unsettled(); m > 0.0)
+            logf("The surface has not settled: the pressure-based update would still move it by a convergence measure "
+                 "of %lf, above F 142's bound of %lf\n",
+                 m, SurfaceConvergenceCrit);
     if (ownRun && (iterGlobalMax < 1 || flowpass::endFlowCarriesDischarge(FlowModel::Plane, false))) flowSteps.sprintflow();
     if (ownRun && !transientRun() && iterGlobalMax >= 1 && watch.failed()) {
         Log log;

@@ -9,6 +9,7 @@
 // surface on two blocks holds its levels and passes its discharge on.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -97,6 +98,7 @@ struct Held {
     std::string lines;  // G 6 and G 13
     int status;
     const char* said;   // a line of boogie
+    int lo = 1;         // the channel's first node line across (7 lines)
 };
 
 class HeldSurface : public ::testing::TestWithParam<Held> {};
@@ -110,16 +112,27 @@ TEST_P(HeldSurface, StandsAtTheDownstreamLevelOrIsRefused) {
     EXPECT_NE(log.find(h.said), std::string::npos) << log;
     if (h.status != kNormalEnd) return;
     EXPECT_EQ(lastLineOf(log), "Solution converged");
+    // The blocked nodes keep their levels: taken as nodes of no pressure,
+    // their surface fell by the plane's head and the updates lowered their
+    // beds by up to 4.7 m.
+    EXPECT_EQ(log.find("surface update lowered the bed"), std::string::npos) << log;
     // The outlet's nodes in the water at W 1's level (the floating surface
     // stood 0.65 m above it), the harbour's still water above it.
     const Surface s = surfaceOf(c.read("koosurf"));
-    for (int j = 1; j <= 7; ++j) EXPECT_NEAR(s.at({31, j}).top, kLevel, 0.01) << "node (31," << j << ")";
-    EXPECT_GT(s.at({1, 4}).top, s.at({31, 4}).top);
-    EXPECT_LT(s.at({1, 4}).top, kLevel + 0.8);
-    const double gap = fieldGap(fieldOf(c.read("result")));
+    const int mid = h.lo + 3;
+    for (int j = h.lo; j <= h.lo + 6; ++j) EXPECT_NEAR(s.at({31, j}).top, kLevel, 0.01) << "node (31," << j << ")";
+    EXPECT_GT(s.at({1, mid}).top, s.at({31, mid}).top);
+    EXPECT_LT(s.at({1, mid}).top, kLevel + 0.8);
+    const Field f = fieldOf(c.read("result"));
+    for (int i = 1; i <= 31; ++i) {
+        double q = 0.0;
+        for (int j = 2; j <= 27; ++j) q += f.plane.at({i, j}).first;
+        EXPECT_NEAR(q, kQ, 0.01 * kQ) << "i-face " << i;
+    }
+    const double gap = fieldGap(f);
     EXPECT_LT(gap, 1e-3 * kQ);
     std::printf("%s: outlet %.4f m, upstream %.4f m; the written field's faces within %.3g kg/s of the plane's\n",
-                h.name, s.at({31, 4}).top, s.at({1, 4}).top, gap);
+                h.name, s.at({31, mid}).top, s.at({1, mid}).top, gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
              "are blocked (G 13 box 1). The surface takes its reference at node column (31,4)"},
         Held{"Harbour", "G 13 1 2 12 8 27 2 6\nG 13 1 19 31 8 27 2 6\n", kNormalEnd,
              "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,4)"},
+        Held{"BlockedStripOnTheOtherSide", "G 13 1 2 31 2 21 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 1). The surface takes its reference at node column (31,24)", 21},
+        Held{"ChannelBetweenBlockedStrips", "G 13 1 2 31 2 15 2 6\nG 13 1 2 31 22 27 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 1). The surface takes its reference at node column (31,18)", 15},
+        Held{"HarbourOnTheOtherSide", "G 13 1 2 12 2 21 2 6\nG 13 1 19 31 2 21 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,24)", 21},
         Held{"GivenAmongBlockedCells", "G 6 31 14 6 1.0 10.0\nG 13 1 2 31 8 27 2 6\n", 1,
              "Error, the reference column of G 6 (31,14) lies among blocked cells (G 13 box 1): the surface would "
              "float on the plane's pressure. Give a node column in the water where it leaves the plane, such as "
@@ -139,40 +158,72 @@ INSTANTIATE_TEST_SUITE_P(
 // Half the water leaves the main channel through its side near the end, half
 // through the branch. The default reference lies at the branch's end, which
 // left the main block's outlet free: each update lowered its bed by 0.29 m
-// and the run ended "converged" with the surface below the bed.
-TEST(TwoBlockPlane, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater) {
+// and the run ended "converged" with the surface below the bed. The same off
+// the other wall (W 3 1 31 -12, the branch's j against i), the main
+// channel's water leaving through its wall j = 1: the side openings of that
+// wall took their discharge in reverse (the outflow of the low faces is
+// negative), so that they let 15 m3/s in, and the run ended in its second
+// pass on an "Error in continuity", one block as two.
+struct BranchWall {
+    const char* name;
+    friend void PrintTo(const BranchWall& w, std::ostream* os) { *os << w.name; }
+    bool other;  // the branch off wall j = ynumber, the side outlet in wall j = 1
+};
+
+class BranchAndSideOutlet : public ::testing::TestWithParam<BranchWall> {};
+
+TEST_P(BranchAndSideOutlet, MainBlockOutletHoldsTheSurfaceAndEverySectionCarriesItsWater) {
+    const bool other = GetParam().other;
+    const int outletWall = other ? 1 : 7, jointWall = other ? 7 : 1;
+    const double out = other ? -1.0 : 1.0;  // the sign of the flux leaving through the outlet wall
     Case c;
-    c.file("control", plane(42, 7,
-                            std::string(kInflow) + "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\n"
-                                                   "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n"))
-        .file("koordina", twoBlockGrid());
+    const std::string openings =
+        other ? "G 7 1 2 28 31 2 6 0 1 15 0.0 -1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 1.0 0.0\nW 3 1 31 -12\n"
+              : "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 31 12\n";
+    // The other wall's branch: its j runs against i, from host node line 17.
+    const std::string grid = other ? koordinaText(42, 7,
+                                                  [](int i, int j) {
+                                                      if (i <= 31) return GridNode{20.0 * (i - 1), 5.0 * (j - 1),
+                                                                                   0.02 * (31 - i)};
+                                                      return GridNode{20.0 * (17 - j), 30.0 + 20.0 * (i - 31), 0.0};
+                                                  })
+                                   : twoBlockGrid();
+    c.file("control", plane(42, 7, std::string(kInflow) + openings)).file("koordina", grid);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(lastLineOf(log), "Solution converged");
-    EXPECT_NE(log.find("The surface takes its reference at node column (29,7)"), std::string::npos) << log;
+    const std::string ref = "(29," + std::to_string(outletWall) + ")";
+    EXPECT_NE(log.find("The surface takes its reference at node column " + ref), std::string::npos) << log;
     EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
     const Surface s = surfaceOf(c.read("koosurf"));
     for (const auto& [at, n] : s) EXPECT_GT(n.top - n.bed, 0.3) << at.first << "," << at.second;
-    EXPECT_NEAR(s.at({29, 7}).top, kLevel, 0.01);
+    EXPECT_NEAR(s.at({29, outletWall}).top, kLevel, 0.01);
 
     const Field f = fieldOf(c.read("result"));
-    auto section = [&f](int i) { return iSection(f, i); };
     const double tol = 0.01 * kQ;
-    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(section(i), kQ, tol) << "main channel, i-face " << i;
-    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
+    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(iSection(f, i), kQ, tol) << "main channel, i-face " << i;
+    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(iSection(f, i), kQ / 2, tol) << "branch, i-face " << i;
     double side = 0.0, joint = 0.0;
-    for (int i = 28; i <= 31; ++i) side += f.plane.at({i, 7}).second;
-    for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;
+    for (int i = 28; i <= 31; ++i) side += out * f.plane.at({i, outletWall}).second;
+    for (int i = 12; i <= 17; ++i) joint -= out * f.plane.at({i, jointWall}).second;
     EXPECT_NEAR(side, kQ / 2, tol);
     EXPECT_NEAR(joint, kQ / 2, tol);
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
 
+INSTANTIATE_TEST_SUITE_P(TwoBlockPlane, BranchAndSideOutlet,
+                         ::testing::Values(BranchWall{"BranchOffWallOne", false},
+                                           BranchWall{"BranchOffTheOtherWall", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A main channel of 61 node lines that continues past a branch (host
 // columns 20..25, the branch 0.4 m higher) to side outflow cells at its end,
 // 15 m3/s each way, at a downstream level of 1.2 m: the main block's outlet
 // holds the surface, the main channel carries its half on to it and stands
-// at its level.
+// at its level there. The surface updates lower no bed: the minimum depth
+// they keep had come out at 1.3 m (the top cells' lengths under a surface
+// thrown up by the first update), and the beds of the upper reach went a
+// metre down, which flattened the surface there.
 TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     Case c;
     std::string control = plane(72, 7,
@@ -185,8 +236,12 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     }));
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     EXPECT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    EXPECT_EQ(c.boogie().find("surface update lowered the bed"), std::string::npos) << c.boogie();
     const Surface s = surfaceOf(c.read("koosurf"));
-    for (int i = 26; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    for (int i = 46; i <= 61; ++i) EXPECT_NEAR(s.at({i, 4}).top, 1.2, 0.05) << "main channel, node line " << i;
+    // Upstream of the branch the whole discharge runs at about the depth it
+    // takes in a single channel of this slope (0.82 m).
+    for (int i = 1; i <= 10; ++i) EXPECT_NEAR(s.at({i, 4}).top - s.at({i, 4}).bed, 0.8, 0.05) << "node line " << i;
     const Field f = fieldOf(c.read("result"));
     auto section = [&f](int i) { return iSection(f, i); };
     const double tol = 0.01 * kQ;
@@ -195,6 +250,98 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     for (int i = 62; i <= 72; ++i) EXPECT_NEAR(section(i), kQ / 2, tol) << "branch, i-face " << i;
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
+
+// The channel of examples/ moving its surface every 50 passes: its flow
+// converged on the surface of an update that had moved it by 0.12 (the
+// bound 0.001), and the run ended "Solution converged" with the upstream
+// level 3.5 mm short. The passes go on until the surface has settled; a run
+// whose passes end first says so beside its "No convergence".
+struct Settling {
+    const char* name;
+    friend void PrintTo(const Settling& s, std::ostream* os) { *os << s.name; }
+    const char* passes;  // K 1
+    const char* said;
+    const char* last;
+};
+
+class UnsettledSurface : public ::testing::TestWithParam<Settling> {};
+
+TEST_P(UnsettledSurface, IsNoConvergedSolution) {
+    const Settling& p = GetParam();
+    const std::filesystem::path example = std::filesystem::path(QUIRD_SOURCE_DIR) / "examples" / "channel2d";
+    std::string control = readFile(example / "control");
+    control.replace(control.find("K 1 3000 10"), 11, p.passes);
+    control.replace(control.find("F 2 W\n"), 6, "F 2 WM\n");
+    Case c;
+    c.file("control", control).file("koordina", readFile(example / "koordina"));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find(p.said), std::string::npos) << log;
+    EXPECT_EQ(lastLineOf(log).rfind(p.last, 0), 0u) << lastLineOf(log);
+    if (std::string(p.last) != "Solution converged") return;
+    // The surface of the example's own run (updates every 10 passes).
+    const Surface s = surfaceOf(c.read("koosurf"));
+    EXPECT_NEAR(s.at({31, 4}).top, kLevel, 1e-4);
+    EXPECT_NEAR(s.at({1, 4}).top, 1.4206, 5e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, UnsettledSurface,
+    ::testing::Values(Settling{"GoOn", "K 1 3000 50",
+                               "The flow has converged on a surface that has not settled (the pressure-based update "
+                               "would move it by a convergence measure of 0.004786, above F 142's bound of 0.001000): "
+                               "the passes go on",
+                               "Solution converged"},
+                      Settling{"EndFirst", "K 1 260 50",
+                               "The surface has not settled: the pressure-based update would still move it by a "
+                               "convergence measure of 0.004729, above F 142's bound of 0.001000\nNo convergence after "
+                               "260 passes",
+                               "No convergence after 260 passes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A G 6 column in a block through which no water leaves holds the level of
+// still water, not W 1's: the dead branch's and the main block's of a
+// channel whose water all leaves through the branch ran until the updates
+// had dragged the surface down (status 3, beds lowered). One at the closed
+// end of the main block held the water banked up there at W 1's level, its
+// side outlet 1.3 cm below it. Refused at the start, naming a column that
+// serves.
+struct DeadBlock {
+    const char* name;
+    friend void PrintTo(const DeadBlock& d, std::ostream* os) { *os << d.name; }
+    std::string lines;
+    const char* said;
+};
+
+class ReferenceWhereNoWaterLeaves : public ::testing::TestWithParam<DeadBlock> {};
+
+TEST_P(ReferenceWhereNoWaterLeaves, IsRefused) {
+    Case c;
+    c.file("control", plane(42, 7, GetParam().lines + "W 3 1 31 12\n")).file("koordina", twoBlockGrid());
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(lastLineOf(c.boogie()), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ReferenceWhereNoWaterLeaves,
+    ::testing::Values(
+        DeadBlock{"BranchCarryingNothing",
+                  std::string("G 6 42 4 6 1.0 0.01\n") + kInflow + "G 7 1 -2 28 31 2 6 0 1 30 0.0 1.0 0.0\n",
+                  "Error, the reference column of G 6 (42,4) lies in block 1, through which no water leaves the plane: "
+                  "it cannot hold the surface at the downstream level of W 1. Give a node column in the water where "
+                  "it leaves the plane, such as G 6 29 7"},
+        DeadBlock{"MainBlockAllThroughTheBranch",
+                  std::string("G 6 5 4 6 1.0 0.01\n") + kInflow + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\n",
+                  "Error, the reference column of G 6 (5,4) lies in the main block, through which no water leaves the "
+                  "plane: it cannot hold the surface at the downstream level of W 1. Give a node column in the water "
+                  "where it leaves the plane, such as G 6 42 4"},
+        DeadBlock{"ClosedEndOfTheMainBlock",
+                  std::string("G 6 31 4 6 1.0 0.01\n") + kInflow +
+                      "G 7 1 -2 28 31 2 6 0 1 15 0.0 1.0 0.0\nG 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\n",
+                  "Error, the reference column of G 6 (31,4) lies at the closed end of the main block, where no water "
+                  "leaves the plane: it cannot hold the surface at the downstream level of W 1. Give a node column in "
+                  "the water where it leaves the plane, such as G 6 29 7"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {
     Case c;

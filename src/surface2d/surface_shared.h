@@ -126,8 +126,9 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // step of surface_tfs, on its own for tests).
 void moveTopCells();
 // The same for the columns of the depth-averaged plane (the first step of
-// surface_tfs2D).
-void moveColumns2D();
+// surface_tfs2D); returns the level change of every column (m,
+// [i * (ynumber + 1) + j]), before its corners took it.
+std::vector<double> moveColumns2D();
 
 // The surface of the node columns as the cells see it: a cell knows only
 // the mean of its four corner levels, so a pattern that alternates from one

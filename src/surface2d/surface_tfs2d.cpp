@@ -29,15 +29,17 @@ namespace surface_detail {
 
 constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
-void moveColumns2D() {
+std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
+    std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             // A joint cell takes its water across its host column's wall.
             const double net =
                 seam_cells::lowIInflow(i, j, 0) - flow1[i][j][0] + flow2[i][j - 1][0] - flow2[i][j][0];
             const double dz = net / (kWaterDensity * m_armap[i][j]) * TimeStep;
+            rises[static_cast<std::size_t>(i) * (Y + 1) + j] = dz;
             // A rising column leans its gain towards the corners its flow
             // points to, the more so the faster the flow: slow flow spreads
             // it evenly (the spread 100/F of the 3-D update): a zig-zag of
@@ -55,6 +57,7 @@ void moveColumns2D() {
                 moveCorner(z, 1, Z, cornerMove(w[c], dz, z[Z] - z[1], kMinDepth2D));
             }
         }
+    return rises;
 }
 
 }  // namespace surface_detail
@@ -90,6 +93,48 @@ void boundaryVelocities(Report& rep) {
         rep.ratio = seriesFactor(rep.notes, q, rep.F2, "downstream");
         scaleICells(X, 0, 0, rep.ratio);  // the last interior row
     }
+}
+
+// On a grid of blocks a column's level change reaches its pressure in full,
+// not only as far as its corners show it. The corners are shared: a cell
+// sees a quarter of the change it hands them and the rest of theirs from its
+// neighbours, so a pattern of column changes that alternates from cell to
+// cell (+a, -a, +a, ...) moves no corner at all, and the flow through a
+// joint, which turns the water into the first row of the attached block,
+// drove such a pattern that nothing undid: the joint and the sections
+// beside it read 2 % (a main channel on a slope 15 %) off the discharge
+// while every level stood still, the water passed on through the corners
+// the two blocks share. Each column keeps what it took beyond what its
+// corners show (ColumnLevelGaps) and its pressure stands on that too, so a
+// column that gains or loses water pushes back until its faces balance.
+// The gap enters at a rate the column's Courant number allows: a change
+// seen in full swings in steps of a Courant number above 1 (a step of
+// 2 s across cells 5 m wide), as the corner shares do not; a share of
+// kGapCourant / Cr^2 of it, at most kGapShare, keeps it some half below
+// that bound.
+constexpr double kGapShare = 0.25;
+constexpr double kGapCourant = 0.2;
+
+void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    if (MBNo <= 0) return;
+    if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][2] == 0) continue;
+            const geometry::CellCorners c = seam_cells::corners(i, j);
+            double seen = 0.0;
+            for (const geometry::NodeColumn& p : {c.c00, c.c10, c.c01, c.c11})
+                seen += 0.25 * (zval[p.i][p.j][Z] - before[static_cast<std::size_t>(p.i) * (Y + 1) + p.j]);
+            const double u = xvel[i][j][0], v = yvel[i][j][0];
+            const double width = 2.0 * std::min(m_dist_x[i][j][0], m_dist_y[i][j][0]);
+            const double speed = std::sqrt(kGravity * 2.0 * m_dist_z[i][j][0]) + std::sqrt(u * u + v * v);
+            const double Cr = TimeStep * speed / std::max(width, 1e-10);
+            const double share = std::min(kGapShare, kGapCourant / std::max(Cr * Cr, 1e-20));
+            const std::size_t at = static_cast<std::size_t>(i) * (Y + 1) + j;
+            ColumnLevelGaps[at] += share * (rises[at] - seen);
+        }
 }
 
 // The level of node line a along cell row j: the mean of its two corners.
@@ -132,11 +177,19 @@ void planePressure() {
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
+    const bool gaps = MBNo > 0 && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
     for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] + kWaterWeight * (bed(i, j) - lowest);
-    if (MBNo > 0 || X < 5) return;  // the seams of joined blocks read their nodes otherwise
-    endCellPressures(2, 1, 3, 2, lowest);
-    endCellPressures(X, X, X - 1, X - 1, lowest);
+        for (int j = 2; j <= Y; ++j)
+            Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] +
+                            kWaterWeight * (bed(i, j) - lowest +
+                                            (gaps ? ColumnLevelGaps[static_cast<std::size_t>(i) * (Y + 1) + j] : 0.0));
+    if (X < 5) return;
+    // On a grid of blocks the upstream end reads its levels so too where its
+    // cells are no joint row (levels 1 to 2 cm nearer the steady surface);
+    // the outlet of an attached block does not: its last interior line then
+    // stood 3 cm above the steady one.
+    if (seam_cells::jointRowBlock(2) == 0 && seam_cells::jointRowBlock(3) == 0) endCellPressures(2, 1, 3, 2, lowest);
+    if (MBNo == 0) endCellPressures(X, X, X - 1, X - 1, lowest);
 }
 
 }  // namespace
@@ -146,7 +199,7 @@ void surface_tfs2D() {
     const int Z = znumber;
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
     const double waterBefore = surfaceWater(Z);
-    moveColumns2D();
+    keepLevelGaps(moveColumns2D(), topBefore);
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
         rep.F1o += flow1[1][j][0];

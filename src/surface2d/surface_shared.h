@@ -31,6 +31,13 @@ bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 // below that bed (or a series of M records alone): the discharges of the
 // ends alone then decide what the domain holds.
 bool heldDownstreamLevel(double& level);
+// On the depth-averaged plane of a grid of blocks whose steady surface keeps
+// the level of W 1 at a reference column off the downstream node line (the
+// main block's own outlet): the transient surface holds no W 1 level at the
+// downstream node line then, only a level the series gives (held at W 1's,
+// the outlet of a branch stood 2.7 cm below the steady surface and drew the
+// water of its sections away) (surface_tfs2d.cpp).
+bool levelKeptOffTheOutlet();
 
 // Stretches node column (i, j) about its bed so that its surface lands on
 // `level`. A level at or below the bed would leave cells without height:

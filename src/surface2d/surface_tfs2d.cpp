@@ -29,6 +29,8 @@ namespace surface_detail {
 
 constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
+bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
+
 std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
@@ -66,11 +68,20 @@ using namespace surface_detail;
 
 namespace {
 
+// The downstream level held at `stime`: the series' own, else
+// heldDownstreamLevel's but where the steady surface keeps W 1's level off
+// the downstream node line.
+bool heldOutletLevel(double& h) {
+    if (seriesLevelNow(TimeInHout, h)) return true;
+    if (levelKeptOffTheOutlet()) return false;
+    return heldDownstreamLevel(h);
+}
+
 // The `timei` upstream level and the held downstream level at `stime`.
 void timeiLevels2D(Log& log) {
     double h;
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, kMinDepth2D);
-    if (heldDownstreamLevel(h))
+    if (heldOutletLevel(h))
         for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, h, kMinDepth2D);
 }
 
@@ -211,7 +222,7 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldDownstreamLevel(h),
+    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
                      std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {

@@ -31,9 +31,26 @@ constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
 bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
 
+// The plan area (m2) of the open columns around each node column, a quarter
+// of every open cell at whose corner it stands (seam_cells::corners),
+// [a * (ynumber + 1) + b].
+std::vector<double> openNodeAreas() {
+    const int X = xnumber, Y = ynumber;
+    std::vector<double> areas(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][2] == 0) continue;
+            const geometry::CellCorners c = seam_cells::corners(i, j);
+            for (const geometry::NodeColumn& n : {c.c00, c.c10, c.c01, c.c11})
+                areas[static_cast<std::size_t>(n.i) * (Y + 1) + n.j] += 0.25 * m_armap[i][j];
+        }
+    return areas;
+}
+
 std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
+    const bool joints = MBNo > 0;
+    const std::vector<double> areas = joints ? openNodeAreas() : std::vector<double>();
     std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -50,10 +67,24 @@ std::vector<double> moveColumns2D() {
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
             if (dz > 0 && F >= 1e-20) directionalWeights(i, j, u, v, F >= 1.0 ? 1e-7 : 100.0 / F, 0.05, w);
-            positionRules(i, j, 2.0, 2.0, 2, w);
-            if (MBNo > 0) jointShares(i, j, areas, w);
             const geometry::CellCorners at = seam_cells::corners(i, j);
             const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
+            if (joints) {
+                // On a grid of blocks each corner takes its weight times the
+                // cell's plan area over the corner's (openNodeAreas): the
+                // cell's water exactly, and a rise even over the cells
+                // lifts every corner by as much, also on a host column's
+                // wall nodes, which the first row of an attached block
+                // shares. The position rules give that on one block of even
+                // cells alone; scaled to keep the water, they lifted the
+                // corners of a joint cell by 0.94 to 1.3 times its rise.
+                for (const Corner c : {A, B, C, D}) {
+                    const double share = areas[static_cast<std::size_t>(node[c].i) * (Y + 1) + node[c].j];
+                    w[c] = share > 0.0 ? 4.0 * w[c] * 0.25 * m_armap[i][j] / share : 0.0;
+                }
+            } else {
+                positionRules(i, j, 2.0, 2.0, 2, w);
+            }
             for (const Corner c : {A, B, C, D}) {
                 double* z = zval[node[c].i][node[c].j];
                 moveCorner(z, 1, Z, cornerMove(w[c], dz, z[Z] - z[1], kMinDepth2D));
@@ -125,6 +156,12 @@ void boundaryVelocities(Report& rep) {
 // that bound.
 constexpr double kGapShare = 0.25;
 constexpr double kGapCourant = 0.2;
+// The damping of the node levels' alternating pattern on a grid of blocks,
+// a quarter of its strength on one block. Its exchange also reshapes a
+// sharp surface, the drop round the upstream corner of a joint, and the
+// flow has to carry that water back: at full strength the sections beside
+// the joint of a sloped channel stood 1 % off the discharge (0.5 % now).
+constexpr double kJointDamping = 0.25;
 
 void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
@@ -223,7 +260,8 @@ void surface_tfs2D() {
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
     dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
-                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0);
+                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0,
+                     MBNo > 0 ? kJointDamping : 1.0);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         Held2{"FlatChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.0), 42, 7, kTwentyMinutes, kQ, 0.02,
               {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
         // The same on a slope of 0.001: the surface drops 20 cm round the
-        // joint's upstream corner, where the levels stand within 4.3 cm
+        // joint's upstream corner, where the levels stand within 3.7 cm
         // (7.8 before).
         Held2{"SlopedChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.001), 42, 7, kTwentyMinutes, kQ,
               0.05, {{1, 11}, {32, 42}}, {}, 12, 1, kQ},

@@ -79,8 +79,8 @@ std::vector<double> moveColumns2D() {
                 // cells alone; scaled to keep the water, they lifted the
                 // corners of a joint cell by 0.94 to 1.3 times its rise.
                 for (const Corner c : {A, B, C, D}) {
-                    const double share = areas[static_cast<std::size_t>(node[c].i) * (Y + 1) + node[c].j];
-                    w[c] = share > 0.0 ? 4.0 * w[c] * 0.25 * m_armap[i][j] / share : 0.0;
+                    const double around = areas[static_cast<std::size_t>(node[c].i) * (Y + 1) + node[c].j];
+                    w[c] = around > 0.0 ? w[c] * m_armap[i][j] / around : 0.0;
                 }
             } else {
                 positionRules(i, j, 2.0, 2.0, 2, w);

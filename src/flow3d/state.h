@@ -111,6 +111,9 @@ FlowSteps defaultFlowSteps();
     /* the size of the first of them. Writer: surfaceFlips (surface_tfs.cpp) of surface_tfs and surface_tfs2D. */  \
     V(std::vector<double>, SurfaceMoves, {}) V(long, SurfaceMovesPass, 0)                                      \
     V(int, SurfaceReversals, 0) V(double, SurfaceReversalSize, 0.0)                                            \
+    /* The level (m) that each column of the depth-averaged transient surface holds beyond the mean of its */  \
+    /* corner nodes, [i * (ynumber + 1) + j]. Writer: surface_tfs2D (surface_tfs2d.cpp). */                      \
+    V(std::vector<double>, ColumnLevelGaps, {})                                                                \
     /* A handle that no routine allocates or reads. Writer: SetArraysZero. */                                  \
     V(FieldHandle3, BVSource, FieldHandle3{})
 

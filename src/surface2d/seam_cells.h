@@ -37,6 +37,13 @@ inline geometry::CellCorners corners(int i, int j) {
     return geometry::jointCorners(right ? geometry::JointSide::Right : geometry::JointSide::Left, m, i, j);
 }
 
+// The attached block whose first cell row (its joint row) is cell row i, or 0.
+inline int jointRowBlock(int i) {
+    for (int b = 1; b <= geometry::attachedBlocks(); ++b)
+        if (MBSkjot[b] + 1 == i) return b;
+    return 0;
+}
+
 // The runs of node lines first..last that lie in one block: a seam line
 // MBSkjot[b] ends a run and the attached block's first node line starts the
 // next. The levels of the block before a seam and of the block after it are

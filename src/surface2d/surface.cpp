@@ -778,6 +778,15 @@ void noteHeldOutletLevel() {
     if (first < 0) return;
     const char letter = static_cast<std::size_t>(first) < TimeInLetter.size() ? TimeInLetter[first] : 'I';
     const double bed = surface_detail::lowestOutletBed();
+    if (surface_detail::levelKeptOffTheOutlet()) {
+        const ReferenceColumn ref = referenceColumn();
+        logf("Warning, timei: the %c record at %g s gives no downstream water level: the steady surface keeps the "
+             "level of W 1, %.3f m, at node column (%d,%d), off the downstream node line: the "
+             "transient free surface holds no level there, the discharges of the ends and openings decide what the "
+             "domain holds\n",
+             letter, TimeInTime[first], level, ref.i, ref.j);
+        return;
+    }
     if (level > bed)
         logf("Warning, timei: the %c record at %g s gives no downstream water level: the transient free surface holds "
              "the downstream node line at the level of W 1, %.3f m, where the steady surface keeps the outlet\n",

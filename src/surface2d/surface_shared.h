@@ -31,6 +31,13 @@ bool seriesLevelNow(const FieldArray<double, 1>& H, double& level);
 // below that bed (or a series of M records alone): the discharges of the
 // ends alone then decide what the domain holds.
 bool heldDownstreamLevel(double& level);
+// On the depth-averaged plane of a grid of blocks whose steady surface keeps
+// the level of W 1 at a reference column off the downstream node line (the
+// main block's own outlet): the transient surface holds no W 1 level at the
+// downstream node line then, only a level the series gives (held at W 1's,
+// the outlet of a branch stood 2.7 cm below the steady surface and drew the
+// water of its sections away) (surface_tfs2d.cpp).
+bool levelKeptOffTheOutlet();
 
 // Stretches node column (i, j) about its bed so that its surface lands on
 // `level`. A level at or below the bed would leave cells without height:
@@ -126,8 +133,9 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // step of surface_tfs, on its own for tests).
 void moveTopCells();
 // The same for the columns of the depth-averaged plane (the first step of
-// surface_tfs2D).
-void moveColumns2D();
+// surface_tfs2D); returns the level change of every column (m,
+// [i * (ynumber + 1) + j]), before its corners took it.
+std::vector<double> moveColumns2D();
 
 // The surface of the node columns as the cells see it: a cell knows only
 // the mean of its four corner levels, so a pattern that alternates from one
@@ -145,9 +153,10 @@ void moveColumns2D();
 // ref[a * (ynumber + 1) + b]; top is the surface's k; `level` the k of the
 // cells whose OBlok 0 keeps the columns around them out of it. With
 // `joints` (the 3-D top cells) the node areas are those of topNodeAreas;
-// the node lines along i end at every block seam in either case.
+// the node lines along i end at every block seam in either case. `strength`
+// scales the exchange (1: the pattern halved in a step).
 void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref,
-                      bool joints = false);
+                      bool joints = false, double strength = 1.0);
 // The plan area (m2) that each node column's top level stands for,
 // [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
 // stands (topCellCorner), so that across a block joint the host column's

@@ -29,15 +29,36 @@ namespace surface_detail {
 
 constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
-void moveColumns2D() {
+bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
+
+// The plan area (m2) of the open columns around each node column, a quarter
+// of every open cell at whose corner it stands (seam_cells::corners),
+// [a * (ynumber + 1) + b].
+std::vector<double> openNodeAreas() {
+    const int X = xnumber, Y = ynumber;
+    std::vector<double> areas(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][2] == 0) continue;
+            const geometry::CellCorners c = seam_cells::corners(i, j);
+            for (const geometry::NodeColumn& n : {c.c00, c.c10, c.c01, c.c11})
+                areas[static_cast<std::size_t>(n.i) * (Y + 1) + n.j] += 0.25 * m_armap[i][j];
+        }
+    return areas;
+}
+
+std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
+    const bool joints = MBNo > 0;
+    const std::vector<double> areas = joints ? openNodeAreas() : std::vector<double>();
+    std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             // A joint cell takes its water across its host column's wall.
             const double net =
                 seam_cells::lowIInflow(i, j, 0) - flow1[i][j][0] + flow2[i][j - 1][0] - flow2[i][j][0];
             const double dz = net / (kWaterDensity * m_armap[i][j]) * TimeStep;
+            rises[static_cast<std::size_t>(i) * (Y + 1) + j] = dz;
             // A rising column leans its gain towards the corners its flow
             // points to, the more so the faster the flow: slow flow spreads
             // it evenly (the spread 100/F of the 3-D update): a zig-zag of
@@ -46,15 +67,30 @@ void moveColumns2D() {
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             const double F = (u * u + v * v) / (19.62 * m_dist_z[i][j][0]);
             if (dz > 0 && F >= 1e-20) directionalWeights(i, j, u, v, F >= 1.0 ? 1e-7 : 100.0 / F, 0.05, w);
-            positionRules(i, j, 2.0, 2.0, 2, w);
-            if (MBNo > 0) jointShares(i, j, areas, w);
             const geometry::CellCorners at = seam_cells::corners(i, j);
             const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
+            if (joints) {
+                // On a grid of blocks each corner takes its weight times the
+                // cell's plan area over the corner's (openNodeAreas): the
+                // cell's water exactly, and a rise even over the cells
+                // lifts every corner by as much, also on a host column's
+                // wall nodes, which the first row of an attached block
+                // shares. The position rules give that on one block of even
+                // cells alone; scaled to keep the water, they lifted the
+                // corners of a joint cell by 0.94 to 1.3 times its rise.
+                for (const Corner c : {A, B, C, D}) {
+                    const double around = areas[static_cast<std::size_t>(node[c].i) * (Y + 1) + node[c].j];
+                    w[c] = around > 0.0 ? w[c] * m_armap[i][j] / around : 0.0;
+                }
+            } else {
+                positionRules(i, j, 2.0, 2.0, 2, w);
+            }
             for (const Corner c : {A, B, C, D}) {
                 double* z = zval[node[c].i][node[c].j];
                 moveCorner(z, 1, Z, cornerMove(w[c], dz, z[Z] - z[1], kMinDepth2D));
             }
         }
+    return rises;
 }
 
 }  // namespace surface_detail
@@ -63,11 +99,20 @@ using namespace surface_detail;
 
 namespace {
 
+// The downstream level held at `stime`: the series' own, else
+// heldDownstreamLevel's but where the steady surface keeps W 1's level off
+// the downstream node line.
+bool heldOutletLevel(double& h) {
+    if (seriesLevelNow(TimeInHout, h)) return true;
+    if (levelKeptOffTheOutlet()) return false;
+    return heldDownstreamLevel(h);
+}
+
 // The `timei` upstream level and the held downstream level at `stime`.
 void timeiLevels2D(Log& log) {
     double h;
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, kMinDepth2D);
-    if (heldDownstreamLevel(h))
+    if (heldOutletLevel(h))
         for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, h, kMinDepth2D);
 }
 
@@ -90,6 +135,54 @@ void boundaryVelocities(Report& rep) {
         rep.ratio = seriesFactor(rep.notes, q, rep.F2, "downstream");
         scaleICells(X, 0, 0, rep.ratio);  // the last interior row
     }
+}
+
+// On a grid of blocks a column's level change reaches its pressure in full,
+// not only as far as its corners show it. The corners are shared: a cell
+// sees a quarter of the change it hands them and the rest of theirs from its
+// neighbours, so a pattern of column changes that alternates from cell to
+// cell (+a, -a, +a, ...) moves no corner at all, and the flow through a
+// joint, which turns the water into the first row of the attached block,
+// drove such a pattern that nothing undid: the joint and the sections
+// beside it read 2 % (a main channel on a slope 15 %) off the discharge
+// while every level stood still, the water passed on through the corners
+// the two blocks share. Each column keeps what it took beyond what its
+// corners show (ColumnLevelGaps) and its pressure stands on that too, so a
+// column that gains or loses water pushes back until its faces balance.
+// The gap enters at a rate the column's Courant number allows: a change
+// seen in full swings in steps of a Courant number above 1 (a step of
+// 2 s across cells 5 m wide), as the corner shares do not; a share of
+// kGapCourant / Cr^2 of it, at most kGapShare, keeps it some half below
+// that bound.
+constexpr double kGapShare = 0.25;
+constexpr double kGapCourant = 0.2;
+// The damping of the node levels' alternating pattern on a grid of blocks,
+// a quarter of its strength on one block. Its exchange also reshapes a
+// sharp surface, the drop round the upstream corner of a joint, and the
+// flow has to carry that water back: at full strength the sections beside
+// the joint of a sloped channel stood 1 % off the discharge (0.5 % now).
+constexpr double kJointDamping = 0.25;
+
+void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    if (MBNo <= 0) return;
+    if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][2] == 0) continue;
+            const geometry::CellCorners c = seam_cells::corners(i, j);
+            double seen = 0.0;
+            for (const geometry::NodeColumn& p : {c.c00, c.c10, c.c01, c.c11})
+                seen += 0.25 * (zval[p.i][p.j][Z] - before[static_cast<std::size_t>(p.i) * (Y + 1) + p.j]);
+            const double u = xvel[i][j][0], v = yvel[i][j][0];
+            const double width = 2.0 * std::min(m_dist_x[i][j][0], m_dist_y[i][j][0]);
+            const double speed = std::sqrt(kGravity * 2.0 * m_dist_z[i][j][0]) + std::sqrt(u * u + v * v);
+            const double Cr = TimeStep * speed / std::max(width, 1e-10);
+            const double share = std::min(kGapShare, kGapCourant / std::max(Cr * Cr, 1e-20));
+            const std::size_t at = static_cast<std::size_t>(i) * (Y + 1) + j;
+            ColumnLevelGaps[at] += share * (rises[at] - seen);
+        }
 }
 
 // The level of node line a along cell row j: the mean of its two corners.
@@ -132,11 +225,19 @@ void planePressure() {
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
+    const bool gaps = MBNo > 0 && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
     for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] + kWaterWeight * (bed(i, j) - lowest);
-    if (MBNo > 0 || X < 5) return;  // the seams of joined blocks read their nodes otherwise
-    endCellPressures(2, 1, 3, 2, lowest);
-    endCellPressures(X, X, X - 1, X - 1, lowest);
+        for (int j = 2; j <= Y; ++j)
+            Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] +
+                            kWaterWeight * (bed(i, j) - lowest +
+                                            (gaps ? ColumnLevelGaps[static_cast<std::size_t>(i) * (Y + 1) + j] : 0.0));
+    if (X < 5) return;
+    // On a grid of blocks the upstream end reads its levels so too where its
+    // cells are no joint row (levels 1 to 2 cm nearer the steady surface);
+    // the outlet of an attached block does not: its last interior line then
+    // stood 3 cm above the steady one.
+    if (seam_cells::jointRowBlock(2) == 0 && seam_cells::jointRowBlock(3) == 0) endCellPressures(2, 1, 3, 2, lowest);
+    if (MBNo == 0) endCellPressures(X, X, X - 1, X - 1, lowest);
 }
 
 }  // namespace
@@ -146,7 +247,7 @@ void surface_tfs2D() {
     const int Z = znumber;
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
     const double waterBefore = surfaceWater(Z);
-    moveColumns2D();
+    keepLevelGaps(moveColumns2D(), topBefore);
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
         rep.F1o += flow1[1][j][0];
@@ -158,8 +259,9 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldDownstreamLevel(h),
-                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0);
+    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
+                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0,
+                     MBNo > 0 ? kJointDamping : 1.0);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface

@@ -359,43 +359,130 @@ TEST(TwoBlockPlane, ReferenceThatLetsTheSurfaceBeDraggedDownEndsAsAFailure) {
     EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Surface dragged down: give G 6");
 }
 
-// All the water leaves through the branch; continued from the converged flow
-// under the transient surface at the same discharge for 20 minutes. The
-// joint cells took no water across the joint: the levels fell from 0.83 to
-// 0.45 m and the end passed 11546 of 30000 kg/s.
-TEST(TwoBlockPlane, TransientSurfaceHoldsItsLevelsAndPassesTheDischargeOn) {
+// A grid of blocks continued from its converged flow under the transient
+// surface at the same discharges: its levels stay on the steady surface,
+// its sections, its joint and its outlet carry their discharges within 1 %.
+// The column continuity saw only what the corners that the blocks share
+// showed it: the joint faces read 2.3 % below the discharge on the flat
+// channel, 14 % on the sloped one, the sections beside them zig-zagged by
+// 4 % and 20 %, and the water passed on through the shared corners.
+struct Held2 {
+    const char* name;
+    friend void PrintTo(const Held2& h, std::ostream* os) { *os << h.name; }
+    std::string control, grid;
+    int X, Y;                 // node lines along (the outlet's i-face) and across
+    std::string transient;    // the data sets the continued run adds
+    double q;                 // the discharge, kg/s
+    double tolerance;         // m, every node from the steady surface
+    std::vector<std::pair<int, int>> whole, half;  // i-faces that carry q, q / 2
+    int host, hostWall;       // the joint: first host column (six of them, Y - 2) and its wall j
+    double joint;             // what crosses it, kg/s
+};
+
+class TransientOnBlocks : public ::testing::TestWithParam<Held2> {};
+
+TEST_P(TransientOnBlocks, HoldsItsLevelsAndCarriesItsDischarges) {
+    const Held2& h = GetParam();
     Case c;
-    const std::string control =
-        plane(42, 7, std::string(kInflow) + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\nW 3 1 31 12\n");
-    c.file("control", control).file("koordina", twoBlockGrid(0.0));
+    c.file("control", h.control).file("koordina", h.grid);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const Surface steady = surfaceOf(c.read("koosurf"));
-    std::string continued = control;
+    std::string continued = h.control;
     continued.replace(continued.find("F 2 WM"), 6, "F 2 XRWM");
-    continued.replace(continued.find("K 1 3000 10"), 11, "K 1 600 10");
-    c.file("control", continued + "F 33 2 5\nF 36 1\n").file("timei", "I 0 30 -1 -1 -1\nI 100000 30 -1 -1 -1\n");
+    const std::size_t k1 = continued.find("K 1 ");
+    continued.erase(k1, continued.find('\n', k1) + 1 - k1);
+    char series[120];
+    std::snprintf(series, sizeof series, "I 0 %g -1 -1 -1\nI 100000 %g -1 -1 -1\n", h.q / 1000.0, h.q / 1000.0);
+    c.file("control", continued + h.transient).file("timei", series);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const Surface s = surfaceOf(c.read("koosurf"));
     double worst = 0.0;
     for (const auto& [at, n] : s) worst = std::max(worst, std::fabs(n.top - steady.at(at).top));
-    EXPECT_LT(worst, 0.02);
+    EXPECT_LT(worst, h.tolerance);
     const Field f = fieldOf(c.read("result"));
-    const double out = iSection(f, 42);
-    EXPECT_NEAR(out, kQ, 0.01 * kQ);
-    // The joint's written faces carry 29313 kg/s; the water its cells take
-    // is kept exactly (their corner shares handed out 2.3 % more: the joint
-    // then read 29761 and the held end level took the surplus away).
+    auto section = [&](int i) {
+        double q = 0.0;
+        for (int j = 2; j <= h.Y; ++j) q += f.plane.at({i, j}).first;
+        return q;
+    };
+    const double tol = 0.01 * h.q;
+    double off = 0.0;
+    for (const auto& [from, to] : h.whole)
+        for (int i = from; i <= to; ++i) {
+            EXPECT_NEAR(section(i), h.q, tol) << "i-face " << i;
+            off = std::max(off, std::fabs(section(i) - h.q));
+        }
+    for (const auto& [from, to] : h.half)
+        for (int i = from; i <= to; ++i) {
+            EXPECT_NEAR(section(i), h.q / 2, tol) << "i-face " << i;
+            off = std::max(off, std::fabs(section(i) - h.q / 2));
+        }
     double joint = 0.0;
-    for (int i = 12; i <= 17; ++i) joint -= f.plane.at({i, 1}).second;
-    EXPECT_NEAR(joint, kQ, 0.03 * kQ);
-    // What the end took in the last step, the water its held level took
-    // away included (measured: 30011 kg/s, 30697 with the surplus).
+    for (int i = h.host; i <= h.host + h.Y - 2; ++i) joint += (h.hostWall == 1 ? -1.0 : 1.0) * f.plane.at({i, h.hostWall}).second;
+    EXPECT_NEAR(joint, h.joint, tol);
+    // What the outlet took in the last step, the water its held level took
+    // away included.
     const std::vector<EndFaces> ends = loggedEndFaces(c.boogie());
     ASSERT_FALSE(ends.empty());
-    EXPECT_NEAR(ends.back().out, kQ, 0.03 * kQ);
-    std::printf("levels within %.4f m of the steady run; the end face passes %.0f, the joint %.0f kg/s, the end with "
-                "its held level %.0f kg/s\n",
-                worst, out, joint, ends.back().out);
+    const double outlet = section(h.X);
+    EXPECT_NEAR(ends.back().out, outlet, tol);
+    std::printf("%s: levels within %.4f m of the steady run; sections off by at most %.0f, the joint %.0f, the outlet %.0f "
+                "(%.0f with its held level) kg/s\n",
+                h.name, worst, off, joint, outlet, ends.back().out);
 }
+
+// A T of two blocks at 0.35 m3/s: the main block (10 node lines, 2 m wide)
+// ends blind, the water turns through its wall j = 1 into the side block
+// (10 node lines, 4 m wide, cells of 1 m) and leaves at its far end (its
+// joint carried 5 % less, its sections up to 6 % more).
+std::string tGrid() {
+    return koordinaText(20, 5, [](int i, int j) {
+        return i <= 10 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 1.0, 10.0 - i, 0.0};
+    });
+}
+const char* const kT =
+    "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nF 44 1\nG 1 20 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 20 3 6 1.0 1.0\n"
+    "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
+    "W 3 1 10 4\nK 1 3000 20\nK 2 0 1\n";
+
+// The main channel of 61 node lines past a branch (host columns 20..25,
+// the branch 0.4 m higher) to side outflow cells at its end, 15 m3/s each
+// way: the steady surface keeps W 1's level at the main block's outlet; the
+// transient one held it at the branch's outlet too, 2.7 cm below the steady
+// level there (the levels 3.1 cm off, the sections 1.2 %).
+std::string pastBranchGrid() {
+    return koordinaText(72, 7, [](int i, int j) {
+        if (i <= 61) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (61 - i)};
+        return GridNode{20.0 * (17 + j), -20.0 * (i - 61), 0.4};
+    });
+}
+std::string pastBranch() {
+    std::string control = plane(72, 7,
+                                std::string(kInflow) + "G 7 1 -2 58 61 2 6 0 1 15 0.0 1.0 0.0\n"
+                                                       "G 7 1 -1 2 7 2 6 0 1 15 0.0 -1.0 0.0\nW 3 1 61 20\n");
+    control.replace(control.find("0.831989"), 8, "1.2");
+    return control;
+}
+
+const char* const kTwentyMinutes = "K 1 600 10\nF 33 2 5\nF 36 1\n";
+const std::string kThroughTheBranch = std::string(kInflow) + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\nW 3 1 31 12\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoBlockPlane, TransientOnBlocks,
+    ::testing::Values(
+        // All the water leaves through the branch (the levels fell from 0.83
+        // to 0.45 m once, the joint cells taking nothing across the joint).
+        Held2{"FlatChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.0), 42, 7, kTwentyMinutes, kQ, 0.02,
+              {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
+        // The same on a slope of 0.001: the surface drops 20 cm round the
+        // joint's upstream corner, where the levels stand within 3.7 cm
+        // (7.8 before).
+        Held2{"SlopedChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.001), 42, 7, kTwentyMinutes, kQ,
+              0.05, {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
+        Held2{"MainChannelPastABranch", pastBranch(), pastBranchGrid(), 72, 7, kTwentyMinutes, kQ, 0.02, {{1, 19}},
+              {{26, 57}, {62, 72}}, 20, 1, kQ / 2},
+        Held2{"SmallT", kT, tGrid(), 20, 5, "K 1 300 20\nF 33 0.1 20\nF 36 1\nF 1 D\n", 350.0, 0.02, {{1, 3}, {11, 20}}, {},
+              4, 1, 350.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "control/constants.h"
 #include "control/state.h"
+#include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "equations/kernels.h"
@@ -80,12 +81,18 @@ void BlockCorrection2D() {
     const bool joined = MBNo > 0;
     if (joined) eqk::checkJointTables("BlockCorrection2D");
     const int X = xnumber, Y = ynumber;
+    // The cells of G 13 boxes hold no water: the p' equation runs on in them,
+    // strongly coupled and cut off from the flow, and their sums swamped the
+    // correction of each line, so that a box split in two along i drove the
+    // flow out of the plane within two passes.
+    const bool boxes = OutBlockNo > 0 && !OBlok.isNull();
+    auto water = [boxes](int i, int j) { return !boxes || OBlok[i][j][2] != 0; };
     pt[1] = qt[1] = 0.0;
     for (int i = 2; i <= X; ++i) {
         double B = 0.0, A = 0.0, C = 0.0, R = 0.0;
         for (int j = 2; j <= Y; ++j) {
             const double wP = wap[i][j][0];
-            if (Equation == 6 || !(wP < kFixedValueLimit)) continue;
+            if (Equation == 6 || !(wP < kFixedValueLimit) || !water(i, j)) continue;
             double b = wP;
             if (j != Y) b -= an[i][j][0];
             if (j != 2) b -= as[i][j][0];
@@ -102,7 +109,8 @@ void BlockCorrection2D() {
     double c = 0.0;
     for (int i = X; i >= 2; --i) {
         c = c * pt[i] + qt[i];
-        for (int j = 2; j <= Y; ++j) f[i][j][0] += c;
+        for (int j = 2; j <= Y; ++j)
+            if (water(i, j)) f[i][j][0] += c;
     }
 }
 

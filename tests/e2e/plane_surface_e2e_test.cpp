@@ -149,6 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
              "the cells around it are blocked (G 13 box 1). The surface takes its reference at node column (31,18)", 15},
         Held{"HarbourOnTheOtherSide", "G 13 1 2 12 2 21 2 6\nG 13 1 19 31 2 21 2 6\n", kNormalEnd,
              "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,24)", 21},
+        // Boxes that meet: the p' block correction summed the boxes' cells,
+        // cut off from the flow, into each line, and the flow left the plane
+        // in the second pass ("Flow no longer leaves the domain", status 3).
+        Held{"StripOfTwoBoxes", "G 13 1 2 16 8 27 2 6\nG 13 1 17 31 8 27 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 2). The surface takes its reference at node column (31,4)"},
+        Held{"HarbourOfThreeBoxes", "G 13 1 2 12 8 27 2 6\nG 13 1 15 18 8 12 2 6\nG 13 1 19 31 8 27 2 6\n",
+             kNormalEnd, "the cells around it are blocked (G 13 box 3). The surface takes its reference at node column (31,4)"},
+        // 120 m x 95 m behind a 40 m entrance.
+        Held{"HarbourBehindAnEntrance",
+             "G 13 1 2 12 8 8 2 6\nG 13 1 15 31 8 8 2 6\nG 13 1 2 9 9 27 2 6\nG 13 1 16 31 9 27 2 6\n", kNormalEnd,
+             "the cells around it are blocked (G 13 box 4). The surface takes its reference at node column (31,4)"},
         Held{"GivenAmongBlockedCells", "G 6 31 14 6 1.0 10.0\nG 13 1 2 31 8 27 2 6\n", 1,
              "Error, the reference column of G 6 (31,14) lies among blocked cells (G 13 box 1): the surface would "
              "float on the plane's pressure. Give a node column in the water where it leaves the plane, such as "

@@ -101,6 +101,12 @@ void BlockCorrection2D() {
             C += aw[i][j][0];
             R += signedResidual(i, j, joined, p13);
         }
+        // The first row of an attached block meets its host columns, not the
+        // last line of the block before it: the line sum of its links to the
+        // hosts stays on its centre, as at the first line of the plane. Carried
+        // to the line before, it tied the correction of the branch's first row
+        // to the residual of the main channel's closed end.
+        if (joined && ISkjotMB[i - 1] == 1) A = 0.0;
         double d = B - A * pt[i - 1];
         if (std::fabs(d / (B + 1e-20)) < 1e-10) d = 1e30;
         pt[i] = C / d;

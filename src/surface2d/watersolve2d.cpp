@@ -337,6 +337,12 @@ struct SurfaceWatch {
         return m >= SurfaceConvergenceCrit ? m : 0.0;
     }
     bool deferred = false;  // a converged flow waited for its surface
+    long lastMove = 0;      // the pass of the last update
+
+    // No update has moved the surface for two of their intervals: the flow's
+    // residual stays above G 6's C, and the surface stands where the last
+    // update left it.
+    bool stopped() const { return !start.empty() && IterSurface > 0 && iterGlobalMax - lastMove >= 2 * IterSurface; }
 
     static double shifts() {
         double s = 0.0;
@@ -350,6 +356,7 @@ struct SurfaceWatch {
             for (int a = 1; a <= xnumber; ++a)
                 for (int b = 1; b <= ynumber; ++b) start[static_cast<size_t>(a) * (ynumber + 1) + b] = Surfaces[2][a][b];
         }
+        lastMove = Iter;
         const double before = shifts();
         flowSteps.surface();
         drop = before - shifts();
@@ -391,6 +398,21 @@ void surfaceDraggedDown(Log& log, const SurfaceWatch& w) {
                w.lowered ? "; the last update still lowered beds" : "", ref.i, ref.j);
     log.close();
     setMessage("Surface dragged down: give G 6");
+    noteNumericalFailure();
+    gFlagFlow = 0;
+}
+
+// A steady run whose flow stalls above G 6's residual C after an update
+// ends on the surface of that update, however far the next would move it:
+// a numerical failure, naming what to give.
+void surfaceUpdatesStopped(Log& log, const SurfaceWatch& w, double measure) {
+    log.printf("Error, the surface has not settled and its updates have stopped: the largest residual of the flow has "
+               "stayed above G 6's residual C of %g since the update of pass %ld, so that the surface stands where "
+               "that update left it, and the next would move it by a convergence measure of %lf, above F 142's bound "
+               "of %lf. Give G 6 a larger residual C (such as 10), so that the updates follow the flow\n",
+               ConvSurface, w.lastMove, measure, SurfaceConvergenceCrit);
+    log.close();
+    setMessage("Surface updates stopped: give G 6");
     noteNumericalFailure();
     gFlagFlow = 0;
 }
@@ -525,15 +547,21 @@ void WaterSolve2D() {
         if (probes && ownStep) timeoLine2D();
         ++Iter;
     }
-    if (ownRun && !transientRun() && iterGlobalMax >= 1 && !watch.failed())
-        if (const double m = watch.unsettled(); m > 0.0)
-            logf("The surface has not settled: the pressure-based update would still move it by a convergence measure "
-                 "of %lf, above F 142's bound of %lf\n",
-                 m, SurfaceConvergenceCrit);
+    double unsettled = 0.0;
+    if (ownRun && !transientRun() && iterGlobalMax >= 1 && !watch.failed()) unsettled = watch.unsettled();
+    if (unsettled > 0.0 && !watch.stopped())
+        logf("The surface has not settled: the pressure-based update would still move it by a convergence measure "
+             "of %lf, above F 142's bound of %lf\n",
+             unsettled, SurfaceConvergenceCrit);
     if (ownRun && (iterGlobalMax < 1 || flowpass::endFlowCarriesDischarge(FlowModel::Plane, false))) flowSteps.sprintflow();
     if (ownRun && !transientRun() && iterGlobalMax >= 1 && watch.failed()) {
         Log log;
         surfaceDraggedDown(log, watch);
+        return;
+    }
+    if (unsettled > 0.0 && watch.stopped()) {
+        Log log;
+        surfaceUpdatesStopped(log, watch, unsettled);
         return;
     }
     if (ownRun && !transientRun() && iterGlobalMax >= 1) flowpass::unconvergedLine(res);

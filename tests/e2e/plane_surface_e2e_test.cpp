@@ -262,6 +262,60 @@ TEST(TwoBlockPlane, MainChannelPastABranchCarriesItsHalfToItsOutlet) {
     EXPECT_LT(fieldGap(f), 1e-3 * kQ);
 }
 
+// A dead-end branch (W 3 1 31 12, closed at its far end) beside a main
+// channel closed at its end, all the water leaving through a side opening
+// near that end. Under G 6's default residual C of 0.01 the flow updates the
+// surface once (its upstream end to 5.7 m), then stalls above that C, so
+// that no update follows: the run ended "No convergence", status 0, on the
+// surface of that one update. A failure now, naming G 6; with a C of 10 the
+// updates follow the flow and the surface stands as on one block.
+std::string deadEndBranch(const std::string& reference) {
+    return plane(42, 7, reference + kInflow + "G 7 1 -2 28 31 2 6 0 1 30 0.0 1.0 0.0\nW 3 1 31 12\n");
+}
+
+TEST(TwoBlockPlane, DeadEndBranchWhoseSurfaceUpdatesStopEndsAsAFailure) {
+    Case c;
+    std::string control = deadEndBranch("");
+    control.replace(control.find("K 1 3000 10"), 11, "K 1 400 10");
+    c.file("control", control).file("koordina", twoBlockGrid());
+    EXPECT_EQ(c.run(), 3);
+    const std::string log = c.boogie();
+    EXPECT_NE(log.find("Error, the surface has not settled and its updates have stopped: the largest residual of the "
+                       "flow has stayed above G 6's residual C of 0.01 since the update of pass 60"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Give G 6 a larger residual C (such as 10), so that the updates follow the flow"), std::string::npos);
+    EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Surface updates stopped: give G 6");
+}
+
+TEST(TwoBlockPlane, DeadEndBranchCarriesTheDischargePastItsMouth) {
+    Case c;
+    std::string control = deadEndBranch("G 6 29 7 6 1.0 10.0\n");
+    control.replace(control.find("K 1 3000 10"), 11, "K 1 600 10");
+    c.file("control", control).file("koordina", twoBlockGrid());
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("lowered the bed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has not settled"), std::string::npos) << log;
+    const Surface s = surfaceOf(c.read("koosurf"));
+    EXPECT_NEAR(s.at({29, 7}).top, kLevel, 0.01);
+    EXPECT_NEAR(s.at({1, 4}).top, 1.42, 0.05);  // one block: 1.418
+    const Field f = fieldOf(c.read("result"));
+    const double tol = 0.01 * kQ;
+    // Beside the joint part of the discharge runs through the branch's mouth,
+    // along its rows (up to a third of it): the whole section carries it.
+    for (int i = 1; i <= 27; ++i) {
+        double q = iSection(f, i);
+        if (i >= 12 && i <= 16)
+            for (int row = 32; row <= 42; ++row) q += f.plane.at({row, i - 10}).second;
+        EXPECT_NEAR(q, kQ, tol) << "i-face " << i;
+    }
+    for (int i = 32; i <= 42; ++i) EXPECT_NEAR(iSection(f, i), 0.0, tol) << "branch, i-face " << i;
+    double side = 0.0;
+    for (int i = 28; i <= 31; ++i) side += f.plane.at({i, 7}).second;
+    EXPECT_NEAR(side, kQ, tol);
+}
+
 // The channel of examples/ moving its surface every 50 passes: its flow
 // converged on the surface of an update that had moved it by 0.12 (the
 // bound 0.001), and the run ended "Solution converged" with the upstream

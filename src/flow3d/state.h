@@ -112,8 +112,13 @@ FlowSteps defaultFlowSteps();
     V(std::vector<double>, SurfaceMoves, {}) V(long, SurfaceMovesPass, 0)                                      \
     V(int, SurfaceReversals, 0) V(double, SurfaceReversalSize, 0.0)                                            \
     /* The level (m) that each column of the depth-averaged transient surface holds beyond the mean of its */  \
-    /* corner nodes, [i * (ynumber + 1) + j]. Writer: surface_tfs2D (surface_tfs2d.cpp). */                      \
+    /* corner nodes, [i * (ynumber + 1) + j], started from the pressures of the flow the run goes on from. */    \
+    /* Writer: surface_tfs2D (surface_tfs2d.cpp). */                                                           \
     V(std::vector<double>, ColumnLevelGaps, {})                                                                \
+    /* The Rhie-Chow part of each face flux of the plane as the time step began (kg/s): the flux less the */     \
+    /* velocity flux of its two cells, of flow1's faces and of flow2's, [i * (ynumber + 2) + j]; on grids of */   \
+    /* blocks under the transient surface (F 36 1), else empty. Writer: keepRhieChowParts (waterflow2d.cpp). */  \
+    V(std::vector<double>, RhieChowPartsI, {}) V(std::vector<double>, RhieChowPartsJ, {})                      \
     /* A handle that no routine allocates or reads. Writer: SetArraysZero. */                                  \
     V(FieldHandle3, BVSource, FieldHandle3{})
 

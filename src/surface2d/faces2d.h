@@ -6,6 +6,8 @@
 // dH normal to it. Along its line the cells are m-1, m = L, m+1 = H, m+2.
 #pragma once
 
+#include <algorithm>
+
 namespace faces2d {
 
 // Linear interpolation to the face: each cell weighted by the other's distance.
@@ -30,18 +32,38 @@ struct Face {
     double uL, vL, uH, vH;
     double pL, pH;    // pressures of the two cells
     double gL, gH;    // pressure differences across each cell
+    double tL, tH;    // the time terms of the two cells (kg/s per m/s), where the face keeps its Rhie-Chow part
+    double part;      // the Rhie-Chow part of the face's flux as the time step began (kg/s)
 };
+
+// The interpolated velocity flux alone (kg/s).
+inline double velocityFlux(const Face& f) {
+    const double wL = lowWeight(f.dL, f.dH), wH = 1.0 - wL;
+    return kWaterDensity * f.area * ((wL * f.uL + wH * f.uH) * f.nx + (wL * f.vL + wH * f.vH) * f.ny);
+}
+
+// The share of a face's Rhie-Chow part that a time step keeps, at most: a
+// time step's own part is the steady one times a_P / (a_P + its time term)
+// only, and the share its cells' time terms keep of the part it began with
+// makes up the rest, so that a flow at rest in time passes the face fluxes of
+// the steady flow it continues (up to a gain of 1 / (1 - the share)). A
+// change kept in full lags the pressure behind the flow: at 0.9 a dead reach
+// sloshed by 18 cm half an hour after its discharge had been raised.
+constexpr double kKeptRhieChowShare = 0.75;
 
 // Mass flux (kg/s) through the face: the interpolated velocity flux plus the
 // Rhie-Chow term, the difference between the interpolated cell pressure
 // gradients and the face gradient, scaled by |scale| and divided by the
-// momentum relaxation.
+// momentum relaxation; plus the share of the part it began with that the
+// time step keeps.
 inline double rhieChowFlux(const Face& f, double scale, double relaxVelocity) {
     const double wL = lowWeight(f.dL, f.dH), wH = 1.0 - wL;
     const double R = scale * f.area * f.area * (wL * f.WL + wH * f.WH) / relaxVelocity *
                      ((wL * f.gL + wH * f.gH) - (f.pH - f.pL));
     const double Q = f.area * ((wL * f.uL + wH * f.uH) * f.nx + (wL * f.vL + wH * f.vH) * f.ny);
-    return kWaterDensity * (R + Q);
+    const double flux = kWaterDensity * (R + Q);
+    if (f.part == 0.0) return flux;
+    return flux + std::min(kKeptRhieChowShare, (wL * f.WL * f.tL + wH * f.WH * f.tH) / relaxVelocity) * f.part;
 }
 
 }  // namespace faces2d

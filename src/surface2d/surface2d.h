@@ -65,6 +65,10 @@ void surface_tfs();
 // Face mass fluxes flow1, flow2 of the plane from the cell velocities, with
 // the Rhie-Chow pressure term.
 void waterflow2D();
+// At the start of a time step: keeps the Rhie-Chow part of every face flux
+// of the plane (RhieChowPartsI, J), on grids of blocks under the transient
+// surface; clears it elsewhere.
+void keepRhieChowParts();
 // Couplings ae, aw, an, as and source (the negative mass imbalance) of the
 // pressure-correction equation of the plane; wap is left to the caller.
 void pressure_correction2D();

@@ -156,12 +156,42 @@ void boundaryVelocities(Report& rep) {
 // that bound.
 constexpr double kGapShare = 0.25;
 constexpr double kGapCourant = 0.2;
-// The damping of the node levels' alternating pattern on a grid of blocks,
-// a quarter of its strength on one block. Its exchange also reshapes a
-// sharp surface, the drop round the upstream corner of a joint, and the
-// flow has to carry that water back: at full strength the sections beside
-// the joint of a sloped channel stood 1 % off the discharge (0.5 % now).
-constexpr double kJointDamping = 0.25;
+
+// The gaps a run of the transient surface starts from: each column's own
+// pressure (as a level) less the mean of its corners, the levels counted from
+// the reference column (its node at the mean pressure of its cells, as the
+// steady update holds it). The steady surface stands its nodes on the mean
+// pressure of the cells around them, and around a joint the cells' pressures
+// lie centimetres off the mean of their corners (3.7 cm at the joint cell on
+// the upstream corner of a sloped channel's branch): started from gaps of 0,
+// the first step changed those pressures by as much, and the flow round the
+// joint ran off to another surface (1.5 to 3 cm away). A run continued from a
+// restart file so also takes up the gaps of the run that wrote it.
+void startLevelGaps() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    if (MBNo <= 0 || ColumnLevelGaps.size() == n) return;
+    ColumnLevelGaps.assign(n, 0.0);
+    const ReferenceColumn ref = referenceColumn();
+    double p = 0.0;
+    int cells = 0;
+    for (int ci = ref.i; ci <= ref.i + 1; ++ci)
+        for (int cj = ref.j; cj <= ref.j + 1; ++cj) {
+            if (ci < 2 || ci > X || cj < 2 || cj > Y || OBlok[ci][cj][2] == 0) continue;
+            p += Pres[ci][cj][0];
+            ++cells;
+        }
+    if (cells == 0) return;
+    const double datum = zval[ref.i][ref.j][Z] - p / cells / kWaterWeight;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][2] == 0) continue;
+            const geometry::CellCorners c = seam_cells::corners(i, j);
+            double m = 0.0;
+            for (const geometry::NodeColumn& q : {c.c00, c.c10, c.c01, c.c11}) m += 0.25 * zval[q.i][q.j][Z];
+            ColumnLevelGaps[static_cast<std::size_t>(i) * (Y + 1) + j] = Pres[i][j][0] / kWaterWeight + datum - m;
+        }
+}
 
 void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
@@ -243,6 +273,7 @@ void planePressure() {
 }  // namespace
 
 void surface_tfs2D() {
+    startLevelGaps();
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     const int Z = znumber;
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
@@ -259,9 +290,8 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
-                     std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), MBNo > 0,
-                     MBNo > 0 ? kJointDamping : 1.0);
+    if (MBNo == 0) dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
+                                    std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), false, 1.0);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface

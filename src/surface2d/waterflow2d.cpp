@@ -2,10 +2,12 @@
 // with the Rhie-Chow pressure term, the faces next to block joins computed
 // across the join, then walls, blocked columns and blocked boxes closed.
 #include <cmath>
+#include <vector>
 
 #include "control/state.h"
 #include "control/constants.h"
 #include "grid/state.h"
+#include "grid/geometry.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "equations/kernels.h"
@@ -20,11 +22,26 @@ using joints2d::Cell;
 
 namespace {
 
+// On grids of blocks under the transient surface each face keeps the share
+// of its Rhie-Chow part that the time terms of its cells hold.
+bool keepsRhieChowParts() {
+    return MBNo > 0 && FlagTFS == 1 && transientRun() && RelaxRhieChow >= 0.0;
+}
+
 struct Plane {
     const FieldArray<double, 3>& W;  // Rhie-Chow weights
     double scale;                    // |RelaxRhieChow|
+    bool velocityOnly = false;       // the faces' velocity fluxes alone
+    bool keeps = keepsRhieChowParts();
 
     double P(Cell c) const { return Pres[c.i][c.j][0]; }
+    // The water of cell c over the time step (kg/s per m/s), where the faces keep their parts.
+    double T(Cell c) const {
+        return keeps ? geometry::cellVolume(m_armap[c.i][c.j], m_dist_z[c.i][c.j][0]) * kWaterDensity / TimeStep : 0.0;
+    }
+    static double part(const std::vector<double>& parts, int i, int j) {
+        return parts.empty() ? 0.0 : parts[static_cast<std::size_t>(i) * (ynumber + 2) + j];
+    }
 
     // The face between L and H; the caller fills the distances, the area,
     // the normal and the pressure differences.
@@ -38,9 +55,13 @@ struct Plane {
         f.vH = yvel[H.i][H.j][0];
         f.pL = P(L);
         f.pH = P(H);
+        f.tL = T(L);
+        f.tH = T(H);
         return f;
     }
-    double flux(const Face& f) const { return faces2d::rhieChowFlux(f, scale, relaxVelocity); }
+    double flux(const Face& f) const {
+        return velocityOnly ? faces2d::velocityFlux(f) : faces2d::rhieChowFlux(f, scale, relaxVelocity);
+    }
 };
 
 // i-face i of row j: cells i and i+1 along the i-line.
@@ -51,6 +72,7 @@ Face iFace(const Plane& p, int i, int j) {
     f.area = m_ar_x[i][j][0];
     f.nx = m_vec_x[i][j][0];
     f.ny = m_vec_x[i][j][1];
+    f.part = Plane::part(RhieChowPartsI, i, j);
     return f;
 }
 
@@ -62,6 +84,7 @@ Face jFace(const Plane& p, int i, int j) {
     f.area = m_ar_y[i][j][0];
     f.nx = m_vec_y[i][j][0];
     f.ny = m_vec_y[i][j][1];
+    f.part = Plane::part(RhieChowPartsJ, i, j);
     return f;
 }
 
@@ -137,6 +160,7 @@ void lowJoin(const Plane& p, int i, Cell B) {
     join.ny = m_vec_y[i][1][1];
     join.gL = faces2d::central(p.P(inward), p.P(M));
     join.gH = faces2d::central(p.P(B), p.P(in));
+    join.part = Plane::part(RhieChowPartsJ, i, 1);
     flow2[i][1][0] = p.flux(join);
     partnerFace(p, B, M);
 }
@@ -157,6 +181,7 @@ void highJoin(const Plane& p, int i, Cell B) {
     join.ny = m_vec_y[i][Y][1];
     join.gL = faces2d::central(p.P(in), p.P(B));
     join.gH = faces2d::central(p.P(M), p.P(inward));
+    join.part = Plane::part(RhieChowPartsJ, i, Y);
     flow2[i][Y][0] = p.flux(join);
     partnerFace(p, B, M);
 }
@@ -171,6 +196,34 @@ void joins(const Plane& p) {
 }
 
 }  // namespace
+
+void keepRhieChowParts() {
+    const int X = xnumber, Y = ynumber;
+    RhieChowPartsI.clear();
+    RhieChowPartsJ.clear();
+    if (!keepsRhieChowParts()) return;
+    const std::size_t n = static_cast<std::size_t>(X + 2) * (Y + 2);
+    std::vector<double> fluxI(n, 0.0), fluxJ(n, 0.0);
+    for (int i = 0; i <= X + 1; ++i)
+        for (int j = 0; j <= Y + 1; ++j) {
+            fluxI[static_cast<std::size_t>(i) * (Y + 2) + j] = flow1[i][j][0];
+            fluxJ[static_cast<std::size_t>(i) * (Y + 2) + j] = flow2[i][j][0];
+        }
+    Plane p{plane2d::rhieChowWeights("keepRhieChowParts"), std::fabs(RelaxRhieChow)};
+    p.velocityOnly = true;
+    interiorFaces(p);
+    joins(p);
+    RhieChowPartsI.assign(n, 0.0);
+    RhieChowPartsJ.assign(n, 0.0);
+    for (int i = 0; i <= X + 1; ++i)
+        for (int j = 0; j <= Y + 1; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i) * (Y + 2) + j;
+            RhieChowPartsI[at] = fluxI[at] - flow1[i][j][0];
+            RhieChowPartsJ[at] = fluxJ[at] - flow2[i][j][0];
+            flow1[i][j][0] = fluxI[at];
+            flow2[i][j][0] = fluxJ[at];
+        }
+}
 
 void waterflow2D() {
     plane2d::checkPlane("waterflow2D");

@@ -465,7 +465,10 @@ void WaterSolve2D() {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
         const flowpass::GridSteps steps{nullptr, boundary2D, waterflow2D};
-        if (transientRun()) flowpass::keepTimeLevels(FlowModel::Plane);
+        if (transientRun()) {
+            flowpass::keepTimeLevels(FlowModel::Plane);
+            keepRhieChowParts();
+        }
         // A time step of the own run computes the flow at its end: the time,
         // the surface of the step before and the inflow of that time first,
         // its probe line last.

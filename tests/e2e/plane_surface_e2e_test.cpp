@@ -494,6 +494,18 @@ TEST_P(TransientOnBlocks, HoldsItsLevelsAndCarriesItsDischarges) {
     std::printf("%s: levels within %.4f m of the steady run; sections off by at most %.0f, the joint %.0f, the outlet %.0f "
                 "(%.0f with its held level) kg/s\n",
                 h.name, worst, off, joint, outlet, ends.back().out);
+    std::fflush(stdout);  // before the next run forks
+    // Continued from its own restart file, a few steps on: the levels the
+    // columns keep beyond their corners are in no file, and started from
+    // nothing they moved the sloped channel's joint corner by 4.4 cm.
+    std::string again = continued + h.transient;
+    const std::size_t k = again.rfind("K 1 ");
+    again.replace(k + 4, again.find(' ', k + 4) - (k + 4), "5");  // five time steps
+    c.file("control", again);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    double moved = 0.0;
+    for (const auto& [at, n] : surfaceOf(c.read("koosurf"))) moved = std::max(moved, std::fabs(n.top - s.at(at).top));
+    EXPECT_LT(moved, 0.002) << "levels moved on the restart";
 }
 
 // A T of two blocks at 0.35 m3/s: the main block (10 node lines, 2 m wide)
@@ -514,7 +526,10 @@ const char* const kT =
 // the branch 0.4 m higher) to side outflow cells at its end, 15 m3/s each
 // way: the steady surface keeps W 1's level at the main block's outlet; the
 // transient one held it at the branch's outlet too, 2.7 cm below the steady
-// level there (the levels 3.1 cm off, the sections 1.2 %).
+// level there (the levels 3.1 cm off, the sections 1.2 %). Its steady
+// surface drops 25 cm in the four cells before the joint: the levels of the
+// branch's upstream corner stood 2.2 cm off until the joint cells' gaps and
+// the faces' Rhie-Chow parts started from the steady flow.
 std::string pastBranchGrid() {
     return koordinaText(72, 7, [](int i, int j) {
         if (i <= 61) return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (61 - i)};
@@ -540,10 +555,12 @@ INSTANTIATE_TEST_SUITE_P(
         Held2{"FlatChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.0), 42, 7, kTwentyMinutes, kQ, 0.02,
               {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
         // The same on a slope of 0.001: the surface drops 20 cm round the
-        // joint's upstream corner, where the levels stand within 3.7 cm
-        // (7.8 before).
+        // joint's upstream corner, where the levels stood 3.7 cm off (7.8
+        // before the columns kept their gaps): the steady flow's pressures
+        // there lie off the mean of their corners, and its joint faces pass
+        // a Rhie-Chow part that a time step's weight cut to a third.
         Held2{"SlopedChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.001), 42, 7, kTwentyMinutes, kQ,
-              0.05, {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
+              0.02, {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
         Held2{"MainChannelPastABranch", pastBranch(), pastBranchGrid(), 72, 7, kTwentyMinutes, kQ, 0.02, {{1, 19}},
               {{26, 57}, {62, 72}}, 20, 1, kQ / 2},
         Held2{"SmallT", kT, tGrid(), 20, 5, "K 1 300 20\nF 33 0.1 20\nF 36 1\nF 1 D\n", 350.0, 0.02, {{1, 3}, {11, 20}}, {},

@@ -36,11 +36,14 @@ struct Face {
     double part;      // the Rhie-Chow part of the face's flux as the time step began (kg/s)
 };
 
-// The interpolated velocity flux alone (kg/s).
-inline double velocityFlux(const Face& f) {
+// The interpolated velocity through the face times its area (m3/s).
+inline double velocityDischarge(const Face& f) {
     const double wL = lowWeight(f.dL, f.dH), wH = 1.0 - wL;
-    return kWaterDensity * f.area * ((wL * f.uL + wH * f.uH) * f.nx + (wL * f.vL + wH * f.vH) * f.ny);
+    return f.area * ((wL * f.uL + wH * f.uH) * f.nx + (wL * f.vL + wH * f.vH) * f.ny);
 }
+
+// The interpolated velocity flux alone (kg/s).
+inline double velocityFlux(const Face& f) { return kWaterDensity * velocityDischarge(f); }
 
 // The share of a face's Rhie-Chow part that a time step keeps, at most: a
 // time step's own part is the steady one times a_P / (a_P + its time term)
@@ -60,7 +63,7 @@ inline double rhieChowFlux(const Face& f, double scale, double relaxVelocity) {
     const double wL = lowWeight(f.dL, f.dH), wH = 1.0 - wL;
     const double R = scale * f.area * f.area * (wL * f.WL + wH * f.WH) / relaxVelocity *
                      ((wL * f.gL + wH * f.gH) - (f.pH - f.pL));
-    const double Q = f.area * ((wL * f.uL + wH * f.uH) * f.nx + (wL * f.vL + wH * f.vH) * f.ny);
+    const double Q = velocityDischarge(f);
     const double flux = kWaterDensity * (R + Q);
     if (f.part == 0.0) return flux;
     return flux + std::min(kKeptRhieChowShare, (wL * f.WL * f.tL + wH * f.WH * f.tH) / relaxVelocity) * f.part;

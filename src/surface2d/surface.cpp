@@ -239,8 +239,6 @@ double surfaceConvergence(const std::vector<double>& raw) {
     return s / (static_cast<double>(X) * Y);
 }
 
-bool nodeDry(int i, int j);
-
 // The raw level change of every node column, [i][j] with a row of Y + 1:
 // how far its surface lies from where the lid pressure difference to the
 // reference column says it should stand. On the plane a node whose cells
@@ -255,7 +253,7 @@ std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
     std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 1; i <= X; ++i)
         for (int j = 1; j <= Y; ++j) {
-            if (twoDim() && nodeDry(i, j)) continue;
+            if (twoDim() && !nodeInWater(i, j)) continue;
             raw[static_cast<size_t>(i) * (Y + 1) + j] =
                 (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
         }
@@ -281,8 +279,6 @@ bool nodeInWater(int i, int j) {
 }
 
 namespace {
-
-bool nodeDry(int i, int j) { return !nodeInWater(i, j); }
 
 // The first G 13 box that blocks a cell around node (i, j), or 0.
 int boxAround(int i, int j) {
@@ -616,7 +612,7 @@ void surface() {
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
-                if (twoDim() && nodeDry(i, j)) continue;  // keeps its levels
+                if (twoDim() && !nodeInWater(i, j)) continue;  // keeps its levels
                 const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];
@@ -734,7 +730,8 @@ void checkReferenceColumn() {
         // On a grid of blocks a column in a block that no water leaves holds
         // the level of still water: the surface of the flow stands above it
         // by the pressure head alone, wherever W 1's level lies.
-        if (const int b = blockOfLine(iSurf); MBNo > 0 && nodeInWater(iSurf, jSurf) && !blockHasOutflow(b))
+        const int b = blockOfLine(iSurf);
+        if (MBNo > 0 && nodeInWater(iSurf, jSurf) && !blockHasOutflow(b))
             failf(1,
                   "Error, the reference column of G 6 (%d,%d) lies in %s, through which no water leaves the plane: it "
                   "cannot hold the surface at the downstream level of W 1. Give a node column in the water where it "
@@ -743,7 +740,6 @@ void checkReferenceColumn() {
         // The end node line of a block where no water leaves (a closed end)
         // holds the level of the water banked up against it, not W 1's: the
         // side outlet of a channel closed at its end stood 1.3 cm below W 1.
-        const int b = blockOfLine(iSurf);
         const bool blockEnd = iSurf == xnumber || (b < geometry::attachedBlocks() && iSurf == MBSkjot[b + 1]);
         if (blockEnd && nodeInWater(iSurf, jSurf) && !nodeAtOutlet(iSurf, jSurf))
             failf(1,

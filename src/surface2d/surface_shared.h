@@ -153,10 +153,9 @@ std::vector<double> moveColumns2D();
 // ref[a * (ynumber + 1) + b]; top is the surface's k; `level` the k of the
 // cells whose OBlok 0 keeps the columns around them out of it. With
 // `joints` (the 3-D top cells) the node areas are those of topNodeAreas;
-// the node lines along i end at every block seam in either case. `strength`
-// scales the exchange (1: the pattern halved in a step).
+// the node lines along i end at every block seam in either case.
 void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref,
-                      bool joints = false, double strength = 1.0);
+                      bool joints = false);
 // The plan area (m2) that each node column's top level stands for,
 // [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
 // stands (topCellCorner), so that across a block joint the host column's

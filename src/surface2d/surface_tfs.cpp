@@ -106,8 +106,8 @@ namespace {
 // (areas A, open flags), added to dz. The ends of the range are free: each
 // takes the second difference 0 (its level on the straight line through
 // its neighbours).
-void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz, double strength) {
-    const double kShare = strength / 32.0;  // at 1, half the alternating pattern per step, both directions together
+void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz) {
+    constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together
     auto second = [&](int a) { return a <= first || a >= last ? 0.0 : z[a - 1] - 2.0 * z[a] + z[a + 1]; };
     for (int a = first; a < last; ++a) {
         bool all = true;
@@ -133,8 +133,7 @@ std::vector<double> topNodeAreas() {
     return areas;
 }
 
-void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref, bool joints,
-                      double strength) {
+void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref, bool joints) {
     const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
     const std::vector<double> areas = joints ? topNodeAreas() : std::vector<double>();
     auto area = [&](int a, int b) { return joints ? areas[static_cast<std::size_t>(a) * (Y + 1) + b] : nodeArea(a, b); };
@@ -156,7 +155,7 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
         // Each block's node lines apart: a seam's two node lines are no
         // neighbours.
         for (const auto& [from, to] : seam_cells::blockRuns(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X))
-            dampLine(from, to, z.data(), A.data(), o.data(), d.data(), strength);
+            dampLine(from, to, z.data(), A.data(), o.data(), d.data());
         for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
     }
     for (int a = 1; a <= X; ++a) {  // along j, between the side walls
@@ -167,7 +166,7 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
             o[b] = open[at(a, b)];
             d[b] = 0.0;
         }
-        dampLine(1, Y, z.data(), A.data(), o.data(), d.data(), strength);
+        dampLine(1, Y, z.data(), A.data(), o.data(), d.data());
         for (int b = 1; b <= Y; ++b) dz[at(a, b)] += d[b];
     }
     for (int a = 1; a <= X; ++a)

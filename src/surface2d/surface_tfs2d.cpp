@@ -290,8 +290,9 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
-    if (MBNo == 0) dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
-                                    std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1), false, 1.0);
+    if (MBNo == 0)
+        dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
+                         std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();
     if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface

@@ -113,6 +113,14 @@ void reportRest(int i, int j, const CellSpread& s) {
     for (int n = 0; n < 4; ++n) log.printf("move, factor, minmove = %lf %lf %lf\n", s.move[n], s.w[n], s.limit[n]);
 }
 
+// A deposit that the surface limit kept out of the bed: counted, and the
+// first such cell kept for the driver's failure line.
+void noteDepositRest(int i, int j) {
+    if (bedDepositRests++ > 0) return;
+    bedDepositRestI = i;
+    bedDepositRestJ = j;
+}
+
 // A move bounded by the corner's limit (erosion: above -limit; deposition:
 // below +limit).
 double bounded(double m, double limit, bool erosion) { return erosion ? std::max(m, -limit) : std::min(m, limit); }
@@ -170,6 +178,7 @@ void spreadCell(int i, int j, const jointcorners::NodeAreas* joints) {
             } else {
                 // Deposition without room is reported as erosion without depth is.
                 reportRest(i, j, s);
+                noteDepositRest(i, j);
             }
         }
     }
@@ -279,6 +288,7 @@ void bedchange() {
     if (again && mode.logBlock) stime += bedStepTime;
     defaultMinDepth();
     bedChangeRests = 0;
+    bedDepositRests = bedDepositRestI = bedDepositRestJ = 0;
     const jointcorners::NodeAreas joints = MBNo > 0 ? jointcorners::openAreaAroundNodes() : jointcorners::NodeAreas{};
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) spreadCell(i, j, MBNo > 0 ? &joints : nullptr);

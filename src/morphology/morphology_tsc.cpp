@@ -273,6 +273,40 @@ bool bedChangeFailed() {
     return true;
 }
 
+// Whether water enters the plane through a boundary face of bed column
+// (i, j): the upstream or downstream end, or a side.
+bool bordersPlaneInflow(int i, int j) {
+    return (i == 2 && flow1[1][j][0] > 0.0) || (i == xnumber && flow1[xnumber][j][0] < 0.0) ||
+           (j == 2 && flow2[i][1][0] > 0.0) || (j == ynumber && flow2[i][ynumber][0] < 0.0);
+}
+
+// A step on the depth-averaged flow whose deposit reached the surface limit
+// of the bed update in some columns: the plane does not carry its water over
+// a column of the least depth (a fine flume fed six times the coarse load its
+// flow carries filled its inflow column, the flow through the choked section
+// went to 30 m/s and more, and the sediment account lost 0.5 % of the inflow
+// behind status 0), and the bed would not hold what the step moved. The run
+// ends at that step, naming the first column and what to change.
+bool depositReachedPlaneSurface() {
+    if (Flag2Dim != 1 || bedDepositRests == 0) return false;
+    const int i = bedDepositRestI, j = bedDepositRestJ;
+    const bool inflow = bordersPlaneInflow(i, j);
+    char line[700];
+    std::snprintf(line, sizeof line,
+                  "Error, time step %lld: the deposit of bed column (%d,%d)%s reaches the water surface (the bed "
+                  "update keeps the least depth of F 151, %g m) in %d bed cells: the depth-averaged flow does not "
+                  "carry its water over so shallow a column, and the bed would not hold the sediment the step moved. "
+                  "%s\n",
+                  stepNumber(), i, j, inflow ? ", where the water enters," : "", TSCMinDepth, bedDepositRests,
+                  inflow ? "The inflow brings more sediment than the flow carries there (the factor of \"Corr. "
+                           "between calc. and given inflow\" above 1), which settles in the first cells: give a "
+                           "smaller load (I, timei)"
+                         : "More sediment settles there than the flow carries on: give a smaller load (I, timei) or "
+                           "fewer steps");
+    failStep("Deposit reached the surface", line);
+    return true;
+}
+
 }  // namespace
 
 // ---- Start-up -------------------------------------------------------------
@@ -737,7 +771,7 @@ void runTransient(const Variant& v) {
         moved.keep();
         T19BedChange();
         carryContent(moved, account.top);
-        if (bedChangeFailed()) return endFilesAfterFailure();
+        if (bedChangeFailed() || depositReachedPlaneSurface()) return endFilesAfterFailure();
         T20SteepCells(v.steepWithQZfunc);
         T21FluxRenewal();
         tscAccountStep(account);  // T22

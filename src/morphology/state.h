@@ -30,6 +30,9 @@
     /* The bed cells of the last bed update whose change its corners could not take ("Error in bed change"). */  \
     /* Writer: bedchange (bedchange.cpp). */                                                                      \
     V(int, bedChangeRests, 0)                                                                                 \
+    /* Of those, the cells whose deposit the surface limit kept out, and the first of them (i, j; 0 0 for none). */ \
+    /* Writer: bedchange (bedchange.cpp). */                                                                      \
+    V(int, bedDepositRests, 0) V(int, bedDepositRestI, 0) V(int, bedDepositRestJ, 0)                          \
     /* Scattered bed points of `geodata` (point n in slot n, slot 0 unused) and the running flag of the bed interpolation. Writers: readGeodata, BedInterThread (bed_interpolation.cpp). */ \
     V(std::vector<double>, xg, {}) V(std::vector<double>, yg, {}) V(std::vector<double>, zg, {})             \
     V(int, tBedInter, 0) \

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/grid_files.h"
 #include "support/testing.h"
 
@@ -279,5 +280,74 @@ TEST(TransientMorphologyRun, TimeSeriesFeedsTheOpeningAndSetsTheSteps) {
         EXPECT_NE(run.boogie().find(end), std::string::npos) << end;
     }
 }
+
+// A flume 20 m by 2 m on a slope of 1e-3, fed 2 and 5 kg/s of the two sands
+// of examples/transient through an inflow opening, 20 steps of 60 s. The
+// depth-averaged flow carries a sixth of that coarse load (its bed shear is
+// about half the 3-D flow's), and what it cannot carry settles in the first
+// column, whose length then sets how fast it rises. On cells of 0.5 m the
+// inflow column filled to the surface limit of the bed update: the flow over
+// it went to 30 m/s and more, the last steps logged "Error in bed change" for
+// the whole column, and the run ended 0 with 0.033 m3 of its 6.3 m3 of inflow
+// lost to the account (with the surface update off, status 3 on a volume
+// fraction of 2e18 in cell (2,2,2) a step later). Now that step ends the run,
+// naming the column and the load; the coarser and the 3-D twins keep their
+// bed change within the room of the columns and their account closes.
+struct Flume {
+    const char* name;
+    int nodesAlong, nodesAcross;
+    const char* more;     // control lines
+    int status;
+    const char* failure;  // for status 3, a part of the step's line
+    friend void PrintTo(const Flume& f, std::ostream* os) { *os << f.name; }
+};
+
+class LongInflowColumnDeposit : public ::testing::TestWithParam<Flume> {};
+
+TEST_P(LongInflowColumnDeposit, StaysWithinTheRoomOfTheColumnOrEndsNamingIt) {
+    const Flume& f = GetParam();
+    const int X = f.nodesAlong, Y = f.nodesAcross;
+    const std::string y = std::to_string(Y), x = std::to_string(X);
+    Case c;
+    c.file("control", "T fine flume\nF 2 WISM\nF 33 60 10\nF 37 1\nF 41 0.3\nF 24 7\nF 16 0.05\nK 5 0 0 0 1 0 0\n"
+                      "G 1 " + x + " " + y + " 6 2\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\n"
+                      "G 6 " + x + " " + std::to_string(Y / 2 + 1) + " 6 1.0 1.0\n"
+                      "G 7 0 1 2 " + y + " 2 6 0 0 1.0 1.0 0.0 0.0\nG 7 1 -1 2 " + y + " 2 6 0 0 1.0 1.0 0.0 0.0\n"
+                      "W 1 40.0 1.0 0.5\nW 2 3 1 " + std::to_string(X / 2 + 1) + " " + x + "\nK 2 0 1\n"
+                      "S 1 0.001 0.1\nS 2 0.0002 0.02\nN 0 1 0.3\nN 0 2 0.7\nB 0 0 0 0 0\nI 1 2.0\nI 2 5.0\n" + f.more)
+        .file("koordina", koordinaText(X, Y, [X, Y](int i, int j) {
+                  const double xi = 20.0 * (i - 1) / (X - 1);
+                  return GridNode{xi, 2.0 * (j - 1) / (Y - 1), 0.001 * (20.0 - xi)};
+              }));
+    ASSERT_EQ(c.run(), f.status) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    if (f.status != kNormalEnd) {
+        EXPECT_NE(log.find(f.failure), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Deposit reached the surface");
+        return;
+    }
+    EXPECT_EQ(log.find("Error in bed change"), std::string::npos);
+    const std::vector<Report> all = reports(log, 2);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().step, 19);
+    double in = 0.0, contDef = 0.0, moveDef = 0.0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("\nSum: "), "\nSum: %le %*e %*e %*e %*e %le %le", &in, &contDef,
+                          &moveDef),
+              3);
+    std::printf("[ measured ] %s: ContDef %.2e, MoveDef %.2e of %.3f m3 in\n", f.name, contDef, moveDef, in);
+    EXPECT_LT(std::fabs(contDef), 1e-12 * in);
+    EXPECT_LT(std::fabs(moveDef), 1e-12 * in);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FineCoarseAnd3D, LongInflowColumnDeposit,
+    ::testing::Values(
+        Flume{"fine_plane", 41, 11, "F 44 1\nK 1 20 1000\n", 3,
+              "Error, time step 19: the deposit of bed column (2,3), where the water enters, reaches the water surface"},
+        Flume{"fine_plane_surface_held", 41, 11, "F 44 1\nK 1 20 0\n", 3,
+              "where the water enters, reaches the water surface"},
+        Flume{"coarse_plane", 21, 5, "F 44 1\nK 1 20 1000\n", kNormalEnd, ""},
+        Flume{"fine_3d", 41, 11, "K 1 20 1000\n", kNormalEnd, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -110,13 +110,20 @@ TEST_F(BedChange, ErosionBeyondTheErodibleDepthIsReported) {
               "move, factor, minmove = -0.002000 0.250000 0.002000\n"
               "move, factor, minmove = -0.002000 0.250000 0.002000\n"
               "move, factor, minmove = -0.002000 0.250000 0.002000\n");
+    // An erosion rest is no deposit that the surface kept out.
+    EXPECT_EQ(bedChangeRests, 1);
+    EXPECT_EQ(bedDepositRests, 0);
 }
 
-// Deposition under a surface that leaves no room is reported as erosion is.
+// Deposition under a surface that leaves no room is reported as erosion is,
+// and noted with its cell for the driver of the depth-averaged flow.
 TEST_F(BedChange, DepositionWithoutRoomIsReported) {
     TSCMinDepth = 0.6;
     bedlevchange[0][5][3] = 0.01;
     bedchange();
+    EXPECT_EQ(bedDepositRests, 1);
+    EXPECT_EQ(bedDepositRestI, 5);
+    EXPECT_EQ(bedDepositRestJ, 3);
     EXPECT_NEAR(target(5, 3), 0.0, 1e-15);
     EXPECT_EQ(log(),
               "Error in bed change, i,j,rest = 5 3 0.010000\n"

@@ -56,6 +56,11 @@ public:
         return closedSide(at(i, j - 1), at(i, j + 1), j == 2, j == ynumber);
     }
 
+    // Cell (i, j) lies between two box cells along i (along j): it senses no
+    // pressure difference along that line.
+    bool betweenI(int i, int j) const { return any_ && at(i - 1, j) && at(i + 1, j); }
+    bool betweenJ(int i, int j) const { return any_ && at(i, j - 1) && at(i, j + 1); }
+
 private:
     static int closedSide(bool before, bool after, bool first, bool last) {
         if (before && !after && !last) return 1;

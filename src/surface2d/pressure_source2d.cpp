@@ -87,7 +87,11 @@ void pressure_source2D() {
     const plane2d::BoxCells boxes;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            const Differences d = joined ? multiBlock(boxes, i, j) : singleBlock(boxes, i, j);
+            Differences d = joined ? multiBlock(boxes, i, j) : singleBlock(boxes, i, j);
+            // The pressure of a box's cells is no water's: a cell closed by
+            // boxes on both sides of a line takes no difference along it.
+            if (boxes.betweenI(i, j)) d.di = 0.0;
+            if (boxes.betweenJ(i, j)) d.dj = 0.0;
             double si, sj;
             if (joined) {
                 si = m_ar_x[i][j][0] * m_vec_x[i][j][c];

@@ -71,12 +71,12 @@ TEST_P(PlaneObstacles, EndNormallyWithEverySectionCarryingTheDischarge) {
     std::printf("%s: %s, sections within %.3g kg/s of %.0f\n", o.name, lastLineOf(log).c_str(), worst, kQ);
 }
 
-// A harbour of 120 m x 95 m behind a 40 m entrance beside the channel j 2..7
-// of a grid 27 node lines wide.
-std::string harbour(int type) {
+// A harbour of 120 m x 95 m behind a 40 m entrance (one cell of 20 m with
+// `narrow`) beside the channel j 2..7 of a grid 27 node lines wide.
+std::string harbour(int type, bool narrow = false) {
     std::string s;
     char line[60];
-    for (const char* box : {"2 12 8 8", "15 31 8 8", "2 9 9 27", "16 31 9 27"}) {
+    for (const char* box : {narrow ? "2 13 8 8" : "2 12 8 8", "15 31 8 8", "2 9 9 27", "16 31 9 27"}) {
         std::snprintf(line, sizeof line, "G 13 %d %s 2 6\n", type, box);
         s += line;
     }
@@ -94,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"GroyneType0", "G 13 0 14 14 2 3 2 6\n", 7, 0.001, false},
                       Obstacle{"GroyneType2", "G 13 2 14 14 2 3 2 6\n", 7, 0.001, false},
                       Obstacle{"HarbourType0", harbour(0), 27}, Obstacle{"HarbourType1", harbour(1), 27},
-                      Obstacle{"HarbourType2", harbour(2), 27}, Obstacle{"HarbourType3", harbour(3), 27}),
+                      Obstacle{"HarbourType2", harbour(2), 27}, Obstacle{"HarbourType3", harbour(3), 27},
+                      // The entrance's cell between two boxes: "Flow no
+                      // longer leaves the domain" at pass 2 with type 1 too.
+                      Obstacle{"HarbourBehindAOneCellEntrance", harbour(1, true), 27}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
 
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat

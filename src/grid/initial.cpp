@@ -440,6 +440,7 @@ void initial() {
     diffusivityAndBedShear(log);
 
     clearStartVelocities();
+    if (Flag2Dim == 1) turnStartAlongGrid();
 
     if (dryCorners != 0) log.printf("\nWarning: Number of dry points in the geometry: %d\n", dryCorners);
     if (dryCorners > 10) {

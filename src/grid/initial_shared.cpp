@@ -1,6 +1,7 @@
 #include "grid/initial_shared.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "control/control.h"
@@ -76,6 +77,25 @@ void clearStartVelocities() {
     for (int i = std::max(iblok1, 0); i <= std::min(iblok2, xnumber + 1); ++i)
         for (int j = std::max(jblok1, 0); j <= std::min(jblok2, ynumber + 1); ++j)
             for (int k = 2; k <= znumber; ++k) setStartVelocity(Velocity::u, i, j, k, 0.0);
+}
+
+void turnStartAlongGrid() {
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            // The first row of an attached block takes its high face alone:
+            // its low face lies on the last node line of the block before.
+            const int low = MBNo > 0 && ISkjotMB[i - 1] == 1 ? i : i - 1;
+            double tx = m_vec_x[low][j][0] + m_vec_x[i][j][0], ty = m_vec_x[low][j][1] + m_vec_x[i][j][1];
+            const double length = std::sqrt(tx * tx + ty * ty);
+            if (!(length > 0.0)) continue;
+            tx /= length;
+            ty /= length;
+            for (int k = 2; k <= znumber; ++k) {
+                const double u = xvel[i][j][k];
+                setStartVelocity(Velocity::u, i, j, k, u * tx);
+                setStartVelocity(Velocity::v, i, j, k, u * ty);
+            }
+        }
 }
 
 }  // namespace initial_state

@@ -31,4 +31,13 @@ void warnNegativeRow(Log& log, int i);
 // rectangle cleared.
 void clearStartVelocities();
 
+// The depth-averaged flow (F 44 1): the start velocity of every interior
+// cell along its grid line i (the mean of the normals of its two i-faces,
+// the first row of an attached block its high face's),
+// so that on a curved grid the start flow reaches the outlet across its
+// face. Left as they were, along x, the cells of an outlet that faces
+// another way carried nothing out, and the outflow, which closes a cell
+// whose flow does not leave, found none (zero flux out).
+void turnStartAlongGrid();
+
 }  // namespace initial_state

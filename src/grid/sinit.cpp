@@ -187,7 +187,8 @@ void spreadStartValues() {
             for (int k = 2; k <= znumber; ++k) {
                 kinen[i][j][k] = kinen[1][j][k];
                 epsilon[i][j][k] = epsilon[1][j][k];
-                setStartVelocity(Velocity::v, i, j, k, 0.0);
+                // The depth-averaged flow's start runs along the grid lines (initial).
+                if (Flag2Dim != 1) setStartVelocity(Velocity::v, i, j, k, 0.0);
                 setStartVelocity(Velocity::w, i, j, k, 0.0);
             }
     for (int j = 2; j <= ynumber; ++j)

@@ -63,4 +63,18 @@ void closeBoxes(bool velocities) {
     }
 }
 
+BoxCells::BoxCells() {
+    const int records = std::min(OutBlockNo, 49);
+    if (records <= 0) return;
+    cells_.assign(static_cast<std::size_t>(xnumber + 2) * (ynumber + 2), 0);
+    for (int n = 1; n <= records; ++n) {
+        const OutBlockRecord& r = OutBlock[n];
+        const int i1 = std::max(r.i1, 1), i2 = std::min(r.i2, xnumber + 1);
+        const int j1 = std::max(r.j1, 1), j2 = std::min(r.j2, ynumber + 1);
+        for (int i = i1; i <= i2; ++i)
+            for (int j = j1; j <= j2; ++j) cells_[static_cast<std::size_t>(i) * (ynumber + 2) + j] = 1;
+        any_ = any_ || (i1 <= i2 && j1 <= j2);
+    }
+}
+
 }  // namespace plane2d

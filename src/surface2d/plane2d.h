@@ -6,6 +6,8 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 
+#include <vector>
+
 namespace plane2d {
 
 // Ends the run with -8 when the plane cannot be worked on: the joint tables
@@ -24,5 +26,49 @@ void closeBlockedColumns();
 // Zero flux through the four faces of every cell of every G 13 box, and with
 // `velocities` zero velocities in those cells.
 void closeBoxes(bool velocities);
+
+// The cells of the G 13 boxes on the plane, the columns closeBoxes closes,
+// whatever the box's type and levels: they carry no water, so that the plane
+// treats a face between a box cell and the water as closed (no p' coupling,
+// one-sided pressure differences) as it treats a wall, a type 0 box adding no
+// wall law.
+class BoxCells {
+public:
+    BoxCells();
+    bool any() const { return any_; }
+    bool at(int i, int j) const {
+        return any_ && i >= 0 && j >= 0 && i <= xnumber + 1 && j <= ynumber + 1 &&
+               cells_[static_cast<std::size_t>(i) * (ynumber + 2) + j] != 0;
+    }
+    // The closed side of cell (i, j) along i (along j): its wall flag where
+    // it has one, else 1 where only the cell before it is a box cell, -1
+    // where only the cell after it is, else 0 (the caller's own rules for
+    // the ends of a line and the block seams then hold).
+    int sideI(int i, int j) const {
+        const int w = WallI[i][j][2];
+        if (w != 0 || !any_) return w;
+        const bool seamBefore = MBNo > 0 && ISkjotMB[i - 1] == 1, seamAfter = MBNo > 0 && ISkjotMB[i] == 1;
+        return closedSide(at(i - 1, j), at(i + 1, j), i == 2 || seamBefore, i == xnumber || seamAfter);
+    }
+    int sideJ(int i, int j) const {
+        const int w = WallJ[i][j][2];
+        if (w != 0 || !any_) return w;
+        return closedSide(at(i, j - 1), at(i, j + 1), j == 2, j == ynumber);
+    }
+
+    // Cell (i, j) lies between two box cells along i (along j): it senses no
+    // pressure difference along that line.
+    bool betweenI(int i, int j) const { return any_ && at(i - 1, j) && at(i + 1, j); }
+    bool betweenJ(int i, int j) const { return any_ && at(i, j - 1) && at(i, j + 1); }
+
+private:
+    static int closedSide(bool before, bool after, bool first, bool last) {
+        if (before && !after && !last) return 1;
+        if (after && !before && !first) return -1;
+        return 0;
+    }
+    std::vector<char> cells_;
+    bool any_ = false;
+};
 
 }  // namespace plane2d

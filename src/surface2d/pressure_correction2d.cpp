@@ -43,6 +43,29 @@ const FieldArray<double, 3>& correctionWeights() {
     return simple != 'Y' && !invAPC.isNull() ? invAPC : invAP;
 }
 
+// No p' coupling through the faces of the cells of G 13 boxes, whose fluxes
+// the corrections close: a coupling there corrected the water beside a box
+// by a flux that closeBoxes then took away again, and tied the box's cells,
+// cut off from the flow, into the equations of its neighbours. The box's
+// cells keep no coupling at all; their solve holds them at 0.
+void closeBoxCouplings() {
+    const plane2d::BoxCells boxes;
+    if (!boxes.any()) return;
+    const bool joined = MBNo > 0;
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (boxes.at(i, j)) {
+                ae[i][j][0] = aw[i][j][0] = as[i][j][0] = an[i][j][0] = 0.0;
+                continue;
+            }
+            const joints2d::Around n = joints2d::around(i, j, joined);
+            if (boxes.at(n.w.i, n.w.j)) ae[i][j][0] = 0.0;
+            if (boxes.at(n.e.i, n.e.j)) aw[i][j][0] = 0.0;
+            if (boxes.at(n.s.i, n.s.j)) as[i][j][0] = 0.0;
+            if (boxes.at(n.n.i, n.n.j)) an[i][j][0] = 0.0;
+        }
+}
+
 // p' of cell c.
 double correctionAt(Cell c) { return f[c.i][c.j][0]; }
 
@@ -83,6 +106,7 @@ void pressure_correction2D() {
         }
     for (int b = 1; b <= joints2d::blocks(); ++b)
         for (int j = 2; j <= Y; ++j) aw[MBSkjot[b]][j][0] = 0.0;
+    closeBoxCouplings();
     // Inflow minus outflow of every cell (kg/s).
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
@@ -147,18 +171,19 @@ bool velocityCorrected(int i, int j) {
 }
 
 // p' difference across cell (i, j) along i and along j.
-double differenceI(int i, int j) {
-    if (i == 2 || WallI[i][j][2] == 1) return f[i + 1][j][0] - f[i][j][0];
-    if (WallI[i][j][2] == -1 || i == xnumber || ISkjotMB[i] == 1) return f[i][j][0] - f[i - 1][j][0];
+double differenceI(const plane2d::BoxCells& boxes, int i, int j) {
+    const int wall = boxes.sideI(i, j);
+    if (i == 2 || wall == 1) return f[i + 1][j][0] - f[i][j][0];
+    if (wall == -1 || i == xnumber || ISkjotMB[i] == 1) return f[i][j][0] - f[i - 1][j][0];
     if (const Cell h = joints2d::hostOf(i, j); !h.none() && (h.j == 2 || h.j == ynumber))
         return (f[i + 1][j][0] - correctionAt(h)) / 2.0;
     return (f[i + 1][j][0] - f[i - 1][j][0]) / 2.0;
 }
 
-double differenceJ(int i, int j) {
-    const int Y = ynumber;
-    if (WallJ[i][j][2] == 1) return f[i][j + 1][0] - f[i][j][0];
-    if (WallJ[i][j][2] == -1) return f[i][j][0] - f[i][j - 1][0];
+double differenceJ(const plane2d::BoxCells& boxes, int i, int j) {
+    const int Y = ynumber, wall = boxes.sideJ(i, j);
+    if (wall == 1) return f[i][j + 1][0] - f[i][j][0];
+    if (wall == -1) return f[i][j][0] - f[i][j - 1][0];
     if (j == 2)
         if (const Cell B = joints2d::lowPartner(i); !B.none()) return (f[i][3][0] - correctionAt(B)) / 2.0;
     if (j == Y)
@@ -176,10 +201,11 @@ double meanAreaI(int i, int j) {
 }
 
 void correctVelocities(const FieldArray<double, 3>& W) {
+    const plane2d::BoxCells boxes;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             if (!velocityCorrected(i, j)) continue;
-            const double Di = differenceI(i, j), Dj = differenceJ(i, j);
+            const double Di = differenceI(boxes, i, j), Dj = differenceJ(boxes, i, j);
             const double Ax = meanAreaI(i, j), Ay = (m_ar_y[i][j - 1][0] + m_ar_y[i][j][0]) / 2.0;
             const double V = geometry::cellVolume(m_armap[i][j], m_dist_z[i][j][0]);
             const double w = W[i][j][0];

@@ -8,6 +8,7 @@
 #include "control/log.h"
 #include "equations/kernels.h"
 #include "surface2d/joints2d.h"
+#include "surface2d/plane2d.h"
 #include "surface2d/surface2d.h"
 
 namespace {
@@ -38,18 +39,18 @@ struct Differences {
     double di, dj;
 };
 
-Differences singleBlock(int i, int j) {
-    return {across(lineRule(i, xnumber, WallI[i][j][2]), P(i - 1, j), P(i, j), P(i + 1, j)),
-            across(lineRule(j, ynumber, WallJ[i][j][2]), P(i, j - 1), P(i, j), P(i, j + 1))};
+Differences singleBlock(const plane2d::BoxCells& boxes, int i, int j) {
+    return {across(lineRule(i, xnumber, boxes.sideI(i, j)), P(i - 1, j), P(i, j), P(i + 1, j)),
+            across(lineRule(j, ynumber, boxes.sideJ(i, j)), P(i, j - 1), P(i, j), P(i, j + 1))};
 }
 
 // With attached blocks a block seam counts as the end of its line, and a
 // cell next to a join takes its partner across it in place of the missing
 // neighbour.
-Differences multiBlock(int i, int j) {
+Differences multiBlock(const plane2d::BoxCells& boxes, int i, int j) {
     const int Y = ynumber;
     double di;
-    const int wi = WallI[i][j][2];
+    const int wi = boxes.sideI(i, j);
     if (i == 2 || wi == 1) {
         di = P(i + 1, j) - P(i, j);
     } else if (wi == -1 || i == xnumber || ISkjotMB[i] == 1) {
@@ -60,7 +61,7 @@ Differences multiBlock(int i, int j) {
         di = (P(i + 1, j) - P(i - 1, j)) / 2.0;
     }
     double dj;
-    const int wj = WallJ[i][j][2];
+    const int wj = boxes.sideJ(i, j);
     const joints2d::Cell low = joints2d::lowPartner(i), high = joints2d::highPartner(i);
     if (wj == 1) {
         dj = P(i, j + 1) - P(i, j);
@@ -83,9 +84,14 @@ void pressure_source2D() {
     const bool joined = MBNo > 0;
     if (joined) eqk::checkJointTables("pressure_source2D");
     const int c = Equation - 1;  // component of the face vectors along the equation's direction
+    const plane2d::BoxCells boxes;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
-            const Differences d = joined ? multiBlock(i, j) : singleBlock(i, j);
+            Differences d = joined ? multiBlock(boxes, i, j) : singleBlock(boxes, i, j);
+            // The pressure of a box's cells is no water's: a cell closed by
+            // boxes on both sides of a line takes no difference along it.
+            if (boxes.betweenI(i, j)) d.di = 0.0;
+            if (boxes.betweenJ(i, j)) d.dj = 0.0;
             double si, sj;
             if (joined) {
                 si = m_ar_x[i][j][0] * m_vec_x[i][j][c];

@@ -81,10 +81,11 @@ void BlockCorrection2D() {
     const bool joined = MBNo > 0;
     if (joined) eqk::checkJointTables("BlockCorrection2D");
     const int X = xnumber, Y = ynumber;
-    // The cells of G 13 boxes hold no water: the p' equation runs on in them,
-    // strongly coupled and cut off from the flow, and their sums swamped the
-    // correction of each line, so that a box split in two along i drove the
-    // flow out of the plane within two passes.
+    // The cells of G 13 boxes hold no water: they stay out of the line sums
+    // and take no correction. Summed in, cut off from the flow, they swamped
+    // the correction of each line, so that a box split in two along i drove
+    // the flow out of the plane within two passes; the p' solve now holds
+    // them at 0 (fixed, no coupling), which the sums pass over as well.
     const bool boxes = OutBlockNo > 0 && !OBlok.isNull();
     auto water = [boxes](int i, int j) { return !boxes || OBlok[i][j][2] != 0; };
     pt[1] = qt[1] = 0.0;

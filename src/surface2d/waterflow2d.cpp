@@ -107,12 +107,13 @@ double boundaryFlux(Cell c, double A, const double* n) {
 
 void interiorFaces(const Plane& p) {
     const int X = xnumber, Y = ynumber;
+    const plane2d::BoxCells boxes;
     for (int i = 2; i <= X - 1; ++i)
         for (int j = 2; j <= Y; ++j) {
             Face f = iFace(p, i, j);
             const double P[4] = {Pres[i - 1][j][0], Pres[i][j][0], Pres[i + 1][j][0], Pres[i + 2][j][0]};
-            lineDifferences(f, P, i == 2 || WallI[i][j][2] == 1,
-                            i + 1 == X || WallI[i + 1][j][2] == -1 || ISkjotMB[i + 1] == 1);
+            lineDifferences(f, P, i == 2 || boxes.sideI(i, j) == 1,
+                            i + 1 == X || boxes.sideI(i + 1, j) == -1 || ISkjotMB[i + 1] == 1);
             flow1[i][j][0] = p.flux(f);
         }
     for (int j = 2; j <= Y; ++j) {
@@ -123,7 +124,7 @@ void interiorFaces(const Plane& p) {
         for (int j = 2; j <= Y - 1; ++j) {
             Face f = jFace(p, i, j);
             const double P[4] = {Pres[i][j - 1][0], Pres[i][j][0], Pres[i][j + 1][0], Pres[i][j + 2][0]};
-            lineDifferences(f, P, j == 2 || WallJ[i][j][2] == 1, j + 1 == Y || WallJ[i][j + 1][2] == -1);
+            lineDifferences(f, P, j == 2 || boxes.sideJ(i, j) == 1, j + 1 == Y || boxes.sideJ(i, j + 1) == -1);
             flow2[i][j][0] = p.flux(f);
         }
     for (int i = 2; i <= X; ++i) {

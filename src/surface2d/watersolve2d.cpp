@@ -238,6 +238,7 @@ void pressureCorrection(FieldHandle3& pc) {
     SolvePlan plan = planeSolve(4, CorrectionAt::EverySweep);
     if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection2D;
     plan.start = Start::Zero;
+    plan.pinBlockedBoxes = true;
     solveWorkspace(pc, plan);
     SimpleCorrections2D();
     columnDefects([](int i, int j) { return source[i][j][0]; });

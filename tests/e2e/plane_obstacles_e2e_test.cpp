@@ -1,0 +1,173 @@
+// The depth-averaged flow (F 44 1) around obstacles and through bends, run by
+// the real `quird`: G 13 boxes of every type (an island, a pier, a groyne at
+// a bank, a harbour behind an entrance) leave the water its path and every
+// cross-section carries the discharge; a type 0 box, whose neighbours take no
+// wall law, diverged in the second pass. A bend whose outlet faces another
+// way runs without openings as its 3-D twin does and stands at its levels.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "support/controls.h"
+#include "support/grid_files.h"
+#include "support/result_fluxes.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+using morphtest::Surface;
+using morphtest::surfaceOf;
+
+namespace {
+
+constexpr double kQ = 30000.0;  // kg/s through the channels of the boxes
+
+// Steady depth-averaged flow of 30 m3/s with Manning's viscosity, 6 levels,
+// slip at the sides.
+std::string channelControl(int Y, const std::string& boxes) {
+    char head[80];
+    std::snprintf(head, sizeof head, "T obstacles\nF 2 WM\nG 1 31 %d 6 1\n", Y);
+    return head + boxes +
+           "F 44 1\nF 16 0.05\nF 24 7\nF 211 1e-5\nG 3 0 20 40 60 80 100\nW 1 30.0 30.0 0.831989\nK 1 3000 10\n"
+           "K 2 1 1\nK 5 0 0 0 1 0 0\n";
+}
+
+struct Obstacle {
+    const char* name;
+    friend void PrintTo(const Obstacle& o, std::ostream* os) { *os << o.name; }
+    std::string boxes;     // G 13 lines
+    int Y = 7;             // node lines across (cells of 20 x 5 m): 7 the channel, 27 the harbour's grid
+    double slope = 0.001;  // of the bed, down to 0 at the outlet
+    // The flow settles (ends "Solution converged"); the wake of a groyne at
+    // a bank keeps moving with or without wall laws (its p' residual stays
+    // at 1e-2 to 3e-2 through 3000 passes) and ends 0 without converging.
+    bool settles = true;
+};
+
+class PlaneObstacles : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(PlaneObstacles, EndNormallyWithEverySectionCarryingTheDischarge) {
+    const Obstacle& o = GetParam();
+    Case c;
+    c.file("control", channelControl(o.Y, o.boxes));
+    c.file("koordina", koordinaText(31, o.Y, [&o](int i, int j) {
+               return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 20.0 * o.slope * (31 - i)};
+           }));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    if (o.settles) {
+        EXPECT_EQ(lastLineOf(log), "Solution converged");
+    }
+    // Measured: within 0.01 kg/s, the groynes' too; a groyne under a
+    // reference column that moves the surface while the residual is large
+    // (G 6 C 10) ends 0.23 % off.
+    const Fluxes r = fluxesOf(c.read("result"));
+    const double tol = (o.settles ? 1e-3 : 5e-3) * kQ;
+    double worst = 0.0;
+    for (int i = 1; i <= r.X; ++i) {
+        EXPECT_NEAR(r.planeSection(i), kQ, tol) << "i-face " << i;
+        worst = std::max(worst, std::fabs(r.planeSection(i) - kQ));
+    }
+    std::printf("%s: %s, sections within %.3g kg/s of %.0f\n", o.name, lastLineOf(log).c_str(), worst, kQ);
+}
+
+// A harbour of 120 m x 95 m behind a 40 m entrance (one cell of 20 m with
+// `narrow`) beside the channel j 2..7 of a grid 27 node lines wide.
+std::string harbour(int type, bool narrow = false) {
+    std::string s;
+    char line[60];
+    for (const char* box : {narrow ? "2 13 8 8" : "2 12 8 8", "15 31 8 8", "2 9 9 27", "16 31 9 27"}) {
+        std::snprintf(line, sizeof line, "G 13 %d %s 2 6\n", type, box);
+        s += line;
+    }
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, PlaneObstacles,
+    ::testing::Values(Obstacle{"IslandType0", "G 13 0 14 16 4 5 2 6\n"},
+                      Obstacle{"IslandType0Upstream", "G 13 0 10 11 4 5 2 6\n"},
+                      Obstacle{"IslandType0OnAFlatBed", "G 13 0 14 16 4 5 2 6\n", 7, 0.0},
+                      Obstacle{"IslandType1", "G 13 1 14 16 4 5 2 6\n"},
+                      Obstacle{"PierType0", "G 13 0 15 15 4 4 2 6\n"},
+                      Obstacle{"PierType3", "G 13 3 15 15 4 4 2 6\n"},
+                      Obstacle{"GroyneType0", "G 13 0 14 14 2 3 2 6\n", 7, 0.001, false},
+                      Obstacle{"GroyneType2", "G 13 2 14 14 2 3 2 6\n", 7, 0.001, false},
+                      Obstacle{"HarbourType0", harbour(0), 27}, Obstacle{"HarbourType1", harbour(1), 27},
+                      Obstacle{"HarbourType2", harbour(2), 27}, Obstacle{"HarbourType3", harbour(3), 27},
+                      // The entrance's cell between two boxes: "Flow no
+                      // longer leaves the domain" at pass 2 with type 1 too.
+                      Obstacle{"HarbourBehindAOneCellEntrance", harbour(1, true), 27}),
+    [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
+
+// A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat
+// bed: 5 straight lines 3 m apart along +x, a bend of `degrees` around a
+// centre 10 m beyond its inner bank in 12 lines, then 4 straight lines 3 m
+// apart; turning left (towards +y) or right, the node lines across then
+// numbered from the bank on the left so that i, j stay a right-handed pair.
+struct Bend {
+    const char* name;
+    friend void PrintTo(const Bend& b, std::ostream* os) { *os << b.name; }
+    double degrees;
+    bool left;
+    double levels;  // m, the largest gap to the 3-D twin's surface (measured x 1.6)
+
+    static constexpr int kLines = 22, kAcross = 6;
+    std::string grid() const {
+        constexpr double W = 10.0, R = 10.0, dx = 3.0;
+        const double end = degrees * std::numbers::pi / 180.0;
+        return koordinaText(kLines, kAcross, [&](int i, int jj) {
+            const int j = left ? jj : kAcross + 1 - jj;
+            const double y = (j - 1) * W / (kAcross - 1), r = R + W - y;
+            double px, py;
+            if (i <= 6) {
+                px = (i - 6) * dx, py = y;
+            } else if (i <= 18) {
+                const double th = end * (i - 6) / 12.0;
+                px = r * std::sin(th), py = W + R - r * std::cos(th);
+            } else {
+                px = r * std::sin(end) + (i - 18) * dx * std::cos(end);
+                py = W + R - r * std::cos(end) + (i - 18) * dx * std::sin(end);
+            }
+            return GridNode{px, left ? py : -py, 0.0};
+        });
+    }
+};
+
+std::string bendControl(bool plane) {
+    return std::string("T bend\nF 2 WM\n") + (plane ? "F 44 1\nF 24 7\nF 211 1e-5\nK 5 0 0 0 1 0 0\n" : "") +
+           "F 16 0.05\nG 1 22 6 6 1\nG 3 0 20 40 60 80 100\nW 1 40.0 5.0 1.0\nK 1 3000 10\nK 2 1 1\n";
+}
+
+class PlaneBends : public ::testing::TestWithParam<Bend> {};
+
+// The start flow along x carried nothing across an outlet facing +y or -y:
+// "sbound: Error, zero flux out !", status 1, where the 3-D twin ran.
+TEST_P(PlaneBends, RunWithoutOpeningsAsTheir3DTwin) {
+    const Bend& b = GetParam();
+    Case plane, twin;
+    plane.file("control", bendControl(true)).file("koordina", b.grid());
+    twin.file("control", bendControl(false)).file("koordina", b.grid());
+    ASSERT_EQ(plane.run(), kNormalEnd) << plane.boogie();
+    EXPECT_EQ(lastLineOf(plane.boogie()), "Solution converged");
+    ASSERT_EQ(twin.run(), kNormalEnd) << lastLineOf(twin.boogie());
+    const Fluxes r = fluxesOf(plane.read("result"));
+    constexpr double Q = 5000.0;
+    for (int i = 1; i <= r.X; ++i) EXPECT_NEAR(r.planeSection(i), Q, 1e-3 * Q) << "i-face " << i;
+    const Surface a = surfaceOf(plane.read("koosurf")), t = surfaceOf(twin.read("koosurf"));
+    double worst = 0.0;
+    for (const auto& [at, n] : a) worst = std::max(worst, std::fabs(n.top - t.at(at).top));
+    EXPECT_LT(worst, b.levels);
+    // The outer bank stands above the inner one in the bend.
+    const int outer = b.left ? 1 : Bend::kAcross, inner = Bend::kAcross + 1 - outer;
+    EXPECT_GT(a.at({12, outer}).top, a.at({12, inner}).top + 0.005);
+    std::printf("%s: levels within %.4f m of the 3-D twin's\n", b.name, worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outlets, PlaneBends,
+                         ::testing::Values(Bend{"LeftToPlusY", 90.0, true, 0.003},
+                                           Bend{"RightToMinusY", 90.0, false, 0.003},
+                                           Bend{"BackAlongMinusX", 180.0, true, 0.005}),
+                         [](const ::testing::TestParamInfo<Bend>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -91,31 +91,39 @@ struct Road {
     // Steps of 30 s; the free surface takes steps that a long wave crosses
     // within half a cell.
     const char* step = "F 33 30 10\n";
+    // The account is that of the bed cells (the bed-layer plan equation).
+    bool bedCellsOnly = false;
 };
 
-const Road k3D{"tsc", "F 37 1\n"};
-const Road k3DLayers{"tsc_f303_1", "F 37 1\nF 303 1\n"};
-const Road kBedColumn{"bed_layer_f303_0", "F 37 2\nF 303 0\n"};
-const Road kBedPlan{"bed_layer_f303_1", "F 37 2\nF 303 1\n"};
-const Road kFreeSurface{"tsc_free_surface", "F 37 1\nF 36 1\n", true, false, 0.05, "F 33 0.2 10\n"};
-const Road kPlane{"plane_tsc", "F 37 1\nF 44 1\n", true, true};
-const Road kPlaneLayers{"plane_tsc_f303_1", "F 37 1\nF 303 1\nF 44 1\n", true, true};
-const Road kPlaneBedPlan{"plane_bed_layer_f303_1", "F 37 2\nF 303 1\nF 44 1\n", true, true};
-const Road kPlaneFreeSurface{"plane_tsc_free_surface", "F 37 1\nF 36 1\nF 44 1\n", true, true, 0.05,
-                                  "F 33 0.2 10\n"};
-const Road kQuasi{"quasi_steady", "F 37 0\n", false};
+const Road k3D{.name = "tsc", .lines = "F 37 1\n"};
+const Road k3DLayers{.name = "tsc_f303_1", .lines = "F 37 1\nF 303 1\n"};
+const Road kBedColumn{.name = "bed_layer_f303_0", .lines = "F 37 2\nF 303 0\n"};
+const Road kBedPlan{.name = "bed_layer_f303_1", .lines = "F 37 2\nF 303 1\n", .bedCellsOnly = true};
+const Road kFreeSurface{
+    .name = "tsc_free_surface", .lines = "F 37 1\nF 36 1\n", .waterTolerance = 0.05, .step = "F 33 0.2 10\n"};
+const Road kPlane{.name = "plane_tsc", .lines = "F 37 1\nF 44 1\n", .plane = true};
+const Road kPlaneLayers{.name = "plane_tsc_f303_1", .lines = "F 37 1\nF 303 1\nF 44 1\n", .plane = true};
+const Road kPlaneBedPlan{
+    .name = "plane_bed_layer_f303_1", .lines = "F 37 2\nF 303 1\nF 44 1\n", .plane = true, .bedCellsOnly = true};
+const Road kPlaneFreeSurface{.name = "plane_tsc_free_surface",
+                             .lines = "F 37 1\nF 36 1\nF 44 1\n",
+                             .plane = true,
+                             .waterTolerance = 0.05,
+                             .step = "F 33 0.2 10\n"};
+const Road kQuasi{.name = "quasi_steady", .lines = "F 37 0\n", .transient = false};
 
 struct Row {
     Grid grid;
     Opening opening;
     Road road;
+    double upstream = kQin;  // the discharge through the upstream face
     friend void PrintTo(const Row& r, std::ostream* os) {
         *os << r.grid.name << "_" << r.opening.name << "_" << r.road.name;
     }
 
     double endOutflow() const {
-        if (opening.none()) return kQin;
-        return opening.type == 0 ? kQin + kQside : kQin - kQside;
+        if (opening.none()) return upstream;
+        return opening.type == 0 ? upstream + kQside : upstream - kQside;
     }
 
     std::string control() const {
@@ -127,12 +135,12 @@ struct Row {
             s << "F 2 WISBM\n";
         s << road.lines << "F 41 0.3\n";
         s << "G 1 " << grid.X() << " " << kY << " 5 2\nG 3 0 25 50 75 100\n";
-        s << "G 7 0 1 2 " << kY << " 2 5 0 0 " << kQin << " 1.0 0.0 0.0\n";
+        s << "G 7 0 1 2 " << kY << " 2 5 0 0 " << upstream << " 1.0 0.0 0.0\n";
         s << "G 7 1 -1 2 " << kY << " 2 5 0 0 " << endOutflow() << " 1.0 0.0 0.0\n";
         if (!opening.none())
             s << "G 7 " << opening.type << " " << opening.side << " " << opening.i1 << " " << opening.i2 << " 2 5 0 0 "
               << kQside << " 0.0 0.0 0.0\n";
-        s << "W 1 40.0 " << kQin << " 0.5\nW 2 0\n";
+        s << "W 1 40.0 " << upstream << " 0.5\nW 2 0\n";
         if (grid.start != 0) s << "W 3 1 " << kMain << " " << grid.start << "\n";
         s << (road.transient ? "K 1 8 20\n" : "K 1 300 20\n");
         s << "K 2 1 1\nK 5 0 0 0 1 0 0\n"
@@ -241,6 +249,20 @@ TEST_P(AccountGridTable, EndsWithEveryAccountClosed) {
     for (std::size_t l = 0; l < a.sizeIn.size(); ++l)
         EXPECT_LE(std::fabs(a.sizeDefect[l]), 1e-9 * a.sizeIn[l]) << "size " << l + 1 << ": In " << a.sizeIn[l]
                                                                    << ", defect " << a.sizeDefect[l];
+
+    // The load of I enters with the water of a side inflow as through the
+    // upstream face: the twin that takes the side's water in upstream takes
+    // in as much of every size (the load of the water column).
+    if (r.opening.none() || r.opening.type != 0 || r.road.bedCellsOnly) return;
+    const Row twin{r.grid, kNone, r.road, kQin + kQside};
+    Case t;
+    t.file("control", twin.control()).file("koordina", r.grid.koordina());
+    ASSERT_EQ(t.run(), kNormalEnd) << lastLineOf(t.boogie());
+    Account b;
+    ASSERT_TRUE(lastAccount(t.boogie(), b));
+    ASSERT_EQ(b.sizeIn.size(), 2u);
+    for (std::size_t l = 0; l < a.sizeIn.size(); ++l)
+        EXPECT_NEAR(a.sizeIn[l], b.sizeIn[l], 0.005 * b.sizeIn[l]) << "size " << l + 1 << " through the side";
 }
 
 // The free wall of the main block (no joint on it) and the wall a block

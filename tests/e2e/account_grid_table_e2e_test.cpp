@@ -110,6 +110,11 @@ const Road kPlaneFreeSurface{.name = "plane_tsc_free_surface",
                              .plane = true,
                              .waterTolerance = 0.05,
                              .step = "F 33 0.2 10\n"};
+// Bed load moves on one block; a grid of blocks exchanges the bed cells'
+// sediment by the suspended load's couplings (its start says so).
+const Road kBedLoad{.name = "tsc_bed_load", .lines = "F 37 1\nF 78 1 0\n"};
+const Road kBedLoadPlan{
+    .name = "bed_layer_f303_1_bed_load", .lines = "F 37 2\nF 303 1\nF 78 1 0\n", .bedCellsOnly = true};
 const Road kQuasi{.name = "quasi_steady", .lines = "F 37 0\n", .transient = false};
 
 struct Row {
@@ -273,12 +278,12 @@ std::vector<Row> rows() {
     // Every road on the T with an outflow through the branch's side (the
     // case that made sediment) and with no opening (the joint row's layers).
     for (const Road& road : {k3D, k3DLayers, kBedColumn, kBedPlan, kFreeSurface, kPlane, kPlaneLayers, kPlaneBedPlan,
-                             kPlaneFreeSurface, kQuasi}) {
+                             kPlaneFreeSurface, kBedLoad, kBedLoadPlan, kQuasi}) {
         r.push_back({kTRight, kNone, road});
         r.push_back({kTRight, out("branch_out", -2, 10, 12), road});
     }
     // The one-block twins of the openings.
-    for (const Road& road : {k3D, kBedPlan, kPlane, kPlaneFreeSurface}) {
+    for (const Road& road : {k3D, kBedPlan, kPlane, kPlaneFreeSurface, kBedLoadPlan}) {
         r.push_back({kOne, kNone, road});
         r.push_back({kOne, in("side_in", -2, 6, 7), road});
         r.push_back({kOne, out("side_out", -2, 6, 7), road});

@@ -5,15 +5,16 @@
 // outflow of 0.1 m3/s in the main block or in the branch, on a free wall or
 // on the wall that a block joins (beside the joint cells). Roads: the
 // transient roads in 3-D and on the depth-averaged plane, their bed-layer
-// versions, the transient free surface, and the quasi-steady road.
+// versions, bed load, the transient free surface, and the quasi-steady road.
 //
 // Every row ends 0, every opening carries its water (from the face fluxes of
 // `result`), and the sediment account closes to rounding: ContDef and the
 // defect of every size against what enters, MoveDef, and no erosion below a
-// fixed bed that still holds its layers. A side outflow on a grid of blocks
-// made sediment (ContDef +9.7 % of In in the T's branch), and the layers of
-// the moving-bottom rule lost it at the joint row (-4.3e-4 of In with no
-// opening at all).
+// fixed bed that still holds its layers; a side inflow brings the load of I
+// in full. A side outflow on a grid of blocks made sediment (ContDef +9.7 %
+// of In in the T's branch), the layers of the moving-bottom rule lost it at
+// the joint row (-4.3e-4 of In with no opening at all), and bed load on the
+// bed-layer road made 18 % of In.
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -61,7 +62,7 @@ struct Grid {
 };
 
 const Grid kOne{"one_block", 0};
-const Grid kL{"L", 6};           // the branch leaves wall j = 1 of the last cells 6..8
+const Grid kL{"L", 6};             // the branch leaves wall j = 1 of the last cells 6..8
 const Grid kTRight{"T_right", 3};  // wall j = 1 of the cells 3..5
 const Grid kTLeft{"T_left", -3};   // wall j = 4 of the cells 3..5
 

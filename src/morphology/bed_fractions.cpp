@@ -111,7 +111,7 @@ void morphology2_fractions1() {
         else if (deposition == LayerDeposition::Settling)
             rate = settling(l, i, j);
         else if (deposition == LayerDeposition::CellBalance)
-            rate = balance(l, i, j, false);
+            rate = MBNo > 0 ? balanceBlocks(l, i, j) : balance(l, i, j, false);
         return rate * TimeStep / (ConvCoef * m_armap[i][j]);
     });
 }

@@ -77,10 +77,14 @@ void exchangeCases(Exchange& x, int n, const double* dz, const Layer& active, co
             x.SumG = 1.0;
         }
     } else if (b <= kNoChange) {
-        // The thickness stays, but sizes exchanged with the water (one eroding
-        // as another deposits) change the composition.
+        // No exchange between the layers, but sizes exchanged with the water
+        // (one eroding as another deposits) change the composition, and the
+        // active layer keeps what came or went (the grid moves by it).
         setName(x, "N");
-        if (x.S > 0.0) fromContents(x, n);
+        if (x.S > 0.0) {
+            fromContents(x, n);
+            x.active.v[0] = x.S;
+        }
         x.SumG = 1.0;
         x.BedMove = 0.0;
     } else if (Ti <= kNoLayer) {
@@ -150,8 +154,10 @@ void exchangeMovingBottom(Exchange& x, int n, const Layer& active, const Layer& 
         x.moved = move;
         x.SumG = 1.0;
     } else if (b <= kNoChange) {
+        // The active layer keeps what came or went, as the grid moves by it.
         setName(x, "N");
         fromContents(x, n);
+        x.active.v[0] = std::max(0.0, Ta + b);
         x.SumG = 1.0;
         x.BedMove = 0.0;
     } else {

@@ -352,6 +352,12 @@ void A5Checks(Log& log, const StartUp& s) {
     }
     if (MBNo > 0 && OutBlockNo > 0)
         refuse(1, "Error, Outblocking of elements can not be done for Multi-Block domain\n");
+    // The bed-load couplings are formed between the plain neighbours of one
+    // block: across a joint they would couple a joint row to the closed end
+    // of the block before it.
+    if (MBNo > 0 && BedLoadVectorFlag > 0)
+        log.write("Warning, F 78: a grid of blocks (W 3) moves no bed load between its bed cells; they exchange "
+                  "sediment by the couplings of the suspended load, across the joints\n");
 }
 
 void A6Columns(Log& log, ThinBed thinBed) {
@@ -758,7 +764,7 @@ void runTransient(const Variant& v) {
         T9BedSlope();
         if (!T10Coefficients()) return endFilesAfterFailure();
         if (v.bedCells == BedCells::LayerEquation) T10BedCentre();
-        if (BedLoadVectorFlag > 0) T11BedLoadCouplings(v.bedCellPassesOn);
+        if (BedLoadVectorFlag > 0 && MBNo == 0) T11BedLoadCouplings(v.bedCellPassesOn);  // none on blocks (A5)
         T12TimeTerm();
         T13ReferenceConcentration();
         T14ClipReference();

@@ -137,8 +137,9 @@ void S2BedSource(int l) {
         }
 }
 
+// A grid of blocks keeps the suspended-load couplings (no bed load there).
 void S2BedLoadCouplings(int l) {
-    if (BedLoadVectorFlag <= 0 || xnumber <= 1) return;
+    if (BedLoadVectorFlag <= 0 || xnumber <= 1 || MBNo > 0) return;
     for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             ae[i][j][2] = aeb[l][i][j];

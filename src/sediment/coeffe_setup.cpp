@@ -114,13 +114,25 @@ void cutDryColumns() {
 }
 
 // The generators of the flow equations give kg/s; their boundary faces take
-// the upwind convection only, and everything becomes m3/s.
+// the upwind convection only, and everything becomes m3/s. The couplings by
+// which the outside draws on the boundary cells (what leaves through the
+// ends and the sides) are none of the generators' and are formed here in
+// kg/s, so that the bed-cell balance removes through a side opening what
+// the sediment equation lets out there.
 void rescaleGeneratorCouplings() {
     for (int j = 2; j <= ynumber; ++j)
         for (int k = 2; k <= znumber; ++k) {
             ae[xnumber + 1][j][k] = std::max(flow1[xnumber][j][k], 0.0);
             aw[1][j][k] = std::max(-flow1[1][j][k], 0.0);
         }
+    for (int i = 2; i <= xnumber; ++i) {
+        const bool lowJoint = MBNo > 0 && Pj1MultiBlock[i][0] != 0;
+        const bool highJoint = MBNo > 0 && Pj2MultiBlock[i][0] != 0;
+        for (int k = 2; k <= znumber; ++k) {
+            an[i][1][k] = lowJoint ? 0.0 : std::max(-flow2[i][1][k], 0.0);
+            as[i][ynumber + 1][k] = highJoint ? 0.0 : std::max(flow2[i][ynumber][k], 0.0);
+        }
+    }
     const bool second = SedimentScheme == 1;
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 1; j <= ynumber + 1; ++j)

@@ -295,10 +295,12 @@ TEST_F(BedFractions, MovingBottomRules) {
     const int i = 11, j = 3;  // a joint cell
     auto c = [](int ii, int jj) { return conc[1][ii][jj][2]; };
     const double V = storage(i, j);
-    // The workspace balance with the plain neighbours, the joint and the bed-load couplings ignored.
+    // The workspace balance across the joint (its i-1 neighbour is host cell
+    // (4, 2), which draws on it through its as), the bed-load couplings ignored:
+    // the plain neighbour (10, 3) belongs to another block.
     const double balance = an[i][j][2] * c(i, j + 1) + as[i][j][2] * c(i, j - 1) + aw[i][j][2] * c(i + 1, j) +
-                           ae[i][j][2] * c(i - 1, j) + at[1][i][j][2] * conc[1][i][j][3] + conc_old[1][i][j][2] * V -
-                           (an[i][j - 1][2] + as[i][j + 1][2] + ae[i + 1][j][2] + aw[i - 1][j][2] + ab[1][i][j][3] + V) *
+                           ae[i][j][2] * c(4, 2) + at[1][i][j][2] * conc[1][i][j][3] + conc_old[1][i][j][2] * V -
+                           (an[i][j - 1][2] + as[i][j + 1][2] + ae[i + 1][j][2] + as[4][2][2] + ab[1][i][j][3] + V) *
                                c(i, j);
     const double settling = c(i, j) * m_armap[i][j] * 0.01 - BedSource[1][i][j];
     struct Rule {

@@ -103,6 +103,8 @@ TEST(InflowLoad, EntersInFullWhereTheWaterEnters) {
         {"upstream_face_timei", example, grid, true, nullptr},
         {"side_opening_timei", edited(example, kSideInflow), grid, true, "upstream_face_timei"},
         {"two_blocks_side_opening", twoBlockControl(kTransientRoad), twoBlockGrid(), false, "upstream_face"},
+        {"two_blocks_side_opening_timei", twoBlockControl(kTransientRoad), twoBlockGrid(), true,
+         "upstream_face_timei"},
     };
     std::vector<double> in;
     for (const Row& r : rows) {

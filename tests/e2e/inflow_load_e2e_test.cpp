@@ -153,10 +153,27 @@ TEST(InflowLoad, QuasiSteadyTwoBlocksTakeTheLoadThroughTheSide) {
     }
 }
 
-// A load that the water cannot hold stays refused, with what it needs: 5002
-// kg/s of grains in 1 m3/s of water, a volume fraction of 1.88755 whatever
-// cells share it.
-TEST(InflowLoad, ALoadBeyondItsWaterIsRefusedWithTheFigure) {
+// A load is refused only where its water cannot hold it. 1000 kg/s in the
+// 1 m3/s of examples/quasisteady was refused because the profile put a
+// volume fraction of 2.9 into one bed cell: shared by the water it needs
+// 0.378, and it runs, entering in full. 5002 kg/s in 1 m3/s needs 1.88755
+// however the cells share it, through the upstream face or a side.
+TEST(InflowLoad, ALoadIsRefusedOnlyWhereItsWaterCannotHoldIt) {
+    const std::filesystem::path quasiSteady = kExample.parent_path() / "quasisteady";
+    {
+        Case c;
+        c.file("control", edited(readFile(quasiSteady / "control"), {{"I 2 2.0\n", "I 2 1000.0\n"}}))
+            .file("koordina", readFile(quasiSteady / "koordina"));
+        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+        const std::string log = c.boogie();
+        EXPECT_NE(log.find("the inflow of every size is shared by the water, 0.377547 of all sizes"), std::string::npos)
+            << log;
+        const std::size_t at = log.rfind(" l=2: Trapped:");
+        ASSERT_NE(at, std::string::npos) << log;
+        double trapped = 0.0, i1 = 0.0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, " l=2: Trapped: %lf, Fluxes (I1,I2,J1,J2,K2): %lf", &trapped, &i1), 2);
+        EXPECT_NEAR(i1, 1000.0, 5.0);
+    }
     const std::string example = readFile(kExample / "control");
     const std::string heavy[] = {edited(example, {{"I 2 5.0\n", "I 2 5000.0\n"}}),
                                  edited(edited(example, kSideInflow), {{"I 2 5.0\n", "I 2 5000.0\n"}})};

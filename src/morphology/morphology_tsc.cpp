@@ -746,6 +746,7 @@ void runTransient(const Variant& v) {
     A9ClearActive(v.startUp);
     tscAccountStart(account);  // A10
     A11Counters();
+    tscInflowStart();
 
     CellVolumes moved;
     while (global_iter < tscSteps) {
@@ -759,6 +760,7 @@ void runTransient(const Variant& v) {
         moved.keep();
         if (!T7FlowPass() || upstreamLevelLost(hadLevel, levelBefore)) return endFilesAfterFailure();
         carryContent(moved, account.top);
+        tscHoldInflowLoad();
         T6KeepOld();
         if (v.limitBedKinen) T8LimitBedKinen();
         T9BedSlope();

@@ -24,6 +24,10 @@
     /* Cap of the concentrations of a transient call with the second-order scheme: the largest inflow, bed-cell */ \
     /* and equilibrium value met so far. Writers: morphology_tsc (morphology_tsc.cpp). */                         \
     V(double, tscCap, 0.0) \
+    /* The volume fraction of each size (1..lnumber) that the water entering through the inflow openings of */ \
+    /* the sides and the downstream face carried at the start of a transient call, and whether it was taken */   \
+    /* (no water entered before). Writers: tscInflowStart, tscHoldInflowLoad (time_series.cpp). */              \
+    A(double, tscInflowConc, [kFractionTable]) V(bool, tscInflowTaken, false)                                  \
     /* This run's `loggfil` holds its first block (the history replayed at the start, then the run's own */       \
     /* blocks). Writer: bedchange (bedchange.cpp). */                                                              \
     V(bool, bedLogStarted, false)                                                                             \

@@ -1,7 +1,8 @@
 // The boundary data and probes at the start of a transient morphology step,
 // with stime still at the start of the step: the time step and the inflow
 // concentrations from the `timei` series (T2), the cyclic feed-back of the
-// outflow concentrations (T3) and the probe line to `timeo` (T4).
+// outflow concentrations (T3) and the probe line to `timeo` (T4); after the
+// flow of the step, the load of the inflow openings kept.
 #include "control/constants.h"
 #include "control/state.h"
 #include "control/timei_series.h"
@@ -9,6 +10,7 @@
 #include "flow3d/state.h"
 #include "morphology/state.h"
 #include "morphology/tsc_steps.h"
+#include "sediment/inflow_cells.h"
 #include "sediment/state.h"
 
 namespace {
@@ -62,7 +64,53 @@ void fillOpening(const IORecord& r, int l, double value) {
             for (int k = r.b1; k <= r.b2; ++k) c[i][j][k] = value;
 }
 
+// The water (kg/s) entering through the inflow openings of the sides and
+// the downstream face and, per size, the water times the volume fraction
+// it carries in.
+struct Entering {
+    double water = 0.0;
+    double load[kFractionTable] = {};
+};
+
+Entering entering() {
+    Entering e;
+    forSideInflowCells([&e](int i, int j, int k, int, int, double q) {
+        if (!(q > 0.0)) return;
+        e.water += q;
+        for (int l = 1; l <= lnumber; ++l) e.load[l] += q * conc[l][i][j][k];
+    });
+    return e;
+}
+
+void takeInflowConc(const Entering& e) {
+    if (!(e.water > 0.0)) return;
+    for (int l = 1; l <= lnumber; ++l) tscInflowConc[l] = e.load[l] / e.water;
+    tscInflowTaken = true;
+}
+
 }  // namespace
+
+void tscInflowStart() {
+    tscInflowTaken = false;
+    takeInflowConc(entering());
+}
+
+void tscHoldInflowLoad() {
+    // The series and the feed-back give the inflow cells their values.
+    if (FlagCyclicS != 0 || seriesGivesFlow()) return;
+    const Entering e = entering();
+    if (!tscInflowTaken) return takeInflowConc(e);
+    if (!(e.water > 0.0)) return;
+    double ratio[kFractionTable];
+    for (int l = 1; l <= lnumber; ++l)
+        ratio[l] = e.load[l] > 0.0 ? tscInflowConc[l] * e.water / e.load[l] : 1.0;
+    forSideInflowCells([&ratio](int i, int j, int k, int, int, double q) {
+        if (!(q > 0.0)) return;
+        double sum = 0.0;
+        for (int l = 1; l <= lnumber; ++l) sum += conc[l][i][j][k] *= ratio[l];
+        conc[0][i][j][k] = sum;
+    });
+}
 
 void tscTimeSeries() {
     if (TimeInNo <= 0) return;

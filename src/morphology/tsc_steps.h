@@ -32,6 +32,17 @@ enum class ProbeClock {
 };
 void tscProbeLine(ProbeClock clock);
 
+// The inflow load through the inflow openings of the sides and of the
+// downstream face, without concentrations from `timei` or the feed-back of
+// F 174: at the start of a call, the volume fraction of each size that the
+// water entering there carries in; after the flow of each step, their cells
+// scaled, size by size, so that the water entering carries that fraction
+// again. The water of a step enters in other shares than at the start (the
+// bed moves the grid), which moved the load of a side opening by 3 % over
+// a run. The upstream face keeps its cells' values.
+void tscInflowStart();
+void tscHoldInflowLoad();
+
 // What a bed cell passes on besides its four plan neighbours: `upward` times
 // what the cell above draws from it (1 where the column is solved with the
 // bed cell) and `settling` times A w, the settling flux that the bed takes

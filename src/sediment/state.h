@@ -8,7 +8,7 @@
 
 #define QUIRD_SEDIMENT_STATE(V, A, I, F)                                                                       \
     /* Concentrations per size class. Writers: sialloc (cleared), startup (sinit.cpp); concRijn, concEngelund (conc_rijn.cpp, conc_engelund.cpp: k = 0). */ \
-    /* suspinit, readConRes (conc); suspsed (suspsed.cpp); morphology (morphology_quasi.cpp: conc[0]); morphology_tsc (morphology_tsc.cpp); tscTimeSeries, tscCyclicFeedback (time_series.cpp: inflow cells); the solvers of conc[l]: sole_gauseid, */ \
+    /* suspinit, readConRes (conc); suspsed (suspsed.cpp); morphology (morphology_quasi.cpp: conc[0]); morphology_tsc (morphology_tsc.cpp); tscTimeSeries, tscCyclicFeedback, tscHoldInflowLoad (time_series.cpp: inflow cells); the solvers of conc[l]: sole_gauseid, */ \
     /* blockSedim, sole_tdma, sole2_gauseid, block2Sedim, solve2Dbed_gauseid (fraction_solvers.cpp, through the shared solvers of equations/solvers.h). */ \
     F(double, 4, conc)                                                                                         \
     /* Per-fraction coefficients of the sediment equations. Writers: coeffe_setup2 (coeffe_setup.cpp: at, ab, ap, catt, cabb); morphology_tsc (morphology_tsc.cpp: ap); tscBedLoadCouplings (bedload_vector.cpp: ap of the bed cells); T10BedCentre (tsc_bed_layer.cpp: ap). */\

@@ -13,6 +13,7 @@
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "sediment/conres.h"
+#include "sediment/inflow_cells.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
 
@@ -95,93 +96,150 @@ void columnProfile(Log& log, int l, int i, int j) {
     c[znumber + 1] = c[znumber + 2] = 0.0;
 }
 
-// Load of size l through the upstream face (kg/s).
-double inflowLoad(int l) {
-    double load = 0.0;
-    for (int j = 2; j <= ynumber; ++j) {
-        const double ex = m_vec_x[1][j][0], ey = m_vec_x[1][j][1];
-        for (int k = 2; k <= znumber; ++k)
-            load += (xvel[1][j][k] * ex + yvel[1][j][k] * ey) * m_ar_x[1][j][k] * conc[l][1][j][k];
-    }
-    return density * kWaterDensity * load;
+// The water (m3/s) that enters through the upstream face at cell (1, j, k):
+// the boundary cell's velocity across the face times the face's area; 0 or
+// below where the face is closed or the water leaves there.
+double upstreamWater(int j, int k) {
+    const double ex = m_vec_x[1][j][0], ey = m_vec_x[1][j][1];
+    return (xvel[1][j][k] * ex + yvel[1][j][k] * ey) * m_ar_x[1][j][k];
 }
 
-// The cells outside an inflow opening (G 7) on the downstream or a side
-// face, each with the interior cell it borders and the water (kg/s) that
-// enters through their face; openings through the upstream face, the bed or
-// the surface visit nothing.
+// Every cell through which water may bring the load in: the upstream face's
+// cells, then the cells outside the inflow openings of the other faces,
+// with the water (m3/s) that enters through each: visit(i, j, k, water).
 template <typename Visit>
-void sideInflowCells(const IORecord& r, Visit visit) {
-    if (r.type != 0) return;
-    const int X = xnumber, Y = ynumber;
-    const int k1 = std::max(r.b1, 2), k2 = std::min(r.b2, znumber);
-    for (int a = std::max(r.a1, 2); a <= r.a2; ++a)
-        for (int k = k1; k <= k2; ++k) switch (r.side) {
-            case -1:
-                if (a <= Y) visit(X + 1, a, k, X, a, -flow1[X][a][k]);
-                break;
-            case 2:
-                if (a <= X) visit(a, 1, k, a, 2, flow2[a][1][k]);
-                break;
-            case -2:
-                if (a <= X) visit(a, Y + 1, k, a, Y, -flow2[a][Y][k]);
-                break;
-            default: break;
-            }
+void forInflowCells(Visit visit) {
+    for (int j = 2; j <= ynumber; ++j)
+        for (int k = 2; k <= znumber; ++k) visit(1, j, k, upstreamWater(j, k));
+    forSideInflowCells([&visit](int i, int j, int k, int, int, double q) { visit(i, j, k, q / kWaterDensity); });
 }
 
-bool anySideInflow() {
-    bool any = false;
-    for (int r = 1; r <= IONo; ++r)
-        sideInflowCells(IO[r], [&any](int, int, int, int, int, double) { any = true; });
-    return any;
+// The cells outside the inflow openings take the profile of the column
+// inside.
+void sideProfiles() {
+    forSideInflowCells([](int i, int j, int k, int ii, int jj, double) {
+        for (int l = 1; l <= lnumber; ++l) conc[l][i][j][k] = conc[l][ii][jj][k];
+    });
 }
 
-// The cells of the side inflow openings take the profile of the column
-// inside; the load (kg/s) that the water entering there carries.
-double sideInflowLoad(int l) {
-    double load = 0.0;
-    for (int r = 1; r <= IONo; ++r)
-        sideInflowCells(IO[r], [l, &load](int i, int j, int k, int ii, int jj, double q) {
-            conc[l][i][j][k] = conc[l][ii][jj][k];
-            load += std::max(q, 0.0) * conc[l][i][j][k];
-        });
-    return density * load;
+// A profile that carries less than this (kg/s) carries next to nothing: its
+// bed reference concentration is all but 0 where the water enters, and its
+// shape, scaled up by 1e12, would say nothing of where the load goes.
+constexpr double kEmptyProfileLoad = 1e-10;
+
+// The load of size l that the water entering carries with the profile it
+// holds (kg/s), and the water (m3/s).
+struct Carried {
+    double load = 0.0, water = 0.0;
+};
+
+Carried carriedIn(int l) {
+    Carried c;
+    forInflowCells([l, &c](int i, int j, int k, double w) {
+        if (!(w > 0.0)) return;
+        c.water += w;
+        c.load += w * conc[l][i][j][k];
+    });
+    c.load *= density * kWaterDensity;
+    return c;
 }
 
-void scaleSideInflow(int l, double f) {
-    for (int r = 1; r <= IONo; ++r)
-        sideInflowCells(IO[r], [l, f](int i, int j, int k, int, int, double) { conc[l][i][j][k] *= f; });
+// Size l's load given to the cells that water enters through: the profile
+// times `factor`, or with `uniform` the volume fraction `uniform` in each
+// (shared by the water each carries). Cells no water passes take none; the
+// ghost cells before the upstream face follow the face's cells.
+void shareLoad(int l, double factor, bool isUniform, double uniform) {
+    forInflowCells([=](int i, int j, int k, double w) {
+        double& c = conc[l][i][j][k];
+        if (!(w > 0.0))
+            c = 0.0;
+        else
+            c = isUniform ? uniform : c * factor;
+        if (i == 1) conc[l][0][j][k] = w > 0.0 && !isUniform ? conc[l][0][j][k] * factor : 0.0;
+    });
 }
 
-void sumSideInflow() {
-    for (int r = 1; r <= IONo; ++r)
-        sideInflowCells(IO[r], [](int i, int j, int k, int, int, double) {
-            double sum = 0.0;
-            for (int m = 1; m <= lnumber; ++m) sum += conc[m][i][j][k];
-            conc[0][i][j][k] = sum;
-        });
+// The volume fraction of all sizes in the inflow cells: the largest, and
+// the cell that holds it.
+struct Fullest {
+    double value = -1.0;
+    int i = 0, j = 0, k = 0;
+};
+
+Fullest fullestInflowCell() {
+    Fullest f;
+    forInflowCells([&f](int i, int j, int k, double w) {
+        if (!(w > 0.0)) return;
+        double sum = 0.0;
+        for (int l = 1; l <= lnumber; ++l) sum += conc[l][i][j][k];
+        if (sum > f.value) f = {sum, i, j, k};
+    });
+    return f;
 }
 
-// A load that fills an inflow cell with more sediment than the cell holds
-// (a volume fraction of all sizes above 1) is refused: too much for the
-// water that carries it in.
-void refuseOverfullInflow(Log& log, bool sides) {
-    auto refuse = [&log](int i, int j, int k, double c) {
+void sumSideInflowCells() {
+    forSideInflowCells([](int i, int j, int k, int, int, double) {
+        double sum = 0.0;
+        for (int l = 1; l <= lnumber; ++l) sum += conc[l][i][j][k];
+        conc[0][i][j][k] = sum;
+    });
+}
+
+// The inflow load of data set I enters with the water: through the cells
+// of the upstream face and of the inflow openings that water enters
+// through, shared by what each carries. The profiles of the columns are
+// scaled by one factor per size; a size whose profile carries next to
+// nothing, and every size where the profiles would fill a cell beyond what
+// it holds, is shared by the water alone (one volume fraction in every
+// cell). A load that needs more than the water holds is refused.
+void shareInflowLoad(Log& log, bool quiet) {
+    sideProfiles();
+    const int L = lnumber;
+    double water = 0.0;
+    for (int l = 1; l <= L; ++l) {
+        const Carried c = carriedIn(l);
+        water = c.water;
+        if (inflow[l] > 0.0 && !(c.water > 0.0)) {
+            log.close();
+            failf(1,
+                  "Error in suspinit: the inflow of size %d (I, %g kg/s) has no water to enter with: no water "
+                  "carrying sediment enters through the upstream face or an inflow opening of G 7\n",
+                  l, inflow[l]);
+        }
+        const double f = inflow[l] / (c.load + 1e-30);
+        if (!quiet) {
+            log.printf("Initial bed material load is %e kg/s for size %lf meters\n", c.load, gsize[l]);
+            log.write("Corr. between calc. and given inflow of sediments\n");
+            log.printf("in upstream profile for l = %d is: %lg\n\n", l, f);
+        }
+        const double uniform = inflow[l] / (density * kWaterDensity * c.water + 1e-30);
+        const bool empty = c.load < kEmptyProfileLoad && inflow[l] > 0.0;
+        if (empty)
+            log.printf("The profile of size %d carries next to nothing where the water enters: its inflow is "
+                       "shared by the water, a volume fraction of %e\n",
+                       l, uniform);
+        shareLoad(l, f, empty, uniform);
+    }
+    // Where the profiles fill a cell beyond what it holds, the water shares
+    // the load alone: what it then needs is what the load needs.
+    Fullest full = fullestInflowCell();
+    if (full.value > 1.0) {
+        double total = 0.0;
+        for (int l = 1; l <= L; ++l) total += inflow[l];
+        total /= density * kWaterDensity * water + 1e-30;
+        log.printf("The profiles would put a volume fraction of %g of sediment into the inflow cell (%d,%d,%d): "
+                   "the inflow of every size is shared by the water, %g of all sizes\n",
+                   full.value, full.i, full.j, full.k, total);
+        for (int l = 1; l <= L; ++l) shareLoad(l, 0.0, true, inflow[l] / (density * kWaterDensity * water + 1e-30));
+        full = fullestInflowCell();
+    }
+    if (full.value > 1.0) {
         log.close();
         failf(1,
               "Error in suspinit: the inflow load of I needs a volume fraction of %g of sediment in the inflow cell "
               "(%d,%d,%d), more than the cell holds: too much sediment for the water that carries it in\n",
-              c, i, j, k);
-    };
-    for (int j = 2; j <= ynumber; ++j)
-        for (int k = 2; k <= znumber; ++k)
-            if (conc[0][1][j][k] > 1.0) refuse(1, j, k, conc[0][1][j][k]);
-    if (!sides) return;
-    for (int r = 1; r <= IONo; ++r)
-        sideInflowCells(IO[r], [&refuse](int i, int j, int k, int, int, double) {
-            if (conc[0][i][j][k] > 1.0) refuse(i, j, k, conc[0][i][j][k]);
-        });
+              full.value, full.i, full.j, full.k);
+    }
 }
 
 void fillBox(int l, int i1, int i2, int j1, int j2, int k1, int k2, double value) {
@@ -264,31 +322,7 @@ void suspinit() {
             for (int j = 2; j <= ynumber; ++j) columnProfile(after, l, i, j);
     after.printf("conc(1,2,2,2)=%e\n", conc[1][2][2][2]);
 
-    // The load enters with the water: through the upstream face and through
-    // the inflow openings on the other faces, all scaled by one factor.
-    const bool sides = anySideInflow();
-    for (int l = 1; l <= L; ++l) {
-        const double load = inflowLoad(l) + (sides ? sideInflowLoad(l) : 0.0);
-        if (inflow[l] > 0.0 && !(load > 0.0)) {
-            after.close();
-            failf(1,
-                  "Error in suspinit: the inflow of size %d (I, %g kg/s) has no water to enter with: no water "
-                  "carrying sediment enters through the upstream face or an inflow opening of G 7\n",
-                  l, inflow[l]);
-        }
-        const double f = inflow[l] / (load + 1e-30);
-        if (!quiet) {
-            after.printf("Initial bed material load is %e kg/s for size %lf meters\n", load, gsize[l]);
-            after.write("Corr. between calc. and given inflow of sediments\n");
-            after.printf("in upstream profile for l = %d is: %lg\n\n", l, f);
-        }
-        for (int i = 0; i <= 1; ++i)
-            for (int j = 2; j <= ynumber; ++j)
-                for (int k = 2; k <= znumber; ++k) conc[l][i][j][k] *= f;
-        if (sides) scaleSideInflow(l, f);
-    }
-    if (sides) sumSideInflow();
-
+    shareInflowLoad(after, quiet);
     for (int i = 0; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) {
@@ -296,7 +330,7 @@ void suspinit() {
                 for (int l = 1; l <= L; ++l) sum += conc[l][i][j][k];
                 conc[0][i][j][k] = sum;
             }
-    refuseOverfullInflow(after, sides);
+    sumSideInflowCells();
 
     if (i_pointsource > 0) {
         const bool box = i2_pointsource > 0;

@@ -205,8 +205,7 @@ void checkSeriesInflowHasOpening() {
     for (int n = 0; n < TimeInNo; ++n) {
         if (!entryGivesFlow(n) || !(QDinn[n][0] > 0.0)) continue;
         failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s, and no inflow opening of "
-                 "G 7 lies on the upstream face or on a side (j = 1, j = ynumber) for it to drive: the water enters "
-                 "through the bed or the surface alone; give the inflow of the I and J data sets as 0 or below "
+                 "G 7 lies on the upstream face or on a side (j = 1, j = ynumber) for it to drive; give the inflow of the I and J data sets as 0 or below "
                  "(-1), and the discharges of the openings in D data sets (D t q1 ... q10, one after each I or J "
                  "data set, at its time)\n",
               TimeInTime[n], QDinn[n][0]);

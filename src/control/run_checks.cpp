@@ -196,7 +196,7 @@ void checkFollowingOutflow() {
 // The inflow of the I and J records drives the inflow openings of the
 // upstream face, or, where none lies there, those of the sides
 // (seriesDrivesSideInflows). Where G 7 gives neither (the water enters
-// through the bed or the surface alone), the records' inflow has no opening
+// through the bed or the surface), the records' inflow has no opening
 // to go to: it would be put on the upstream face, which brings no water,
 // while the outflow that follows it drains the grid. Refused at the start,
 // naming the records that give the openings their discharges.
@@ -205,9 +205,9 @@ void checkSeriesInflowHasOpening() {
     for (int n = 0; n < TimeInNo; ++n) {
         if (!entryGivesFlow(n) || !(QDinn[n][0] > 0.0)) continue;
         failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s, and no inflow opening of "
-                 "G 7 lies on the upstream face or on a side (j = 1, j = ynumber) for it to drive; give the inflow of the I and J data sets as 0 or below "
-                 "(-1), and the discharges of the openings in D data sets (D t q1 ... q10, one after each I or J "
-                 "data set, at its time)\n",
+                 "G 7 lies on the upstream face or on a side (j = 1, j = ynumber) for it to drive; give the inflow of "
+                 "the I and J data sets as 0 or below (-1), and the discharges of the openings in D data sets (D t q1 "
+                 "... q10, one after each I or J data set, at its time)\n",
               TimeInTime[n], QDinn[n][0]);
     }
 }

@@ -631,7 +631,8 @@ bool drivenSideInflow(const IORecord& io) { return io.type == 0 && std::abs(io.s
 void followDrivenSideInflows(int k1, int k2) {
     const bool plane = k1 == 0 && k2 == 0;
     for (int r = 1; r <= IONo; ++r)
-        if (drivenSideInflow(IO[r])) carryThroughOpening(IO[r], plane, openingCarries(IO[r], plane), wantedAlongNormal(r));
+        if (drivenSideInflow(IO[r]))
+            carryThroughOpening(IO[r], plane, openingCarries(IO[r], plane), wantedAlongNormal(r));
 }
 
 }  // namespace

@@ -211,6 +211,7 @@ struct Hydrograph {
     double q0;         // m3/s
     int mode;          // F 36
     int lastSection;   // the sections from the side inflow's last cell on carry the whole discharge
+    bool sediment = false;  // on the transient morphology road, whose passes follow the series
 };
 
 class SideInflowHydrographs : public ::testing::TestWithParam<Hydrograph> {};
@@ -224,11 +225,16 @@ TEST_P(SideInflowHydrographs, DriveTheSideInflowAndTheOutflowFollows) {
     c.file("control", p.control).file("koordina", p.grid);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
-    char road[80];
-    std::snprintf(road, sizeof road, "K 1 20 10\nF 33 0.2 10\nF 36 %d\n", p.mode);
+    char road[160];
+    std::snprintf(road, sizeof road, "K 1 20 10\nF 33 0.2 10\nF 36 %d\n%s", p.mode,
+                  p.sediment ? "F 37 1\nF 41 0.3\nS 1 0.0002 0.02\nN 0 1 1.0\nB 0 0 0 0 0\nI 1 0.01\n" : "");
+    const char* concentration = p.sediment ? " 0.0001" : "";
     char series[120];
-    std::snprintf(series, sizeof series, "I 0 %g -1 -1 -1\nI 20 %g -1 -1 -1\n", p.q0, 1.5 * p.q0);
-    c.file("control", continued(p.control, road)).file("timei", series);
+    std::snprintf(series, sizeof series, "I 0 %g -1 -1 -1%s\nI 20 %g -1 -1 -1%s\n", p.q0, concentration,
+                  1.5 * p.q0, concentration);
+    std::string control = continued(p.control, road);
+    if (p.sediment) control.replace(control.find("F 2 XRWM"), 8, "F 2 XRWISM");
+    c.file("control", control).file("timei", series);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     EXPECT_EQ(occurrences(c.boogie(), "is not imposed"), 0u);
     const Carried r = carriedBy(c, p.plane);
@@ -238,7 +244,8 @@ TEST_P(SideInflowHydrographs, DriveTheSideInflowAndTheOutflowFollows) {
     // The columns of the moving surface store some of the rising inflow, or
     // give some up before the outlet, which carries the records' outflow at
     // once: as much as when the same water enters through the upstream face.
-    const double off = p.mode == 1 ? 0.15 : 1e-3;
+    // The passes of the morphology road converge their steps less far.
+    const double off = p.mode == 1 ? 0.15 : p.sediment ? 5e-3 : 1e-3;
     for (int i = p.lastSection; i < r.q.X; ++i) EXPECT_NEAR(r.section(i), q, off * q) << "section " << i;
 }
 
@@ -249,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  0.35, 1, 8},
                       Hydrograph{"cut_channel_surface_every_step", cutChannel(false), cutChannelGrid(), false, -2, 2,
                                  7, 0.35, 2, 8},
+                      Hydrograph{"cut_channel_transient_sediment_road", cutChannel(false), cutChannelGrid(), false,
+                                 -2, 2, 7, 0.35, 0, 8, true},
                       Hydrograph{"cut_channel_plane", cutChannel(true), cutChannelGrid(), true, -2, 2, 7, 0.35, 0, 8},
                       Hydrograph{"cut_channel_plane_moving_surface", cutChannel(true), cutChannelGrid(), true, -2, 2,
                                  7, 0.35, 1, 8},

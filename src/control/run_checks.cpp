@@ -183,12 +183,32 @@ void checkFollowingOutflow() {
         const double qin = QDinn[n][0], qout = followingOutflow(qin);
         // An inflow equal to what the other openings take leaves 0 up to
         // the rounding of the sum.
-        const double rounding = 1e-12 * (qin + std::fabs(endFaceOfOpenings(1)) + std::fabs(endFaceOfOpenings(-1)));
+        const double rounding =
+            1e-12 * (qin + std::fabs(drivenInflowOfOpenings()) + std::fabs(endFaceOfOpenings(-1)));
         if (qout >= -rounding) continue;
         failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s alone, which leaves the "
                  "outflow through the downstream end %g m3/s: the other openings take %g m3/s; give its outflow, or "
                  "an inflow of at least %g m3/s\n",
               TimeInTime[n], qin, qout, qin - qout, qin - qout);
+    }
+}
+
+// The inflow of the I and J records drives the inflow openings of the
+// upstream face, or, where none lies there, those of the sides
+// (seriesDrivesSideInflows). Where G 7 gives neither (the water enters
+// through the bed or the surface), the records' inflow has no opening
+// to go to: it would be put on the upstream face, which brings no water,
+// while the outflow that follows it drains the grid. Refused at the start,
+// naming the records that give the openings their discharges.
+void checkSeriesInflowHasOpening() {
+    if (FlagDischargeTime != 0 || inflowOpeningForSeries()) return;
+    for (int n = 0; n < TimeInNo; ++n) {
+        if (!entryGivesFlow(n) || !(QDinn[n][0] > 0.0)) continue;
+        failf(1, "Error in timei file: the I or J data set at %g s gives the inflow %g m3/s, and no inflow opening of "
+                 "G 7 lies on the upstream face or on a side (j = 1, j = ynumber) for it to drive; give the inflow of "
+                 "the I and J data sets as 0 or below (-1), and the discharges of the openings in D data sets (D t q1 "
+                 "... q10, one after each I or J data set, at its time)\n",
+              TimeInTime[n], QDinn[n][0]);
     }
 }
 
@@ -240,6 +260,7 @@ void checkTimeSeries() {
         logf("Warning, timei: its water levels are passed over: they need a surface that moves, F 36 0 (with K 1's "
              "second value above 0), %s; F 36 %d moves none here\n",
              depthAveraged ? "1 or 2" : "1, 2 or 3", FlagTFS);
+    checkSeriesInflowHasOpening();
     checkFollowingOutflow();
     checkOpeningRecords();
     checkSeriesSteps();

@@ -1,6 +1,7 @@
 #include "control/timei_series.h"
 
 #include <cmath>
+#include <cstdlib>
 
 bool entryGivesFlow(int n) {
     return static_cast<std::size_t>(n) >= TimeInLetter.size() || TimeInLetter[n] != 'M';
@@ -61,4 +62,33 @@ double endFaceOfOpenings(int side) {
     return q;
 }
 
-double followingOutflow(double qin) { return endFaceOfOpenings(-1) + (qin - endFaceOfOpenings(1)); }
+namespace {
+
+bool inflowOpeningOn(bool (*onFace)(int side)) {
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].type == 0 && onFace(IO[r].side)) return true;
+    return false;
+}
+
+bool upstreamFace(int side) { return side == 1; }
+bool sideFace(int side) { return std::abs(side) == 2; }
+
+}  // namespace
+
+bool seriesDrivesSideInflows() {
+    return FlagDischargeTime == 0 && IONo > 0 && !inflowOpeningOn(upstreamFace) && inflowOpeningOn(sideFace);
+}
+
+bool inflowOpeningForSeries() {
+    return IONo <= 0 || inflowOpeningOn(upstreamFace) || inflowOpeningOn(sideFace);
+}
+
+double drivenInflowOfOpenings() {
+    if (!seriesDrivesSideInflows()) return endFaceOfOpenings(1);
+    double q = 0.0;
+    for (int r = 1; r <= IONo; ++r)
+        if (IO[r].type == 0 && sideFace(IO[r].side)) q += IO[r].flux;
+    return q;
+}
+
+double followingOutflow(double qin) { return endFaceOfOpenings(-1) + (qin - drivenInflowOfOpenings()); }

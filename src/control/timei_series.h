@@ -55,9 +55,26 @@ bool seriesOutflow(double t, double& q);
 // the downstream face (-1); without openings the discharge of W 1.
 double endFaceOfOpenings(int side);
 
+// Whether the inflow of the I and J records drives the inflow openings of
+// the sides (j = 1 and j = ynumber) instead of the upstream face: G 7 gives
+// openings, none of them brings water through the upstream face, and
+// inflow openings lie on the sides. Their G 7 discharges are then scaled
+// together to the records' inflow, as one D column would scale them. Never
+// with the D records, which give every opening its own discharge.
+bool seriesDrivesSideInflows();
+// Whether an inflow opening of G 7 lies where the records' inflow can
+// drive it: on the upstream face, or on a side. True without openings (the
+// inflow plane carries it).
+bool inflowOpeningForSeries();
+// The discharge (m3/s) of G 7 (W 1 without openings) that the records'
+// inflow takes the place of: what the openings of the upstream face bring,
+// or, where the records drive the side inflows, what those bring.
+double drivenInflowOfOpenings();
+
 // The outflow (m3/s) through the downstream end where the I and J records
 // give the inflow `qin` alone: it changes by what the inflow changes against
-// the openings of the two ends, so that the faces balance as the openings
-// do. Linear in the inflow; below 0 where the inflow falls below what the
-// openings of the sides, the bed and the surface take.
+// the openings it drives (drivenInflowOfOpenings) and the downstream end, so
+// that the faces balance as the openings do. Linear in the inflow; below 0
+// where the inflow falls below what the other openings of the sides, the
+// bed and the surface take.
 double followingOutflow(double qin);

@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "control/readers.h"
 #include "control/timei_series.h"
+#include "grid/multiblock.h"
 #include "grid/sections.h"
 #include "grid/state.h"
 #include "flow3d/state.h"
@@ -510,27 +511,36 @@ void boundary() {
 // Discharges of the domain faces and their boundary cells.
 // ---------------------------------------------------------------------------
 
+// The side faces j = 1 and j = ynumber: a host column's face on a block
+// joint carries the joint flux, not water across the domain's boundary, and
+// its boundary cell is no cell of the flow; the sums and scalings of the
+// side boundary cells leave it out, so that the openings of the rest of the
+// wall keep their discharge.
 double jFaceDischarge(int face, int cell, int k1, int k2) {
     double s = 0.0;
     for (int i = 2; i <= xnumber; ++i)
-        for (int k = k1; k <= k2; ++k)
-            s += kWaterDensity * m_ar_y[i][face][k] *
-                 (xvel[i][cell][k] * m_vec_y[i][face][0] + yvel[i][cell][k] * m_vec_y[i][face][1]);
+        if (!jointWallFace(i, face))
+            for (int k = k1; k <= k2; ++k)
+                s += kWaterDensity * m_ar_y[i][face][k] *
+                     (xvel[i][cell][k] * m_vec_y[i][face][0] + yvel[i][cell][k] * m_vec_y[i][face][1]);
     return s;
 }
 double jFaceFlux(int face, int k1, int k2) {
     double s = 0.0;
     for (int i = 2; i <= xnumber; ++i)
-        for (int k = k1; k <= k2; ++k) s += flow2[i][face][k];
+        if (!jointWallFace(i, face))
+            for (int k = k1; k <= k2; ++k) s += flow2[i][face][k];
     return s;
 }
 
 void scaleJCells(int cell, int k1, int k2, double r) {
+    const int face = cell == 1 ? 1 : ynumber;
     for (int i = 2; i <= xnumber; ++i)
-        for (int k = k1; k <= k2; ++k) {
-            xvel[i][cell][k] *= r;
-            yvel[i][cell][k] *= r;
-        }
+        if (!jointWallFace(i, face))
+            for (int k = k1; k <= k2; ++k) {
+                xvel[i][cell][k] *= r;
+                yvel[i][cell][k] *= r;
+            }
 }
 
 double iFaceDischarge(int face, int cell, int k1, int k2) {
@@ -558,12 +568,87 @@ void sideCells(int k1, int k2) {
     scaleJCells(Y + 1, k1, k2, rescaleFactor(q2, c2 + 1e-15));
 }
 
+namespace {
+
+// The boundary cells of opening io: over its own range of levels, or the
+// plane's (k = 0) of its columns; the plane has no bed or surface openings.
+template <class Visit>
+void forEachCarryingCell(const IORecord& io, bool plane, Visit visit) {
+    if (!plane) return forEachOpeningCell(io, visit);
+    for (int a = io.a1; a <= io.a2; ++a) visit(openingCell(io.side, a, 0));
+}
+
+// The mass flux (kg/s along the face normal) that the boundary cells of
+// opening io carry.
+double openingCarries(const IORecord& io, bool plane) {
+    const bool vertical = std::abs(io.side) == 3;
+    double now = 0.0;
+    forEachCarryingCell(io, plane, [&](const OpeningCell& c) {
+        now += kWaterDensity * c.area *
+               normalSpeed(c, vertical, xvel[c.bi][c.bj][c.bk], yvel[c.bi][c.bj][c.bk], zvel[c.bi][c.bj][c.bk]);
+    });
+    return now;
+}
+
+// The boundary cells of opening io, which carry `now`, scaled to carry
+// `wanted` (kg/s along the face normal); where they carry nothing, or carry
+// it the other way, they take it along the face normal.
+void carryThroughOpening(const IORecord& io, bool plane, double now, double wanted) {
+    const bool vertical = std::abs(io.side) == 3;
+    const double factor = rescaleFactor(wanted, now);
+    if (now == 0.0 || !(factor > 0.0)) {
+        double area = 0.0;
+        forEachCarryingCell(io, plane, [&](const OpeningCell& c) { area += c.area; });
+        const double speed = wanted / (kWaterDensity * area + 1e-20);
+        forEachCarryingCell(io, plane, [&](const OpeningCell& c) {
+            xvel[c.bi][c.bj][c.bk] = speed * c.n[0];
+            yvel[c.bi][c.bj][c.bk] = speed * c.n[1];
+            if (vertical) zvel[c.bi][c.bj][c.bk] = speed * c.n[2];
+        });
+        return;
+    }
+    forEachCarryingCell(io, plane, [&](const OpeningCell& c) {
+        xvel[c.bi][c.bj][c.bk] *= factor;
+        yvel[c.bi][c.bj][c.bk] *= factor;
+        if (vertical) zvel[c.bi][c.bj][c.bk] *= factor;
+    });
+}
+
+// What opening r carries at the present time (openingDischarge), in kg/s
+// along its face normal.
+double wantedAlongNormal(int r) {
+    const double along = openingFluxAlongNormal(IO[r]);
+    return (along < 0.0 ? -1.0 : 1.0) * kWaterDensity * std::fabs(openingDischarge(r));
+}
+
+// An inflow opening of a side that the records' inflow drives
+// (seriesDrivesSideInflows).
+bool drivenSideInflow(const IORecord& io) { return io.type == 0 && std::abs(io.side) == 2; }
+
+// The side inflows that the I and J records drive carry their share of the
+// records' inflow (openingDischarge), over the levels k1..k2 (the plane:
+// 0..0).
+void followDrivenSideInflows(int k1, int k2) {
+    const bool plane = k1 == 0 && k2 == 0;
+    for (int r = 1; r <= IONo; ++r)
+        if (drivenSideInflow(IO[r]))
+            carryThroughOpening(IO[r], plane, openingCarries(IO[r], plane), wantedAlongNormal(r));
+}
+
+}  // namespace
+
 SeriesEnds seriesEnds() {
     SeriesEnds e;
     if (FlagDischargeTime != 0) return e;
     e.in = seriesInflow(stime, e.qin);
     e.out = seriesOutflow(stime, e.qout);
-    if (e.in && !e.out) {
+    if (e.in && seriesDrivesSideInflows()) {
+        // No opening brings water through the upstream face: the inflow
+        // goes to the inflow openings of the sides.
+        e.in = false;
+        e.sides = true;
+    }
+    if ((e.in || e.sides) && !e.out) {
         // The faces keep the balance of the openings: the outflow changes
         // by what the inflow changes.
         e.out = true;
@@ -575,14 +660,21 @@ SeriesEnds seriesEnds() {
 double openingDischarge(int r) {
     if (seriesActive()) return seriesDischarge(r);
     const IORecord& io = IO[r];
-    return std::abs(io.side) == 1 ? io.flux * endFaceFactor(io.side) : io.flux;
+    if (std::abs(io.side) == 1) return io.flux * endFaceFactor(io.side);
+    if (drivenSideInflow(io)) {
+        const SeriesEnds e = seriesEnds();
+        const double of = drivenInflowOfOpenings();
+        if (e.sides && of > 0.0) return io.flux * (e.qin / of);
+    }
+    return io.flux;
 }
 
 bool followSeriesDischarges(int k1, int k2) {
     const SeriesEnds e = seriesEnds();
-    if (!e.in && !e.out) return false;
+    if (!e.in && !e.sides && !e.out) return false;
     const int X = xnumber;
     if (e.in) scaleICells(1, k1, k2, rescaleFactor(kWaterDensity * e.qin, iFaceDischarge(1, 1, k1, k2)));
+    if (e.sides) followDrivenSideInflows(k1, k2);
     if (e.out) scaleICells(X + 1, k1, k2, rescaleFactor(kWaterDensity * e.qout, iFaceDischarge(X, X + 1, k1, k2)));
     return true;
 }
@@ -640,41 +732,12 @@ void fitOpeningsToTheirDischarges(int k1, int k2) {
     for (int r = 1; r <= IONo; ++r) {
         const IORecord& io = IO[r];
         if (io.update != 0 || processed(io) || (io.type != 0 && io.type != 1)) continue;
-        const bool vertical = std::abs(io.side) == 3;
-        if (plane && vertical) continue;
-        // The cells of the opening: over its own range of levels, or the plane.
-        auto visit = [&](auto cell) {
-            if (!plane) return forEachOpeningCell(io, cell);
-            for (int a = io.a1; a <= io.a2; ++a) cell(openingCell(io.side, a, 0));
-        };
-        double now = 0.0;  // kg/s along the face normal
-        visit([&](const OpeningCell& c) {
-            now += kWaterDensity * c.area *
-                   normalSpeed(c, vertical, xvel[c.bi][c.bj][c.bk], yvel[c.bi][c.bj][c.bk], zvel[c.bi][c.bj][c.bk]);
-        });
-        const double along = openingFluxAlongNormal(io);
-        const double wanted = (along < 0.0 ? -1.0 : 1.0) * kWaterDensity * std::fabs(openingDischarge(r));
+        if (plane && std::abs(io.side) == 3) continue;
+        const double now = openingCarries(io, plane);
+        const double wanted = wantedAlongNormal(r);
         // The digits of `result` are no change of the discharge.
         if (std::fabs(now - wanted) <= 1e-4 * std::fabs(wanted)) continue;
-        const double factor = rescaleFactor(wanted, now);
-        if (now == 0.0 || !(factor > 0.0)) {
-            // The field carries nothing through the opening, or carries it
-            // the other way: the discharge along the opening's normal.
-            double area = 0.0;
-            visit([&](const OpeningCell& c) { area += c.area; });
-            const double speed = wanted / (kWaterDensity * area + 1e-20);
-            visit([&](const OpeningCell& c) {
-                xvel[c.bi][c.bj][c.bk] = speed * c.n[0];
-                yvel[c.bi][c.bj][c.bk] = speed * c.n[1];
-                if (vertical) zvel[c.bi][c.bj][c.bk] = speed * c.n[2];
-            });
-        } else {
-            visit([&](const OpeningCell& c) {
-                xvel[c.bi][c.bj][c.bk] *= factor;
-                yvel[c.bi][c.bj][c.bk] *= factor;
-                if (vertical) zvel[c.bi][c.bj][c.bk] *= factor;
-            });
-        }
+        carryThroughOpening(io, plane, now, wanted);
         log.printf("Opening %d (G 7): the read flow carries %.4g m3/s through it, G 7 gives %.4g m3/s: its cells "
                    "take the discharge of G 7\n",
                    r, std::fabs(now) / kWaterDensity, std::fabs(wanted) / kWaterDensity);

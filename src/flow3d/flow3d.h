@@ -133,18 +133,24 @@ void fitOpeningsToTheirDischarges(int k1, int k2);
 // give an outflow (`out`). Where they give the inflow alone the outflow
 // follows it: it changes by what the inflow changes against the openings
 // of those faces (G 7; W 1 without openings), so that the faces balance as
-// the openings do. Nothing with the D records of the openings.
+// the openings do. Where no opening brings water through the upstream face
+// and inflow openings lie on the sides (seriesDrivesSideInflows), `qin`
+// goes to those (`sides`, not `in`), each its share as one D column would
+// scale them, and the outflow follows it so. Nothing with the D records of
+// the openings.
 struct SeriesEnds {
-    bool in = false, out = false;
+    bool in = false, out = false, sides = false;
     double qin = 0.0, qout = 0.0;
 };
 SeriesEnds seriesEnds();
 // The discharge (m3/s) that opening r carries at the present time: its D
 // series, or the G 7 discharge scaled by the series of its end face
-// (seriesEnds) on the upstream and downstream faces.
+// (seriesEnds) on the upstream and downstream faces, and by the records'
+// inflow on the side inflows that it drives.
 double openingDischarge(int r);
 // The discharges of seriesEnds on the boundary cells behind the upstream
-// and the downstream face, over the levels k1..k2 (the plane: 0..0). False
+// and the downstream face and of the side inflows it drives, over the
+// levels k1..k2 (the plane: 0..0). False
 // (nothing changed) where the series gives neither, and with the D records
 // of the openings, which the boundary values follow themselves.
 bool followSeriesDischarges(int k1, int k2);

@@ -3,6 +3,7 @@
 #include "grid/multiblock.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "control/state.h"
 #include "grid/geometry.h"
@@ -81,6 +82,32 @@ void markJointCells() {
     }
 }
 
+// A side opening carries water across the wall it lies on; where a block
+// joins that wall the host cells' wall faces carry the joint flux to the
+// block, and no water can enter or leave the domain through them. An
+// opening on the wall beside the joint keeps its water (its faces are
+// boundary faces); one that takes cells of the joint is refused here, by
+// its number, wall and joint.
+void refuseOpeningsInJoints(Log& log) {
+    for (int n = 1; n <= IONo; ++n) {
+        const IORecord& r = IO[n];
+        if (std::abs(r.side) != 2) continue;
+        const int face = r.side > 0 ? 1 : ynumber;
+        for (int b = 1; b <= geometry::attachedBlocks(); ++b) {
+            if ((MBStart[b] >= 0) != (face == 1)) continue;
+            const HostRun run = hostRun(MBStart[b]);
+            const int first = std::max(r.a1, run.m1), last = std::min(r.a2, run.m2);
+            if (first > last) continue;
+            log.printf("Error in G 7: opening %d (side %d) takes the cells i = %d to %d of the wall j = %d, and the "
+                       "cells i = %d to %d of them lie in the joint of W 3 block %d (its first cell row i = %d joins "
+                       "the host cells i = %d to %d of that wall): no water enters or leaves the grid through a "
+                       "joint; give the opening the cells of the wall beside the joint\n",
+                       n, r.side, r.a1, r.a2, face, first, last, b, MBSkjot[b] + 1, run.m1, run.m2);
+            failCheck(log);
+        }
+    }
+}
+
 void listTables(Log& log) {
     for (int i = 2; i <= xnumber; ++i) {
         for (int j = 2; j <= ynumber; ++j)
@@ -145,6 +172,12 @@ void checkMultiBlockTables(Log& log) {
         }
 }
 
+bool jointWallFace(int i, int face) {
+    if (MBNo <= 0 || i < 2 || i > xnumber) return false;
+    if (face == 1) return Pj1MultiBlock[i][0] != 0;
+    return face == ynumber && Pj2MultiBlock[i][0] != 0;
+}
+
 void MultiBlockInit() {
     Log log;
     if (MBNo <= 0) log.printf("Multi-block initiation of %d blocks\n", MBNo);
@@ -160,6 +193,7 @@ void MultiBlockInit() {
     fillTables();
     markJointCells();
     checkMultiBlockTables(log);
+    refuseOpeningsInJoints(log);
     listTables(log);
     log.write("Have not found errors in Multi-block initiation\n");
 }

@@ -16,3 +16,9 @@
 // Checks the tables in both directions; the first failed check appends its
 // message to the log, closes it and ends the process with 1.
 void checkMultiBlockTables(Log& log);
+
+// Whether the side face of host column i on wall j = 1 (face 1) or on wall
+// j = ynumber (face ynumber) is a block joint: the face carries the joint
+// flux to the attached block, not a boundary of the domain. False on a grid
+// of one block.
+bool jointWallFace(int i, int face);

@@ -438,7 +438,10 @@ void boundaryVelocitiesTFS(Report& rep) {
     // away.
     const bool series = seriesGivesFlow();  // M records alone give none
     if (series ? !(TimeInTime[0] < stime) : !(stime > 0.0)) return;
-    if (FlagDischargeTime != 0) {
+    // Where the records' inflow drives the side inflows (no opening on the
+    // upstream face), the end rows carry what the openings of their faces
+    // carry, as under the D records.
+    if (FlagDischargeTime != 0 || (series && seriesDrivesSideInflows())) {
         openingEndRows(rep);
         return;
     }

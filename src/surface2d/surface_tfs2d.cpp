@@ -128,7 +128,8 @@ void boundaryVelocities(Report& rep) {
     rep.F2 = iFaceDischarge(X, X + 1, 0, 0);
     double rin = rescaleFactor(rep.F1o, rep.F1);
     double q;
-    if (seriesInflow(stime, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
+    // Where the records drive the side inflows, the upstream face has none to scale.
+    if (!seriesDrivesSideInflows() && seriesInflow(stime, q)) rin = seriesFactor(rep.notes, q, rep.F1, "upstream");
     scaleICells(1, 0, 0, rin);
     rep.ratio = rin;
     if (seriesOutflow(stime, q)) {

@@ -493,7 +493,9 @@ TEST_P(TimeiRun, FaultyFileRunsNoLetter) {
     const std::string log = c.boogie();
     const std::size_t fault = log.rfind(faultLines(f));
     ASSERT_NE(fault, std::string::npos) << log;
-    EXPECT_EQ(log.find('\n', fault + faultLines(f).size()), log.size() - 1) << log;  // its last line
+    std::size_t end = log.find('\n', fault + faultLines(f).size());
+    if (f.code == 9 || f.code == 19) end = log.find('\n', end + 1);  // the line naming the record it stands against
+    EXPECT_EQ(end, log.size() - 1) << log;  // its last lines
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiRun, ::testing::ValuesIn(faultsReachableThroughControl()),

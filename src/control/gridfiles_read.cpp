@@ -178,6 +178,48 @@ void storeXcyc(Log& log, const std::vector<double>& values, bool haveKoosurf) {
 // file holds (six decimals); the engine writes both files exactly.
 bool samePosition(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-9 * std::fabs(a); }
 
+// Calls fn(record, node) for the record of `koosurf` that stands for each node
+// of the grid (its last), in the order of the file; node counts j fastest
+// from 0.
+template <typename Fn>
+void forStandingRecords(const std::vector<SurfaceNode>& surface, Fn&& fn) {
+    const std::size_t X = static_cast<std::size_t>(xnumber), Y = static_cast<std::size_t>(ynumber);
+    auto nodeOf = [Y](const SurfaceNode& s) {
+        return (static_cast<std::size_t>(s.i) - 1) * Y + static_cast<std::size_t>(s.j) - 1;
+    };
+    auto inGrid = [X, Y](const SurfaceNode& s) {
+        return static_cast<std::size_t>(s.i) <= X && static_cast<std::size_t>(s.j) <= Y;
+    };
+    std::vector<std::size_t> standing(X * Y, surface.size());  // the last record of each node
+    for (std::size_t n = 0; n < surface.size(); ++n)
+        if (inGrid(surface[n])) standing[nodeOf(surface[n])] = n;
+    for (std::size_t n = 0; n < surface.size(); ++n)
+        if (inGrid(surface[n]) && standing[nodeOf(surface[n])] == n) fn(surface[n], nodeOf(surface[n]));
+}
+
+// A plan position of a node that one file gives and another source puts
+// elsewhere makes the file one of another grid: refused (-1) on the line that
+// gives it, with the node and both positions.
+[[noreturn]] void refuseOtherPlan(const InputText& t, const char* headline, std::size_t start, int i, int j, double x,
+                                  double y, const char* other, double otherX, double otherY) {
+    refuseInput(-1, t, headline, start, "node %d %d is at x %.10g, y %.10g, %s puts it at x %.10g, y %.10g: a file of "
+                "another grid", i, j, x, y, other, otherX, otherY);
+}
+
+// `koosurf` read without `xcyc` (which may give the grid's nodes one by one)
+// is of the run's own plan grid: it replaces the levels of the node columns,
+// not where they stand. A node of the grid whose plan position in `koosurf`
+// is not the grid's (the nodes of `koordina`) makes it a file of another
+// grid, whatever its size; records of nodes outside the grid are passed over
+// and not compared.
+void refuseOtherPlanOfKoosurf(const InputText& t, const std::vector<SurfaceNode>& surface) {
+    forStandingRecords(surface, [&](const SurfaceNode& s, std::size_t) {
+        if (!(samePosition(s.x, xval[s.i][s.j]) && samePosition(s.y, yval[s.i][s.j])))
+            refuseOtherPlan(t, kKoosurfHeadline, s.start, s.i, s.j, s.x, s.y, "the run's grid", xval[s.i][s.j],
+                            yval[s.i][s.j]);
+    });
+}
+
 // `koosurf` and `xcyc` are written together, from one grid: a node of the
 // grid whose plan position in `koosurf` is not the one `xcyc` gives its bed
 // node belongs to another grid's file. Refused (-1) with the first such node
@@ -185,23 +227,11 @@ bool samePosition(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-9 *
 void refuseOtherGrid(const InputText& t, const std::vector<SurfaceNode>& surface, const std::vector<double>& nodes) {
     const std::size_t X = static_cast<std::size_t>(xnumber), Y = static_cast<std::size_t>(ynumber),
                       Z = static_cast<std::size_t>(znumber);
-    std::vector<std::size_t> standing(X * Y, surface.size());  // the last record of each node
-    for (std::size_t n = 0; n < surface.size(); ++n) {
-        const SurfaceNode& s = surface[n];
-        if (static_cast<std::size_t>(s.i) <= X && static_cast<std::size_t>(s.j) <= Y)
-            standing[(static_cast<std::size_t>(s.i) - 1) * Y + static_cast<std::size_t>(s.j) - 1] = n;
-    }
-    for (std::size_t n = 0; n < surface.size(); ++n) {
-        const SurfaceNode& s = surface[n];
-        if (static_cast<std::size_t>(s.i) > X || static_cast<std::size_t>(s.j) > Y) continue;
-        const std::size_t node = (static_cast<std::size_t>(s.i) - 1) * Y + static_cast<std::size_t>(s.j) - 1;
-        if (standing[node] != n) continue;
+    forStandingRecords(surface, [&](const SurfaceNode& s, std::size_t node) {
         const double x = nodes[node * Z], y = nodes[X * Y * Z + node * Z];
-        if (samePosition(s.x, x) && samePosition(s.y, y)) continue;
-        refuseInput(-1, t, kKoosurfHeadline, s.start,
-                    "node %d %d is at x %.10g, y %.10g, xcyc puts it at x %.10g, y %.10g: a file of another grid", s.i,
-                    s.j, s.x, s.y, x, y);
-    }
+        if (!(samePosition(s.x, x) && samePosition(s.y, y)))
+            refuseOtherPlan(t, kKoosurfHeadline, s.start, s.i, s.j, s.x, s.y, "xcyc", x, y);
+    });
 }
 
 }  // namespace
@@ -215,7 +245,10 @@ void ReadXCYC() {
     log.write(haveKoosurf ? "Have used file 'koosurf'\n" : "Have not used file 'koosurf'\n");
     const std::vector<SurfaceNode> surface = haveKoosurf ? koosurfNodes(koosurf, log) : std::vector<SurfaceNode>{};
     const std::vector<double> nodes = haveXcyc ? xcycNodeValues(xcyc) : std::vector<double>{};
-    if (haveKoosurf && haveXcyc) refuseOtherGrid(koosurf, surface, nodes);
+    if (haveKoosurf && haveXcyc)
+        refuseOtherGrid(koosurf, surface, nodes);
+    else if (haveKoosurf)
+        refuseOtherPlanOfKoosurf(koosurf, surface);
     for (const SurfaceNode& n : surface) {
         xval[n.i][n.j] = n.x;
         yval[n.i][n.j] = n.y;

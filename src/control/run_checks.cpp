@@ -288,6 +288,28 @@ void noteUnusedZoneFiles() {
     }
 }
 
+// A time-dependent Q keeps the mass of its components on the flow of each
+// step. On a flow that no letter before it solved (the start-up flow, which
+// does not balance cell by cell) that mass is not bounded by what enters: a
+// cell that takes in more water than it passes on raises its components
+// above the inflow values. One warning says so.
+namespace {
+void noteComponentsOnUnsolvedFlow() {
+    if (!transientRun() || NoComponents <= 0) return;
+    for (int n = 0; n < kRunLetters; ++n) {
+        const char letter = runLetter(n);
+        if (letter == 'W' || letter == 'D' || letter == 'R' ||
+            (letter == 'S' && runMode().driver != MorphologyDriver::QuasiSteady))
+            return;
+        if (letter == 'Q') break;
+    }
+    if (!runStringHas('Q')) return;
+    logf("Warning, Q: the components run through time on the start-up flow, which no letter before Q solves (W, D, "
+         "S on a transient road) or reads (R): its cells do not balance their water, and the components keep their "
+         "mass on it but can rise above the values that enter them; put W before Q to run them on a solved flow\n");
+}
+}  // namespace
+
 // Settings that the run takes but that do nothing on its road, or values
 // that run and make no physical sense: each named by one warning.
 void noteSettingsWithoutEffect() {
@@ -334,6 +356,7 @@ void noteSettingsWithoutEffect() {
         logf("Warning, F 174: the depth-averaged flow (F 44 1) has no cyclic flow: the first value (%d) is not "
              "used\n",
              FlagCyclic);
+    noteComponentsOnUnsolvedFlow();
 }
 
 void keepConduitRoof() {

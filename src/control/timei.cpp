@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "control/cfile.h"
 #include "control/control.h"
@@ -89,6 +90,7 @@ public:
     int record(int letter) {
         detail_.clear();
         shape_.clear();
+        recordStart_ = std::ftell(fp_) - 1;  // the letter is read
         switch (letter) {
         case 'I':
         case 'J':
@@ -102,6 +104,8 @@ public:
 
     // The D records read.
     int dischargeRecords() const { return discharges_; }
+    // Where inflow entry n (an I, J or M record read whole) begins in the file.
+    long entryStart(int n) const { return entryStarts_[static_cast<std::size_t>(n)]; }
     // What the fault of the last record was, behind its code's line ("" none).
     const std::string& detail() const { return detail_; }
     // The fields of the last record that was read whole ("t Qin Qout Hin Hout c1 c2").
@@ -185,6 +189,8 @@ private:
         if (!conditionalFields(letter, n, code, shape)) return code;
 
         TimeInNo = n + 1;
+        entryStarts_.resize(static_cast<std::size_t>(TimeInNo));
+        entryStarts_[static_cast<std::size_t>(n)] = recordStart_;
         FlagJTime = letter == 'I' ? 0 : 1;
         givesOwnValues(letter, n);
         if (letter != 'M' && (TimeInHinn[n] >= 0.0 || TimeInHout[n] >= 0.0)) FlagTimeiLevels = 1;
@@ -401,6 +407,8 @@ private:
     const bool irradiation_;     // a water-quality term needs the irradiation series
     const bool airTemperature_;  // a water-quality term needs the air temperature
     int discharges_ = 0;         // D records read
+    long recordStart_ = 0;       // of the record being read
+    std::vector<long> entryStarts_;  // of the inflow entries read whole
     std::string detail_;         // the reason of the last record's fault
     std::string shape_;          // the fields of the last record read whole
     double lastStep_ = TimeStep; // the step of the last J or M record, F 33's before one
@@ -414,6 +422,7 @@ struct TimeiFault {
     std::string text;
     std::string dataSet;
     long line = 0;
+    std::string after;  // a line behind the data set's, naming the record it stands against ("" none)
 };
 
 // The number of the line that holds byte `offset` of a file and, when
@@ -428,6 +437,29 @@ long lineOf(FILE* fp, long offset, std::string* text = nullptr) {
         while (!text->empty() && text->back() == ' ') text->pop_back();
     }
     return line;
+}
+
+// Inflow entry n as a message names it: "M on line 2 of timei at 5 s".
+std::string entryName(FILE* fp, const TimeiReader& reader, int n) {
+    char text[120];
+    std::snprintf(text, sizeof text, "%c on line %ld of timei at %g s", TimeInLetter[static_cast<std::size_t>(n)],
+                  lineOf(fp, reader.entryStart(n)), TimeInTime[n]);
+    return text;
+}
+
+// The line behind a fault that lies between two records: the inflow
+// records stand in one time order (9), and a D record pairs with the
+// inflow entry of its number, M records counted (19).
+std::string relatedRecord(FILE* fp, const TimeiReader& reader, int code, int letter) {
+    if (code == 9 && letter != 'D' && TimeInNo > 0)
+        return "The I, J and M records of timei stand in one time order: the record before it, " +
+               entryName(fp, reader, TimeInNo - 1) + ", is later\n";
+    if (code != kFaultyDischarges) return "";
+    const int d = reader.dischargeRecords();
+    std::string text = "D records pair one for one with the I, J and M records in order: this one, D record " +
+                       std::to_string(d + 1);
+    if (d < TimeInNo) return text + ", pairs with " + entryName(fp, reader, d) + "\n";
+    return text + ", has no I, J or M record of its number before it (" + std::to_string(TimeInNo) + " stand before it)\n";
 }
 
 // The line of a code: its fault, and behind it what was found ("abc where
@@ -512,7 +544,7 @@ TimeiText readSeries(FILE* fp) {
         if (recordLetter(c)) {
             if (const int code = reader.record(c)) {
                 result.fault = {code, faultText(code, reader.detail()), std::string(1, static_cast<char>(c)),
-                                lineOf(fp, start)};
+                                lineOf(fp, start), relatedRecord(fp, reader, code, c)};
                 return result;
             }
             wordStart = true;
@@ -545,7 +577,7 @@ TimeiText readSeries(FILE* fp) {
             continue;
         }
         if (numbersAlone(wholeLine(fp, start))) {
-            result.fault = {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number};
+            result.fault = {kNumbersWithoutLetter, faultText(kNumbersWithoutLetter, word), line, number, ""};
             return result;
         }
         result.comments.note("'" + word + "'", number, line);
@@ -611,5 +643,6 @@ int ReadTimes() {
     log.write("Error in timei file: ");
     log.write(series.text.c_str());
     log.printf("The faulty data set: %s on line %ld of timei\n", series.dataSet.c_str(), series.line);
+    log.write(series.after.c_str());
     return series.code;
 }

@@ -115,6 +115,10 @@ FlowSteps defaultFlowSteps();
     /* corner nodes, [i * (ynumber + 1) + j], started from the pressures of the flow the run goes on from. */    \
     /* Writer: surface_tfs2D (surface_tfs2d.cpp). */                                                           \
     V(std::vector<double>, ColumnLevelGaps, {})                                                                \
+    /* What left through the outlet face of each cell row j in the last step of the depth-averaged transient */ \
+    /* surface (kg/s, [j]): the face's flux less the water that the outlet node line gained in the step, */     \
+    /* summing to its Flux2; empty before a step. Writer: keepOutletLeft (surface_tfs2d.cpp) of surface_tfs2D. */ \
+    V(std::vector<double>, OutletLeft, {})                                                                     \
     /* The Rhie-Chow part of each face flux of the plane as the time step began (kg/s): the flux less the */     \
     /* velocity flux of its two cells, of flow1's faces and of flow2's, [i * (ynumber + 2) + j]; on grids of */   \
     /* blocks under the transient surface (F 36 1), else empty. Writer: keepRhieChowParts (waterflow2d.cpp). */  \

@@ -21,6 +21,7 @@
 #include "flow3d/flow3d.h"
 #include "output/output.h"
 #include "output/series.h"
+#include "surface2d/surface2d.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool writeText(WholeFile& out) {
         for (int j = 1; j <= ynumber + 1; ++j)
             for (int k = 0; k <= znumber + 1; ++k) {
                 const double values[10] = {xvel[i][j][k],    yvel[i][j][k],  zvel[i][j][k],  kinen[i][j][k],
-                                           epsilon[i][j][k], gama[i][j][k],  flow1[i][j][k], flow2[i][j][k],
+                                           epsilon[i][j][k], gama[i][j][k],  writtenFlow1(i, j, k), flow2[i][j][k],
                                            flow3[i][j][k],   Pres[i][j][k]};
                 for (int v = 0; v < 10; ++v)
                     if (!out.finite(values[v], kFieldNames[v], i, j, k)) return false;

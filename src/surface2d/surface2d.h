@@ -120,6 +120,12 @@ void turbulence2D();
 // follows the new surface, FlagGridChange is set and one block of levels is
 // appended to `surflog`.
 void surface_tfs2D();
+// The flux of i-face (i, j, k) as the result files give it: flow1, but at the
+// outlet face under the depth-averaged transient surface what left through it
+// in the last step (OutletLeft), its levels in their shares of the plane's:
+// the face's own flux is the discharge the opening imposes, of which the
+// outlet node line kept the part that did not leave.
+double writtenFlow1(int i, int j, int k);
 // The coefficient dump of the G 14 records of the current Equation.
 void debugDump2D();
 // The specific-energy line of section SpecEnergy.

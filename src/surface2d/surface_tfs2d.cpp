@@ -17,6 +17,7 @@
 
 #include "control/state.h"
 #include "control/constants.h"
+#include "control/control.h"
 #include "control/log.h"
 #include "control/timei_series.h"
 #include "flow3d/state.h"
@@ -114,6 +115,23 @@ void timeiLevels2D(Log& log) {
     if (seriesLevelNow(TimeInHinn, h)) upstreamLevels(log, h, kMinDepth2D);
     if (heldOutletLevel(h))
         for (int j = 1; j <= ynumber; ++j) stretchColumnTo(log, "downstream", xnumber, j, h, kMinDepth2D);
+}
+
+// What left through the outlet face of each cell row in the step: its flux
+// less the water that the outlet node line gained, each node's share half to
+// each face beside it (all of it at the ends of the line), so that the rows
+// sum to the step's Flux2. `before` holds the line's top levels at the step's
+// start (lineLevels).
+void keepOutletLeft(int top, const std::vector<double>& before) {
+    const int X = xnumber, Y = ynumber;
+    const double levelWater = kWaterDensity / TimeStep;
+    auto gained = [&](int j) {
+        return levelWater * nodeArea(X, j) * (zval[X][j][top] - before[static_cast<std::size_t>(j)]);
+    };
+    OutletLeft.assign(static_cast<std::size_t>(Y) + 1, 0.0);
+    for (int j = 2; j <= Y; ++j)
+        OutletLeft[static_cast<std::size_t>(j)] =
+            flow1[X][j][0] - gained(j - 1) * (j - 1 == 1 ? 1.0 : 0.5) - gained(j) * (j == Y ? 1.0 : 0.5);
 }
 
 struct Report {
@@ -299,6 +317,7 @@ void surface_tfs2D() {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }
+    keepOutletLeft(Z, downBefore);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();
@@ -318,4 +337,18 @@ void surface_tfs2D() {
     FILE* fp = openSurflog(last);
     writeLevelProfiles(fp);
     closeWritten(fp, "surflog");
+}
+
+double writtenFlow1(int i, int j, int k) {
+    const std::size_t row = static_cast<std::size_t>(j);
+    if (i != xnumber || j < 2 || j > ynumber || !depthAveragedRoad() || !columnsStoreWater() ||
+        OutletLeft.size() != static_cast<std::size_t>(ynumber) + 1)
+        return flow1[i][j][k];
+    const double face = flow1[i][j][0], left = OutletLeft[row];
+    if (k == 0) return left;
+    if (k < 2 || k > znumber) return flow1[i][j][k];
+    if (face != 0.0) return flow1[i][j][k] * left / face;
+    double areas = 0.0;  // a face that carried nothing: the levels by their areas
+    for (int l = 2; l <= znumber; ++l) areas += std::fabs(m_ar_x[i][j][l]);
+    return areas > 0.0 ? left * std::fabs(m_ar_x[i][j][k]) / areas : 0.0;
 }

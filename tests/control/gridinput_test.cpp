@@ -242,18 +242,27 @@ TEST_F(GridInput, RefinedKoominLeavesNodesItDoesNotReachAtTheirOwnLevel) {
     for (int i = 3; i <= 9; ++i) EXPECT_EQ(Surfaces[3][i][2], zval[i][2][1] - 1.0) << i;
 }
 
+// `koosurf` alone gives the levels of the node columns of koordina's plan
+// grid; one whose nodes stand elsewhere is of another grid, and refused.
 TEST_F(GridInput, OptionXTakesTheNodesFromKoosurf) {
-    writeFile("koosurf", nodes(4, 4, [](int i, int j) {
-                  char line[100];
-                  std::snprintf(line, sizeof line, "%d %d %d %d 1.0 3.0\n", i, j, 100 + i, 200 + j);
-                  return std::string(line);
-              }));
+    auto koosurf = [](double shift) {
+        return nodes(4, 4, [shift](int i, int j) {
+            char line[100];
+            std::snprintf(line, sizeof line, "%d %d %g %d 1.0 3.0\n", i, j, 10 * i + (i == 3 ? shift : 0.0), 2 * j);
+            return std::string(line);
+        });
+    };
+    writeFile("koosurf", koosurf(0.0));
     ASSERT_EQ(read(kGrid + "F 7 X\n", flatKoordina(4, 4)), kNoExit) << boogie();
-    EXPECT_EQ(xval[3][2], 103.0);
-    EXPECT_EQ(Xc[3][2][4], 103.0);
-    EXPECT_EQ(Yc[3][2][1], 202.0);
+    EXPECT_EQ(Xc[3][2][4], 30.0);
+    EXPECT_EQ(Yc[3][2][1], 4.0);
     expectLevels(3, 2, {1.0, 1.4, 2.2, 3.0});
     EXPECT_NE(boogie().find("Have used file 'koosurf'\ncannot open file 'xcyc' \n"), std::string::npos) << boogie();
+    writeFile("koosurf", koosurf(70.0));
+    EXPECT_EQ(read(kGrid + "F 7 X\n", flatKoordina(4, 4)), -1);
+    EXPECT_TRUE(boogieEndsWith("Error, grid file 'koosurf' does not match the grid\nLine 9 (node 3 1 is at x 100, y 2, "
+                               "the run's grid puts it at x 30, y 2: a file of another grid): 3 1 100 2 1.0 3.0\n"))
+        << boogie();
 }
 
 TEST_F(GridInput, OptionXTakesTheNodesFromXcyc) {

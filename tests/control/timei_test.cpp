@@ -259,19 +259,49 @@ TEST_P(TimeiFault, ReturnsItsCodeWithItsLine) {
     EXPECT_EQ(readTimei(f.timei), f.code);
     const std::string log = readFile("boogie");
     EXPECT_TRUE(log.starts_with(faultLines(f))) << log;
-    EXPECT_TRUE(log.ends_with(" of timei\n")) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // the fault on the line of the error
+    EXPECT_NE(log.find(" of timei\n"), std::string::npos) << log;
+    // The fault on the line of the error; a record out of time order and a D
+    // record off its entry name the record they stand against on a third.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), f.code == 9 || f.code == 19 ? 3 : 2) << log;
     EXPECT_EQ(std::string(mc_message), "Error in 'timei' file " + std::to_string(f.code));
 }
 
-// The line that names the faulty data set: its letter and the line where it begins.
+// The line that names the faulty data set: its letter and the line where it
+// begins. A record out of the one time order of the I, J and M records names
+// the later one before it; a D record whose time is off names the entry it
+// pairs with (the one of its number, M records counted) or says it has none.
 TEST_F(Timei, FaultNamesItsDataSetAndLine) {
-    EXPECT_EQ(readTimei("I 0 1 1 1 1\nI 10 1 1 1 1\n\nJ 20 1 1 1 1 -60\n"), 12);
-    EXPECT_TRUE(readFile("boogie").ends_with("Negative time step on J or M data set\n"
-                                             "The faulty data set: J on line 4 of timei\n"))
+    const std::string d10 = " 1 1 0 0 0 0 0 0 0 0\n";
+    const struct {
+        std::string timei;
+        int code;
+        const char* end;
+    } cases[] = {
+        {"I 0 1 1 1 1\nI 10 1 1 1 1\n\nJ 20 1 1 1 1 -60\n", 12,
+         "Negative time step on J or M data set\nThe faulty data set: J on line 4 of timei\n"},
+        {"I 0 1 -1 -1 -1\nI 600 1 -1 -1 -1\nM 0 1\nM 600 1\n", 9,
+         "The faulty data set: M on line 3 of timei\nThe I, J and M records of timei stand in one time order: the "
+         "record before it, I on line 2 of timei at 600 s, is later\n"},
+        {"M 0 1\n\nJ 30 1 -1 -1 -1 5\nI 20 1 -1 -1 -1\n", 9,
+         "The faulty data set: I on line 4 of timei\nThe I, J and M records of timei stand in one time order: the "
+         "record before it, J on line 3 of timei at 30 s, is later\n"},
+        {"I 0 1 -1 -1 -1\nM 5 1\nD 0" + d10 + "I 10 1 -1 -1 -1\nM 20 1\nD 10" + d10, 19,
+         "The faulty data set: D on line 6 of timei\nD records pair one for one with the I, J and M records in "
+         "order: this one, D record 2, pairs with M on line 2 of timei at 5 s\n"},
+        {"I 0 1 1 1 1\nD 5" + d10, 19,
+         "The faulty data set: D on line 2 of timei\nD records pair one for one with the I, J and M records in "
+         "order: this one, D record 1, pairs with I on line 1 of timei at 0 s\n"},
+        {"I 0 1 1 1 1\nD 0" + d10 + "D 10" + d10 + "I 10 1 1 1 1\n", 19,
+         "The faulty data set: D on line 3 of timei\nD records pair one for one with the I, J and M records in "
+         "order: this one, D record 2, has no I, J or M record of its number before it (1 stand before it)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readTimei(c.timei), c.code) << c.timei;
+        EXPECT_TRUE(readFile("boogie").ends_with(c.end)) << readFile("boogie");
+    }
+    // Paired as the records stand, the same entries pass.
+    EXPECT_EQ(readTimei("I 0 1 -1 -1 -1\nM 5 1\nD 0" + d10 + "D 5" + d10 + "I 10 1 -1 -1 -1\nD 10" + d10), 0)
         << readFile("boogie");
-    EXPECT_EQ(readTimei("I 0 1 1 1 1\nD 5 1 2 3 4 5 6 7 8 9 10\n"), 19);
-    EXPECT_TRUE(readFile("boogie").ends_with("The faulty data set: D on line 2 of timei\n")) << readFile("boogie");
 }
 
 // A number that is refused where it is read (a decimal comma, a fraction in
@@ -463,7 +493,9 @@ TEST_P(TimeiRun, FaultyFileRunsNoLetter) {
     const std::string log = c.boogie();
     const std::size_t fault = log.rfind(faultLines(f));
     ASSERT_NE(fault, std::string::npos) << log;
-    EXPECT_EQ(log.find('\n', fault + faultLines(f).size()), log.size() - 1) << log;  // its last line
+    std::size_t end = log.find('\n', fault + faultLines(f).size());
+    if (f.code == 9 || f.code == 19) end = log.find('\n', end + 1);  // the line naming the record it stands against
+    EXPECT_EQ(end, log.size() - 1) << log;  // its last lines
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeiRun, ::testing::ValuesIn(faultsReachableThroughControl()),

@@ -364,10 +364,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
                    "y = 1.000000"}},
+        // A koosurf read alone gives the levels of the grid's node columns,
+        // not where they stand: one that moves a node is of another grid.
         InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
-                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -2, kDistorted,
-                  {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
-                   "y = 1.000000"}},
+                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -1,
+                  "Line 33 (node 7 3 is at x 7, y 1, the run's grid puts it at x 6, y 1: a file of another grid)",
+                  {"Error, grid file 'koosurf' does not match the grid"}},
         InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
                   {}, 0, kPassEnd},
         InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},

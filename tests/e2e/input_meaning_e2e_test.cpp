@@ -197,8 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "The faulty data set: J on line 2 of timei", {"Negative time step on J or M data set"}},
         Meaning{"J_with_a_time_step", "transient", {kShortSteps}, "", {{"timei", jSeries(60)}}, 0, kTransientEnd},
         Meaning{"D_without_its_I", "transient", {kShortSteps}, "", {{"timei", kTimei + "D 5 1 2 3 4 5 6 7 8 9 10\n"}}, 1,
-                "The faulty data set: D on line 3 of timei",
-                {"Time on D data set missing, or not the time of the I data set of its number"}},
+                "D records pair one for one with the I, J and M records in order: this one, D record 1, pairs "
+                "with I on line 1 of timei at 0 s",
+                {"Time on D data set missing, or not the time of the I data set of its number",
+                 "The faulty data set: D on line 3 of timei"}},
         Meaning{"compres_pre_read", "sediment", {kShortFlume}, "F 50 1\n",
                 {{"compres.pre", compresText(21, 5, 6, 1, cell)}}, 0, "Have read from compres.pre file ",
                 {"Have not read from conres/fracres files "}}),

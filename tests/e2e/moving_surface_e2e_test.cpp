@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Steps of 0.6 s: a Courant number dt (sqrt(g h) + |u|) / dx of 1.9.
         Raise{"flume_raised_in_long_steps", flume, exampleFile("koordina"), 1.0, 1.3,
               "I 0 1.0 1.0 -1 0.5\nI 20 1.3 1.3 -1 0.5\nI 5000 1.3 1.3 -1 0.5\n",
-              "F 33 0.6 20\nF 36 1\nK 1 66 20\nF 1 D\n", 0.01, 66, 1e-4},
+              "F 33 0.6 20\nF 36 1\nK 1 66 20\nF 1 D\n", 0.008, 66, 1e-4},  // the README: 7.5 mm
         Raise{"flume_raised_slowly_with_a_downstream_level", flume, exampleFile("koordina"), 1.0, 1.25,
               "I 0 1.0 1.0 -1 0.5\nI 15 1.25 1.25 -1 0.5\nI 5000 1.25 1.25 -1 0.5\n",
               "F 33 0.2 5\nF 36 1\nK 1 350 20\nF 1 D\n", 0.01, 350, 1e-3}),
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         // sections of the side block 14 % off.
         Step{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), 0.35, 0.35,
              "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 100 20\nF 1 D\n", 0, "",
-             0.01, 11, 19, 0.05, 0.0},
+             0.004, 11, 19, 0.045, 0.0},  // the README: 3.5 mm, 4 %
         // The end rows took the I records' discharges (the outflow that of
         // opening 1): 15 cm of water before the outlet after 30 s, or the
         // run diverged beside a side outflow.

@@ -62,6 +62,11 @@ protected:
     }
     static void clearGrid() {
         for (auto* a : {&xval, &yval}) std::fill(a->data(), a->data() + a->size(), 0.0);
+        clearLevels();
+    }
+    // The levels and the 3-D nodes; the plan grid stays, as koordina gives it
+    // to a run that reads `koosurf` alone.
+    static void clearLevels() {
         for (auto* a : {&zval, &Xc, &Yc}) std::fill(a->data(), a->data() + a->size(), 0.0);
     }
 };
@@ -71,7 +76,7 @@ TEST_F(GridFiles, KoosurfAloneRedistributesEveryColumn) {
     std::string text = writtenKoosurf();
     text += "5 3 7.5 8.5 0.5 3.5\n";      // xnumber+1: the ghost column
     writeFile("koosurf", text);
-    clearGrid();
+    clearLevels();
     ReadXCYC();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
@@ -108,7 +113,7 @@ TEST_F(GridFiles, KoosurfPassedOverPartsLeaveTheGridOfTheFileWithoutThem) {
             }
         return g;
     };
-    clearGrid();
+    clearLevels();
     ReadXCYC();
     const std::vector<double> plain = grid();
     std::string joined = koosurf;
@@ -127,7 +132,7 @@ TEST_F(GridFiles, KoosurfPassedOverPartsLeaveTheGridOfTheFileWithoutThem) {
     for (const auto& r : rows) {
         std::filesystem::remove("boogie");
         writeFile("koosurf", r.text);
-        clearGrid();
+        clearLevels();
         ReadXCYC();
         EXPECT_EQ(grid(), plain) << r.text;
         const std::string log = readFile("boogie");
@@ -258,7 +263,7 @@ TEST_F(GridFiles, KoosurfOfTheTransientSurfaceReadsBack) {
     fillGrid();
     FlagTFS = 1;
     writekoor();
-    clearGrid();
+    clearLevels();
     ReadXCYC();
     for (int i = 1; i <= xnumber; ++i)
         for (int j = 1; j <= ynumber; ++j) {
@@ -281,9 +286,9 @@ TEST_F(GridFiles, AGridFileThatCannotBeWrittenEndsTheRun) {
 }
 
 // Run letter X reads the grid files into the current grid; what it takes
-// shows in the plan position of a node: xcyc's is shifted by 20 m, koosurf's
-// by 10 m where it is read alone. Files of one grid agree on every plan
-// position; a koosurf beside an xcyc of another grid is refused.
+// shows in the plan position of a node: xcyc's is shifted by 20 m. Files of
+// one grid agree on every plan position; a koosurf beside an xcyc of another
+// grid is refused, and so is one read alone whose nodes are not the grid's.
 struct LetterXCase {
     const char* name;
     friend void PrintTo(const LetterXCase& c, std::ostream* os) { *os << c.name; }
@@ -324,7 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RunLetterX,
     ::testing::Values(
         LetterXCase{"Both", true, true, 20.0, 20.0, "Have used file 'koosurf'\nReading data from xcyc\n"},
-        LetterXCase{"KoosurfAlone", true, false, 10.0, 10.0, "Have used file 'koosurf'\ncannot open file 'xcyc' \n"},
+        LetterXCase{"KoosurfAlone", true, false, 0.0, 0.0, "Have used file 'koosurf'\ncannot open file 'xcyc' \n"},
+        LetterXCase{"KoosurfAloneOfAnotherGrid", true, false, 10.0, 0.0,
+                    "Have used file 'koosurf'\nError, grid file 'koosurf' does not match the grid\nLine 1 (node 1 1 is "
+                    "at x 12.5, y 1, the run's grid puts it at x 2.5, y 1: a file of another grid): 1 1 12.5 1 0.1 2\n",
+                    -1},
         LetterXCase{"Neither", false, false, 10.0, 0.0, "Have not used file 'koosurf'\ncannot open file 'xcyc' \n"},
         // Nothing of either is taken.
         LetterXCase{"OfTwoGrids", true, true, 10.0, 0.0,

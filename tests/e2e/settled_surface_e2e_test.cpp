@@ -1,0 +1,117 @@
+// The 3-D transient free surface (F 36 1) continued from a converged flow
+// where the corner shares of the top cells differ from cell to cell (over
+// a sill of a blocked box, across the joint of a T of two blocks), run by
+// the real `quird`: once its levels stand, every section carries the
+// discharge. The corner nodes are shared, so a pattern of column changes
+// that alternates from cell to cell moves none of them; without the level
+// each column keeps beyond its corners, the sections beside the sill stood
+// 4 to 6 % off the discharge (1475 / 1340 / 1315 / 1489 kg/s of 1400) and
+// those beside the joint 6 % (369.6 / 337.2 of 350) while every level stood
+// still.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/controls.h"
+#include "support/outputs.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string flumeFile(const std::string& name) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / "flume" / name);
+}
+
+// The bundled flume with a sill (a part-depth box across the channel) at
+// column 10.
+std::string sillControl() {
+    std::string control = flumeFile("control");
+    const std::string keep = "F 48 10";
+    control.replace(control.find(keep), keep.size(), "F 48 0");
+    return control + "G 13 1 10 10 2 5 2 3\n";
+}
+
+// A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
+// the water turns through its side wall j = 1 beside host columns 9 to 12
+// into the side block (16 node lines, cells of 1 m) and leaves at its far
+// end.
+std::string tGrid() {
+    std::string s;
+    char line[120];
+    for (int i = 1; i <= 39; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            const double x = i <= 23 ? i - 1.0 : j + 7.0, y = i <= 23 ? 0.5 * (j - 1) : 23.0 - i;
+            std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, x, y);
+            s += line;
+        }
+    return s;
+}
+std::string tControl() {
+    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 1.0\n"
+           "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
+           "W 3 1 23 9\nK 1 12000 20\nK 2 0 1\n";
+}
+
+struct Settled {
+    const char* name;
+    friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }
+    std::function<std::string()> control;
+    std::string grid;
+    std::string passes;     // the K 1 line of the steady run, replaced by `transient`
+    std::string transient;  // the lines of the continued run
+    std::string series;
+    double discharge;                         // kg/s at the end
+    std::vector<std::pair<int, int>> carry;  // the runs of sections that carry all of it
+};
+
+class LongSettledSurface : public ::testing::TestWithParam<Settled> {};
+
+TEST_P(LongSettledSurface, CarriesTheDischargeThroughEverySection) {
+    const Settled& s = GetParam();
+    Case run;
+    run.file("control", s.control()).file("koordina", s.grid);
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    ASSERT_EQ(lastLineOf(run.boogie()), "Solution converged");
+    std::string control = s.control();
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    control.replace(control.find(s.passes), s.passes.size(), s.transient);
+    run.file("control", control).file("timei", s.series);
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    std::map<int, double> sections;
+    for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+    double off = 0.0;
+    int worst = 0;
+    for (const auto& [first, last] : s.carry)
+        for (int i = first; i <= last; ++i)
+            if (std::fabs(sections.at(i) / s.discharge - 1.0) > off) {
+                off = std::fabs(sections.at(i) / s.discharge - 1.0);
+                worst = i;
+            }
+    std::printf("%s: sections within %.2f %% of the discharge (section %d)\n", s.name, 100.0 * off, worst);
+    EXPECT_LT(off, 0.01) << "section " << worst << " carries " << sections.at(worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSettledSurface,
+    ::testing::Values(
+        // Raised from 1.0 to 1.4 m3/s in 20 s and held 40 s.
+        Settled{"sill_under_a_raised_discharge", sillControl, flumeFile("koordina"), "K 1 2000 20\n",
+                "F 36 1\nF 33 0.1 5\nK 1 600 20\n",
+                "I 0 1.0 1.0 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n", 1400.0, {{1, 21}}},
+        // The main block up to the joint and the side block after it.
+        Settled{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), "K 1 12000 20\n",
+                "F 36 1\nF 33 0.1 20\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,
+                {{1, 8}, {24, 39}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

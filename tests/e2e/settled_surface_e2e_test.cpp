@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,17 +77,25 @@ struct Settled {
 
 class LongSettledSurface : public ::testing::TestWithParam<Settled> {};
 
-TEST_P(LongSettledSurface, CarriesTheDischargeThroughEverySection) {
-    const Settled& s = GetParam();
-    Case run;
+// The converged flow of `s`, then its transient run continued from it; the
+// control of that run.
+std::string settle(Case& run, const Settled& s) {
     run.file("control", s.control()).file("koordina", s.grid);
-    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
-    ASSERT_EQ(lastLineOf(run.boogie()), "Solution converged");
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    EXPECT_EQ(lastLineOf(run.boogie()), "Solution converged");
     std::string control = s.control();
     control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
     control.replace(control.find(s.passes), s.passes.size(), s.transient);
     run.file("control", control).file("timei", s.series);
-    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    return control;
+}
+
+TEST_P(LongSettledSurface, CarriesTheDischargeThroughEverySection) {
+    const Settled& s = GetParam();
+    Case run;
+    settle(run, s);
+    ASSERT_FALSE(HasFailure());
     std::map<int, double> sections;
     for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
     double off = 0.0;
@@ -101,17 +110,54 @@ TEST_P(LongSettledSurface, CarriesTheDischargeThroughEverySection) {
     EXPECT_LT(off, 0.01) << "section " << worst << " carries " << sections.at(worst);
 }
 
+// Raised from 1.0 to 1.4 m3/s in 20 s and held 40 s.
+const Settled kSill{"sill_under_a_raised_discharge", sillControl, flumeFile("koordina"), "K 1 2000 20\n",
+                    "F 36 1\nF 33 0.1 5\nK 1 600 20\n",
+                    "I 0 1.0 1.0 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n", 1400.0, {{1, 21}}};
+
 INSTANTIATE_TEST_SUITE_P(
     LongRuns, LongSettledSurface,
     ::testing::Values(
-        // Raised from 1.0 to 1.4 m3/s in 20 s and held 40 s.
-        Settled{"sill_under_a_raised_discharge", sillControl, flumeFile("koordina"), "K 1 2000 20\n",
-                "F 36 1\nF 33 0.1 5\nK 1 600 20\n",
-                "I 0 1.0 1.0 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n", 1400.0, {{1, 21}}},
+        kSill,
         // The main block up to the joint and the side block after it.
         Settled{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), "K 1 12000 20\n",
                 "F 36 1\nF 33 0.1 20\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,
                 {{1, 8}, {24, 39}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tracer held at 1.0 at the inflow, carried on the settled flow over the
+// sill, stays within what enters in the columns beside the sill: where the
+// top cells of those columns held the imbalances of the alternating pattern
+// (-86 / +134 / +25 / -174 / +75 kg/s), each a source or a sink, it rose to
+// 1.143 there.
+TEST(LongSettledSurfaceTracer, StaysWithinWhatEntersBesideASill) {
+    Case run;
+    std::string control = settle(run, kSill);
+    ASSERT_FALSE(HasFailure());
+    control.replace(control.find("F 2 XRWM"), 8, "F 2 XRQM");
+    control.replace(control.find("F 48 0"), 6, "F 48 8");
+    const std::size_t g24 = control.find("G 24 ");
+    control.replace(g24, control.find('\n', g24) - g24, "G 24 1 q 0 0");
+    run.file("control", control + "F 50 1\nG 17 1 1 2 5 2 6 0 1.0\nQ 0 0 tracer\n");
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    // tecplot3.dat: three lines of heads, then the cells 1..xnumber+1 along
+    // i fastest, then j, then k, the tracer in the seventh column.
+    constexpr int X = 21, Y = 5, Z = 6;
+    std::istringstream text(run.read("tecplot3.dat"));
+    std::string line;
+    for (int n = 0; n < 3; ++n) std::getline(text, line);
+    double beside = 0.0;
+    for (int n = 0; std::getline(text, line); ++n) {
+        const int i = n % (X + 1) + 1, j = n / (X + 1) % (Y + 1) + 1, k = n / ((X + 1) * (Y + 1)) + 1;
+        std::istringstream values(line);
+        double v[7] = {};
+        for (double& x : v) values >> x;
+        const bool sill = i == 10 && k <= 3;
+        if (i >= 6 && i <= 14 && j >= 2 && j <= Y && k >= 2 && k <= Z && !sill) beside = std::max(beside, v[6]);
+    }
+    std::printf("tracer beside the sill at most %.4f\n", beside);
+    EXPECT_GT(beside, 0.9);
+    EXPECT_LT(beside, 1.02);
+}
 
 }  // namespace

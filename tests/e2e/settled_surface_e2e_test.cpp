@@ -47,15 +47,9 @@ std::string sillControl() {
 // into the side block (16 node lines, cells of 1 m) and leaves at its far
 // end.
 std::string tGrid() {
-    std::string s;
-    char line[120];
-    for (int i = 1; i <= 39; ++i)
-        for (int j = 1; j <= 5; ++j) {
-            const double x = i <= 23 ? i - 1.0 : j + 7.0, y = i <= 23 ? 0.5 * (j - 1) : 23.0 - i;
-            std::snprintf(line, sizeof line, "%d %d %.6f %.6f 0.0\n", i, j, x, y);
-            s += line;
-        }
-    return s;
+    return koordinaText(39, 5, [](int i, int j) {
+        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
+    });
 }
 std::string tControl() {
     return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 1.0\n"

@@ -244,12 +244,13 @@ void blockedCells() {
 // extrapolated linearly in their centre heights from the two cells above.
 void surfacePressure(int i1, int i2) {
     const int Z = znumber;
-    const bool gaps = !ColumnLevelGaps.empty();
+    const std::size_t row = static_cast<std::size_t>(ynumber) + 1;
+    const bool gaps = ColumnLevelGaps.size() == static_cast<std::size_t>(xnumber + 1) * row;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             const double* h = &m_dist_z[i][j][0];
             double* pres = &Pres[i][j][0];
-            const double top = gaps ? kWaterWeight * ColumnLevelGaps[static_cast<std::size_t>(i) * (ynumber + 1) + j] : 0.0;
+            const double top = gaps ? kWaterWeight * ColumnLevelGaps[static_cast<std::size_t>(i) * row + j] : 0.0;
             pres[Z] = top + (pres[Z - 1] - top) * h[Z] / (2.0 * h[Z] + h[Z - 1]);
             for (int k = Z - 2; k >= 2; --k)
                 if (OBlok[i][j][k] == 0)

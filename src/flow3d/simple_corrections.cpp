@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "control/state.h"
+#include "control/constants.h"
 #include "control/run_modes.h"
 #include "grid/state.h"
 #include "equations/state.h"
@@ -237,16 +238,20 @@ void blockedCells() {
                 if (kblok[i][j] == 0) zeroCellFluxes(i, i, j, j, 2, znumber);
 }
 
-// The top-cell pressure extrapolated linearly to 0 at the surface; blocked
-// cells below it extrapolated linearly in their centre heights from the two
-// cells above.
+// The top-cell pressure extrapolated linearly to the surface's, 0 or rho g
+// times the level the column keeps beyond its corners (ColumnLevelGaps,
+// where the transient surface keeps such levels); blocked cells below it
+// extrapolated linearly in their centre heights from the two cells above.
 void surfacePressure(int i1, int i2) {
     const int Z = znumber;
+    const std::size_t row = static_cast<std::size_t>(ynumber) + 1;
+    const bool gaps = ColumnLevelGaps.size() == static_cast<std::size_t>(xnumber + 1) * row;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             const double* h = &m_dist_z[i][j][0];
             double* pres = &Pres[i][j][0];
-            pres[Z] = pres[Z - 1] * h[Z] / (2.0 * h[Z] + h[Z - 1]);
+            const double top = gaps ? kWaterWeight * ColumnLevelGaps[static_cast<std::size_t>(i) * row + j] : 0.0;
+            pres[Z] = top + (pres[Z - 1] - top) * h[Z] / (2.0 * h[Z] + h[Z - 1]);
             for (int k = Z - 2; k >= 2; --k)
                 if (OBlok[i][j][k] == 0)
                     pres[k] = pres[k + 1] + (pres[k + 1] - pres[k + 2]) * (h[k] + h[k + 1]) / (h[k + 1] + h[k + 2]);

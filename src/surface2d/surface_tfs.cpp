@@ -26,6 +26,7 @@
 #include "control/print_scan.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "surface2d/column_gaps.h"
 #include "surface2d/seam_cells.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
@@ -660,6 +661,8 @@ void surface_tfs() {
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
     const double waterBefore = surfaceWater(Z);
     moveTopCells();
+    const std::vector<double> gapsBefore = column_gaps::keepTopColumnGaps(topBefore);
+    if (!gapsBefore.empty()) column_gaps::showSmoothGaps(cornerReferences());
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);
@@ -682,6 +685,7 @@ void surface_tfs() {
         return;
     }
     columnPressures(levelsBefore);
+    column_gaps::topColumnGapPressures(gapsBefore);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

@@ -22,6 +22,7 @@
 #include "control/timei_series.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
+#include "surface2d/column_gaps.h"
 #include "surface2d/seam_cells.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
@@ -168,13 +169,9 @@ void boundaryVelocities(Report& rep) {
 // the two blocks share. Each column keeps what it took beyond what its
 // corners show (ColumnLevelGaps) and its pressure stands on that too, so a
 // column that gains or loses water pushes back until its faces balance.
-// The gap enters at a rate the column's Courant number allows: a change
-// seen in full swings in steps of a Courant number above 1 (a step of
-// 2 s across cells 5 m wide), as the corner shares do not; a share of
-// kGapCourant / Cr^2 of it, at most kGapShare, keeps it some half below
-// that bound.
-constexpr double kGapShare = 0.25;
-constexpr double kGapCourant = 0.2;
+// The gap enters at a rate the column's Courant number allows
+// (column_gaps::gapShare): a change seen in full swings in steps of a
+// Courant number above 1 (a step of 2 s across cells 5 m wide).
 
 // The gaps a run of the transient surface starts from: each column's own
 // pressure (as a level) less the mean of its corners, the levels counted from
@@ -226,9 +223,8 @@ void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& 
                 seen += 0.25 * (zval[p.i][p.j][Z] - before[static_cast<std::size_t>(p.i) * (Y + 1) + p.j]);
             const double u = xvel[i][j][0], v = yvel[i][j][0];
             const double width = 2.0 * std::min(m_dist_x[i][j][0], m_dist_y[i][j][0]);
-            const double speed = std::sqrt(kGravity * 2.0 * m_dist_z[i][j][0]) + std::sqrt(u * u + v * v);
-            const double Cr = TimeStep * speed / std::max(width, 1e-10);
-            const double share = std::min(kGapShare, kGapCourant / std::max(Cr * Cr, 1e-20));
+            const double share =
+                column_gaps::gapShare(TimeStep, 2.0 * m_dist_z[i][j][0], std::sqrt(u * u + v * v), width);
             const std::size_t at = static_cast<std::size_t>(i) * (Y + 1) + j;
             ColumnLevelGaps[at] += share * (rises[at] - seen);
         }

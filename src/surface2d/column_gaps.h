@@ -1,0 +1,49 @@
+// The level a water column of the transient surface keeps beyond what its
+// corner nodes show (ColumnLevelGaps). The corners are shared: a cell sees
+// a quarter of the change it hands them and the rest of theirs from its
+// neighbours, so a pattern of column changes that alternates from cell to
+// cell moves no corner, and a flow that drives such a pattern (through a
+// joint, over a sill, past a box) passes its water on through the shared
+// corners while its sections stand off the discharge. A column keeps what
+// it took beyond what its corners show, and its pressure stands on that, so
+// that a column that gains or loses water pushes back until its faces
+// balance.
+#pragma once
+
+#include <vector>
+
+namespace column_gaps {
+
+// The share of a column's unseen change that enters its gap in a step: a
+// change seen in full swings from step to step at a Courant number
+// dt (sqrt(g depth) + speed) / width above 1, as the corner shares do not; a
+// share of 0.2 / Cr^2 of it, at most a quarter, keeps it some half below
+// that bound.
+double gapShare(double dt, double depth, double speed, double width);
+
+// Whether the columns of the 3-D transient surface (F 36 1) keep their gaps:
+// on grids of blocks and grids with blocked boxes (G 13), where the corner
+// shares differ from cell to cell. A grid of one block without boxes keeps
+// its node levels alone.
+bool topColumnsKeepGaps();
+
+// After the top cells handed their level changes to their corners
+// (`before`: the top node levels before, [a * (ynumber + 1) + b]): each open
+// top column adds its share of its change less the mean change of its
+// corners to its gap. Returns the gaps before (empty where none are kept).
+std::vector<double> keepTopColumnGaps(const std::vector<double>& before);
+
+// The part of the gaps the corners can show goes to them: each node column
+// (its reference levels `ref`, [a * (ynumber + 1) + b]) rises by a share of
+// the plan-area mean of the gaps of the cells around it, and each column's
+// gap loses what its corners so rose. A gap that alternates from column to
+// column moves no node; a smooth one, which the node levels and the gaps
+// would otherwise trade between them unseen by the flow, drains into the
+// levels. The water of the columns (their corners' and their gaps') stays.
+void showSmoothGaps(const std::vector<int>& ref);
+
+// The pressure of every cell of a column follows the change of its gap
+// (`before` as keepTopColumnGaps returned it).
+void topColumnGapPressures(const std::vector<double>& before);
+
+}  // namespace column_gaps

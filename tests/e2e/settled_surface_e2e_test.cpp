@@ -1,0 +1,157 @@
+// The 3-D transient free surface (F 36 1) continued from a converged flow
+// where the corner shares of the top cells differ from cell to cell (over
+// a sill of a blocked box, across the joint of a T of two blocks), run by
+// the real `quird`: once its levels stand, every section carries the
+// discharge. The corner nodes are shared, so a pattern of column changes
+// that alternates from cell to cell moves none of them; without the level
+// each column keeps beyond its corners, the sections beside the sill stood
+// 4 to 6 % off the discharge (1475 / 1340 / 1315 / 1489 kg/s of 1400) and
+// those beside the joint 6 % (369.6 / 337.2 of 350) while every level stood
+// still.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/controls.h"
+#include "support/outputs.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string flumeFile(const std::string& name) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / "flume" / name);
+}
+
+// The bundled flume with a sill (a part-depth box across the channel) at
+// column 10.
+std::string sillControl() {
+    std::string control = flumeFile("control");
+    const std::string keep = "F 48 10";
+    control.replace(control.find(keep), keep.size(), "F 48 0");
+    return control + "G 13 1 10 10 2 5 2 3\n";
+}
+
+// A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
+// the water turns through its side wall j = 1 beside host columns 9 to 12
+// into the side block (16 node lines, cells of 1 m) and leaves at its far
+// end.
+std::string tGrid() {
+    return koordinaText(39, 5, [](int i, int j) {
+        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
+    });
+}
+std::string tControl() {
+    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 1.0\n"
+           "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
+           "W 3 1 23 9\nK 1 12000 20\nK 2 0 1\n";
+}
+
+struct Settled {
+    const char* name;
+    friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }
+    std::function<std::string()> control;
+    std::string grid;
+    std::string passes;     // the K 1 line of the steady run, replaced by `transient`
+    std::string transient;  // the lines of the continued run
+    std::string series;
+    double discharge;                         // kg/s at the end
+    std::vector<std::pair<int, int>> carry;  // the runs of sections that carry all of it
+};
+
+class LongSettledSurface : public ::testing::TestWithParam<Settled> {};
+
+// The converged flow of `s`, then its transient run continued from it; the
+// control of that run.
+std::string settle(Case& run, const Settled& s) {
+    run.file("control", s.control()).file("koordina", s.grid);
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    EXPECT_EQ(lastLineOf(run.boogie()), "Solution converged");
+    std::string control = s.control();
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    control.replace(control.find(s.passes), s.passes.size(), s.transient);
+    run.file("control", control).file("timei", s.series);
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    return control;
+}
+
+TEST_P(LongSettledSurface, CarriesTheDischargeThroughEverySection) {
+    const Settled& s = GetParam();
+    Case run;
+    settle(run, s);
+    ASSERT_FALSE(HasFailure());
+    std::map<int, double> sections;
+    for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+    double off = 0.0;
+    int worst = 0;
+    for (const auto& [first, last] : s.carry)
+        for (int i = first; i <= last; ++i)
+            if (std::fabs(sections.at(i) / s.discharge - 1.0) > off) {
+                off = std::fabs(sections.at(i) / s.discharge - 1.0);
+                worst = i;
+            }
+    std::printf("%s: sections within %.2f %% of the discharge (section %d)\n", s.name, 100.0 * off, worst);
+    EXPECT_LT(off, 0.01) << "section " << worst << " carries " << sections.at(worst);
+}
+
+// Raised from 1.0 to 1.4 m3/s in 20 s and held 40 s.
+const Settled kSill{"sill_under_a_raised_discharge", sillControl, flumeFile("koordina"), "K 1 2000 20\n",
+                    "F 36 1\nF 33 0.1 5\nK 1 600 20\n",
+                    "I 0 1.0 1.0 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n", 1400.0, {{1, 21}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSettledSurface,
+    ::testing::Values(
+        kSill,
+        // The main block up to the joint and the side block after it.
+        Settled{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), "K 1 12000 20\n",
+                "F 36 1\nF 33 0.1 20\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,
+                {{1, 8}, {24, 39}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tracer held at 1.0 at the inflow, carried on the settled flow over the
+// sill, stays within what enters in the columns beside the sill: where the
+// top cells of those columns held the imbalances of the alternating pattern
+// (-86 / +134 / +25 / -174 / +75 kg/s), each a source or a sink, it rose to
+// 1.143 there.
+TEST(LongSettledSurfaceTracer, StaysWithinWhatEntersBesideASill) {
+    Case run;
+    std::string control = settle(run, kSill);
+    ASSERT_FALSE(HasFailure());
+    control.replace(control.find("F 2 XRWM"), 8, "F 2 XRQM");
+    control.replace(control.find("F 48 0"), 6, "F 48 8");
+    const std::size_t g24 = control.find("G 24 ");
+    control.replace(g24, control.find('\n', g24) - g24, "G 24 1 q 0 0");
+    run.file("control", control + "F 50 1\nG 17 1 1 2 5 2 6 0 1.0\nQ 0 0 tracer\n");
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    // tecplot3.dat: three lines of heads, then the cells 1..xnumber+1 along
+    // i fastest, then j, then k, the tracer in the seventh column.
+    constexpr int X = 21, Y = 5, Z = 6;
+    std::istringstream text(run.read("tecplot3.dat"));
+    std::string line;
+    for (int n = 0; n < 3; ++n) std::getline(text, line);
+    double beside = 0.0;
+    for (int n = 0; std::getline(text, line); ++n) {
+        const int i = n % (X + 1) + 1, j = n / (X + 1) % (Y + 1) + 1, k = n / ((X + 1) * (Y + 1)) + 1;
+        std::istringstream values(line);
+        double v[7] = {};
+        for (double& x : v) values >> x;
+        const bool sill = i == 10 && k <= 3;
+        if (i >= 6 && i <= 14 && j >= 2 && j <= Y && k >= 2 && k <= Z && !sill) beside = std::max(beside, v[6]);
+    }
+    std::printf("tracer beside the sill at most %.4f\n", beside);
+    EXPECT_GT(beside, 0.9);
+    EXPECT_LT(beside, 1.02);
+}
+
+}  // namespace

@@ -129,6 +129,49 @@ INSTANTIATE_TEST_SUITE_P(
                "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// From the start-up the flume with its box settles on the steady surface of
+// the pressure-based update with the same box (F 36 0, converged or not: the
+// wall box's epsilon stalls at a residual of 0.57), every node that no box
+// cell touches within 3 cm (the two-cell pier needs 150 s: at 40 s its
+// upstream reach still stood 1.8 cm high and the wall beside it 4.1 cm low).
+struct Settled {
+    const char* name;
+    friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }
+    const char* box;
+    Box cells;
+    const char* steps;
+};
+
+class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
+
+TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
+    const Settled& r = GetParam();
+    const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
+    Case target, c;
+    target.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    ASSERT_EQ(target.run(), kNormalEnd) << lastLineOf(target.boogie());
+    c.file("koordina", exampleFile("flume", "koordina"));
+    c.file("control", replaced(steady, "K 1 2000 20\n", "") + "F 36 1\nF 33 0.1 5\n" + r.steps);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const Surface got = surfaceOf(c.read("koosurf")), want = surfaceOf(target.read("koosurf"));
+    double worst = 0.0;
+    for (const auto& [at, n] : got) {
+        const auto [i, j] = at;
+        const bool onBox = i >= r.cells.i1 - 1 && i <= r.cells.i2 && j >= r.cells.j1 - 1 && j <= r.cells.j2;
+        if (!onBox) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+    }
+    std::printf("%s: every node off the box within %.4f m of the steady surface\n", r.name, worst);
+    EXPECT_LT(worst, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
+                         ::testing::Values(Settled{"wall_box", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, "K 1 400 20\n"},
+                                           Settled{"pier_one_cell_wide", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3},
+                                                   "K 1 400 20\n"},
+                                           Settled{"pier_two_cells_wide", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4},
+                                                   "K 1 1500 20\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The depth-averaged channel continued from its steady `result` by R alone
 // under the transient surface: its surface starts from the start-up, some
 // 5300 m3 below the flow it read, and fills that difference while a

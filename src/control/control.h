@@ -43,6 +43,13 @@ void noteSettingsWithoutEffect();
 // warning line, and the run goes on under F 36 0, the roof a rigid lid.
 void keepConduitRoof();
 
+// A time-dependent run under the transient free surface (F 36 1) whose run
+// string reads a flow by R with no X before its first flow letter (W, D,
+// S): the surface starts from the start-up, not from the one that flow
+// stands on. One warning line says so (and SurfaceFromStartup is set, so
+// that a step that no longer keeps its water names X R).
+void noteSurfaceOfReadFlow();
+
 // True when one of the characters of the run string that the driver looks
 // at (the first ten) is a run letter; the others do nothing (a comment may
 // stand behind the letters).

@@ -366,6 +366,31 @@ void keepConduitRoof() {
     FlagTFS = 0;
 }
 
+void noteSurfaceOfReadFlow() {
+    SurfaceFromStartup = false;
+    if (FlagTFS != 1 || !transientRun()) return;
+    bool read = false, surfaceRead = false, flowSeen = false;
+    forEachRunLetter([&](char letter) {
+        if (flowSeen) return;
+        switch (letter) {
+        case 'R': read = true; break;
+        case 'X': surfaceRead = true; break;
+        case 'V': surfaceRead = false; break;  // back to the start-up surface
+        case 'W':
+        case 'D':
+        case 'S':
+            flowSeen = true;
+            SurfaceFromStartup = read && !surfaceRead;
+            break;
+        default: break;
+        }
+    });
+    if (!SurfaceFromStartup) return;
+    logf("Warning, F 2: R reads a flow without its surface (no X before the first flow letter): the transient free "
+         "surface (F 36 1) starts from the start-up surface, not from the one that flow stands on, and fills or "
+         "drains the difference in its first steps; to go on from where that flow stood, put X beside R (X R)\n");
+}
+
 bool runStringRunsALetter() {
     for (int n = 0; n < kRunLetters; ++n)
         if (isRunLetter(runLetter(n))) return true;

@@ -470,6 +470,8 @@ struct GridSizes {
     /* Writers: readres (result_file.cpp), the letter-X task (readGridFiles of driver.cpp) and the letter-B task (runStringLoop of driver.cpp) set it; WaterSolve and WaterSolve2D clear it. */  \
     V(int, FlagFieldRefit, 0)                                /* the flow field's boundary is not fitted to the grid */ \
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
+    /* Writer: noteSurfaceOfReadFlow (run_checks.cpp). */                                                    \
+    V(bool, SurfaceFromStartup, false)                       /* the moving surface starts from the start-up beside a flow read by R */ \
     /* Writers: quirdMain (driver.cpp) sets them, startupSequence (driver.cpp) clears them once the grid is */  \
     /* taken; endRun (log.cpp) removes the file each names when the run ends in failure before that. */         \
     V(bool, defaultGridPending, false)                       /* the run wrote `koordina` and has not yet taken it */ \

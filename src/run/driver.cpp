@@ -265,6 +265,7 @@ bool startupSequence() {
     noteUnusedZoneFiles();
     noteSettingsWithoutEffect();
     keepConduitRoof();
+    noteSurfaceOfReadFlow();
     if (defaultGridFromGeodata)
         logf("Warning, geodata: the default koordina spans the extent of its points with a flat bed at 0 m; the "
              "levels of the points are not used (no run interpolates them onto the grid: koordina gives the bed)\n");

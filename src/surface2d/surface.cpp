@@ -239,13 +239,24 @@ double surfaceConvergence(const std::vector<double>& raw) {
     return s / (static_cast<double>(X) * Y);
 }
 
+// Whether node column (i, j) stands wholly among blocked cells (on the
+// plane its columns, in 3-D its top cells).
+bool nodeAmongBlockedCells(int i, int j) {
+    if (twoDim()) return !nodeInWater(i, j);
+    for (int ci = i; ci <= i + 1; ++ci)
+        for (int cj = j; cj <= j + 1; ++cj)
+            if (ci >= 2 && ci <= xnumber && cj >= 2 && cj <= ynumber && OBlok[ci][cj][znumber] != 0) return false;
+    return true;
+}
+
 // The raw level change of every node column, [i][j] with a row of Y + 1:
 // how far its surface lies from where the lid pressure difference to the
-// reference column says it should stand. On the plane a node whose cells
-// are all blocked has no lid pressure and keeps its levels (the update
-// passes it over): taken as 0 Pa, its surface fell by the plane's whole
+// reference column says it should stand. A node whose cells are all blocked
+// has no lid pressure and keeps its levels (the update passes it over):
+// taken as 0 Pa, on the plane its surface fell by the plane's whole
 // pressure head, and the update lowered the bed of a blocked strip beside a
-// channel by 4.7 m to keep the minimum depth under it.
+// channel by 4.7 m to keep the minimum depth under it; in 3-D the node
+// inside a box two cells wide followed the reference level.
 std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const double zref = zval[ref.i][ref.j][Z];
@@ -253,7 +264,7 @@ std::vector<double> rawChanges(NodeField& node, ReferenceColumn ref) {
     std::vector<double> raw(static_cast<size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 1; i <= X; ++i)
         for (int j = 1; j <= Y; ++j) {
-            if (twoDim() && !nodeInWater(i, j)) continue;
+            if (nodeAmongBlockedCells(i, j)) continue;
             raw[static_cast<size_t>(i) * (Y + 1) + j] =
                 (node.pres(i, j) - pref) * kHeadPerPascal - (zval[i][j][Z] - zref);
         }
@@ -612,7 +623,7 @@ void surface() {
     if (!settled)
         for (int i = 1; i <= X; ++i)
             for (int j = 1; j <= Y; ++j) {
-                if (twoDim() && !nodeInWater(i, j)) continue;  // keeps its levels
+                if (nodeAmongBlockedCells(i, j)) continue;  // keeps its levels
                 const double* z = zval[i][j];
                 const int r = referenceLevel(i, j);
                 const double D = z[Z] - z[r];

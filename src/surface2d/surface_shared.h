@@ -121,12 +121,24 @@ void moveCorner(double* z, int ref, int top, double move);
 void topCellCorner(int i, int j, Corner c, int& a, int& b);
 
 // On a grid of blocks the cells around a joint differ in size and share
-// node columns across it (the host column's wall nodes), where the position
-// rules, made for one block of even cells, would hand out more or less
-// water than the cell gains. There the weights w of cell (i, j) are scaled
-// so that its corners (topCellCorner), each with its plan area (`areas`,
-// topNodeAreas), take the cell's water exactly.
+// node columns across it (the host column's wall nodes), and beside a
+// blocked top cell a corner stands for the water of its open cells alone:
+// there the position rules, made for one block of even open cells, would
+// hand out more or less water than the cell gains. The weights w of cell
+// (i, j) are then scaled so that its corners (topCellCorner), each with its
+// water area (`areas`, waterNodeAreas), take the cell's water exactly.
 void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
+// The obstacle weight of F 58 (TFSdampobs) on the corners of top cell (i, j)
+// beside blocked top cells: each corner's weight w times TFSdampobs raised
+// to log2 of its plan area (`full`, topNodeAreas) over its water area
+// (`areas`, waterNodeAreas). A corner half of whose plan is blocked (on a
+// box's side) so takes the obstacle weight, one a quarter of whose plan is
+// blocked (at a box's corner) its 0.415th power; with the default 2 every
+// corner takes its plan area over its water area, so that a rise even over
+// the cells lifts every corner by as much, as the doubled share of a node on
+// a side wall does. Weights that the factors would leave all 0 stay as
+// they were.
+void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]);
 
 // The level changes of the open top cells of the 3-D grid, from their net
 // inflow over one time step, handed to their corner node columns (the first
@@ -161,6 +173,9 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
 // stands (topCellCorner), so that across a block joint the host column's
 // wall nodes carry the quarters of the attached block's first row.
 std::vector<double> topNodeAreas();
+// The same of the water cells alone: the quarters of the cells whose OBlok
+// at `level` is 0 (blocked) left out.
+std::vector<double> waterNodeAreas(int level);
 
 // The node area share of node (a, b): a quarter of each cell around it.
 double nodeArea(int a, int b);
@@ -187,10 +202,13 @@ std::vector<double> topLevels(int top);
 bool surfaceFlips(const std::vector<double>& before, int top);
 
 // The water above a common datum that the top levels of the domain hold
-// (m3): every node column with its plan area (topNodeAreas). Its change over
-// a surface update is the water the update put in or took out, measured as
-// the logged end faces measure what the given end levels bring.
-double surfaceWater(int top);
+// (m3): every node column with its water area (waterNodeAreas of `level`,
+// the k whose OBlok 0 closes a column: the top cells in 3-D, 2 on the
+// plane); in 3-D less the blocked cells under the surface of open columns
+// (a part-depth box holds no water). Its change over a surface update is
+// the water the update put in or took out, measured as the logged end faces
+// measure what the given end levels bring.
+double surfaceWater(int top, int level);
 // The water (kg/s) that enters through the side walls j = 1 and ynumber at
 // levels kFirst..kLast, the joints of attached blocks left out (their water
 // stays in the domain).
@@ -202,14 +220,16 @@ struct EndWater {
     double F1o, F2o, in, out;
 };
 // A transient surface update keeps its water: the water of the surface
-// (surfaceWater of `top`, waterBefore at the start of the update) changed
-// by what the end faces and the openings (`sides`, kg/s) brought in the
-// step, within 5 % of the water that passed the ends (the largest of the
-// two end faces and the openings) plus 1e-6 m3 a m2 of plan for the
-// rounding of the levels. A step that created or lost more is logged,
-// named and noted as a numerical failure (FlagErrorBreak) and false
-// returned: the caller puts the levels of the last good step back.
-bool stepKeepsWater(double waterBefore, int top, const EndWater& ends, double sides);
+// (surfaceWater of `top` and `level`, waterBefore at the start of the
+// update) changed by what the end faces and the openings (`sides`, kg/s)
+// brought in the step, within 5 % of the water that passed the ends (the
+// largest of the two end faces and the openings) plus 1e-6 m3 a m2 of the
+// water cells' plan for the rounding of the levels. A step that created or
+// lost more is logged, named and noted as a numerical failure
+// (FlagErrorBreak) and false returned: the caller puts the levels of the
+// last good step back. Where the run's surface started from the start-up
+// beside a flow read by R (SurfaceFromStartup) the line names X R.
+bool stepKeepsWater(double waterBefore, int top, int level, const EndWater& ends, double sides);
 
 // The level block of `surflog`: "WL(%d,%d) = %e\n" along node line
 // xnumber / 2, then along ynumber / 2.

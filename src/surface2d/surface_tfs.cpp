@@ -122,15 +122,19 @@ void dampLine(int first, int last, const double* z, const double* A, const char*
 
 }  // namespace
 
-std::vector<double> topNodeAreas() {
+std::vector<double> topNodeAreas() { return waterNodeAreas(-1); }
+
+std::vector<double> waterNodeAreas(int level) {
     std::vector<double> areas(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 0.0);
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (level >= 0 && OBlok[i][j][level] == 0) continue;
             for (const Corner c : {A, B, C, D}) {
                 int a, b;
                 topCellCorner(i, j, c, a, b);
                 areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] += 0.25 * m_armap[i][j];
             }
+        }
     return areas;
 }
 
@@ -262,12 +266,17 @@ double columnFroude(int i, int j) {
 }
 
 // The lowest level of node column (a, b) that stays: the level below the
-// highest wall on a low cell face among the four cells around the column.
+// highest wall on a low cell face among the four cells around the column,
+// or below the highest open cell that stands on a blocked one. A box of
+// types 0 and 1 carries no wall on its roof: its cells stretched with the
+// surface as the water over it did, and what they grew was taken for water
+// (a sill one row long, 0.02 to 0.04 m3 short of what its faces brought
+// while a hydrograph raised the flume's surface by 10 cm).
 int cornerReference(int a, int b) {
     if (TFSmovewall != 0) return 1;
+    auto roof = [](int i, int j, int k) { return WallK[i][j][k] == 1 || (k > 2 && OBlok[i][j][k] != 0 && OBlok[i][j][k - 1] == 0); };
     for (int k = znumber; k >= 2; --k)
-        if (WallK[a][b][k] == 1 || WallK[a + 1][b][k] == 1 || WallK[a][b + 1][k] == 1 || WallK[a + 1][b + 1][k] == 1)
-            return k - 1;
+        if (roof(a, b, k) || roof(a + 1, b, k) || roof(a, b + 1, k) || roof(a + 1, b + 1, k)) return k - 1;
     return 1;
 }
 
@@ -486,6 +495,20 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]) {
     for (int c = 0; c < 4; ++c) w[c] *= f;
 }
 
+void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]) {
+    const double power = std::log2(TFSdampobs);
+    double f[4], sum = 0.0;
+    for (const Corner c : {A, B, C, D}) {
+        int a, b;
+        topCellCorner(i, j, c, a, b);
+        const std::size_t n = static_cast<std::size_t>(a) * (ynumber + 1) + b;
+        f[c] = areas[n] < full[n] ? std::pow(full[n] / areas[n], power) : 1.0;
+        sum += w[c] * f[c];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) return;  // an obstacle weight of 0 at every corner: none
+    for (const Corner c : {A, B, C, D}) w[c] *= f[c];
+}
+
 void topCellCorner(int i, int j, Corner c, int& a, int& b) {
     a = cornerI(i, c);
     b = cornerJ(j, c);
@@ -503,7 +526,24 @@ void topCellCorner(int i, int j, Corner c, int& a, int& b) {
 
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    const std::vector<double> areas = MBNo > 0 ? topNodeAreas() : std::vector<double>();
+    // A corner beside a blocked top cell stands for the water of its open
+    // cells alone. There the obstacle weight acts by the share of the
+    // corner's plan that is blocked (obstacleShares) and the weights then
+    // hand out the cell's water exactly over the water areas of its corners
+    // (jointShares). The obstacle rule of the position rules, unscaled,
+    // doubled a corner beside each blocked neighbour, four times at a box's
+    // corner, and made water from nothing (5 % of what passed the ends in a
+    // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
+    const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
+    auto besideBox = [&](int i, int j) {
+        for (const Corner c : {A, B, C, D}) {
+            int a, b;
+            topCellCorner(i, j, c, a, b);
+            const std::size_t n = static_cast<std::size_t>(a) * (Y + 1) + b;
+            if (areas[n] != full[n]) return true;
+        }
+        return false;
+    };
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -518,8 +558,10 @@ void moveTopCells() {
             const double F = columnFroude(i, j);
             double w[4];
             topCellWeights(i, j, F, w);
-            positionRules(i, j, TFSdampwall, TFSdampobs, Z, w);
-            if (MBNo > 0) jointShares(i, j, areas, w);
+            const bool box = besideBox(i, j);
+            positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
+            if (box) obstacleShares(i, j, full, areas, w);
+            if (MBNo > 0 || box) jointShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
@@ -566,11 +608,25 @@ void columnPressures(const std::vector<double>& old) {
         }
 }
 
-double surfaceWater(int top) {
-    const std::vector<double> areas = topNodeAreas();
+double surfaceWater(int top, int level) {
+    const std::vector<double> areas = waterNodeAreas(level);
     double v = 0.0;
     for (int a = 1; a <= xnumber; ++a)
         for (int b = 1; b <= ynumber; ++b) v += areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] * zval[a][b][top];
+    if (level != top) return v;
+    // The blocked cells under the surface of an open column hold no water.
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (OBlok[i][j][top] == 0) continue;
+            for (int k = 2; k < top; ++k) {
+                if (OBlok[i][j][k] != 0) continue;
+                for (const Corner c : {A, B, C, D}) {
+                    int a, b;
+                    topCellCorner(i, j, c, a, b);
+                    v -= 0.25 * m_armap[i][j] * (zval[a][b][k] - zval[a][b][k - 1]);
+                }
+            }
+        }
     return v;
 }
 
@@ -585,21 +641,29 @@ double sideWallsInflow(int kFirst, int kLast) {
     return q;
 }
 
-bool stepKeepsWater(double waterBefore, int top, const EndWater& ends, double sides) {
+bool stepKeepsWater(double waterBefore, int top, int level, const EndWater& ends, double sides) {
     constexpr double kShare = 0.05;    // of the water that passed the ends in the step
     constexpr double kRounding = 1e-6; // m3 a m2 of plan: the water of a level's rounding
     const double perStep = TimeStep / kWaterDensity;  // m3 of a kg/s in a step
     const double through = std::max({std::fabs(ends.F1o), std::fabs(ends.F2o), std::fabs(sides)}) * perStep;
-    const double gained = surfaceWater(top) - waterBefore, brought = (ends.in - ends.out + sides) * perStep;
+    const double gained = surfaceWater(top, level) - waterBefore, brought = (ends.in - ends.out + sides) * perStep;
     double plan = 0.0;
     for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) plan += m_armap[i][j];
+        for (int j = 2; j <= ynumber; ++j)
+            if (OBlok[i][j][level] != 0) plan += m_armap[i][j];
     const double tolerance = kShare * through + kRounding * plan;
     if (std::fabs(gained - brought) <= tolerance) return true;
+    // A flow read by R without its surface stands on another surface than
+    // the one the run started from: shorter steps do not help there.
+    const char* help = SurfaceFromStartup
+                           ? "the surface started from the start-up, not from the one the flow read by R stands on: "
+                             "continue with X R, which reads that surface too"
+                           : "take shorter time steps, F 33, or more inner iterations, its second value";
     logf("Error, time step %ld %s %.4g m3 of water: the surface gained %.4g m3 where its faces and openings brought "
          "%.4g m3 (the tolerance %.2g m3, 5 %% of the %.4g m3 that passed the ends): the flow of the step no "
-         "longer carries its water (take shorter time steps, F 33, or more inner iterations, its second value)\n",
-         Iter, gained > brought ? "created" : "lost", std::fabs(gained - brought), gained, brought, tolerance, through);
+         "longer carries its water (%s)\n",
+         Iter, gained > brought ? "created" : "lost", std::fabs(gained - brought), gained, brought, tolerance, through,
+         help);
     setMessage("Time step does not keep its water");
     noteNumericalFailure();
     return false;
@@ -659,7 +723,7 @@ void surface_tfs() {
     const double mdT = downstreamMinimumDepth();
 
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
-    const double waterBefore = surfaceWater(Z);
+    const double waterBefore = surfaceWater(Z, Z);
     moveTopCells();
     const std::vector<double> gapsBefore = column_gaps::keepTopColumnGaps(topBefore);
     if (!gapsBefore.empty()) column_gaps::showSmoothGaps(cornerReferences());
@@ -679,7 +743,7 @@ void surface_tfs() {
     double h;
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
     log.close();
-    if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
+    if (!stepKeepsWater(waterBefore, Z, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
         !outletCarriesOutflow(rep.F1o, rep.F2o)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;

@@ -292,7 +292,7 @@ void surface_tfs2D() {
     Log log;  // ends the run with -3 when `boogie` cannot be opened
     const int Z = znumber;
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
-    const double waterBefore = surfaceWater(Z);
+    const double waterBefore = surfaceWater(Z, 2);
     keepLevelGaps(moveColumns2D(), topBefore);
     Report rep;
     for (int j = 2; j <= ynumber; ++j) {
@@ -309,7 +309,7 @@ void surface_tfs2D() {
         dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
                          std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();
-    if (!stepKeepsWater(waterBefore, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
+    if (!stepKeepsWater(waterBefore, Z, 2, {rep.F1o, rep.F2o, rep.in, rep.out}, sideWallsInflow(0, 0))) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

@@ -139,13 +139,14 @@ const LevelCase kLevels[] = {
     {"ReferenceColumnByG6", [] { iSurf = 2; jSurf = 2; lid(2, 2, pa(0.4)); }, 5, 3, columnOf(0.0, 0.7)},
     // pref 0: every column follows the absolute head of 2000 Pa.
     {"ReferencePressureZero", [] { FlagTFS = 3; }, 3, 2, columnOf(0.0, 0.8 + 2000 * kHead)},
-    // All four cells blocked: node pressure 0, the column falls by the reference head.
+    // All four top cells blocked: no node pressure, the column keeps its
+    // levels (taken as 0 Pa, it fell by the reference head).
     {"BlockedNode",
      [] {
          for (int i = 2; i <= 3; ++i)
              for (int j = 2; j <= 3; ++j) OBlok[i][j][Z] = 0;
      },
-     2, 2, columnOf(0.0, 0.8 - 2000 * kHead)},
+     2, 2, columnOf(0.0, 0.8)},
     // 0.79 m lower leaves 0.01 m: squeezed to F 23's 0.05 m, bed lowered.
     {"SqueezeToFillCriteria", [] { lid(2, 2, -pa(4 * 0.79)); FillCriteria = 0.05; }, 2, 2,
      columnOf(-0.04, 0.01), -0.04},

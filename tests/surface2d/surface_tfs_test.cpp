@@ -139,6 +139,65 @@ TEST_F(SurfaceTFS, StoredVolumeChangesByTheNetInflow) {
     }
 }
 
+// Full-height boxes block top cells: one at the wall, a pier one cell wide
+// and one of 2 x 2 cells, whose inner node column no open cell touches.
+// With the obstacle weight 2 (the default) a rise even over the open cells
+// lifts every node they touch by as much; with any weight the water of the
+// open cells changes by exactly their net inflow. The obstacle rule of the
+// position rules, unscaled, lifted a node at a box's corner by up to four
+// times its share and made water from nothing.
+TEST_F(SurfaceTFS, CellsBesideBoxesHandOutExactlyTheirWater) {
+    auto blockBoxes = [] {
+        for (int k = 2; k <= 5; ++k) {
+            OBlok[3][2][k] = 0;                                       // at the wall j = 1
+            OBlok[5][3][k] = 0;                                       // a pier
+            OBlok[7][3][k] = OBlok[8][3][k] = OBlok[7][4][k] = OBlok[8][4][k] = 0;  // node (7, 3) inside
+        }
+    };
+    auto openVolume = [] {
+        metric();
+        double v = 0.0;
+        for (int i = 2; i <= xnumber; ++i)
+            for (int j = 2; j <= ynumber; ++j)
+                if (OBlok[i][j][znumber] != 0)
+                    for (int k = 2; k <= znumber; ++k) v += 2.0 * m_armap[i][j] * m_dist_z[i][j][k];
+        return v;
+    };
+    for (const double obstacle : {2.0, 1.0, 3.5}) {
+        SCOPED_TRACE(obstacle);
+        buildBox(10, 5, 5);
+        blockBoxes();
+        TFSfroudeforward = 0;
+        TFSdampobs = obstacle;
+        const double N = 12.0;
+        for (int i = 2; i <= 10; ++i)
+            for (int j = 2; j <= 5; ++j)
+                if (OBlok[i][j][5] != 0) flow3[i][j][4] = N;
+        const double dz = N / (1000.0 * kDx * kDy) * kDt;
+        surface_detail::moveTopCells();
+        EXPECT_EQ(zval[7][3][5], 0.8);  // among blocked cells
+        for (int i = 1; i <= 10 && obstacle == 2.0; ++i)
+            for (int j = 1; j <= 5; ++j) {
+                if (i == 7 && j == 3) continue;
+                EXPECT_NEAR(zval[i][j][5], 0.8 + dz, 1e-14) << i << "," << j;
+            }
+
+        buildBox(10, 5, 5);
+        blockBoxes();
+        TFSdampobs = obstacle;
+        irregularFlow(0.5);
+        double inflow = 0.0;
+        for (int i = 2; i <= 10; ++i)
+            for (int j = 2; j <= 5; ++j)
+                if (OBlok[i][j][5] != 0) inflow += netInflow(i, j);
+        const double before = openVolume(), water = surface_detail::surfaceWater(5, 5);
+        surface_detail::moveTopCells();
+        EXPECT_NEAR(openVolume() - before, inflow * kDt / 1000.0, 1e-12 * before);
+        EXPECT_NEAR(surface_detail::surfaceWater(5, 5) - water, inflow * kDt / 1000.0, 1e-12 * before);
+        EXPECT_GT(std::fabs(inflow), 1.0);
+    }
+}
+
 // Fast flow along +x: the downstream corners A and B take nearly all of a
 // cell's change; the slow flow of the same direction spreads it nearly evenly.
 TEST_F(SurfaceTFS, SupercriticalFlowSendsTheChangeDownstream) {
@@ -198,20 +257,22 @@ TEST_F(SurfaceTFS, DryCornerRisesWithEvenLevels) {
 
 // A blocked box under node (3, 3): the levels at and below its roof stay,
 // the levels above take the whole move.
+// A box of type 0 or 1 carries no wall on its roof: its cells stay too
+// (they grew with the surface and were taken for water).
 TEST_F(SurfaceTFS, BlockedBoxBelowANodeKeepsTheLevelsUnderItsRoof) {
-    for (const int moveWall : {0, 1}) {
+    for (const int moveWall : {0, 1, 2}) {  // 2: F 58's third value 0, no wall on the roof
         SCOPED_TRACE(moveWall);
         buildBox(6, 4, 5);
         TFSfroudeforward = 0;
-        TFSmovewall = moveWall;
+        TFSmovewall = moveWall == 1;
         OBlok[4][4][2] = OBlok[4][4][3] = 0;
-        WallK[4][4][4] = 1;  // the roof of the box: the low face of cell (4, 4, 4)
+        if (moveWall != 2) WallK[4][4][4] = 1;  // the roof of the box: the low face of cell (4, 4, 4)
         for (int i = 2; i <= 6; ++i)
             for (int j = 2; j <= 4; ++j) flow3[i][j][4] = 8.0;
         const double dz = 8.0 / (1000.0 * kDx * kDy) * kDt;
         surface_detail::moveTopCells();
         EXPECT_NEAR(zval[3][3][5], 0.8 + dz, 1e-14);
-        if (moveWall == 0) {
+        if (moveWall != 1) {
             for (int k = 1; k <= 3; ++k) EXPECT_EQ(zval[3][3][k], 0.2 * (k - 1)) << k;
             EXPECT_NEAR(zval[3][3][4], 0.6 + 0.5 * dz, 1e-14);
         } else {

@@ -1,0 +1,213 @@
+// The transient free surface (F 36 1) beside blocked boxes, run by the real
+// `quird`: the flume with a box at its wall and with piers one and two cells
+// wide, from its start-up and continued from its converged flow with X R,
+// runs to its end, every step keeping its water, and the water of its open
+// cells changes by what its end faces carried; and a run that continues a
+// flow by R alone says that its surface starts from the start-up.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/grid_files.h"
+#include "support/outputs.h"
+#include "support/testing.h"
+
+using namespace quird_test;
+using morphtest::Surface;
+using morphtest::surfaceOf;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exampleFile(const std::string& example, const std::string& name) {
+    return readFile(fs::path(QUIRD_SOURCE_DIR) / "examples" / example / name);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+struct Box {
+    int i1, i2, j1, j2;  // its cells
+};
+
+// The water (m3 above the bed) of the open cells of a flume surface: each
+// cell outside the box with its plan area times the mean depth of its
+// corners (cell (i, j) has the corners (i - 1 .. i, j - 1 .. j)).
+double openWater(const Surface& s, const Box& box) {
+    double v = 0.0;
+    for (const auto& [at, a] : s) {
+        const auto [i, j] = at;
+        if (i >= box.i1 && i <= box.i2 && j >= box.j1 && j <= box.j2) continue;
+        const auto c = s.find({i - 1, j}), b = s.find({i, j - 1}), d = s.find({i - 1, j - 1});
+        if (c == s.end() || b == s.end() || d == s.end()) continue;
+        const double depth = (a.top - a.bed) + (b->second.top - b->second.bed) + (c->second.top - c->second.bed) +
+                             (d->second.top - d->second.bed);
+        v += (a.x - c->second.x) * (a.y - b->second.y) * 0.25 * depth;
+    }
+    return v;
+}
+
+struct BoxRun {
+    const char* name;
+    friend void PrintTo(const BoxRun& r, std::ostream* os) { *os << r.name; }
+    const char* box;      // the G 13 line
+    Box cells;
+    bool continued;       // from the converged flow (X R), else from the start-up
+    const char* steps;    // F 33 and K 1 of the transient run
+    long count;           // its steps
+    double closure;       // of the water that entered
+};
+
+class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
+
+// Before, the obstacle weight of F 58 lifted the corners beside a box by up
+// to four times their share: the wall box and the pier two cells wide ended
+// 3 within 27 steps ("Time step does not keep its water"), a steady pier flow
+// continued ended so at step 1, and the runs that ended 0 gained up to
+// 0.07 m3 their faces did not bring.
+TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
+    const BoxRun& r = GetParam();
+    const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina"));
+    c.file("control", replaced(steady, "F 2 WM", r.continued ? "F 2 WM" : "F 2 M"));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const Surface before = surfaceOf(c.read("koosurf"));
+    std::string control = replaced(steady, "F 2 WM", r.continued ? "F 2 XRWM" : "F 2 WM");
+    control = replaced(control, "K 1 2000 20\n", "");
+    c.file("control", control + "F 36 1\nF 1 D\n" + r.steps);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+
+    // The water of the open cells over the run is what the logged end faces
+    // carried, step by step (every step logs its line).
+    double dt = 0.0;
+    std::sscanf(r.steps, "F 33 %lf", &dt);
+    double carried = 0.0, entered = 0.0;
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    for (const EndFaces& f : faces) {
+        carried += (f.in - f.out) / 1000.0 * dt;
+        entered += f.in / 1000.0 * dt;
+    }
+    const double gained = openWater(surfaceOf(c.read("koosurf")), r.cells) - openWater(before, r.cells);
+    std::printf("%s: the open cells gained %.5f m3, the end faces carried %.5f m3 of %.1f m3 that entered\n", r.name,
+                gained, carried, entered);
+    EXPECT_EQ(faces.size(), static_cast<std::size_t>(r.count));
+    EXPECT_NEAR(gained, carried, r.closure * entered + 1e-4);
+}
+
+// Steps of 0.1 s (a Courant number of 0.4); a continued flow takes 20 inner
+// iterations: under the lid of the transient surface its first steps
+// rebalance the flow, whose steady top faces carried water (up to 68 kg/s
+// beside the pier two cells wide), and with 5 its cells below the top missed
+// 0.02 m3 in the first step, which the step rightly refuses; with 20 they
+// miss 0.005 m3 in the first step and some 0.006 m3 over the first ten (the
+// closure of the continued rows), the surface itself none.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SurfaceBesideBoxes,
+    ::testing::Values(
+        BoxRun{"wall_box_from_the_start_up", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, false, "F 33 0.1 5\nK 1 100 20\n", 100,
+               1e-4},
+        BoxRun{"wall_box_of_type_0_from_the_start_up", "G 13 0 8 9 2 3 2 6", {8, 9, 2, 3}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"pier_one_cell_wide_from_the_start_up", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"pier_two_cells_wide_from_the_start_up", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"wall_box_continued", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3},
+        BoxRun{"pier_one_cell_wide_continued", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, true,
+               "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3},
+        BoxRun{"pier_two_cells_wide_continued", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
+               "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// From the start-up the flume with its box settles on the steady surface of
+// the pressure-based update with the same box (F 36 0, converged or not: the
+// wall box's epsilon stalls at a residual of 0.57), every node that no box
+// cell touches within 3 cm (the two-cell pier needs 150 s: at 40 s its
+// upstream reach still stood 1.8 cm high and the wall beside it 4.1 cm low).
+struct Settled {
+    const char* name;
+    friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }
+    const char* box;
+    Box cells;
+    const char* steps;
+};
+
+class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
+
+TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
+    const Settled& r = GetParam();
+    const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
+    Case target, c;
+    target.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    ASSERT_EQ(target.run(), kNormalEnd) << lastLineOf(target.boogie());
+    c.file("koordina", exampleFile("flume", "koordina"));
+    c.file("control", replaced(steady, "K 1 2000 20\n", "") + "F 36 1\nF 33 0.1 5\n" + r.steps);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const Surface got = surfaceOf(c.read("koosurf")), want = surfaceOf(target.read("koosurf"));
+    double worst = 0.0;
+    for (const auto& [at, n] : got) {
+        const auto [i, j] = at;
+        const bool onBox = i >= r.cells.i1 - 1 && i <= r.cells.i2 && j >= r.cells.j1 - 1 && j <= r.cells.j2;
+        if (!onBox) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+    }
+    std::printf("%s: every node off the box within %.4f m of the steady surface\n", r.name, worst);
+    EXPECT_LT(worst, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
+                         ::testing::Values(Settled{"wall_box", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, "K 1 400 20\n"},
+                                           Settled{"pier_one_cell_wide", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3},
+                                                   "K 1 400 20\n"},
+                                           Settled{"pier_two_cells_wide", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4},
+                                                   "K 1 1500 20\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The depth-averaged channel continued from its steady `result` by R alone
+// under the transient surface: its surface starts from the start-up, some
+// 5300 m3 below the flow it read, and fills that difference while a
+// hydrograph rises; a step then creates water and the run ends 3. The log
+// says so at the start, and the failure names X R, with which the same
+// hydrograph runs to its end, rather than shorter steps, which do not help.
+TEST(ContinuedSurface, ByRAloneSaysWhatItStartedFrom) {
+    const std::string control = exampleFile("channel2d", "control");
+    Case c;
+    c.file("koordina", exampleFile("channel2d", "koordina")).file("control", replaced(control, "F 2 W\n", "F 2 WM\n"));
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string transient = replaced(control, "K 1 3000 10", "K 1 450 10") + "F 36 1\nF 33 2 5\n";
+    c.file("timei", "I 0 30 30 -1 -1\nI 120 40 40 -1 -1\nI 100000 40 40 -1 -1\n");
+    const std::string warning =
+        "Warning, F 2: R reads a flow without its surface (no X before the first flow letter): the transient free "
+        "surface (F 36 1) starts from the start-up surface, not from the one that flow stands on";
+
+    c.file("control", replaced(transient, "F 2 W\n", "F 2 RW\n"));
+    EXPECT_EQ(c.run(), 3);
+    std::string log = c.boogie();
+    const std::size_t said = log.find(warning), failed = log.find("Error, time step ");
+    ASSERT_NE(said, std::string::npos) << log.substr(0, 2000);
+    ASSERT_NE(failed, std::string::npos) << lastLineOf(log);
+    EXPECT_LT(said, log.find("Flux1o = "));
+    EXPECT_NE(log.find("(the surface started from the start-up, not from the one the flow read by R stands on: "
+                       "continue with X R, which reads that surface too)",
+                       failed),
+              std::string::npos)
+        << log.substr(failed, 600);
+    EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Time step does not keep its water");
+
+    c.file("control", replaced(transient, "F 2 W\n", "F 2 XRW\n"));
+    EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    log = c.boogie();
+    EXPECT_EQ(log.find("Warning, F 2: R reads"), std::string::npos);
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+}
+
+}  // namespace

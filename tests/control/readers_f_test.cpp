@@ -162,6 +162,7 @@ struct Accepted {
     const char* control;
     std::function<void()> expect;
     std::string koordina = "";  // in place of the grid's own
+    std::string koosurf = "";   // the surface file of the run's grid, where koordina is refined
     friend void PrintTo(const Accepted& a, std::ostream* os) { *os << a.name; }
 };
 
@@ -169,11 +170,11 @@ class AcceptedDataSet : public ReaderTest, public ::testing::WithParamInterface<
 
 TEST_P(AcceptedDataSet, StoresItsValues) {
     const Accepted& a = GetParam();
-    // Option X of F 7 needs a grid file: the nodes of koordina, the surface 1 m above its bed.
+    // Option X of F 7 needs a grid file of the run's grid: the nodes of koordina, the surface 1 m above its bed.
     std::istringstream koordina(readFile("koordina"));
     std::string koosurf;
     for (std::string line; std::getline(koordina, line);) koosurf += line + " 1.0\n";
-    writeFile("koosurf", koosurf);
+    writeFile("koosurf", a.koosurf.empty() ? koosurf : a.koosurf);
     if (!a.koordina.empty()) writeFile("koordina", a.koordina);
     ASSERT_EQ(read(a.control), kNoExit) << boogie();
     a.expect();
@@ -280,7 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(std::string(options + 1, 7), " ZEGVI\n");
                  },
                  // D and J: the file holds node lines 1..3 along i and 1, 2 and the last, 4, along j.
-                 "1 1 0 0 0\n1 2 0 1 0\n1 4 0 3 0\n2 1 2 0 0\n2 2 2 1 0\n2 4 2 3 0\n3 1 4 0 0\n3 2 4 1 0\n3 4 4 3 0\n"},
+                 "1 1 0 0 0\n1 2 0 1 0\n1 4 0 3 0\n2 1 2 0 0\n2 2 2 1 0\n2 4 2 3 0\n3 1 4 0 0\n3 2 4 1 0\n3 4 4 3 0\n",
+                 // the refined grid: x 0 to 4 in steps of 1, y 0, 0.5, 1 and 3
+                 [] {
+                     std::string text;
+                     const double y[] = {0.0, 0.5, 1.0, 3.0};
+                     for (int i = 1; i <= 5; ++i)
+                         for (int j = 1; j <= 4; ++j)
+                             text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(i - 1) + " " +
+                                     std::to_string(y[j - 1]) + " 0 1.0\n";
+                     return text;
+                 }()},
         Accepted{"F_numbers_without_reader_are_ignored", "F 29 1\nF 0 1\nF 308 1\nF 61 0\n",
                  [] { EXPECT_EQ(IterF2, 1); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         // sections of the side block 14 % off.
         Step{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), 0.35, 0.35,
              "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", "F 33 0.1 20\nF 36 1\nK 1 100 20\nF 1 D\n", 0, "",
-             0.004, 11, 19, 0.045, 0.0},  // the README: 3.5 mm, 4 %
+             0.004, 11, 19, 0.045, 0.0},  // the README: 1.0 mm, 1.3 %
         // The end rows took the I records' discharges (the outflow that of
         // opening 1): 15 cm of water before the outlet after 30 s, or the
         // run diverged beside a side outflow.

@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 // From the start-up the flume with its box settles on the steady surface of
 // the pressure-based update with the same box (F 36 0, converged or not: the
 // wall box's epsilon stalls at a residual of 0.57), every node that no box
-// cell touches within 3 cm (the two-cell pier needs 150 s: at 40 s its
-// upstream reach still stood 1.8 cm high and the wall beside it 4.1 cm low).
+// cell touches within 3 cm (the two-cell pier, which chokes the flow, is run
+// for 150 s and stands higher above it: its row).
 struct Settled {
     const char* name;
     friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }

@@ -20,13 +20,9 @@ constexpr double kGapCourant = 0.2;
 
 std::size_t at(int i, int j) { return static_cast<std::size_t>(i) * (ynumber + 1) + j; }
 
-// The net inflow of open top cell (i, j) over the step as a level (m): a
-// joint cell takes its water across its host column's wall.
+// The net inflow of open top cell (i, j) over the step as a level (m).
 double topCellRise(int i, int j) {
-    const int Z = znumber;
-    const double N = seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] +
-                     flow3[i][j][Z - 1];
-    return N / (kWaterDensity * m_armap[i][j]) * TimeStep;
+    return surface_detail::topCellNetInflow(i, j) / (kWaterDensity * m_armap[i][j]) * TimeStep;
 }
 
 // fn(a, b) for the node column of every corner of top cell (i, j).

@@ -140,6 +140,10 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // they were.
 void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]);
 
+// The net inflow (kg/s) of open top cell (i, j) of the 3-D grid through its
+// faces: a joint cell takes its water across its host column's wall.
+double topCellNetInflow(int i, int j);
+
 // The level changes of the open top cells of the 3-D grid, from their net
 // inflow over one time step, handed to their corner node columns (the first
 // step of surface_tfs, on its own for tests).

@@ -524,6 +524,11 @@ void topCellCorner(int i, int j, Corner c, int& a, int& b) {
     }
 }
 
+double topCellNetInflow(int i, int j) {
+    const int Z = znumber;
+    return seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
+}
+
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     // A corner beside a blocked top cell stands for the water of its open
@@ -547,7 +552,7 @@ void moveTopCells() {
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
-            const double N = seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
+            const double N = topCellNetInflow(i, j);
             const double s = N / (kWaterDensity * m_armap[i][j]);
             const double dz = s * TimeStep;
             // The share of the net inflow that comes through the bottom face.

@@ -10,10 +10,13 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "flow3d/box_lines.h"
 #include "flow3d/interp.h"
 #include "flow3d/pressure_forms.h"
 
 namespace {
+
+using boxlines::Difference;
 
 // A target level: the cell's own centre, raised to lower bounds and then
 // lowered to upper bounds in turn.
@@ -32,21 +35,33 @@ struct Level {
 // Doubled differences along k of form 1, shared by all three forms.
 double verticalDifference(int i, int j, int k) {
     const auto P = Pres[i][j];
-    if (k == 2 || WallK[i][j][k] == 1) return doubled::forward1(P[k], P[k + 1]);
-    if (WallK[i][j][k] == -1 || k == znumber) return doubled::backward1(P[k - 1], P[k]);
-    return doubled::central(P[k - 1], P[k + 1]);
+    switch (boxlines::alongK(i, j, k, k == 2 || WallK[i][j][k] == 1, WallK[i][j][k] == -1 || k == znumber)) {
+        case Difference::Forward: return doubled::forward1(P[k], P[k + 1]);
+        case Difference::Backward: return doubled::backward1(P[k - 1], P[k]);
+        case Difference::Central: return doubled::central(P[k - 1], P[k + 1]);
+        case Difference::None: break;
+    }
+    return 0.0;
 }
 
 // Form-1 doubled differences along i and j.
 double form1I(int i, int j, int k) {
-    if (i == 2 || WallI[i][j][k] == 1) return doubled::forward1(Pres[i][j][k], Pres[i + 1][j][k]);
-    if (WallI[i][j][k] == -1 || i == xnumber) return doubled::backward1(Pres[i - 1][j][k], Pres[i][j][k]);
-    return doubled::central(Pres[i - 1][j][k], Pres[i + 1][j][k]);
+    switch (boxlines::alongI(i, j, k, i == 2 || WallI[i][j][k] == 1, WallI[i][j][k] == -1 || i == xnumber)) {
+        case Difference::Forward: return doubled::forward1(Pres[i][j][k], Pres[i + 1][j][k]);
+        case Difference::Backward: return doubled::backward1(Pres[i - 1][j][k], Pres[i][j][k]);
+        case Difference::Central: return doubled::central(Pres[i - 1][j][k], Pres[i + 1][j][k]);
+        case Difference::None: break;
+    }
+    return 0.0;
 }
 double form1J(int i, int j, int k) {
-    if (j == 2 || WallJ[i][j][k] == 1) return doubled::forward1(Pres[i][j][k], Pres[i][j + 1][k]);
-    if (WallJ[i][j][k] == -1 || j == ynumber) return doubled::backward1(Pres[i][j - 1][k], Pres[i][j][k]);
-    return doubled::central(Pres[i][j - 1][k], Pres[i][j + 1][k]);
+    switch (boxlines::alongJ(i, j, k, j == 2 || WallJ[i][j][k] == 1, WallJ[i][j][k] == -1 || j == ynumber)) {
+        case Difference::Forward: return doubled::forward1(Pres[i][j][k], Pres[i][j + 1][k]);
+        case Difference::Backward: return doubled::backward1(Pres[i][j - 1][k], Pres[i][j][k]);
+        case Difference::Central: return doubled::central(Pres[i][j - 1][k], Pres[i][j + 1][k]);
+        case Difference::None: break;
+    }
+    return 0.0;
 }
 
 // Area-normal sums of the cell's two faces in each direction, component c.
@@ -70,11 +85,15 @@ void form7(int first, int last) {
                     source[i][j][k] -= 0.5 * m_armap[i][j] * verticalDifference(i, j, k);
                     continue;
                 }
-                double Dx;
-                if (i == 2 || WallI[i][j][k] == 1)
+                double Dx = 0.0;
+                const Difference di = boxlines::alongI(i, j, k, i == 2 || WallI[i][j][k] == 1,
+                                                       WallI[i][j][k] == -1 || WallI[i][j][k - 1] == -1 || i == X);
+                if (di == Difference::Forward)
                     Dx = doubled::forward1(Pres[i][j][k], Pres[i + 1][j][k]);
-                else if (WallI[i][j][k] == -1 || WallI[i][j][k - 1] == -1 || i == X)
+                else if (di == Difference::Backward)
                     Dx = doubled::backward1(Pres[i - 1][j][k], Pres[i][j][k]);
+                else if (di == Difference::None)
+                    Dx = 0.0;
                 else if (OBlok[i][j][2] == 0 || OBlok[i + 1][j][2] == 0 || k == Z)
                     Dx = doubled::central(Pres[i - 1][j][k], Pres[i + 1][j][k]);
                 else {
@@ -82,11 +101,14 @@ void form7(int first, int last) {
                     at.atLeast(zc(i + 1, j, 2)).atLeast(zc(i - 1, j, 2)).atMost(zc(i + 1, j, Z)).atMost(zc(i - 1, j, Z));
                     Dx = levelPressure(i + 1, j, at.z, true) - levelPressure(i - 1, j, at.z, true);
                 }
-                double Dy;
-                if (j == 2 || WallJ[i][j][k] == 1)
+                double Dy = 0.0;
+                const Difference dj = boxlines::alongJ(i, j, k, j == 2 || WallJ[i][j][k] == 1, WallJ[i][j][k] == -1 || j == Y);
+                if (dj == Difference::Forward)
                     Dy = doubled::forward1(Pres[i][j][k], Pres[i][j + 1][k]);
-                else if (WallJ[i][j][k] == -1 || j == Y)
+                else if (dj == Difference::Backward)
                     Dy = doubled::backward1(Pres[i][j - 1][k], Pres[i][j][k]);
+                else if (dj == Difference::None)
+                    Dy = 0.0;
                 else if (OBlok[i][j][2] == 0)
                     Dy = doubled::central(Pres[i][j - 1][k], Pres[i][j + 1][k]);
                 else {
@@ -103,8 +125,10 @@ void form7(int first, int last) {
 double levelI(int i, int j, int k, double Fr2, bool blend) {
     const int Z = znumber;
     auto zc = cellCentreLevel;
-    if (i == 2 || WallI[i][j][k] == 1) return doubled::forward1(Pres[i][j][k], Pres[i + 1][j][k]);
-    if (WallI[i][j][k] == -1 || i == xnumber) {
+    const Difference d = boxlines::alongI(i, j, k, i == 2 || WallI[i][j][k] == 1, WallI[i][j][k] == -1 || i == xnumber);
+    if (d == Difference::None) return 0.0;
+    if (d == Difference::Forward) return doubled::forward1(Pres[i][j][k], Pres[i + 1][j][k]);
+    if (d == Difference::Backward) {
         Level at{zc(i, j, k)};
         at.atLeast(zc(i - 1, j, 2)).atMost(zc(i - 1, j, Z));
         return 2.0 * (levelPressure(i, j, at.z, false) - levelPressure(i - 1, j, at.z, false));
@@ -128,7 +152,9 @@ double levelJ(int i, int j, int k) {
     const int Z = znumber;
     auto zc = cellCentreLevel;
     Level at{zc(i, j, k)};
-    if (j == 2 || WallJ[i][j][k] == 1) {
+    const Difference d = boxlines::alongJ(i, j, k, j == 2 || WallJ[i][j][k] == 1, WallJ[i][j][k] == -1 || j == ynumber);
+    if (d == Difference::None) return 0.0;
+    if (d == Difference::Forward) {
         // The last cell of a line with a wall on its low face (or a grid one
         // cell wide) looks into the side boundary column, which has no cell
         // heights to interpolate with: it takes the plain forward difference.
@@ -136,7 +162,7 @@ double levelJ(int i, int j, int k) {
         at.atLeast(zc(i, j + 1, 2)).atMost(zc(i, j + 1, Z));
         return 2.0 * (levelPressure(i, j + 1, at.z, false) - levelPressure(i, j, at.z, false));
     }
-    if (WallJ[i][j][k] == -1 || j == ynumber) {
+    if (d == Difference::Backward) {
         at.atLeast(zc(i, j - 1, 2)).atMost(zc(i, j - 1, Z));
         return 2.0 * (levelPressure(i, j, at.z, false) - levelPressure(i, j - 1, at.z, false));
     }

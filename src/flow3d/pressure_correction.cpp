@@ -12,6 +12,7 @@
 #include "equations/parallel.h"
 #include "equations/solve.h"
 #include "equations/workspace.h"
+#include "flow3d/box_lines.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
 #include "flow3d/pressure_coupling.h"
@@ -184,6 +185,25 @@ void wallCouplings(int i1, int i2) {
             }
 }
 
+// An open cell takes no coupling through a face that a box cell closes
+// (boxlines): the face carries no flux, which the corrections and the
+// pressure term take alike.
+void boxCouplings(int i1, int i2) {
+    if (OutBlockNo == 0) return;
+    using boxlines::boxCell;
+    for (int i = i1; i <= i2; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k) {
+                if (boxCell(i, j, k)) continue;
+                if (boxCell(i + 1, j, k)) aw[i][j][k] = 0.0;
+                if (boxCell(i - 1, j, k)) ae[i][j][k] = 0.0;
+                if (boxCell(i, j + 1, k)) an[i][j][k] = 0.0;
+                if (boxCell(i, j - 1, k)) as[i][j][k] = 0.0;
+                if (boxCell(i, j, k + 1)) wat[i][j][k] = 0.0;
+                if (boxCell(i, j, k - 1)) wab[i][j][k] = 0.0;
+            }
+}
+
 // The last cell row before a joint line has no i+1 neighbour.
 void jointLines() {
     for (int b = 1; b <= geometry::attachedBlocks(); ++b)
@@ -229,6 +249,7 @@ void pressure_correction() {
     jkCouplings(2, X);
     if (MBNo > 0) jointCouplings();
     wallCouplings(2, X);
+    boxCouplings(2, X);
     jointLines();
     imbalances(2, X);
     if (MBNo > 0) jointImbalances();
@@ -258,6 +279,7 @@ void pressure_correctionOpenMP(int first_i, int last_i) {
         par::barrier();
     }
     wallCouplings(first_i, last_i);
+    boxCouplings(first_i, last_i);
 }
 
 void pressureCorrectionStep() {

@@ -7,12 +7,15 @@
 #include "equations/state.h"
 #include "flow3d/state.h"
 #include "equations/workspace.h"
+#include "flow3d/box_lines.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/interp.h"
 #include "flow3d/pressure_forms.h"
 #include "flow3d/regions.h"
 
 namespace {
+
+using boxlines::Difference;
 
 // How a form differentiates the pressure along j and k; along i every
 // single-block form takes the first-order ends and the central interior.
@@ -35,6 +38,23 @@ double lowEnd(bool secondOrder, int at, int last, Ahead ahead) {
     return doubled::forward1(ahead(0), ahead(1));
 }
 
+// The face sums of cell (i, j, k) for component c: both faces in each
+// direction.
+boxlines::FaceSums cellFaceSums(int i, int j, int k, int c) {
+    return {m_ar_x[i][j][k] * m_vec_x[i][j][c] + m_ar_x[i - 1][j][k] * m_vec_x[i - 1][j][c],
+            m_ar_y[i][j][k] * m_vec_y[i][j][c] + m_ar_y[i][j - 1][k] * m_vec_y[i][j - 1][c],
+            m_ar_z[i][j][k] * m_vec_z[i][j][k][c] + m_ar_z[i][j][k - 1] * m_vec_z[i][j][k - 1][c]};
+}
+
+// A cell closed on both sides along i or j by boxes: closedLineDifferences
+// with the mean plan normals of its faces of the closed direction.
+template <class Sums>
+void closedLines(int i, int j, bool closedI, bool closedJ, double& Dx, double& Dy, double Dz, Sums sums) {
+    const double nI[2] = {0.5 * (m_vec_x[i][j][0] + m_vec_x[i - 1][j][0]), 0.5 * (m_vec_x[i][j][1] + m_vec_x[i - 1][j][1])};
+    const double nJ[2] = {0.5 * (m_vec_y[i][j][0] + m_vec_y[i][j - 1][0]), 0.5 * (m_vec_y[i][j][1] + m_vec_y[i][j - 1][1])};
+    boxlines::closedLineDifferences(closedI, closedJ, Dx, Dy, Dz, sums, nI, nJ);
+}
+
 // The cells of the planes i1..i2.
 template <LineRules R>
 void singleBlockPlanes(int i1, int i2) {
@@ -44,30 +64,39 @@ void singleBlockPlanes(int i1, int i2) {
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) {
                 auto P = [i, j, k](int di, int dj, int dk) { return Pres[i + di][j + dj][k + dk]; };
-                double Dz;
-                if (k == 2 || WallK[i][j][k] == 1)
-                    Dz = lowEnd(R.secondOrderK, k, Z, [&P](int n) { return P(0, 0, n); });
-                else if (WallK[i][j][k] == -1 || k == Z)
-                    Dz = doubled::backward1(P(0, 0, -1), P(0, 0, 0));
-                else
-                    Dz = doubled::central(P(0, 0, -1), P(0, 0, 1));
+                double Dz = 0.0;
+                switch (boxlines::alongK(i, j, k, k == 2 || WallK[i][j][k] == 1, WallK[i][j][k] == -1 || k == Z)) {
+                    case Difference::Forward:
+                        Dz = lowEnd(R.secondOrderK && !boxlines::boxCell(i, j, k + 2), k, Z,
+                                    [&P](int n) { return P(0, 0, n); });
+                        break;
+                    case Difference::Backward: Dz = doubled::backward1(P(0, 0, -1), P(0, 0, 0)); break;
+                    case Difference::Central: Dz = doubled::central(P(0, 0, -1), P(0, 0, 1)); break;
+                    case Difference::None: break;
+                }
                 if (c == 2) {
                     source[i][j][k] -= 0.5 * m_armap[i][j] * Dz;
                     continue;
                 }
-                double Dx;
-                if (i == 2 || WallI[i][j][k] == 1)
-                    Dx = doubled::forward1(P(0, 0, 0), P(1, 0, 0));
-                else if (WallI[i][j][k] == -1 || i == X)
-                    Dx = doubled::backward1(P(-1, 0, 0), P(0, 0, 0));
-                else
-                    Dx = doubled::central(P(-1, 0, 0), P(1, 0, 0));
-                double Dy;
-                if (j == 2 || WallJ[i][j][k] == 1)
-                    Dy = lowEnd(R.secondOrderJ, j, Y, [&P](int n) { return P(0, n, 0); });
-                else if (WallJ[i][j][k] == -1 || j == Y)
-                    Dy = R.secondOrderJ ? doubled::backward2(P(0, -2, 0), P(0, -1, 0), P(0, 0, 0))
-                                        : doubled::backward1(P(0, -1, 0), P(0, 0, 0));
+                double Dx = 0.0;
+                const Difference di = boxlines::alongI(i, j, k, i == 2 || WallI[i][j][k] == 1, WallI[i][j][k] == -1 || i == X);
+                switch (di) {
+                    case Difference::Forward: Dx = doubled::forward1(P(0, 0, 0), P(1, 0, 0)); break;
+                    case Difference::Backward: Dx = doubled::backward1(P(-1, 0, 0), P(0, 0, 0)); break;
+                    case Difference::Central: Dx = doubled::central(P(-1, 0, 0), P(1, 0, 0)); break;
+                    case Difference::None: break;
+                }
+                double Dy = 0.0;
+                const Difference dj = boxlines::alongJ(i, j, k, j == 2 || WallJ[i][j][k] == 1, WallJ[i][j][k] == -1 || j == Y);
+                if (dj == Difference::Forward)
+                    Dy = lowEnd(R.secondOrderJ && !boxlines::boxCell(i, j + 2, k), j, Y,
+                                [&P](int n) { return P(0, n, 0); });
+                else if (dj == Difference::Backward)
+                    Dy = R.secondOrderJ && !boxlines::boxCell(i, j - 2, k)
+                             ? doubled::backward2(P(0, -2, 0), P(0, -1, 0), P(0, 0, 0))
+                             : doubled::backward1(P(0, -1, 0), P(0, 0, 0));
+                else if (dj == Difference::None)
+                    Dy = 0.0;
                 else if (R.heightWeightedJ) {
                     // Twice the mean of the two one-step differences, weighted
                     // by the half heights of the cells they reach.
@@ -75,11 +104,11 @@ void singleBlockPlanes(int i1, int i2) {
                     Dy = 2.0 * (((P(0, 1, 0) - P(0, 0, 0)) * hp + (P(0, 0, 0) - P(0, -1, 0)) * hm) / (hp + hm));
                 } else
                     Dy = doubled::central(P(0, -1, 0), P(0, 1, 0));
-                const double Sx = m_ar_x[i][j][k] * m_vec_x[i][j][c] + m_ar_x[i - 1][j][k] * m_vec_x[i - 1][j][c];
-                const double Sy = m_ar_y[i][j][k] * m_vec_y[i][j][c] + m_ar_y[i][j - 1][k] * m_vec_y[i][j - 1][c];
-                const double Sz =
-                    m_ar_z[i][j][k] * m_vec_z[i][j][k][c] + m_ar_z[i][j][k - 1] * m_vec_z[i][j][k - 1][c];
-                source[i][j][k] -= 0.25 * (Sx * Dx + Sy * Dy + Sz * Dz);
+                auto sums = [i, j, k](int cc) { return cellFaceSums(i, j, k, cc); };
+                if (di == Difference::None || dj == Difference::None)
+                    closedLines(i, j, di == Difference::None, dj == Difference::None, Dx, Dy, Dz, sums);
+                const boxlines::FaceSums S = sums(c);
+                source[i][j][k] -= 0.25 * (S.x * Dx + S.y * Dy + S.z * Dz);
             }
 }
 
@@ -103,43 +132,26 @@ void multiBlockForm() {
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) {
-                auto P = [k](int a, int b) { return Pres[a][b][k]; };
-                double Dz;
-                if (k == 2 || WallK[i][j][k] == 1)
-                    Dz = Pres[i][j][k + 1] - Pres[i][j][k];
-                else if (WallK[i][j][k] == -1 || k == Z)
-                    Dz = Pres[i][j][k] - Pres[i][j][k - 1];
-                else
-                    Dz = 0.5 * (Pres[i][j][k + 1] - Pres[i][j][k - 1]);
+                double Dz = 0.0;
+                switch (boxlines::alongK(i, j, k, k == 2 || WallK[i][j][k] == 1, WallK[i][j][k] == -1 || k == Z)) {
+                    case Difference::Forward: Dz = Pres[i][j][k + 1] - Pres[i][j][k]; break;
+                    case Difference::Backward: Dz = Pres[i][j][k] - Pres[i][j][k - 1]; break;
+                    case Difference::Central: Dz = 0.5 * (Pres[i][j][k + 1] - Pres[i][j][k - 1]); break;
+                    case Difference::None: break;
+                }
                 if (c == 2) {
                     source[i][j][k] -= m_ar_z[i][j][k] * m_vec_z[i][j][k][2] * Dz;
                     continue;
                 }
-                double Dx;
-                const int m = Pi1MultiBlock[i][j][0], pj = Pi1MultiBlock[i][j][1];
-                if (i == 2 || WallI[i][j][k] == 1)
-                    Dx = P(i + 1, j) - P(i, j);
-                else if (WallI[i][j][k] == -1 || i == X || ISkjotMB[i] == 1)
-                    Dx = P(i, j) - P(i - 1, j);
-                else if (m != 0 && (pj == Y || pj == 2))
-                    Dx = 0.5 * (P(i + 1, j) - P(m, pj));
-                else
-                    Dx = 0.5 * (P(i + 1, j) - P(i - 1, j));
-                double Dy;
-                if (WallJ[i][j][k] == 1)
-                    Dy = P(i, j + 1) - P(i, j);
-                else if (WallJ[i][j][k] == -1)
-                    Dy = P(i, j) - P(i, j - 1);
-                else if (j == 2 && Pj1MultiBlock[i][0] != 0)
-                    Dy = 0.5 * (P(i, j + 1) - P(Pj1MultiBlock[i][0], Pj1MultiBlock[i][1]));
-                else if (j == Y && Pj2MultiBlock[i][0] != 0)
-                    Dy = 0.5 * (P(Pj2MultiBlock[i][0], Pj2MultiBlock[i][1]) - P(i, j - 1));
-                else if (j == 2)
-                    Dy = P(i, j + 1) - P(i, j);
-                else if (j == Y)
-                    Dy = P(i, j) - P(i, j - 1);
-                else
-                    Dy = 0.5 * (P(i, j + 1) - P(i, j - 1));
+                bool closedI = false, closedJ = false;
+                double Dx = boxlines::jointLineI(Pres, i, j, k, &closedI);
+                double Dy = boxlines::jointLineJ(Pres, i, j, k, &closedJ);
+                // The high faces alone, as this form weighs its differences.
+                auto sums = [i, j, k](int cc) {
+                    return boxlines::FaceSums{m_ar_x[i][j][k] * m_vec_x[i][j][cc], m_ar_y[i][j][k] * m_vec_y[i][j][cc],
+                                              m_ar_z[i][j][k] * m_vec_z[i][j][k][cc]};
+                };
+                if (closedI || closedJ) closedLines(i, j, closedI, closedJ, Dx, Dy, Dz, sums);
                 source[i][j][k] -= m_ar_x[i][j][k] * m_vec_x[i][j][c] * Dx + m_ar_y[i][j][k] * m_vec_y[i][j][c] * Dy +
                                    m_ar_z[i][j][k] * m_vec_z[i][j][k][c] * Dz;
             }

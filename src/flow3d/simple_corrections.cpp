@@ -14,12 +14,15 @@
 #include "equations/kernels.h"
 #include "equations/parallel.h"
 #include "equations/workspace.h"
+#include "flow3d/box_lines.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/porous.h"
 #include "flow3d/pressure_coupling.h"
 #include "grid/geometry.h"
 
 namespace {
+
+using boxlines::Difference;
 
 // How the cell velocities take the p' gradient.
 enum class Variant {
@@ -47,18 +50,27 @@ bool deepColumn(int i, int j) {
 }
 
 // Difference of p' across a cell from its values at -1, 0, +1: forward at the
-// low end, backward at the high end, else central.
-inline double across(double m, double c, double p, bool lowEnd, bool highEnd) {
-    if (lowEnd) return p - c;
-    if (highEnd) return c - m;
-    return 0.5 * (p - m);
+// low end, backward at the high end, else central; none across a cell that
+// boxes close on both sides (boxlines, as the pressure term takes it).
+inline double across(double m, double c, double p, Difference d) {
+    switch (d) {
+        case Difference::Forward: return p - c;
+        case Difference::Backward: return c - m;
+        case Difference::Central: return 0.5 * (p - m);
+        case Difference::None: break;
+    }
+    return 0.0;
 }
 // The same with second-order one-sided differences at the ends (values at
-// -2..+2).
-inline double across2(double mm, double m, double c, double p, double pp, bool lowEnd, bool highEnd) {
-    if (lowEnd) return 2.0 * p - 1.5 * c - 0.5 * pp;
-    if (highEnd) return 1.5 * c - 2.0 * m + 0.5 * mm;
-    return 0.5 * (p - m);
+// -2..+2); first order where the second cell ahead is a box.
+inline double across2(double mm, double m, double c, double p, double pp, Difference d, bool boxTwoAhead) {
+    switch (d) {
+        case Difference::Forward: return boxTwoAhead ? p - c : 2.0 * p - 1.5 * c - 0.5 * pp;
+        case Difference::Backward: return boxTwoAhead ? c - m : 1.5 * c - 2.0 * m + 0.5 * mm;
+        case Difference::Central: return 0.5 * (p - m);
+        case Difference::None: break;
+    }
+    return 0.0;
 }
 
 // The face fluxes of the planes i1..i2 (the i-faces on their high sides).
@@ -148,12 +160,6 @@ void correctVelocities(const FieldArray<double, 3>& C, int kT, int i1, int i2) {
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (V == Variant::DeepColumns && !deepColumn(i, j)) continue;
-            // Partners of this column across the side walls (Joints only).
-            int I1 = 0, J1 = 0, I2 = 0, J2 = 0;
-            if (V == Variant::Joints) {
-                I1 = Pj1MultiBlock[i][0], J1 = Pj1MultiBlock[i][1];
-                I2 = Pj2MultiBlock[i][0], J2 = Pj2MultiBlock[i][1];
-            }
             for (int k = 2; k <= kT; ++k) {
                 const int wi = WallI[i][j][k], wj = WallJ[i][j][k], wk = WallK[i][j][k];
                 double Ax = 0.5 * (m_ar_x[i - 1][j][k] + m_ar_x[i][j][k]);
@@ -161,40 +167,31 @@ void correctVelocities(const FieldArray<double, 3>& C, int kT, int i1, int i2) {
                 const double Az = 0.5 * (m_ar_z[i][j][k - 1] + m_ar_z[i][j][k]);
                 const double pc = p[i][j][k];
 
-                double Dx = across(p[i - 1][j][k], pc, p[i + 1][j][k], i == 2 || wi == 1,
-                                   wi == -1 || i == X || (V == Variant::Joints && ISkjotMB[i] == 1));
+                double Dx = across(p[i - 1][j][k], pc, p[i + 1][j][k],
+                                   boxlines::alongI(i, j, k, i == 2 || wi == 1,
+                                                    wi == -1 || i == X || (V == Variant::Joints && ISkjotMB[i] == 1)));
+                const Difference dj = boxlines::alongJ(i, j, k, j == 2 || wj == 1, wj == -1 || j == Y);
+                const Difference dk = boxlines::alongK(i, j, k, k == 2 || wk == 1, wk == -1 || k == kTop);
                 double Dy, Dz;
                 if constexpr (V == Variant::SecondOrder) {
-                    Dy = across2(p[i][j - 2][k], p[i][j - 1][k], pc, p[i][j + 1][k], p[i][j + 2][k], j == 2 || wj == 1,
-                                 wj == -1 || j == Y);
+                    const bool twoAhead = boxlines::boxCell(i, j + (dj == Difference::Forward ? 2 : -2), k);
+                    Dy = across2(p[i][j - 2][k], p[i][j - 1][k], pc, p[i][j + 1][k], p[i][j + 2][k], dj, twoAhead);
                     // second order at the bed only
-                    if (k == 2 || wk == 1)
-                        Dz = across2(0.0, 0.0, pc, p[i][j][k + 1], p[i][j][k + 2], true, false);
+                    if (dk == Difference::Forward)
+                        Dz = across2(0.0, 0.0, pc, p[i][j][k + 1], p[i][j][k + 2], dk, boxlines::boxCell(i, j, k + 2));
                     else
-                        Dz = across(p[i][j][k - 1], pc, p[i][j][k + 1], false, k == kT || wk == -1);
+                        Dz = across(p[i][j][k - 1], pc, p[i][j][k + 1], dk);
                 } else {
-                    Dy = across(p[i][j - 1][k], pc, p[i][j + 1][k], j == 2 || wj == 1, wj == -1 || j == Y);
-                    Dz = across(p[i][j][k - 1], pc, p[i][j][k + 1], k == 2 || wk == 1, wk == -1 || k == kTop);
+                    Dy = across(p[i][j - 1][k], pc, p[i][j + 1][k], dj);
+                    Dz = across(p[i][j][k - 1], pc, p[i][j][k + 1], dk);
                 }
                 if constexpr (V == Variant::Joints) {
                     // The first cell row of an attached block: its i-1 neighbour
                     // is the main-block partner, its low-i face the side face.
                     const int m = Pi1MultiBlock[i][j][0], Jm = Pi1MultiBlock[i][j][1];
-                    if (m != 0 && (Jm == 2 || Jm == Y)) {
-                        Ax = 0.5 * (m_ar_y[m][Jm == 2 ? 1 : Y][k] + m_ar_x[i][j][k]);
-                        if (!(i == 2 || wi == 1) && !(wi == -1 || i == X || ISkjotMB[i] == 1))
-                            Dx = 0.5 * (p[i + 1][j][k] - p[m][Jm][k]);
-                    }
-                    if (wj == 1)
-                        Dy = p[i][j + 1][k] - pc;
-                    else if (wj == -1)
-                        Dy = pc - p[i][j - 1][k];
-                    else {
-                        if (j == 2 && I1 != 0)
-                            Dy = 0.5 * (p[i][3][k] - p[I1][J1][k]);
-                        else if (j == Y && I2 != 0)
-                            Dy = 0.5 * (p[I2][J2][k] - p[i][Y - 1][k]);
-                    }
+                    if (m != 0 && (Jm == 2 || Jm == Y)) Ax = 0.5 * (m_ar_y[m][Jm == 2 ? 1 : Y][k] + m_ar_x[i][j][k]);
+                    Dx = boxlines::jointLineI(p, i, j, k);
+                    Dy = boxlines::jointLineJ(p, i, j, k);
                 }
 
                 const double vol = V == Variant::FirstOrder || V == Variant::DeepColumns

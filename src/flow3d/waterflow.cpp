@@ -12,6 +12,7 @@
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "flow3d/box_lines.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/interp.h"
 #include "flow3d/regions.h"
@@ -49,6 +50,17 @@ double faceGradient(const FaceLine& p, bool lowEnd, bool highEnd, double w, bool
     return equalWeights ? 0.5 * (gL + gH) : interp::atFace(w, gL, gH);
 }
 
+// The same where a box cell stands before L or after H (boxlines): the
+// box face closes the line as a wall does; with both closed the face takes
+// the difference of its own two cells.
+double faceGradientBesideBoxes(const FaceLine& p, bool lowEnd, bool highEnd, bool boxBefore, bool boxAfter, double w,
+                               bool equalWeights) {
+    if (!boxBefore && !boxAfter) return faceGradient(p, lowEnd, highEnd, w, equalWeights);
+    const bool low = lowEnd || boxBefore, high = highEnd || boxAfter;
+    if (low && high) return p.pH - p.pL;
+    return faceGradient(p, low, high, w, equalWeights);
+}
+
 // F = 1000 (A (U . n) + c A A (Dbar / relaxVelocity) (G - (P_H - P_L))).
 double rhieChowFlux(double A, double Un, double c, double Dbar, double G, double dP) {
     return kWaterDensity * (A * Un + c * A * A * (Dbar / relaxVelocity) * (G - dP));
@@ -61,6 +73,7 @@ double planFlux(double A, double u, double v, const double* n) { return kWaterDe
 // Interior i-faces i = i1..i2 (at most xnumber-1).
 void iFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
     const int X = xnumber, Y = ynumber, Z = znumber;
+    const bool boxes = OutBlockNo != 0;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= Y; ++j) {
             const double nx = m_vec_x[i][j][0], ny = m_vec_x[i][j][1];
@@ -73,7 +86,8 @@ void iFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
                 const FaceLine p{Pres[i - 1][j][k], Pres[i][j][k], Pres[i + 1][j][k], Pres[i + 2][j][k]};
                 const bool lowEnd = i == 2 || WallI[i][j][k] == 1;
                 const bool highEnd = i == X - 1 || WallI[i + 1][j][k] == -1 || seamAhead;
-                const double G = faceGradient(p, lowEnd, highEnd, w, equalWeights);
+                const double G = faceGradientBesideBoxes(p, lowEnd, highEnd, boxes && boxlines::boxCell(i - 1, j, k),
+                                                         boxes && boxlines::boxCell(i + 2, j, k), w, equalWeights);
                 flow1[i][j][k] = rhieChowFlux(m_ar_x[i][j][k], Un, rc.c, Dbar, G, p.pH - p.pL);
             }
         }
@@ -105,6 +119,7 @@ void cyclicCopy() {
 // The j-faces of the planes i1..i2, the side faces j = 1 and ynumber included.
 void jFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
     const int Y = ynumber, Z = znumber;
+    const bool boxes = OutBlockNo != 0;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= Y - 1; ++j) {
             const double nx = m_vec_y[i][j][0], ny = m_vec_y[i][j][1];
@@ -116,7 +131,8 @@ void jFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
                 const FaceLine p{Pres[i][j - 1][k], Pres[i][j][k], Pres[i][j + 1][k], Pres[i][j + 2][k]};
                 const bool lowEnd = j == 2 || WallJ[i][j][k] == 1;
                 const bool highEnd = j == Y - 1 || WallJ[i][j + 1][k] == -1;
-                const double G = faceGradient(p, lowEnd, highEnd, w, equalWeights);
+                const double G = faceGradientBesideBoxes(p, lowEnd, highEnd, boxes && boxlines::boxCell(i, j - 1, k),
+                                                         boxes && boxlines::boxCell(i, j + 2, k), w, equalWeights);
                 flow2[i][j][k] = rhieChowFlux(m_ar_y[i][j][k], Un, rc.c, Dbar, G, p.pH - p.pL);
             }
         }
@@ -135,6 +151,7 @@ double kFaceVelocity(int i, int j, int cell, int face) {
 // The k-faces of the planes i1..i2, bed and surface faces included.
 void kFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
     const int Y = ynumber, Z = znumber;
+    const bool boxes = OutBlockNo != 0;
     for (int i = i1; i <= i2; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z - 1; ++k) {
@@ -147,7 +164,8 @@ void kFaces(const RhieChowWeights& rc, bool equalWeights, int i1, int i2) {
                 const FaceLine p{Pres[i][j][k - 1], Pres[i][j][k], Pres[i][j][k + 1], Pres[i][j][k + 2]};
                 const bool lowEnd = k == 2 || WallK[i][j][k] == 1;
                 const bool highEnd = k == Z - 1 || WallK[i][j][k + 1] == -1;
-                const double G = faceGradient(p, lowEnd, highEnd, w, equalWeights);
+                const double G = faceGradientBesideBoxes(p, lowEnd, highEnd, boxes && boxlines::boxCell(i, j, k - 1),
+                                                         boxes && boxlines::boxCell(i, j, k + 2), w, equalWeights);
                 flow3[i][j][k] = rhieChowFlux(m_ar_z[i][j][k], Un, rc.c, Dbar, G, p.pH - p.pL);
             }
     for (int i = i1; i <= i2; ++i)

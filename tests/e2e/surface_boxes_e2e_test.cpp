@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 // From the start-up the flume with its box settles on the steady surface of
 // the pressure-based update with the same box (F 36 0, converged or not: the
 // wall box's epsilon stalls at a residual of 0.57), every node that no box
-// cell touches within 3 cm (the two-cell pier, which chokes the flow, is run
-// for 150 s and stands higher above it: its row).
+// cell touches within 3 cm; the two-cell pier, which chokes the flow, at
+// 150 s and still at 600 s.
 struct Settled {
     const char* name;
     friend void PrintTo(const Settled& s, std::ostream* os) { *os << s.name; }
@@ -171,10 +171,14 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                                    "K 1 400 20\n"},
                                            // Half the width blocked chokes the flow: the columns beside the
                                            // pier keep their gaps, its sections carry the discharge within
-                                           // 0.8 %, and the reach above it stands higher than the steady
-                                           // surface, by 1.7 cm at 50 s, 4.0 cm at 150 s, 6.2 cm at 600 s.
+                                           // 0.6 %, and the reach above it stands 2.9 cm above the steady
+                                           // surface at 150 s, 2.6 cm at 600 s. While the cells between the
+                                           // side wall and the pier took their pressure difference across
+                                           // the wall into the pier, 4.0 and 6.2 cm, still rising.
                                            Settled{"pier_two_cells_wide", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4},
-                                                   "K 1 1500 20\n", 0.045}),
+                                                   "K 1 1500 20\n"},
+                                           Settled{"pier_two_cells_wide_at_600_s", "G 13 1 10 11 3 4 2 6",
+                                                   {10, 11, 3, 4}, "K 1 6000 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The depth-averaged channel continued from its steady `result` by R alone

@@ -112,6 +112,52 @@ TEST_F(PressureSource, LinearPressureGivesMinusGradientTimesVolume) {
         }
 }
 
+// A G 13 box (no wall flags, as beside a type-0 box or in the first and
+// last rows and columns beside any box) closes the faces of its open
+// neighbours: whatever pressure its cells hold, every open cell takes the
+// force of the pressure a x + b y + c z outside it, one-sided from its open
+// side, and a cell that the box and an end close on both sides of a line
+// takes no force along it (the first column before the box for u, the
+// first and last rows beside it for v).
+TEST_F(PressureSource, BoxPressureNeverEntersItsNeighbours) {
+    const int X = 6, Y = 5, Z = 4;
+    const double V = dx * dy * dz, a = 30.0, b = -20.0, c = 50.0;
+    auto inBox = [](int i, int j) { return i >= 3 && i <= 4 && j >= 3 && j <= 4; };
+    for (const Form& f : kForms) {
+        SCOPED_TRACE(f.name);
+        box(X, Y, Z);
+        OutBlockNo = 1;
+        OutBlock[1] = {};
+        OutBlock[1].i1 = 3, OutBlock[1].i2 = 4, OutBlock[1].j1 = 3, OutBlock[1].j2 = 4;
+        OutBlock[1].k1 = 2, OutBlock[1].k2 = Z, OutBlock[1].type = 0;
+        for (int i = 0; i <= X + 1; ++i)
+            for (int j = 0; j <= Y + 1; ++j) {
+                kblok[i][j] = 1;
+                for (int k = 0; k <= Z + 1; ++k) OBlok[i][j][k] = inBox(i, j) && k >= 2 ? 0 : 1;
+            }
+        FlagPresGrad = f.presGrad;
+        NoProcessesSolver = f.threads;
+        MBNo = f.blocks;
+        setPressure([&](int i, int j, int k) {
+            return inBox(i, j) ? 1e6 * (1 + i + 3 * j + 7 * k) : a * (i - 1.5) * dx + b * (j - 1.5) * dy + c * (k - 1.5) * dz;
+        });
+        const double force[] = {-a * V, -b * V, -c * V};
+        for (int e = 1; e <= 3; ++e) {
+            sourceOf(e);
+            for (int i = 2; i <= X; ++i)
+                for (int j = 2; j <= Y; ++j) {
+                    if (inBox(i, j)) continue;
+                    const bool closed = (e == 1 && i == 2 && (j == 3 || j == 4)) ||
+                                        (e == 2 && (j == 2 || j == Y) && (i == 3 || i == 4));
+                    for (int k = 2; k <= Z; ++k)
+                        ASSERT_NEAR(source[i][j][k], closed ? 0.0 : force[e - 1], 1e-12 * 10000.0 * V)
+                            << "equation " << e << " cell " << i << " " << j << " " << k;
+                }
+        }
+    }
+    OutBlockNo = 0;
+}
+
 // The low end is tested before the high end: a cell at the start of a line
 // whose high face is a wall takes the forward difference. P = n^4 along the
 // line tells the differences apart.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,18 @@ struct Settled {
 
 class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
 
+// The largest distance (m) of a node that no box cell touches from the same
+// node of `want`.
+double worstOffTheBox(const Surface& got, const Surface& want, const Box& box) {
+    double worst = 0.0;
+    for (const auto& [at, n] : got) {
+        const auto [i, j] = at;
+        const bool onBox = i >= box.i1 - 1 && i <= box.i2 && j >= box.j1 - 1 && j <= box.j2;
+        if (!onBox) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+    }
+    return worst;
+}
+
 TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
     const Settled& r = GetParam();
     const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
@@ -154,13 +167,7 @@ TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
     c.file("koordina", exampleFile("flume", "koordina"));
     c.file("control", replaced(steady, "K 1 2000 20\n", "") + "F 36 1\nF 33 0.1 5\n" + r.steps);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-    const Surface got = surfaceOf(c.read("koosurf")), want = surfaceOf(target.read("koosurf"));
-    double worst = 0.0;
-    for (const auto& [at, n] : got) {
-        const auto [i, j] = at;
-        const bool onBox = i >= r.cells.i1 - 1 && i <= r.cells.i2 && j >= r.cells.j1 - 1 && j <= r.cells.j2;
-        if (!onBox) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
-    }
+    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), surfaceOf(target.read("koosurf")), r.cells);
     std::printf("%s: every node off the box within %.4f m of the steady surface\n", r.name, worst);
     EXPECT_LT(worst, r.bound);
 }
@@ -180,6 +187,33 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"pier_two_cells_wide_at_600_s", "G 13 1 10 11 3 4 2 6",
                                                    {10, 11, 3, 4}, "K 1 6000 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pier two cells wide continued from its converged flow (X R) under the
+// transient surface, 300 steps of 0.1 s: its surface stays within 3 cm of
+// the steady one off the box and every section carries the discharge within
+// 1 % (before the cells between the side wall and the pier closed their
+// faces to it, 3.8 cm and 988 to 1005 kg/s of 1000).
+TEST(LongContinuedSurfaceBesideBoxes, PierTwoCellsWideKeepsItsSteadySurfaceAndSections) {
+    const std::string steady =
+        replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + "G 13 1 10 11 3 4 2 6\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    const Surface want = surfaceOf(c.read("koosurf"));
+    const std::string control = replaced(replaced(steady, "F 2 WM", "F 2 XRWM"), "K 1 2000 20\n", "");
+    c.file("control", control + "F 36 1\nF 33 0.1 20\nK 1 300 20\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), want, {10, 11, 3, 4});
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("every node off the box within %.4f m of the steady surface, sections within %.2f %%\n", worst,
+                100.0 * off);
+    EXPECT_LT(worst, 0.03);
+    EXPECT_LT(off, 0.01);
+}
 
 // The depth-averaged channel continued from its steady `result` by R alone
 // under the transient surface: its surface starts from the start-up, some

@@ -119,14 +119,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 8}, {24, 39}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A tracer held at 1.0 at the inflow, carried on the settled flow over the
-// sill, stays within what enters in the columns beside the sill: where the
-// top cells of those columns held the imbalances of the alternating pattern
-// (-86 / +134 / +25 / -174 / +75 kg/s), each a source or a sink, it rose to
-// 1.143 there.
-TEST(LongSettledSurfaceTracer, StaysWithinWhatEntersBesideASill) {
+// A tracer held at 1.0 at the inflow, carried 60 s on the settled flow over
+// the sill and on that of the flume without a box, stays within what enters
+// in every open cell and has settled to it. The top cells of those flows do
+// not balance one by one: each hands its net inflow to its shared corners,
+// and beside the sill (-86 / +134 / +25 / -174 / +75 kg/s before the columns
+// kept their levels, 1.143 there) and before the held outlet line (+-9 kg/s
+// in alternate cells, without a box too) that water goes on to the top cells
+// around. While the components took each such cell's imbalance for a source
+// or a sink, the tracer rose to 1.014 beside the sill, to 1.041 (1.051
+// without the box) before the outlet and fell to 0.955 there; the sill's
+// blocked cells drew on their neighbours and rose to 1.047.
+struct SettledTracer {
+    const char* name;
+    friend void PrintTo(const SettledTracer& t, std::ostream* os) { *os << t.name; }
+    const Settled& flow;
+    std::function<bool(int i, int j, int k)> blocked;
+};
+
+class LongSettledSurfaceTracer : public ::testing::TestWithParam<SettledTracer> {};
+
+TEST_P(LongSettledSurfaceTracer, StaysWithinWhatEntersAndSettlesToIt) {
+    const SettledTracer& t = GetParam();
     Case run;
-    std::string control = settle(run, kSill);
+    std::string control = settle(run, t.flow);
     ASSERT_FALSE(HasFailure());
     control.replace(control.find("F 2 XRWM"), 8, "F 2 XRQM");
     control.replace(control.find("F 48 0"), 6, "F 48 8");
@@ -140,18 +156,35 @@ TEST(LongSettledSurfaceTracer, StaysWithinWhatEntersBesideASill) {
     std::istringstream text(run.read("tecplot3.dat"));
     std::string line;
     for (int n = 0; n < 3; ++n) std::getline(text, line);
-    double beside = 0.0;
+    double low = 1e300, high = -1e300;
     for (int n = 0; std::getline(text, line); ++n) {
         const int i = n % (X + 1) + 1, j = n / (X + 1) % (Y + 1) + 1, k = n / ((X + 1) * (Y + 1)) + 1;
         std::istringstream values(line);
         double v[7] = {};
         for (double& x : v) values >> x;
-        const bool sill = i == 10 && k <= 3;
-        if (i >= 6 && i <= 14 && j >= 2 && j <= Y && k >= 2 && k <= Z && !sill) beside = std::max(beside, v[6]);
+        if (i < 2 || i > X || j < 2 || j > Y || k < 2 || k > Z || t.blocked(i, j, k)) continue;
+        low = std::min(low, v[6]);
+        high = std::max(high, v[6]);
     }
-    std::printf("tracer beside the sill at most %.4f\n", beside);
-    EXPECT_GT(beside, 0.9);
-    EXPECT_LT(beside, 1.02);
+    std::printf("%s: the tracer in the open cells between %.6f and %.6f\n", t.name, low, high);
+    constexpr double kRounding = 1e-6;  // the file's six digits
+    EXPECT_LE(high, 1.0 + kRounding);
+    EXPECT_GE(low, 1.0 - kRounding);
 }
+
+// The bundled flume (F 48 0) under the same raised discharge.
+std::string flumeControl() {
+    std::string control = flumeFile("control");
+    const std::string keep = "F 48 10";
+    return control.replace(control.find(keep), keep.size(), "F 48 0");
+}
+const Settled kFlume{"flume_under_a_raised_discharge", flumeControl, flumeFile("koordina"), "K 1 2000 20\n",
+                     kSill.transient, kSill.series, 1400.0, {{1, 21}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSettledSurfaceTracer,
+    ::testing::Values(SettledTracer{"beside_a_sill", kSill, [](int i, int, int k) { return i == 10 && k <= 3; }},
+                      SettledTracer{"before_a_held_outlet", kFlume, [](int, int, int) { return false; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

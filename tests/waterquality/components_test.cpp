@@ -185,6 +185,53 @@ TEST_F(Components, TracerKeptOnAFlowThatDoesNotBalance) {
     }
 }
 
+// The same flow under the moving surface (F 36 1), where a top cell hands
+// its net inflow to its shared corners and its neighbours take theirs from
+// them: the components follow that water. A field held at 2 everywhere
+// stays 2 in every cell, where the cells that took in more than they passed
+// on rose and the others fell step by step (to 2.86 and 1.44 in 8 steps),
+// and a tracer let in at 2 stays
+// within 0 and 2 while what the cells hold changes by what came in at the
+// upstream face less what left at the downstream one.
+TEST_F(Components, TracerUnderTheMovingSurfaceFollowsTheWaterTheCellsHandOn) {
+    for (int scheme : {0, 1})
+        for (double start : {2.0, 0.0}) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", start " << start);
+            unbalancedChannel(scheme, 5.0);
+            FlagTFS = 1;
+            TransInnerIter = 60;
+            iterGlobalMax = 1;
+            const int X = kUnbalancedX, Y = kUnbalancedY, Z = kUnbalancedZ;
+            for (int i = 0; i <= X + 1; ++i)
+                for (int j = 0; j <= Y + 1; ++j)
+                    for (int k = 0; k <= Z + 1; ++k) comp[0][i][j][k] = i <= 1 ? 2.0 : start;
+            double low = 2.0, high = start;
+            for (int step = 1; step <= 8; ++step) {
+                double before = 0.0, after = 0.0, in = 0.0, out = 0.0;
+                for (int i = 2; i <= X; ++i)
+                    for (int j = 2; j <= Y; ++j)
+                        for (int k = 2; k <= Z; ++k) before += comp[0][i][j][k] * mass(i, j, k);
+                componentsOnFlow();  // one step
+                for (int i = 2; i <= X; ++i)
+                    for (int j = 2; j <= Y; ++j)
+                        for (int k = 2; k <= Z; ++k) {
+                            after += comp[0][i][j][k] * mass(i, j, k);
+                            low = std::min(low, comp[0][i][j][k]);
+                            high = std::max(high, comp[0][i][j][k]);
+                        }
+                for (int j = 2; j <= Y; ++j)
+                    for (int k = 2; k <= Z; ++k) {
+                        in += flow1[1][j][k] * comp[0][1][j][k] * TimeStep;
+                        out += flow1[X][j][k] * comp[0][X][j][k] * TimeStep;
+                    }
+                EXPECT_NEAR(after - before, in - out, 1e-9 * in) << "step " << step;
+            }
+            const double slack = scheme == 1 ? 0.01 * 2.0 : 1e-9;  // the second-order scheme's own overshoot
+            EXPECT_LE(high, 2.0 + (start == 2.0 ? 1e-9 : slack));
+            EXPECT_GE(low, start == 2.0 ? 2.0 - 1e-9 : -slack);
+        }
+}
+
 // The same flow in a steady run, with and without a decay of the tracer
 // that is small, large and very large beside what a cell passes on (its
 // centre is about 150 kg/s, its mass 500 kg): the cells that receive more

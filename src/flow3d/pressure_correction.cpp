@@ -184,6 +184,45 @@ void wallCouplings(int i1, int i2) {
             }
 }
 
+// The faces of the G 13 boxes, of the cells of the planes i1..i2: a box's
+// cells and their open neighbours take no p' coupling through the faces
+// they share. The wall flags record one wall a cell side, and none for
+// boxes of type 0 or on the first and last rows and columns, which carry the
+// side and end walls; there the p' equation corrected a flux through the
+// box face that the blocked cells then closed, and the open cell kept that
+// share of its imbalance in every iteration (beside a pier two cells wide
+// 198 kg/s over the first time step of a flow continued under the transient
+// surface, with five inner iterations).
+void boxFaceCouplings(int i1, int i2) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    for (int n = 1; n <= OutBlockNo; ++n) {
+        const OutBlockRecord& b = OutBlock[n];
+        const int bi1 = std::max(b.i1, 2), bi2 = std::min(b.i2, X), bj1 = std::max(b.j1, 2),
+                  bj2 = std::min(b.j2, Y), bk1 = std::max(b.k1, 2), bk2 = std::min(b.k2, Z);
+        if (bi1 > bi2 || bj1 > bj2 || bk1 > bk2) continue;
+        auto mine = [&](int i) { return i >= i1 && i <= i2; };
+        for (int i = std::max(bi1, i1); i <= std::min(bi2, i2); ++i)
+            for (int j = bj1; j <= bj2; ++j)
+                for (int k = bk1; k <= bk2; ++k)
+                    ae[i][j][k] = aw[i][j][k] = an[i][j][k] = as[i][j][k] = wat[i][j][k] = wab[i][j][k] = 0.0;
+        for (int j = bj1; j <= bj2; ++j)
+            for (int k = bk1; k <= bk2; ++k) {
+                if (bi1 > 2 && mine(bi1 - 1)) ae[bi1 - 1][j][k] = 0.0;
+                if (bi2 < X && mine(bi2 + 1)) aw[bi2 + 1][j][k] = 0.0;
+            }
+        for (int i = std::max(bi1, i1); i <= std::min(bi2, i2); ++i)
+            for (int k = bk1; k <= bk2; ++k) {
+                if (bj1 > 2) an[i][bj1 - 1][k] = 0.0;
+                if (bj2 < Y) as[i][bj2 + 1][k] = 0.0;
+            }
+        for (int i = std::max(bi1, i1); i <= std::min(bi2, i2); ++i)
+            for (int j = bj1; j <= bj2; ++j) {
+                if (bk1 > 2) wat[i][j][bk1 - 1] = 0.0;
+                if (bk2 < Z) wab[i][j][bk2 + 1] = 0.0;
+            }
+    }
+}
+
 // The last cell row before a joint line has no i+1 neighbour.
 void jointLines() {
     for (int b = 1; b <= geometry::attachedBlocks(); ++b)
@@ -229,6 +268,7 @@ void pressure_correction() {
     jkCouplings(2, X);
     if (MBNo > 0) jointCouplings();
     wallCouplings(2, X);
+    boxFaceCouplings(2, X);
     jointLines();
     imbalances(2, X);
     if (MBNo > 0) jointImbalances();
@@ -258,6 +298,7 @@ void pressure_correctionOpenMP(int first_i, int last_i) {
         par::barrier();
     }
     wallCouplings(first_i, last_i);
+    boxFaceCouplings(first_i, last_i);
 }
 
 void pressureCorrectionStep() {

@@ -179,6 +179,21 @@ void startOnReadFlow() {
             for (int j = 2; j <= Y; ++j)
                 if (OBlok[i][j][Z] != 0 && keep[at(i, j)])
                     ColumnLevelGaps[at(i, j)] = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (cornerLevel(i, j, Z) - zref);
+        // Less their plan-area mean: a mean is a steady surface that had not
+        // reached its pressures, which the corners would take in over the run
+        // (showSmoothGaps) as water no face brought (a box of type 0 at the
+        // flume's wall, whose steady flow does not converge: 0.24 m3, 0.01 m3
+        // in 50 steps; a converged flow's gaps hold 1e-4 to 5e-3 m3).
+        double water = 0.0, plan = 0.0;
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) {
+                    water += m_armap[i][j] * ColumnLevelGaps[at(i, j)];
+                    plan += m_armap[i][j];
+                }
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] -= water / plan;
     }
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {

@@ -127,11 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"pier_two_cells_wide_from_the_start_up", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"wall_box_continued", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
-        // The steady flow of a type 0 box does not converge (its epsilon
-        // stalls; its surface moved once in 2000 passes), so the run goes on
-        // from a flow far from its surface: 0.0104 m3 of 5 m3 apart over 50 steps.
+        // Its steady flow does not converge (its surface moved once in 2000
+        // passes): its columns kept the mean of what their surface pressures
+        // held beyond their corners, 0.24 m3, and showed 0.01 m3 of it in 50
+        // steps as water no face brought.
         BoxRun{"wall_box_of_type_0_continued", "G 13 0 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 5\nK 1 50 20\n",
-               50, 2.5e-3},
+               50, 1e-4},
         BoxRun{"pier_one_cell_wide_continued", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, true,
                "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
         BoxRun{"pier_two_cells_wide_continued", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,

@@ -38,6 +38,7 @@ struct FlowSteps {
     void (*timeoStart)();
     void (*timeoLine)();
     void (*forcelog)();
+    void (*surfaceOnReadFlow)();  // the transient surface's start on a flow read by R
 };
 // The table of the real routines.
 FlowSteps defaultFlowSteps();
@@ -62,7 +63,7 @@ FlowSteps defaultFlowSteps();
     /* (result_file.cpp); in flow3d waterflow (waterflow.cpp), SimpleCorrections (simple_corrections.cpp), the */    \
     /* momentum step (momentum.cpp: invAP, invFlow, invAPC), porosity_solver.cpp, WaterSolve (watersolve.cpp); in */ \
     /* surface2d waterflow2D (waterflow2d.cpp), SimpleCorrections2D (pressure_correction2d.cpp), plane2d.cpp, */     \
-    /* WaterSolve2D, rebuild3D, levelFluxesFromPlane (rebuild2d.cpp: flow1, flow2 of the levels), surface (top-face slot of Pres), surface_tfs2D (plane Pres), IterationStart (passes.cpp), columnPressures (surface_tfs.cpp), topColumnGapPressures (column_gaps.cpp); addCentripetalFlux */ \
+    /* WaterSolve2D, rebuild3D, levelFluxesFromPlane (rebuild2d.cpp: flow1, flow2 of the levels), surface (top-face slot of Pres), surface_tfs2D (plane Pres), IterationStart (passes.cpp), columnPressures (surface_tfs.cpp), topColumnGapPressures, startOnReadFlow (column_gaps.cpp); addCentripetalFlux */ \
     /* (centripetal.cpp: flow2), coeffe_setup2 (flow3 cleared in the depth-averaged model); components.cpp (flow3 of the depth-averaged model while the components form their coefficients, put back); bedchange (Pres). */               \
     F(double, 3, Pres)                                       /* pressure */                                    \
     F(double, 3, flow1) F(double, 3, flow2) F(double, 3, flow3) /* fluxes through the i, j, k faces (m3/s) */  \
@@ -114,7 +115,7 @@ FlowSteps defaultFlowSteps();
     /* The level (m) that each column of the depth-averaged transient surface holds beyond the mean of its */  \
     /* corner nodes, [i * (ynumber + 1) + j], started from the pressures of the flow the run goes on from; */    \
     /* the same for the top columns of the 3-D transient surface beside boxes and joints (column_gaps.h). */     \
-    /* Writers: surface_tfs2D (surface_tfs2d.cpp), keepTopColumnGaps, showSmoothGaps (column_gaps.cpp). */        \
+    /* Writers: surface_tfs2D (surface_tfs2d.cpp), keepTopColumnGaps, showSmoothGaps, startOnReadFlow (column_gaps.cpp). */        \
     V(std::vector<double>, ColumnLevelGaps, {})                                                                \
     /* What left through the outlet face of each cell row j in the last step of the depth-averaged transient */ \
     /* surface (kg/s, [j]): the face's flux less the water that the outlet node line gained in the step, */     \

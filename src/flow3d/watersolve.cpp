@@ -283,6 +283,13 @@ void WaterSolve() {
     if (refit && FlagFieldRefit == 2) fitOpeningsToTheirDischarges(2, znumber);
     flowSteps.startup();
     if (refit) StartPressureWeightless = FlagTFS == 3 && !pressureCarriesWeight();
+    // The transient surface's pressure carries the weight of the water, as
+    // its start-up pressure does, and a flow of another surface mode read by
+    // R carries none: started from it, the first steps rebuilt the whole
+    // pressure field, and with five inner iterations the cells below the top
+    // missed 1.4 % of the discharge in the first step (12 % on a T of two
+    // blocks, which that step refused).
+    if (refit && FlagTFS == 1 && transientRun() && !pressureCarriesWeight()) flowSteps.surfaceOnReadFlow();
     if (FlagInitialized == 0) {
         flowSteps.boundary();
         flowSteps.waterflow();

@@ -8,6 +8,7 @@
 #include "grid/grid.h"
 #include "morphology/tsc_driver.h"
 #include "output/output.h"
+#include "surface2d/column_gaps.h"
 #include "surface2d/surface2d.h"
 
 namespace {
@@ -32,5 +33,6 @@ FlowSteps defaultFlowSteps() {
                      ::waterflow,       ::momentumStep, ::turbulenceEarlyStep, ::pressureCorrectionStep,
                      ::turbulenceStep,  ::temperatureStep, ::sprintflow, ::writespider,
                      carryingContent<::surface>, carryingContent<::surface_tfs>, carryingContent<::surface_tfs2D>,
-                     ::timeoStart,      ::timeoLine,    ::forcelog};
+                     ::timeoStart,      ::timeoLine,    ::forcelog,
+                     column_gaps::startOnReadFlow};
 }

@@ -9,6 +9,7 @@
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "surface2d/seam_cells.h"
+#include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
 namespace column_gaps {
@@ -83,6 +84,22 @@ std::vector<char> gapColumns() {
     return keep;
 }
 
+// The pressure at the surface of the top cell (i, j): the line through the
+// centres of its two top cells carried on to the surface, the inverse of the
+// top cell's pressure under the transient surface (surfacePressure).
+double surfaceOfColumn(int i, int j) {
+    const int Z = znumber;
+    const double hT = m_dist_z[i][j][Z], hB = m_dist_z[i][j][Z - 1];
+    return (Pres[i][j][Z] * (2.0 * hT + hB) - Pres[i][j][Z - 1] * hT) / (hT + hB);
+}
+
+// The mean level of the nodes k of the corners of top cell (i, j).
+double cornerLevel(int i, int j, int k) {
+    double z = 0.0;
+    forCorners(i, j, [&](int a, int b) { z += 0.25 * zval[a][b][k]; });
+    return z;
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -136,6 +153,57 @@ void showSmoothGaps(const std::vector<int>& ref) {
     for (int a = 1; a <= X; ++a)
         for (int b = 1; b <= Y; ++b)
             if (lift[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, lift[at(a, b)]);
+}
+
+void startOnReadFlow() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (Z < 3) return;
+    // The datum: the reference column's level and the mean surface pressure
+    // of the open top cells around it, on which the steady surface stood.
+    const ReferenceColumn ref = referenceColumn();
+    double pref = 0.0;
+    int cells = 0;
+    for (int ci = ref.i; ci <= ref.i + 1; ++ci)
+        for (int cj = ref.j; cj <= ref.j + 1; ++cj) {
+            if (ci < 2 || ci > X || cj < 2 || cj > Y || OBlok[ci][cj][Z] == 0) continue;
+            pref += surfaceOfColumn(ci, cj);
+            ++cells;
+        }
+    if (cells == 0) return;
+    pref /= cells;
+    const double zref = zval[ref.i][ref.j][Z];
+    if (!SurfaceFromStartup && topColumnsKeepGaps()) {
+        ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+        const std::vector<char> keep = gapColumns();
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                if (OBlok[i][j][Z] != 0 && keep[at(i, j)])
+                    ColumnLevelGaps[at(i, j)] = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (cornerLevel(i, j, Z) - zref);
+        // Less their plan-area mean: a mean is a steady surface that had not
+        // reached its pressures, which the corners would take in over the run
+        // (showSmoothGaps) as water no face brought (a box of type 0 at the
+        // flume's wall, whose steady flow does not converge: 0.24 m3, 0.01 m3
+        // in 50 steps; a converged flow's gaps hold 1e-4 to 5e-3 m3).
+        double water = 0.0, plan = 0.0;
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) {
+                    water += m_armap[i][j] * ColumnLevelGaps[at(i, j)];
+                    plan += m_armap[i][j];
+                }
+        for (int i = 2; i <= X; ++i)
+            for (int j = 2; j <= Y; ++j)
+                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] -= water / plan;
+    }
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            double below = cornerLevel(i, j, 1);
+            for (int k = 2; k <= Z; ++k) {
+                const double above = cornerLevel(i, j, k);
+                Pres[i][j][k] += kWaterWeight * (zref - 0.5 * (below + above)) - pref;
+                below = above;
+            }
+        }
 }
 
 void topColumnGapPressures(const std::vector<double>& before) {

@@ -42,6 +42,15 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before);
 // levels. The water of the columns (their corners' and their gaps') stays.
 void showSmoothGaps(const std::vector<int>& ref);
 
+// The start of the 3-D transient surface (F 36 1) on a flow read by R whose
+// pressure carries no weight of the water (a flow of F 36 0 or 2): every
+// cell takes the weight of the water from the reference column's level down
+// to its centre, less the reference column's lid pressure, as the start-up
+// pressure of the transient surface carries it; with the surface of that
+// flow read too (X R), each column that keeps a gap starts from the level
+// its surface pressure held beyond what its corners show.
+void startOnReadFlow();
+
 // The pressure of every cell of a column follows the change of its gap
 // (`before` as keepTopColumnGaps returned it).
 void topColumnGapPressures(const std::vector<double>& before);

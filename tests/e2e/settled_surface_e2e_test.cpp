@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The main block up to the joint and the side block after it.
         Settled{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), "K 1 12000 20\n",
                 "F 36 1\nF 33 0.1 20\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,
+                {{1, 8}, {24, 39}}},
+        // With five inner iterations its first step ended 3 ("Time step does
+        // not keep its water") while the steady flow's pressure carried no
+        // weight of the water.
+        Settled{"t_of_two_blocks_with_five_inner_iterations", tControl, tGrid(), "K 1 12000 20\n",
+                "F 36 1\nF 33 0.1 5\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,
                 {{1, 8}, {24, 39}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

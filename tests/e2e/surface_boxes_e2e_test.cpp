@@ -64,6 +64,7 @@ struct BoxRun {
     const char* steps;    // F 33 and K 1 of the transient run
     long count;           // its steps
     double closure;       // of the water that entered
+    const char* series = "";  // timei of the transient run (a hydrograph), none if empty
 };
 
 class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
@@ -84,6 +85,7 @@ TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
     std::string control = replaced(steady, "F 2 WM", r.continued ? "F 2 XRWM" : "F 2 WM");
     control = replaced(control, "K 1 2000 20\n", "");
     c.file("control", control + "F 36 1\nF 1 D\n" + r.steps);
+    if (*r.series) c.file("timei", r.series);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
@@ -105,13 +107,15 @@ TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
     EXPECT_NEAR(gained, carried, r.closure * entered + 1e-4);
 }
 
-// Steps of 0.1 s (a Courant number of 0.4); a continued flow takes 20 inner
-// iterations: under the lid of the transient surface its first steps
-// rebalance the flow, whose steady top faces carried water (up to 68 kg/s
-// beside the pier two cells wide), and with 5 its cells below the top missed
-// 0.02 m3 in the first step, which the step rightly refuses; with 20 they
-// miss 0.005 m3 in the first step and some 0.006 m3 over the first ten (the
-// closure of the continued rows), the surface itself none.
+// Steps of 0.1 s (a Courant number of 0.4) and five inner iterations; the
+// continued flows with twenty too. A continued flow's pressure (of F 36 0)
+// carries no weight of the water and the transient surface's does: before
+// that weight was added at the start, the first step rebuilt the whole
+// pressure field, and with five inner iterations the cells below the top
+// missed 0.02 m3 beside the pier two cells wide, which that step refused
+// (0.005 m3 with twenty); the p' equation also corrected fluxes through the
+// box faces of the first and last cell rows, which the box then closed.
+// Now the continued rows close to a few 1e-5 of what entered.
 INSTANTIATE_TEST_SUITE_P(
     Runs, SurfaceBesideBoxes,
     ::testing::Values(
@@ -123,11 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_from_the_start_up", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
-        BoxRun{"wall_box_continued", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3},
+        BoxRun{"wall_box_continued", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        // Its steady flow does not converge (its surface moved once in 2000
+        // passes): its columns kept the mean of what their surface pressures
+        // held beyond their corners, 0.24 m3, and showed 0.01 m3 of it in 50
+        // steps as water no face brought.
+        BoxRun{"wall_box_of_type_0_continued", "G 13 0 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 5\nK 1 50 20\n",
+               50, 1e-4},
         BoxRun{"pier_one_cell_wide_continued", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, true,
-               "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3},
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
         BoxRun{"pier_two_cells_wide_continued", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
-               "F 33 0.1 20\nK 1 50 20\n", 50, 2e-3}),
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_05_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
+               "F 33 0.05 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_2_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
+               "F 33 0.2 5\nK 1 25 20\n", 25, 1e-4},
+        // Raised from 1.0 to 1.4 m3/s in 5 s.
+        BoxRun{"pier_one_cell_wide_continued_under_a_hydrograph", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, "I 0 1.0 1.0 -1 0.5\nI 5 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n"},
+        // A part-depth box: its roof stays where the surface moves, so its
+        // columns gain what the water over it gains (counted whole here).
+        BoxRun{"sill_continued", "G 13 1 10 10 2 5 2 3", {0, 0, 0, 0}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
+               "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
+               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // From the start-up the flume with its box settles on the steady surface of

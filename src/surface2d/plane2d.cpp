@@ -77,4 +77,23 @@ BoxCells::BoxCells() {
     }
 }
 
+// The low side of a line is closed by a box cell, a wall flag on the low
+// face, or the line's start where no join leads on (a block's first row
+// without a host cell); the high side likewise.
+bool BoxCells::closedBothI(int i, int j) const {
+    const int w = WallI[i][j][2];
+    const bool joined = MBNo > 0;
+    const bool start = i == 2 || (joined && ISkjotMB[i - 1] == 1 && joints2d::hostOf(i, j).none());
+    const bool end = i == xnumber || (joined && ISkjotMB[i] == 1);
+    return (at(i - 1, j) || w == 1 || start) && (at(i + 1, j) || w == -1 || end);
+}
+
+bool BoxCells::closedBothJ(int i, int j) const {
+    const int w = WallJ[i][j][2];
+    const bool joined = MBNo > 0;
+    const bool start = j == 2 && !(joined && !joints2d::lowPartner(i).none());
+    const bool end = j == ynumber && !(joined && !joints2d::highPartner(i).none());
+    return (at(i, j - 1) || w == 1 || start) && (at(i, j + 1) || w == -1 || end);
+}
+
 }  // namespace plane2d

@@ -61,12 +61,23 @@ public:
     bool betweenI(int i, int j) const { return any_ && at(i - 1, j) && at(i + 1, j); }
     bool betweenJ(int i, int j) const { return any_ && at(i, j - 1) && at(i, j + 1); }
 
+    // Cell (i, j) has a box cell on one side along i (along j) and, on the
+    // other, a box cell, a wall, the end of the line or a block seam: no
+    // water on either side, it senses no pressure difference along that line
+    // (a one-sided difference would take the box's pressure). The wall flags
+    // cannot show this where the cell's own flag records the bank: a cell of
+    // the first or last row beside a box, or of the first or last column.
+    bool shutI(int i, int j) const { return any_ && (at(i - 1, j) || at(i + 1, j)) && closedBothI(i, j); }
+    bool shutJ(int i, int j) const { return any_ && (at(i, j - 1) || at(i, j + 1)) && closedBothJ(i, j); }
+
 private:
     static int closedSide(bool before, bool after, bool first, bool last) {
         if (before && !after && !last) return 1;
         if (after && !before && !first) return -1;
         return 0;
     }
+    bool closedBothI(int i, int j) const;
+    bool closedBothJ(int i, int j) const;
     std::vector<char> cells_;
     bool any_ = false;
 };

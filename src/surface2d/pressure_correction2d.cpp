@@ -170,8 +170,10 @@ bool velocityCorrected(int i, int j) {
     return target < bed + 1e-6;
 }
 
-// p' difference across cell (i, j) along i and along j.
+// p' difference across cell (i, j) along i and along j; none along a line
+// that boxes shut, as in the momentum equations' pressure term.
 double differenceI(const plane2d::BoxCells& boxes, int i, int j) {
+    if (boxes.shutI(i, j)) return 0.0;
     const int wall = boxes.sideI(i, j);
     if (i == 2 || wall == 1) return f[i + 1][j][0] - f[i][j][0];
     if (wall == -1 || i == xnumber || ISkjotMB[i] == 1) return f[i][j][0] - f[i - 1][j][0];
@@ -181,6 +183,7 @@ double differenceI(const plane2d::BoxCells& boxes, int i, int j) {
 }
 
 double differenceJ(const plane2d::BoxCells& boxes, int i, int j) {
+    if (boxes.shutJ(i, j)) return 0.0;
     const int Y = ynumber, wall = boxes.sideJ(i, j);
     if (wall == 1) return f[i][j + 1][0] - f[i][j][0];
     if (wall == -1) return f[i][j][0] - f[i][j - 1][0];

@@ -89,9 +89,10 @@ void pressure_source2D() {
         for (int j = 2; j <= ynumber; ++j) {
             Differences d = joined ? multiBlock(boxes, i, j) : singleBlock(boxes, i, j);
             // The pressure of a box's cells is no water's: a cell closed by
-            // boxes on both sides of a line takes no difference along it.
-            if (boxes.betweenI(i, j)) d.di = 0.0;
-            if (boxes.betweenJ(i, j)) d.dj = 0.0;
+            // a box on one side of a line and a box, a wall or the line's
+            // end on the other takes no difference along it.
+            if (boxes.shutI(i, j)) d.di = 0.0;
+            if (boxes.shutJ(i, j)) d.dj = 0.0;
             double si, sj;
             if (joined) {
                 si = m_ar_x[i][j][0] * m_vec_x[i][j][c];

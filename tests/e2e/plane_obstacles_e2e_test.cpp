@@ -97,7 +97,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"HarbourType2", harbour(2), 27}, Obstacle{"HarbourType3", harbour(3), 27},
                       // The entrance's cell between two boxes: "Flow no
                       // longer leaves the domain" at pass 2 with type 1 too.
-                      Obstacle{"HarbourBehindAOneCellEntrance", harbour(1, true), 27}),
+                      Obstacle{"HarbourBehindAOneCellEntrance", harbour(1, true), 27},
+                      // Boxes longer than a cell that leave one cell row
+                      // beside a bank (or the outlet column beside a box):
+                      // that cell took its pressure difference across the
+                      // line from the box, driving 12 to 18 m/s into it
+                      // (sections 8557 to 45800 kg/s, or "Flow no longer
+                      // leaves the domain").
+                      Obstacle{"IslandLeavingOneCellAtTheFarBank", "G 13 0 6 8 5 6 2 6\n"},
+                      Obstacle{"IslandLeavingOneCellAtTheNearBank", "G 13 0 14 16 3 4 2 6\n"},
+                      Obstacle{"IslandType3LeavingOneCellAtTheNearBank", "G 13 3 14 16 3 4 2 6\n"},
+                      // Walls of a basin in the bank, its entrance one cell
+                      // between two of them and the outlet column open
+                      // beside the last; it ends with a p' residual of
+                      // about 5e-4 that the passes do not lower.
+                      Obstacle{"BasinInTheBankBesideTheOutlet",
+                               "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\nG 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n", 7,
+                               0.001, false}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
 
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat

@@ -374,6 +374,46 @@ TEST_F(PressureCorrection2D, VelocityCorrectionDifferencesByPlace) {
     }
 }
 
+// A cell that a G 13 box and the bank (or the line's end) shut takes no
+// velocity correction along that line, as its momentum equations take no
+// pressure difference there; beside the box with water on its other side it
+// takes the one-sided difference away from the box.
+TEST_F(PressureCorrection2D, CellsShutByABoxTakeNoCorrectionAlongTheLine) {
+    struct Case {
+        const char* name;
+        bool alongI;
+        int cell, box;  // indices along the line; the cell's neighbour across is 4
+        int wall;       // the cell's own wall flag
+        double along;   // the expected p' difference along the line (h = 1)
+    };
+    const double W = 1e-3;
+    box(8, 7, 1.0, 1.0);
+    forPlane([&](int i, int j) { invAP[i][j][0] = W; });
+    const Case cases[] = {{"bank_row", false, 7, 6, -1, 0.0},
+                          {"last_column", true, 8, 7, 0, 0.0},
+                          {"water_beyond", false, 5, 6, 0, 3.5 * 3.5 - 2.5 * 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutBlockNo = 1;
+        OutBlock[1] = {};
+        OutBlock[1].i1 = OutBlock[1].i2 = c.alongI ? c.box : 4;
+        OutBlock[1].j1 = OutBlock[1].j2 = c.alongI ? 4 : c.box;
+        const int i = c.alongI ? c.cell : 4, j = c.alongI ? 4 : c.cell;
+        FieldArray<int, 3>& wall = c.alongI ? WallI : WallJ;
+        wall[i][j][2] = c.wall;
+        forPlane([&](int a, int b) {
+            const double s = (c.alongI ? a : b) - 1.5;
+            f[a][b][0] = s * s;
+            xvel[a][b][0] = yvel[a][b][0] = 0.0;
+        });
+        SimpleCorrections2D();
+        wall[i][j][2] = 0;
+        const double V = kDepth, A = kDepth;
+        EXPECT_NEAR(-(c.alongI ? xvel : yvel)[i][j][0] * V / (W * A * A), c.along, 1e-9);
+    }
+    OutBlockNo = 0;
+}
+
 // A partner cell takes its host cell as i-1 neighbour, and its join face as
 // low i-face area.
 TEST_F(PressureCorrection2D, PartnerVelocityLooksAcrossTheJoin) {

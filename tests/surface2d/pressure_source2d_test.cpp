@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "surface2d/surface2d.h"
 #include "surface2d/terms_fixture.h"
@@ -108,6 +110,57 @@ TEST_P(JRules, PickTheDifference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JRules, ::testing::ValuesIn(kRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Beside the cells of a G 13 box, with P quadratic along the line (forward
+// 2n + 1, backward 2n - 1): a cell with water on one side takes the
+// difference towards it; a cell that the box and a wall, the line's end or
+// another box shut takes none, where the bank row's wall flag records only
+// the bank and the first and last cells would have reached into the box.
+struct BoxSideCase {
+    const char* name;
+    friend void PrintTo(const BoxSideCase& b, std::ostream* os) { *os << b.name; }
+    bool alongI;
+    int cell;                 // index along the line
+    int boxBefore, boxAfter;  // 1: a box cell there
+    int wall;                 // the cell's own wall flag along the line
+    double difference;
+};
+const BoxSideCase kBoxSides[] = {
+    {"WaterAfterForward", false, 4, 1, 0, 0, 9},  {"WaterBeforeBackward", false, 4, 0, 1, 0, 7},
+    {"BankRowBesideABox", false, 7, 1, 0, -1, 0}, {"FirstRowBesideABox", false, 2, 0, 1, 1, 0},
+    {"FirstRowWithoutAFlag", false, 2, 0, 1, 0, 0}, {"BetweenTwoBoxes", false, 4, 1, 1, 0, 0},
+    {"LastColumnBesideABox", true, 8, 1, 0, 0, 0},  {"FirstColumnBeforeABox", true, 2, 0, 1, 0, 0},
+};
+
+class BoxSides : public PressureSource2D, public ::testing::WithParamInterface<BoxSideCase> {};
+
+TEST_P(BoxSides, TakeNoDifferenceFromTheBox) {
+    const BoxSideCase& b = GetParam();
+    box(8, 7);
+    const int n = b.cell, across = 4;
+    auto at = [&](int m) { return b.alongI ? std::pair{m, across} : std::pair{across, m}; };
+    OutBlockNo = 0;
+    for (const int m : {b.boxBefore ? n - 1 : 0, b.boxAfter ? n + 1 : 0}) {
+        if (m == 0) continue;
+        OutBlockRecord& r = OutBlock[++OutBlockNo];
+        r = {};
+        std::tie(r.i1, r.j1) = at(m);
+        std::tie(r.i2, r.j2) = at(m);
+    }
+    const auto [i, j] = at(n);
+    (b.alongI ? WallI : WallJ)[i][j][2] = b.wall;
+    fill(Pres, [&](int pi, int pj) { return double(b.alongI ? pi * pi : pj * pj); });
+    run(b.alongI ? 1 : 2);
+    const int c = b.alongI ? 0 : 1;
+    const double S = b.alongI ? 0.5 * (m_ar_x[i][j][0] * m_vec_x[i][j][c] + m_ar_x[i - 1][j][0] * m_vec_x[i - 1][j][c])
+                              : 0.5 * (m_ar_y[i][j][0] * m_vec_y[i][j][c] + m_ar_y[i][j - 1][0] * m_vec_y[i][j - 1][c]);
+    ASSERT_GT(std::fabs(S), 0.1);
+    EXPECT_NEAR(added(i, j), -b.difference * S, 1e-12);
+    OutBlockNo = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxSides, ::testing::ValuesIn(kBoxSides),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Across a join the host cell takes its partner for the missing

@@ -239,6 +239,57 @@ TEST(LongContinuedSurfaceBesideBoxes, PierTwoCellsWideKeepsItsSteadySurfaceAndSe
     EXPECT_LT(off, 0.01);
 }
 
+// The steady flume (F 36 0) beside a type-0 box, which takes no wall law:
+// its surface moves only once the largest residual falls below G 6's C
+// (1.0). While the box's open neighbours took the box's pressure, the
+// epsilon residual stalled there (1.13 for the wall boxes, 9.2 for the pier
+// two cells wide), the surface stayed at the start-up (0.530 m upstream
+// against 0.761 of type 1) and the sections carried 966 to 1036 kg/s of
+// 1000. Now each ends below C (0.37 for the wall boxes, converged for the
+// pier) on the surface of its type-1 twin within 4 mm upstream.
+struct SteadyType0 {
+    const char* name;
+    friend void PrintTo(const SteadyType0& s, std::ostream* os) { *os << s.name; }
+    const char* box;  // the type-0 G 13 line; its type-1 twin replaces the 0
+};
+
+class LongSteadyBesideType0Boxes : public ::testing::TestWithParam<SteadyType0> {};
+
+TEST_P(LongSteadyBesideType0Boxes, MoveTheirSurfaceAndCarryTheDischarge) {
+    const SteadyType0& r = GetParam();
+    const std::string flume = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0");
+    Case c, twin;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", flume + r.box + "\n");
+    twin.file("koordina", exampleFile("flume", "koordina"))
+        .file("control", flume + replaced(r.box, "G 13 0 ", "G 13 1 ") + "\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(twin.run(), kNormalEnd) << lastLineOf(twin.boogie());
+    const std::string last = lastLineOf(c.boogie());
+    double residual = 0.0;
+    if (last != "Solution converged") {
+        ASSERT_EQ(std::sscanf(last.c_str(), "No convergence after 2000 passes, largest residual %lf", &residual), 1)
+            << last;
+        EXPECT_LT(residual, 1.0) << "the surface never moved from the start-up";
+    }
+    const Surface got = surfaceOf(c.read("koosurf")), want = surfaceOf(twin.read("koosurf"));
+    double upstream = 0.0;
+    for (int j = 1; j <= 5; ++j) upstream = std::max(upstream, std::fabs(got.at({1, j}).top - want.at({1, j}).top));
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("%s: %s, upstream within %.4f m of type 1, sections within %.2f %%\n", r.name, last.c_str(), upstream,
+                100.0 * off);
+    EXPECT_LT(upstream, 0.01);
+    EXPECT_LT(off, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(LongRuns, LongSteadyBesideType0Boxes,
+                         ::testing::Values(SteadyType0{"wall_box", "G 13 0 8 9 2 3 2 6"},
+                                           SteadyType0{"wall_box_at_the_far_wall", "G 13 0 8 9 4 5 2 6"},
+                                           SteadyType0{"pier_two_cells_wide", "G 13 0 10 11 3 4 2 6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The depth-averaged channel continued from its steady `result` by R alone
 // under the transient surface: its surface starts from the start-up, some
 // 5300 m3 below the flow it read, and fills that difference while a

@@ -21,7 +21,7 @@ FlumeSolution run(int threads, const char* k5) {
     return s;
 }
 
-TEST(ThreadedBlockCorrectionRun, ConvergesAsTheSerialBlockCorrection) {
+TEST(LongThreadedBlockCorrectionRun, ConvergesAsTheSerialBlockCorrection) {
     const FlumeSolution serial = run(0, "0 0 0 1 0 0");
     ASSERT_TRUE(serial.converged);
     ASSERT_GT(serial.passes, 0);

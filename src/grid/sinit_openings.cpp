@@ -606,7 +606,13 @@ void startPressure() {
 
 void attachedBlockStart() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    for (int i = std::max(MBSkjot[1] + 1, 2); i <= X; ++i)
+    // In 3-D the block's own cells keep the start initial gave them along its
+    // lines (set along +x and +y at a tenth of the inflow's, a block leaving
+    // the wall j = 1 ran back up into the main block and the first step of a
+    // transient run took water in through its outlet), and the main block
+    // past the joint, whose end is closed, starts still.
+    const bool plane = Flag2Dim == 1;
+    for (int i = std::max(MBSkjot[1] + 1, 2); i <= X && plane; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) {
                 const double u = 0.1 * xvel[1][j][k];
@@ -620,6 +626,9 @@ void attachedBlockStart() {
     const double v = s >= 0 ? -1.0 : 1.0;
     for (int m = std::max(first, 2); m <= std::min(first + Y - 3, X); ++m)
         for (int k = 2; k <= Z + 1; ++k) setStartVelocity(Velocity::v, m, cell, k, v);
+    for (int m = std::max(first + Y - 2, 2); m <= std::min(MBSkjot[1], X) && !plane; ++m)
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k) setStartVelocity(Velocity::u, m, j, k, 0.0);
 }
 
 void readInflowProfiles(Log& log) {

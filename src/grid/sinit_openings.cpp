@@ -622,8 +622,15 @@ void attachedBlockStart() {
     // The host cells along the joined wall flow across it: the wall j = 1
     // (MBStart >= 0) towards -y, the wall j = ynumber towards +y.
     const int s = MBStart[1], first = std::abs(s);
-    const int cell = s >= 0 ? 2 : Y;
-    const double v = s >= 0 ? -1.0 : 1.0;
+    const int cell = s >= 0 ? 2 : Y, face = s >= 0 ? 1 : Y;
+    // In 3-D at the speed that carries the discharge through the joint
+    // faces (1 m/s, a hundred times the flow of a laminar channel, left the
+    // block's start nothing to follow).
+    double joint = 0.0;
+    for (int m = std::max(first, 2); m <= std::min(first + Y - 3, X); ++m)
+        for (int k = 2; k <= Z; ++k) joint += m_ar_y[m][face][k];
+    const double speed = plane || !(joint > 0.0) ? 1.0 : discharge / joint;
+    const double v = s >= 0 ? -speed : speed;
     for (int m = std::max(first, 2); m <= std::min(first + Y - 3, X); ++m)
         for (int k = 2; k <= Z + 1; ++k) setStartVelocity(Velocity::v, m, cell, k, v);
     for (int m = std::max(first + Y - 2, 2); m <= std::min(MBSkjot[1], X) && !plane; ++m)

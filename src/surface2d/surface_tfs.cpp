@@ -337,6 +337,40 @@ void manningPair(Log& log, int j, double level) {
     stretchColumnTo(log, "upstream", 1, j, level + d, TFSminDepth);
 }
 
+// Node column (1, j) to `head` above node line 2 as manningPair does, but
+// where column (2, j) bounds a blocked top cell (the upstream face of a box
+// near the inlet) above the mean of the columns of line 2 in the water,
+// which give it the water it takes. A box's face node moves with the open
+// cells beside it alone and drifts; the inlet line leaning on it, and
+// feeding it what it took, stood 33 cm off its steady surface.
+void manningPairBesideBoxes(Log& log, int j, double head) {
+    const int Y = ynumber, Z = znumber;
+    auto bounds = [&](int b) {
+        for (int ci = 2; ci <= std::min(3, xnumber); ++ci)
+            for (int cj = std::max(b, 2); cj <= std::min(b + 1, Y); ++cj)
+                if (OBlok[ci][cj][Z] == 0) return true;
+        return false;
+    };
+    double level = 0.0, a2 = 0.0;
+    int n = 0;
+    for (int b = 1; b <= Y && bounds(j); ++b)
+        if (!bounds(b)) {
+            level += zval[2][b][Z];
+            a2 += nodeArea(2, b);
+            ++n;
+        }
+    if (n == 0) {
+        manningPair(log, j, zval[2][j][Z] + head);
+        return;
+    }
+    level = level / n + head;
+    const double a1 = nodeArea(1, j);
+    const double d = a1 + a2 > 0.0 ? -a1 * (level - zval[1][j][Z]) / (a1 + a2) : 0.0;
+    for (int b = 1; b <= Y; ++b)
+        if (!bounds(b)) moveCorner(zval[2][b], cornerReference(2, b), Z, d);
+    stretchColumnTo(log, "upstream", 1, j, level + d, TFSminDepth);
+}
+
 void upstreamManningLevels(Log& log) {
     const int Y = ynumber, Z = znumber;
     if (IONo == 0 || TFSflagUpwater == 1) {
@@ -370,7 +404,7 @@ void upstreamManningLevels(Log& log) {
         for (int k = 2; k <= Z; ++k) s += flow1[1][jj][k] / m_ar_x[1][jj][k];
         const double V = 0.001 / (Z - 1) * s;
         const double depth = zval[1][j][Z] - zval[1][j][1];
-        manningPair(log, j, zval[2][j][Z] + manningHead(V, m_dist_x[1][jj][Z], depth));
+        manningPairBesideBoxes(log, j, manningHead(V, m_dist_x[1][jj][Z], depth));
     }
 }
 

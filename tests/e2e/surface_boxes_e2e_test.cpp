@@ -209,7 +209,15 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"pier_two_cells_wide", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4},
                                                    "K 1 1500 20\n"},
                                            Settled{"pier_two_cells_wide_at_600_s", "G 13 1 10 11 3 4 2 6",
-                                                   {10, 11, 3, 4}, "K 1 6000 20\n"}),
+                                                   {10, 11, 3, 4}, "K 1 6000 20\n"},
+                                           // A box whose upstream face is node line 2: the inlet line stands
+                                           // on the columns of that line in the water, not on the box's face
+                                           // nodes, which the open cells beside them alone move and which
+                                           // drift. Leaning on them (and feeding them the water it took), it
+                                           // stood 24 cm off at 100 s, 56 cm at 200 s, and the run ended 3 at
+                                           // 206 s; now 4.1 cm off at 300 s, at the inlet.
+                                           Settled{"box_near_the_inlet_at_300_s", "G 13 1 3 3 3 4 2 6",
+                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.05}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pier two cells wide continued from its converged flow (X R) under the

@@ -116,11 +116,26 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before) {
     if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
     const std::vector<double> old = ColumnLevelGaps;
     const std::vector<char> keep = gapColumns();
+    // The corners take each cell's water (the hand-out is exact), so the
+    // unseen changes of all columns hold none; of the columns that keep gaps
+    // they hold what crossed the region's edge and what the shares weigh
+    // differently. That mean is taken off: the gaps hold no water of their
+    // own, which showSmoothGaps would hand the corners (the pier two cells
+    // wide gained 0.02 m3 its faces did not bring in 150 s of a rising
+    // hydrograph, a sill 0.017 m3).
+    std::vector<double> add(n, 0.0);
+    double water = 0.0, plan = 0.0;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
-            ColumnLevelGaps[at(i, j)] += topColumnShare(i, j) * (topCellRise(i, j) - cornersSeen(i, j, before));
+            add[at(i, j)] = topColumnShare(i, j) * (topCellRise(i, j) - cornersSeen(i, j, before));
+            water += m_armap[i][j] * add[at(i, j)];
+            plan += m_armap[i][j];
         }
+    const double mean = plan > 0.0 ? water / plan : 0.0;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] += add[at(i, j)] - mean;
     return old;
 }
 
@@ -142,6 +157,19 @@ void showSmoothGaps(const std::vector<int>& ref) {
             forCorners(i, j, [&](int a, int b) { lift[at(a, b)] += kShown * 0.25 * m_armap[i][j] * g; });
         }
     for (std::size_t n = 0; n < lift.size(); ++n) lift[n] = areas[n] > 0.0 ? lift[n] / areas[n] : 0.0;
+    // The lifts move water between the node columns, none into them: the
+    // water they would add (over the nodes' water areas) comes off them all
+    // alike.
+    const std::vector<double> water = surface_detail::waterNodeAreas(Z);
+    double added = 0.0, plan = 0.0;
+    for (std::size_t n = 0; n < lift.size(); ++n)
+        if (lift[n] != 0.0) {
+            added += water[n] * lift[n];
+            plan += water[n];
+        }
+    if (plan > 0.0)
+        for (double& l : lift)
+            if (l != 0.0) l -= added / plan;
     const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {

@@ -310,6 +310,43 @@ void topCellWeights(int i, int j, double F, double w[4]) {
     directionalWeights(i, j, xvel[i][j][Z], yvel[i][j][Z], F >= 1.0 ? 1e-7 : 100.0 / F, TFSdiffratio, w);
 }
 
+// The moves of the corners of a top cell: each takes its weight's share w
+// of the cell's change dz, a corner that would fall below the minimum depth
+// md (its depth above its reference level `depth`) held at it (cornerMove).
+// What a held corner did not take of the cell's fall (or took beyond its
+// share of a rise) the corners not held take, one level for all, so that
+// the corners (their water areas `area`) get the water the cell's faces
+// brought. A held corner alone made that water: a node on the lee face of
+// a box at the wall, which only the cell behind the box moves, sank to the
+// minimum depth under that cell's loss, and the cell, its corners showing
+// little of the loss, kept draining: 0.27 m3 made in 150 s of a rising
+// hydrograph, up to 0.005 m3 a step.
+void cornerMoves(const double w[4], double dz, const double depth[4], const double area[4], double md,
+                 double move[4]) {
+    constexpr int kPasses = 4;  // a pass that holds no further corner leaves no excess
+    bool held[4];
+    for (int c = 0; c < 4; ++c) {
+        move[c] = cornerMove(w[c], dz, depth[c], md);
+        held[c] = move[c] != w[c] * dz;
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        double excess = 0.0, free = 0.0;
+        for (int c = 0; c < 4; ++c) {
+            excess += area[c] * (move[c] - w[c] * dz);
+            if (!held[c]) free += area[c];
+        }
+        if (excess == 0.0 || !(free > 0.0)) return;  // every corner held: the step check weighs what is left
+        for (int c = 0; c < 4; ++c) {
+            if (held[c]) continue;
+            move[c] -= excess / free;
+            if (move[c] + depth[c] < md) {
+                move[c] = md - depth[c];
+                held[c] = true;
+            }
+        }
+    }
+}
+
 // mdT: 0.01 of the middle grid line's length over xnumber.
 double downstreamMinimumDepth() {
     double L = 0.0;
@@ -603,15 +640,17 @@ void moveTopCells() {
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
             double* col[4];
             int ref[4];
-            double top[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
+            double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
             for (const Corner c : {A, B, C, D}) {
                 int ci, cj;
                 topCellCorner(i, j, c, ci, cj);
                 col[c] = zval[ci][cj];
                 ref[c] = cornerReference(ci, cj);
                 top[c] = col[c][Z];
-                move[c] = cornerMove(w[c], dz, top[c] - col[c][ref[c]], TFSminDepth);
+                depth[c] = top[c] - col[c][ref[c]];
+                area[c] = areas[static_cast<std::size_t>(ci) * (Y + 1) + cj];
             }
+            cornerMoves(w, dz, depth, area, TFSminDepth, move);
             if (i >= 3 && i <= X - 2 && TFSuslope > 1e-10 && F < 0.5 && seam_cells::hostColumn(i, j) == 0)
                 slopeCorrections(i, j, top, move, a);
             for (const Corner c : {A, B, C, D}) moveCorner(col[c], ref[c], Z, move[c] + a[c]);

@@ -36,16 +36,18 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 struct Box {
     int i1, i2, j1, j2;  // its cells
+    bool partDepth = false;  // below the surface: its cells keep their height, the water over it moves
 };
 
 // The water (m3 above the bed) of the open cells of a flume surface: each
-// cell outside the box with its plan area times the mean depth of its
-// corners (cell (i, j) has the corners (i - 1 .. i, j - 1 .. j)).
+// cell outside a full-depth box with its plan area times the mean depth of
+// its corners (cell (i, j) has the corners (i - 1 .. i, j - 1 .. j)); under
+// the surface the box's cells are of fixed height and change no water.
 double openWater(const Surface& s, const Box& box) {
     double v = 0.0;
     for (const auto& [at, a] : s) {
         const auto [i, j] = at;
-        if (i >= box.i1 && i <= box.i2 && j >= box.j1 && j <= box.j2) continue;
+        if (!box.partDepth && i >= box.i1 && i <= box.i2 && j >= box.j1 && j <= box.j2) continue;
         const auto c = s.find({i - 1, j}), b = s.find({i, j - 1}), d = s.find({i - 1, j - 1});
         if (c == s.end() || b == s.end() || d == s.end()) continue;
         const double depth = (a.top - a.bed) + (b->second.top - b->second.bed) + (c->second.top - c->second.bed) +
@@ -64,18 +66,13 @@ struct BoxRun {
     const char* steps;    // F 33 and K 1 of the transient run
     long count;           // its steps
     double closure;       // of the water that entered
-    const char* series = "";  // timei of the transient run (a hydrograph), none if empty
+    const char* timei = nullptr;  // the series of the transient run
 };
 
-class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
-
-// Before, the obstacle weight of F 58 lifted the corners beside a box by up
-// to four times their share: the wall box and the pier two cells wide ended
-// 3 within 27 steps ("Time step does not keep its water"), a steady pier flow
-// continued ended so at step 1, and the runs that ended 0 gained up to
-// 0.07 m3 their faces did not bring.
-TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
-    const BoxRun& r = GetParam();
+// The flume with box r from its start-up or continued under the transient
+// surface runs to its end with no error, and the water of its open cells
+// changes by what the logged end faces carried, step by step.
+void runKeepingTheWater(const BoxRun& r) {
     const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
     Case c;
     c.file("koordina", exampleFile("flume", "koordina"));
@@ -85,7 +82,7 @@ TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
     std::string control = replaced(steady, "F 2 WM", r.continued ? "F 2 XRWM" : "F 2 WM");
     control = replaced(control, "K 1 2000 20\n", "");
     c.file("control", control + "F 36 1\nF 1 D\n" + r.steps);
-    if (*r.series) c.file("timei", r.series);
+    if (r.timei) c.file("timei", r.timei);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
@@ -106,6 +103,15 @@ TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) {
     EXPECT_EQ(faces.size(), static_cast<std::size_t>(r.count));
     EXPECT_NEAR(gained, carried, r.closure * entered + 1e-4);
 }
+
+class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
+
+// Before, the obstacle weight of F 58 lifted the corners beside a box by up
+// to four times their share: the wall box and the pier two cells wide ended
+// 3 within 27 steps ("Time step does not keep its water"), a steady pier flow
+// continued ended so at step 1, and the runs that ended 0 gained up to
+// 0.07 m3 their faces did not bring.
+TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) { runKeepingTheWater(GetParam()); }
 
 // Steps of 0.1 s (a Courant number of 0.4) and five inner iterations; the
 // continued flows with twenty too. A continued flow's pressure (of F 36 0)
@@ -152,6 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
                {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Continued from their converged flow under a hydrograph that raises the
+// discharge by 40 % in 20 s and holds it, the flume with its box at the wall
+// and with a sill keep their water over 80 s within 0.0023 m3 of the 108 m3
+// that entered (0.0003 m3 measured, as without a box). Before, the box at
+// the wall made 0.24 m3 its faces did not bring (a node on the lee face of
+// the box, moved by the cell behind it alone, sank to the minimum depth and
+// was held there while that cell kept draining), and the levels the columns
+// keep beyond their corners held water of their own, which they handed the
+// corners: the sill 0.004 m3 in 80 s (0.017 m3 in 150 s, the pier two cells
+// wide 0.021 m3), each step below the step check's bound.
+class LongSurfaceBesideBoxesUnderAHydrograph : public ::testing::TestWithParam<BoxRun> {};
+
+TEST_P(LongSurfaceBesideBoxesUnderAHydrograph, KeepTheirWaterOverTheRun) { runKeepingTheWater(GetParam()); }
+
+constexpr const char* kRisingHydrograph = "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSurfaceBesideBoxesUnderAHydrograph,
+    ::testing::Values(BoxRun{"wall_box", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 20\nK 1 800 20\n", 800,
+                             2e-5, kRisingHydrograph},
+                      BoxRun{"sill", "G 13 1 10 10 2 5 2 3", {10, 10, 2, 5, true}, true, "F 33 0.1 20\nK 1 800 20\n",
+                             800, 2e-5, kRisingHydrograph}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // From the start-up the flume with its box settles on the steady surface of

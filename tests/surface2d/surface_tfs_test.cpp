@@ -226,7 +226,8 @@ TEST_F(SurfaceTFS, SupercriticalFlowSendsTheChangeDownstream) {
 }
 
 // A corner that would end below F 108 above its bed ends exactly there; one
-// already below it is lifted to it.
+// already below it is lifted to it. What the held corner does not take the
+// other corners of its cell do: the water of the cells is kept.
 TEST_F(SurfaceTFS, CornersKeepTheMinimumDepth) {
     buildBox(6, 4, 5);
     TFSfroudeforward = 0;
@@ -235,12 +236,15 @@ TEST_F(SurfaceTFS, CornersKeepTheMinimumDepth) {
     for (int k = 1; k <= 5; ++k) zval[5][2][k] = 0.01 * (k - 1) / 4 + 0.1;  // 0.01 m over a bed at 0.1
     flow3[3][3][4] = -800.0;  // cell (3, 3) loses 0.2 m, a quarter at each corner
     flow3[5][2][4] = 1.0;     // cell (5, 2) gains a little
+    const double before = storedVolume();
     surface_detail::moveTopCells();
     EXPECT_NEAR(zval[3][3][5], 0.05, 1e-15);
     EXPECT_NEAR(zval[5][2][5], 0.15, 1e-15);
     for (int k = 2; k <= 5; ++k) EXPECT_GT(zval[3][3][k], zval[3][3][k - 1]);
-    // The other corners of the falling cell fall by their share.
-    EXPECT_NEAR(zval[2][2][5], 0.8 - 0.25 * 0.2, 1e-12);
+    // The held corner took 0.02 m of its 0.05 m: its three neighbours of
+    // equal plan take the other 0.03 m.
+    EXPECT_NEAR(zval[2][2][5], 0.8 - 0.25 * 0.2 - 0.03 / 3, 1e-12);
+    EXPECT_NEAR(storedVolume() - before, (-800.0 + 1.0) / 1000.0 * kDt, 1e-12);
 }
 
 // With F 108 0 a corner may run dry; a dry corner that rises again gets

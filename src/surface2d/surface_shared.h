@@ -139,6 +139,11 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // a side wall does. Weights that the factors would leave all 0 stay as
 // they were.
 void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]);
+// Whether a corner of cell (i, j) stands beside a blocked cell: its water
+// area (`areas`, waterNodeAreas) short of its plan area (`full`,
+// topNodeAreas). The weights of such a cell take obstacleShares and then
+// jointShares, on the 3-D top cells and on the depth-averaged plane.
+bool besideBlockedCells(int i, int j, const std::vector<double>& full, const std::vector<double>& areas);
 
 // The net inflow (kg/s) of open top cell (i, j) of the 3-D grid through its
 // faces: a joint cell takes its water across its host column's wall.

@@ -33,26 +33,12 @@ constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
 bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
 
-// The plan area (m2) of the open columns around each node column, a quarter
-// of every open cell at whose corner it stands (seam_cells::corners),
-// [a * (ynumber + 1) + b].
-std::vector<double> openNodeAreas() {
-    const int X = xnumber, Y = ynumber;
-    std::vector<double> areas(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
-            const geometry::CellCorners c = seam_cells::corners(i, j);
-            for (const geometry::NodeColumn& n : {c.c00, c.c10, c.c01, c.c11})
-                areas[static_cast<std::size_t>(n.i) * (Y + 1) + n.j] += 0.25 * m_armap[i][j];
-        }
-    return areas;
-}
-
 std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const bool joints = MBNo > 0;
-    const std::vector<double> areas = joints ? openNodeAreas() : std::vector<double>();
+    // The plan of the open columns around each node column, and its whole
+    // plan: they differ beside the cells of boxes.
+    const std::vector<double> areas = waterNodeAreas(2), full = topNodeAreas();
     std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -73,7 +59,7 @@ std::vector<double> moveColumns2D() {
             const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
             if (joints) {
                 // On a grid of blocks each corner takes its weight times the
-                // cell's plan area over the corner's (openNodeAreas): the
+                // cell's plan area over the corner's open plan: the
                 // cell's water exactly, and a rise even over the cells
                 // lifts every corner by as much, also on a host column's
                 // wall nodes, which the first row of an attached block
@@ -85,7 +71,20 @@ std::vector<double> moveColumns2D() {
                     w[c] = around > 0.0 ? w[c] * m_armap[i][j] / around : 0.0;
                 }
             } else {
-                positionRules(i, j, 2.0, 2.0, 2, w);
+                // Beside a box a corner stands for the water of its open
+                // columns alone: as on the 3-D top cells, the obstacle
+                // weight acts by the share of its plan that is blocked and
+                // the corners then take the column's water exactly. The
+                // obstacle rule of the position rules, unscaled, doubled a
+                // corner beside each blocked neighbour, four times at a
+                // box's corner: an island in channel2d made 177 m3 of water
+                // in 300 steps of 2 s and its sections carried 7 % off the
+                // discharge.
+                positionRules(i, j, 2.0, 1.0, 2, w);
+                if (besideBlockedCells(i, j, full, areas)) {
+                    obstacleShares(i, j, full, areas, w);
+                    jointShares(i, j, areas, w);
+                }
             }
             for (const Corner c : {A, B, C, D}) {
                 double* z = zval[node[c].i][node[c].j];
@@ -173,6 +172,17 @@ void boundaryVelocities(Report& rep) {
 // (column_gaps::gapShare): a change seen in full swings in steps of a
 // Courant number above 1 (a step of 2 s across cells 5 m wide).
 
+// Whether the columns keep their gaps: on a grid of blocks and beside the
+// cells of G 13 boxes, where the corner shares differ from cell to cell.
+bool columnsKeepGaps() { return MBNo > 0 || OutBlockNo > 0; }
+
+// The columns that keep them: every one on a grid of blocks, else those
+// near a box (column_gaps::gapColumns).
+std::vector<char> gapColumns() {
+    if (MBNo > 0) return std::vector<char>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1);
+    return column_gaps::gapColumns();
+}
+
 // The gaps a run of the transient surface starts from: each column's own
 // pressure (as a level) less the mean of its corners, the levels counted from
 // the reference column (its node at the mean pressure of its cells, as the
@@ -186,7 +196,7 @@ void boundaryVelocities(Report& rep) {
 void startLevelGaps() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (MBNo <= 0 || ColumnLevelGaps.size() == n) return;
+    if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
     const ReferenceColumn ref = referenceColumn();
     double p = 0.0;
@@ -199,9 +209,10 @@ void startLevelGaps() {
         }
     if (cells == 0) return;
     const double datum = zval[ref.i][ref.j][Z] - p / cells / kWaterWeight;
+    const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
+            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double m = 0.0;
             for (const geometry::NodeColumn& q : {c.c00, c.c10, c.c01, c.c11}) m += 0.25 * zval[q.i][q.j][Z];
@@ -212,11 +223,12 @@ void startLevelGaps() {
 void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (MBNo <= 0) return;
+    if (!columnsKeepGaps()) return;
     if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
+    const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
+            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double seen = 0.0;
             for (const geometry::NodeColumn& p : {c.c00, c.c10, c.c01, c.c11})
@@ -270,7 +282,7 @@ void planePressure() {
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
-    const bool gaps = MBNo > 0 && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
+    const bool gaps = columnsKeepGaps() && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] +

@@ -198,6 +198,9 @@ void startLevelGaps() {
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
     if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
+    // Beside boxes the flow of a start-up has no pressures of a surface yet:
+    // its columns start from none.
+    if (MBNo == 0 && !SurfaceOfReadFlow) return;
     const ReferenceColumn ref = referenceColumn();
     double p = 0.0;
     int cells = 0;

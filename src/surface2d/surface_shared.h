@@ -190,8 +190,9 @@ std::vector<double> waterNodeAreas(int level);
 double nodeArea(int a, int b);
 // The water (m3) that the top levels of node line i hold above `before`
 // (the levels of the line before, j 1..ynumber), each node with its share
-// of the plan areas.
-double lineVolumeChange(int i, int top, const std::vector<double>& before);
+// of the plan areas, or with its water area where `areas` (waterNodeAreas)
+// is given: a node beside a box stands for its open cells alone.
+double lineVolumeChange(int i, int top, const std::vector<double>& before, const std::vector<double>* areas = nullptr);
 // The top levels of node line i, j 1..ynumber.
 std::vector<double> lineLevels(int i, int top);
 

@@ -95,9 +95,12 @@ std::vector<double> lineLevels(int i, int top) {
     return z;
 }
 
-double lineVolumeChange(int i, int top, const std::vector<double>& before) {
+double lineVolumeChange(int i, int top, const std::vector<double>& before, const std::vector<double>* areas) {
     double v = 0.0;
-    for (int j = 1; j <= ynumber; ++j) v += nodeArea(i, j) * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    for (int j = 1; j <= ynumber; ++j) {
+        const double area = areas ? (*areas)[static_cast<std::size_t>(i) * (ynumber + 1) + j] : nodeArea(i, j);
+        v += area * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    }
     return v;
 }
 

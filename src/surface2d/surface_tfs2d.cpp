@@ -121,12 +121,13 @@ void timeiLevels2D(Log& log) {
 // less the water that the outlet node line gained, each node's share half to
 // each face beside it (all of it at the ends of the line), so that the rows
 // sum to the step's Flux2. `before` holds the line's top levels at the step's
-// start (lineLevels).
-void keepOutletLeft(int top, const std::vector<double>& before) {
+// start (lineLevels); `areas` the nodes' water areas beside boxes, else null.
+void keepOutletLeft(int top, const std::vector<double>& before, const std::vector<double>* areas) {
     const int X = xnumber, Y = ynumber;
     const double levelWater = kWaterDensity / TimeStep;
     auto gained = [&](int j) {
-        return levelWater * nodeArea(X, j) * (zval[X][j][top] - before[static_cast<std::size_t>(j)]);
+        const double area = areas ? (*areas)[static_cast<std::size_t>(X) * (Y + 1) + j] : nodeArea(X, j);
+        return levelWater * area * (zval[X][j][top] - before[static_cast<std::size_t>(j)]);
     };
     OutletLeft.assign(static_cast<std::size_t>(Y) + 1, 0.0);
     for (int j = 2; j <= Y; ++j)
@@ -317,8 +318,13 @@ void surface_tfs2D() {
     const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
-    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
-    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    // Beside boxes a node of a held end line holds the water of its open
+    // cells alone: counted with its whole plan, the held outlet of a harbour
+    // whose boxes reach it took 0.02 m3 a step that its surface never held.
+    const std::vector<double> waterAreas = OutBlockNo > 0 ? waterNodeAreas(2) : std::vector<double>();
+    const std::vector<double>* areas = OutBlockNo > 0 ? &waterAreas : nullptr;
+    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore, areas);
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore, areas);
     double h;
     if (MBNo == 0)
         dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
@@ -328,7 +334,7 @@ void surface_tfs2D() {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }
-    keepOutletLeft(Z, downBefore);
+    keepOutletLeft(Z, downBefore, areas);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

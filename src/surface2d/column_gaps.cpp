@@ -54,8 +54,6 @@ double topColumnShare(int i, int j) {
     return gapShare(TimeStep, depth, std::sqrt(u * u + v * v), width);
 }
 
-}  // namespace
-
 // The columns that keep gaps: those within kReach columns of a column with
 // a blocked cell, of a joint cell and of its host column, [i * (ynumber +
 // 1) + j]. Away from them the corner shares of a block of open cells show
@@ -84,6 +82,8 @@ std::vector<char> gapColumns() {
         }
     return keep;
 }
+
+}  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
     const double Cr = dt * (std::sqrt(kGravity * std::max(depth, 0.0)) + speed) / std::max(width, 1e-10);

@@ -78,8 +78,7 @@ std::vector<double> moveColumns2D() {
                 // obstacle rule of the position rules, unscaled, doubled a
                 // corner beside each blocked neighbour, four times at a
                 // box's corner: an island in channel2d made 177 m3 of water
-                // in 300 steps of 2 s and its sections carried 7 % off the
-                // discharge.
+                // in 300 steps of 2 s.
                 positionRules(i, j, 2.0, 1.0, 2, w);
                 if (besideBlockedCells(i, j, full, areas)) {
                     obstacleShares(i, j, full, areas, w);
@@ -173,17 +172,6 @@ void boundaryVelocities(Report& rep) {
 // (column_gaps::gapShare): a change seen in full swings in steps of a
 // Courant number above 1 (a step of 2 s across cells 5 m wide).
 
-// Whether the columns keep their gaps: on a grid of blocks and beside the
-// cells of G 13 boxes, where the corner shares differ from cell to cell.
-bool columnsKeepGaps() { return MBNo > 0 || OutBlockNo > 0; }
-
-// The columns that keep them: every one on a grid of blocks, else those
-// near a box (column_gaps::gapColumns).
-std::vector<char> gapColumns() {
-    if (MBNo > 0) return std::vector<char>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1);
-    return column_gaps::gapColumns();
-}
-
 // The gaps a run of the transient surface starts from: each column's own
 // pressure (as a level) less the mean of its corners, the levels counted from
 // the reference column (its node at the mean pressure of its cells, as the
@@ -197,11 +185,8 @@ std::vector<char> gapColumns() {
 void startLevelGaps() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
+    if (MBNo <= 0 || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
-    // Beside boxes the flow of a start-up has no pressures of a surface yet:
-    // its columns start from none.
-    if (MBNo == 0 && !SurfaceOfReadFlow) return;
     const ReferenceColumn ref = referenceColumn();
     double p = 0.0;
     int cells = 0;
@@ -213,10 +198,9 @@ void startLevelGaps() {
         }
     if (cells == 0) return;
     const double datum = zval[ref.i][ref.j][Z] - p / cells / kWaterWeight;
-    const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
+            if (OBlok[i][j][2] == 0) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double m = 0.0;
             for (const geometry::NodeColumn& q : {c.c00, c.c10, c.c01, c.c11}) m += 0.25 * zval[q.i][q.j][Z];
@@ -227,12 +211,11 @@ void startLevelGaps() {
 void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (!columnsKeepGaps()) return;
+    if (MBNo <= 0) return;
     if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
-    const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
+            if (OBlok[i][j][2] == 0) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double seen = 0.0;
             for (const geometry::NodeColumn& p : {c.c00, c.c10, c.c01, c.c11})
@@ -286,7 +269,7 @@ void planePressure() {
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
-    const bool gaps = columnsKeepGaps() && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
+    const bool gaps = MBNo > 0 && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] +

@@ -139,6 +139,11 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // a side wall does. Weights that the factors would leave all 0 stay as
 // they were.
 void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]);
+// Whether a corner of cell (i, j) stands beside a blocked cell: its water
+// area (`areas`, waterNodeAreas) short of its plan area (`full`,
+// topNodeAreas). The weights of such a cell take obstacleShares and then
+// jointShares, on the 3-D top cells and on the depth-averaged plane.
+bool besideBlockedCells(int i, int j, const std::vector<double>& full, const std::vector<double>& areas);
 
 // The net inflow (kg/s) of open top cell (i, j) of the 3-D grid through its
 // faces: a joint cell takes its water across its host column's wall.
@@ -185,8 +190,9 @@ std::vector<double> waterNodeAreas(int level);
 double nodeArea(int a, int b);
 // The water (m3) that the top levels of node line i hold above `before`
 // (the levels of the line before, j 1..ynumber), each node with its share
-// of the plan areas.
-double lineVolumeChange(int i, int top, const std::vector<double>& before);
+// of the plan areas, or with its water area where `areas` (waterNodeAreas)
+// is given: a node beside a box stands for its open cells alone.
+double lineVolumeChange(int i, int top, const std::vector<double>& before, const std::vector<double>* areas = nullptr);
 // The top levels of node line i, j 1..ynumber.
 std::vector<double> lineLevels(int i, int top);
 

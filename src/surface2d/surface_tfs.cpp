@@ -95,9 +95,12 @@ std::vector<double> lineLevels(int i, int top) {
     return z;
 }
 
-double lineVolumeChange(int i, int top, const std::vector<double>& before) {
+double lineVolumeChange(int i, int top, const std::vector<double>& before, const std::vector<double>* areas) {
     double v = 0.0;
-    for (int j = 1; j <= ynumber; ++j) v += nodeArea(i, j) * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    for (int j = 1; j <= ynumber; ++j) {
+        const double area = areas ? (*areas)[static_cast<std::size_t>(i) * (ynumber + 1) + j] : nodeArea(i, j);
+        v += area * (zval[i][j][top] - before[static_cast<std::size_t>(j)]);
+    }
     return v;
 }
 
@@ -566,6 +569,16 @@ void jointShares(int i, int j, const std::vector<double>& areas, double w[4]) {
     for (int c = 0; c < 4; ++c) w[c] *= f;
 }
 
+bool besideBlockedCells(int i, int j, const std::vector<double>& full, const std::vector<double>& areas) {
+    for (const Corner c : {A, B, C, D}) {
+        int a, b;
+        topCellCorner(i, j, c, a, b);
+        const std::size_t n = static_cast<std::size_t>(a) * (ynumber + 1) + b;
+        if (areas[n] != full[n]) return true;
+    }
+    return false;
+}
+
 void obstacleShares(int i, int j, const std::vector<double>& full, const std::vector<double>& areas, double w[4]) {
     const double power = std::log2(TFSdampobs);
     double f[4], sum = 0.0;
@@ -611,15 +624,6 @@ void moveTopCells() {
     // corner, and made water from nothing (5 % of what passed the ends in a
     // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
-    auto besideBox = [&](int i, int j) {
-        for (const Corner c : {A, B, C, D}) {
-            int a, b;
-            topCellCorner(i, j, c, a, b);
-            const std::size_t n = static_cast<std::size_t>(a) * (Y + 1) + b;
-            if (areas[n] != full[n]) return true;
-        }
-        return false;
-    };
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -634,7 +638,7 @@ void moveTopCells() {
             const double F = columnFroude(i, j);
             double w[4];
             topCellWeights(i, j, F, w);
-            const bool box = besideBox(i, j);
+            const bool box = besideBlockedCells(i, j, full, areas);
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);

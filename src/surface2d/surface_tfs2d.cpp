@@ -33,26 +33,12 @@ constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
 bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
 
-// The plan area (m2) of the open columns around each node column, a quarter
-// of every open cell at whose corner it stands (seam_cells::corners),
-// [a * (ynumber + 1) + b].
-std::vector<double> openNodeAreas() {
-    const int X = xnumber, Y = ynumber;
-    std::vector<double> areas(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
-            const geometry::CellCorners c = seam_cells::corners(i, j);
-            for (const geometry::NodeColumn& n : {c.c00, c.c10, c.c01, c.c11})
-                areas[static_cast<std::size_t>(n.i) * (Y + 1) + n.j] += 0.25 * m_armap[i][j];
-        }
-    return areas;
-}
-
 std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const bool joints = MBNo > 0;
-    const std::vector<double> areas = joints ? openNodeAreas() : std::vector<double>();
+    // The plan of the open columns around each node column, and its whole
+    // plan: they differ beside the cells of boxes.
+    const std::vector<double> areas = waterNodeAreas(2), full = topNodeAreas();
     std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -73,7 +59,7 @@ std::vector<double> moveColumns2D() {
             const geometry::NodeColumn node[4] = {at.c11, at.c10, at.c01, at.c00};  // A, B, C, D
             if (joints) {
                 // On a grid of blocks each corner takes its weight times the
-                // cell's plan area over the corner's (openNodeAreas): the
+                // cell's plan area over the corner's open plan: the
                 // cell's water exactly, and a rise even over the cells
                 // lifts every corner by as much, also on a host column's
                 // wall nodes, which the first row of an attached block
@@ -85,7 +71,19 @@ std::vector<double> moveColumns2D() {
                     w[c] = around > 0.0 ? w[c] * m_armap[i][j] / around : 0.0;
                 }
             } else {
-                positionRules(i, j, 2.0, 2.0, 2, w);
+                // Beside a box a corner stands for the water of its open
+                // columns alone: as on the 3-D top cells, the obstacle
+                // weight acts by the share of its plan that is blocked and
+                // the corners then take the column's water exactly. The
+                // obstacle rule of the position rules, unscaled, doubled a
+                // corner beside each blocked neighbour, four times at a
+                // box's corner: an island in channel2d made 177 m3 of water
+                // in 300 steps of 2 s.
+                positionRules(i, j, 2.0, 1.0, 2, w);
+                if (besideBlockedCells(i, j, full, areas)) {
+                    obstacleShares(i, j, full, areas, w);
+                    jointShares(i, j, areas, w);
+                }
             }
             for (const Corner c : {A, B, C, D}) {
                 double* z = zval[node[c].i][node[c].j];
@@ -122,12 +120,13 @@ void timeiLevels2D(Log& log) {
 // less the water that the outlet node line gained, each node's share half to
 // each face beside it (all of it at the ends of the line), so that the rows
 // sum to the step's Flux2. `before` holds the line's top levels at the step's
-// start (lineLevels).
-void keepOutletLeft(int top, const std::vector<double>& before) {
+// start (lineLevels); `areas` the nodes' water areas beside boxes, else null.
+void keepOutletLeft(int top, const std::vector<double>& before, const std::vector<double>* areas) {
     const int X = xnumber, Y = ynumber;
     const double levelWater = kWaterDensity / TimeStep;
     auto gained = [&](int j) {
-        return levelWater * nodeArea(X, j) * (zval[X][j][top] - before[static_cast<std::size_t>(j)]);
+        const double area = areas ? (*areas)[static_cast<std::size_t>(X) * (Y + 1) + j] : nodeArea(X, j);
+        return levelWater * area * (zval[X][j][top] - before[static_cast<std::size_t>(j)]);
     };
     OutletLeft.assign(static_cast<std::size_t>(Y) + 1, 0.0);
     for (int j = 2; j <= Y; ++j)
@@ -302,8 +301,13 @@ void surface_tfs2D() {
     const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
-    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore);
-    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    // Beside boxes a node of a held end line holds the water of its open
+    // cells alone: counted with its whole plan, the held outlet of a harbour
+    // whose boxes reach it took 0.02 m3 a step that its surface never held.
+    const std::vector<double> waterAreas = OutBlockNo > 0 ? waterNodeAreas(2) : std::vector<double>();
+    const std::vector<double>* areas = OutBlockNo > 0 ? &waterAreas : nullptr;
+    rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore, areas);
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore, areas);
     double h;
     if (MBNo == 0)
         dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
@@ -313,7 +317,7 @@ void surface_tfs2D() {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }
-    keepOutletLeft(Z, downBefore);
+    keepOutletLeft(Z, downBefore, areas);
     flowSteps.metric();
     flowSteps.smetric();
     requireLogAfterMetric();

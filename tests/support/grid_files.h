@@ -46,10 +46,13 @@ inline Surface surfaceOf(const std::string& koosurf) {
 }
 
 // The water of a surface on a grid of rectangular cells along x and y (m3):
-// each cell's plan area times the mean depth of its four corners.
-inline double waterOf(const Surface& s) {
+// each cell's plan area times the mean depth of its four corners; cell (i, j)
+// (its corners i - 1 .. i, j - 1 .. j) counts where open(i, j) holds.
+template <class Open>
+double waterOf(const Surface& s, Open open) {
     double v = 0.0;
     for (const auto& [at, a] : s) {
+        if (!open(at.first, at.second)) continue;
         const auto c = s.find({at.first - 1, at.second}), b = s.find({at.first, at.second - 1}),
                    d = s.find({at.first - 1, at.second - 1});
         if (c == s.end() || b == s.end() || d == s.end()) continue;
@@ -58,6 +61,9 @@ inline double waterOf(const Surface& s) {
         v += (a.x - c->second.x) * (a.y - b->second.y) * 0.25 * depth;
     }
     return v;
+}
+inline double waterOf(const Surface& s) {
+    return waterOf(s, [](int, int) { return true; });
 }
 
 }  // namespace morphtest

@@ -293,18 +293,13 @@ void surfacePass(double fill, int& dryCorners, StartLowered& beds) {
 }
 
 // Cross-sections upstream of the first computed one have no values of their
-// own: they take those of the first computed cross-section. On a 3-D grid
-// of blocks, whose blocks differ in width, each takes the radius and
-// velocity of its own section at its level (the main block of a T, half as
-// wide as its branch, started at half its discharge).
+// own: they take those of the first computed cross-section.
 void extendUpstream() {
     int first = xnumber;
     walkListedSections([&](int c) { first = std::min(first, c); });
-    const bool ownSections = Flag2Dim != 1 && geometry::attachedBlocks() > 0;
     for (int i = 1; i < first; ++i) {
-        const Section s = ownSections ? sectionAt(i, topNode(i, 2)) : Section{};
-        radius[i] = ownSections ? s.radius() : radius[first];
-        avvelocity[i] = ownSections ? s.velocity() : avvelocity[first];
+        radius[i] = radius[first];
+        avvelocity[i] = avvelocity[first];
         grade[i] = grade[first];
     }
 }
@@ -445,7 +440,7 @@ void initial() {
     diffusivityAndBedShear(log);
 
     clearStartVelocities();
-    turnStartAlongGrid();
+    if (Flag2Dim == 1) turnStartAlongGrid();
 
     if (dryCorners != 0) log.printf("\nWarning: Number of dry points in the geometry: %d\n", dryCorners);
     if (dryCorners > 10) {

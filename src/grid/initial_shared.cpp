@@ -6,7 +6,6 @@
 
 #include "control/control.h"
 #include "control/input_text.h"
-#include "grid/geometry.h"
 #include "grid/grid.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -80,13 +79,8 @@ void clearStartVelocities() {
             for (int k = 2; k <= znumber; ++k) setStartVelocity(Velocity::u, i, j, k, 0.0);
 }
 
-int firstRowAlongGrid() {
-    if (Flag2Dim == 1) return 2;
-    return geometry::attachedBlocks() > 0 ? std::max(MBSkjot[1] + 1, 2) : xnumber + 2;
-}
-
 void turnStartAlongGrid() {
-    for (int i = firstRowAlongGrid(); i <= xnumber; ++i)
+    for (int i = 2; i <= xnumber; ++i)
         for (int j = 2; j <= ynumber; ++j) {
             // The first row of an attached block takes its high face alone:
             // its low face lies on the last node line of the block before.

@@ -37,15 +37,7 @@ void clearStartVelocities();
 // so that on a curved grid the start flow reaches the outlet across its
 // face. Left as they were, along x, the cells of an outlet that faces
 // another way carried nothing out, and the outflow, which closes a cell
-// whose flow does not leave, found none (zero flux out). The 3-D flow
-// turns the rows of its attached blocks alone (`firstRowAlongGrid`): along
-// x, a block that leaves the main block's direction started across itself
-// (and the start of one block ran back up into the main block).
+// whose flow does not leave, found none (zero flux out).
 void turnStartAlongGrid();
-
-// The first cell row whose start velocity runs along its grid line: every
-// row of the depth-averaged flow, the first row of the attached blocks in
-// 3-D; past the last row where there is none.
-int firstRowAlongGrid();
 
 }  // namespace initial_state

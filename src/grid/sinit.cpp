@@ -24,7 +24,6 @@
 #include "sediment/state.h"
 #include "grid/geometry.h"
 #include "grid/grid.h"
-#include "grid/initial_shared.h"
 #include "grid/sections.h"
 #include "grid/startup_steps.h"
 
@@ -183,15 +182,13 @@ void wallsAroundBoxes() {
 // Xks of each column (F 16, or from the Manning number of its cross-section)
 // and the concentration of size class 0 in the bed cells cleared.
 void spreadStartValues() {
-    const int alongGrid = initial_state::firstRowAlongGrid();
     for (int i = 2; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j)
             for (int k = 2; k <= znumber; ++k) {
                 kinen[i][j][k] = kinen[1][j][k];
                 epsilon[i][j][k] = epsilon[1][j][k];
-                // The start of the depth-averaged flow and of the attached
-                // blocks runs along the grid lines (initial).
-                if (i < alongGrid) setStartVelocity(Velocity::v, i, j, k, 0.0);
+                // The depth-averaged flow's start runs along the grid lines (initial).
+                if (Flag2Dim != 1) setStartVelocity(Velocity::v, i, j, k, 0.0);
                 setStartVelocity(Velocity::w, i, j, k, 0.0);
             }
     for (int j = 2; j <= ynumber; ++j)

@@ -606,13 +606,7 @@ void startPressure() {
 
 void attachedBlockStart() {
     const int X = xnumber, Y = ynumber, Z = znumber;
-    // In 3-D the block's own cells keep the start initial gave them along its
-    // lines (set along +x and +y at a tenth of the inflow's, a block leaving
-    // the wall j = 1 ran back up into the main block and the first step of a
-    // transient run took water in through its outlet), and the main block
-    // past the joint, whose end is closed, starts still.
-    const bool plane = Flag2Dim == 1;
-    for (int i = std::max(MBSkjot[1] + 1, 2); i <= X && plane; ++i)
+    for (int i = std::max(MBSkjot[1] + 1, 2); i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k) {
                 const double u = 0.1 * xvel[1][j][k];
@@ -622,20 +616,10 @@ void attachedBlockStart() {
     // The host cells along the joined wall flow across it: the wall j = 1
     // (MBStart >= 0) towards -y, the wall j = ynumber towards +y.
     const int s = MBStart[1], first = std::abs(s);
-    const int cell = s >= 0 ? 2 : Y, face = s >= 0 ? 1 : Y;
-    // In 3-D at the speed that carries the discharge through the joint
-    // faces (1 m/s, a hundred times the flow of a laminar channel, left the
-    // block's start nothing to follow).
-    double joint = 0.0;
-    for (int m = std::max(first, 2); m <= std::min(first + Y - 3, X); ++m)
-        for (int k = 2; k <= Z; ++k) joint += m_ar_y[m][face][k];
-    const double speed = plane || !(joint > 0.0) ? 1.0 : discharge / joint;
-    const double v = s >= 0 ? -speed : speed;
+    const int cell = s >= 0 ? 2 : Y;
+    const double v = s >= 0 ? -1.0 : 1.0;
     for (int m = std::max(first, 2); m <= std::min(first + Y - 3, X); ++m)
         for (int k = 2; k <= Z + 1; ++k) setStartVelocity(Velocity::v, m, cell, k, v);
-    for (int m = std::max(first + Y - 2, 2); m <= std::min(MBSkjot[1], X) && !plane; ++m)
-        for (int j = 2; j <= Y; ++j)
-            for (int k = 2; k <= Z; ++k) setStartVelocity(Velocity::u, m, j, k, 0.0);
 }
 
 void readInflowProfiles(Log& log) {

@@ -51,12 +51,6 @@ inline Difference alongK(int i, int j, int k, bool lowEnd, bool highEnd) {
     return along(lowEnd, highEnd, boxCell(i, j, k - 1), boxCell(i, j, k + 1));
 }
 
-// The face between open cells (i, j, k) and its neighbour (i + di, j + dj,
-// k + dk) is closed by a box on either side (the p' coupling through it is 0).
-inline bool boxFace(int i, int j, int k, int di, int dj, int dk) {
-    return OutBlockNo != 0 && (boxCell(i, j, k) || boxCell(i + di, j + dj, k + dk));
-}
-
 // The area-normal sums of a cell's faces along i, j and k for one velocity
 // component, as the pressure term weighs its differences with them.
 struct FaceSums {

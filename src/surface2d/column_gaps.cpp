@@ -100,6 +100,24 @@ double cornerLevel(int i, int j, int k) {
     return z;
 }
 
+// Takes the plan-area mean over the open top columns that keep gaps
+// (`keep`) off `values` (by column) there.
+void takeOffPlanMean(std::vector<double>& values, const std::vector<char>& keep) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double water = 0.0, plan = 0.0;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) {
+                water += m_armap[i][j] * values[at(i, j)];
+                plan += m_armap[i][j];
+            }
+    if (!(plan > 0.0)) return;
+    const double mean = water / plan;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) values[at(i, j)] -= mean;
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -124,18 +142,15 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before) {
     // wide gained 0.02 m3 its faces did not bring in 150 s of a rising
     // hydrograph, a sill 0.017 m3).
     std::vector<double> add(n, 0.0);
-    double water = 0.0, plan = 0.0;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
             add[at(i, j)] = topColumnShare(i, j) * (topCellRise(i, j) - cornersSeen(i, j, before));
-            water += m_armap[i][j] * add[at(i, j)];
-            plan += m_armap[i][j];
         }
-    const double mean = plan > 0.0 ? water / plan : 0.0;
+    takeOffPlanMean(add, keep);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
-            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] += add[at(i, j)] - mean;
+            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] += add[at(i, j)];
     return old;
 }
 
@@ -212,16 +227,7 @@ void startOnReadFlow() {
         // (showSmoothGaps) as water no face brought (a box of type 0 at the
         // flume's wall, whose steady flow does not converge: 0.24 m3, 0.01 m3
         // in 50 steps; a converged flow's gaps hold 1e-4 to 5e-3 m3).
-        double water = 0.0, plan = 0.0;
-        for (int i = 2; i <= X; ++i)
-            for (int j = 2; j <= Y; ++j)
-                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) {
-                    water += m_armap[i][j] * ColumnLevelGaps[at(i, j)];
-                    plan += m_armap[i][j];
-                }
-        for (int i = 2; i <= X; ++i)
-            for (int j = 2; j <= Y; ++j)
-                if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] -= water / plan;
+        takeOffPlanMean(ColumnLevelGaps, keep);
     }
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {

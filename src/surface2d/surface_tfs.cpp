@@ -365,16 +365,27 @@ double manningHead(double V, double halfLength, double h) {
     return std::isfinite(head) ? head : 0.0;
 }
 
-// Node column (1, j) to `level` and column (2, j) by the same shift d, d
-// such that the two keep their water: the level rule gives the upstream
-// line its height above the next line, the water it takes comes from the
-// next line (the discharge through the upstream face stays what enters).
-void manningPair(Log& log, int j, double level) {
-    const int Z = znumber;
-    const double a1 = nodeArea(1, j), a2 = nodeArea(2, j);
+// Node column (1, j) to `level` and the columns b of line 2 that `gives`
+// picks by the same shift d, d such that they keep their water: the level
+// rule gives the upstream line its height above the next line, the water it
+// takes comes from the next line (the discharge through the upstream face
+// stays what enters).
+template <class Gives>
+void shiftFromLine2(Log& log, int j, double level, Gives gives) {
+    const int Y = ynumber, Z = znumber;
+    double a2 = 0.0;
+    for (int b = 1; b <= Y; ++b)
+        if (gives(b)) a2 += nodeArea(2, b);
+    const double a1 = nodeArea(1, j);
     const double d = a1 + a2 > 0.0 ? -a1 * (level - zval[1][j][Z]) / (a1 + a2) : 0.0;
-    moveCorner(zval[2][j], cornerReference(2, j), Z, d);
+    for (int b = 1; b <= Y; ++b)
+        if (gives(b)) moveCorner(zval[2][b], cornerReference(2, b), Z, d);
     stretchColumnTo(log, "upstream", 1, j, level + d, TFSminDepth);
+}
+
+// Node column (1, j) to `level`, column (2, j) giving the water it takes.
+void manningPair(Log& log, int j, double level) {
+    shiftFromLine2(log, j, level, [j](int b) { return b == j; });
 }
 
 // Node column (1, j) to `head` above node line 2 as manningPair does, but
@@ -391,24 +402,18 @@ void manningPairBesideBoxes(Log& log, int j, double head) {
                 if (OBlok[ci][cj][Z] == 0) return true;
         return false;
     };
-    double level = 0.0, a2 = 0.0;
+    double level = 0.0;
     int n = 0;
     for (int b = 1; b <= Y && bounds(j); ++b)
         if (!bounds(b)) {
             level += zval[2][b][Z];
-            a2 += nodeArea(2, b);
             ++n;
         }
     if (n == 0) {
         manningPair(log, j, zval[2][j][Z] + head);
         return;
     }
-    level = level / n + head;
-    const double a1 = nodeArea(1, j);
-    const double d = a1 + a2 > 0.0 ? -a1 * (level - zval[1][j][Z]) / (a1 + a2) : 0.0;
-    for (int b = 1; b <= Y; ++b)
-        if (!bounds(b)) moveCorner(zval[2][b], cornerReference(2, b), Z, d);
-    stretchColumnTo(log, "upstream", 1, j, level + d, TFSminDepth);
+    shiftFromLine2(log, j, level / n + head, [&](int b) { return !bounds(b); });
 }
 
 void upstreamManningLevels(Log& log) {

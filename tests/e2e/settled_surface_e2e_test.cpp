@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 // back up into the main block; the host cells at 1 m/s across the joint; the
 // main block at half its discharge and on into its closed end), and the first
 // step took 37.8 kg/s in through the outlet ("the cells before the outlet
-// carry ... into the domain") whatever the step or the inner iterations; let
-// pass, the node line before the held outlet sank into a hole. The start now
+// carry ... into the domain") whatever the step; let pass, the node line
+// before the held outlet sank into a hole. The start now
 // takes steps under the rigid lid at time 0 before the surface moves.
 std::string tFromStartUp(const std::string& steps) {
     std::string control = tControl();

@@ -293,6 +293,7 @@ bool startFlowOfBlocks(const flowpass::GridSteps& steps, bool& pauseNoted, flowp
         }
     }
     FlagTFS = 1;
+    steps.boundary();  // the top of the transient surface for its first step
     logf("The start-up flow of the grid of blocks took %d steps of %g s under the rigid lid at time 0, the surface "
          "held (largest residual %.2e): the transient free surface starts from a flow that carries its discharge\n",
          kSteps, TimeStep, last.value);

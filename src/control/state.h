@@ -33,7 +33,7 @@ constexpr int kEquationTable = 20;              // per-equation tables, equation
     /* Writers: readDataSetF and its row functions (readers_f.cpp), setParameterDefaults; roughnessDefaults of */    \
     /* startup (XksWall from the Manning number, XksJ1 and XksJ2 from XksWall); the wall laws wall, */               \
     /* wallallOpenMP, wallnew, wallall2D and wallLawStep (sqcmyrho from cmy); defaultMinDepth of bedmoves.cpp */     \
-    /* (TSCMinDepth); Components (components.cpp: TimeStep); morphology_tsc (morphology_tsc.cpp: FlagInterpolVal around the end result); tscTimeSeries (time_series.cpp: TimeStep); keepConduitRoof (run_checks.cpp: FlagTFS). */                                                      \
+    /* (TSCMinDepth); Components (components.cpp: TimeStep); morphology_tsc (morphology_tsc.cpp: FlagInterpolVal around the end result); tscTimeSeries (time_series.cpp: TimeStep); keepConduitRoof (run_checks.cpp: FlagTFS); WaterSolve (watersolve.cpp: FlagTFS 3 over the start flow of a grid of blocks). */                                                      \
     X(char, debugging, 'N')            /* F 1: diagnostic letter */                            \
     X(double, convergence, 1e-6)       /* F 3: stop criterion of the backwater computation */  \
     X(double, relax_morph, 0.5)        /* F 4: relaxation of the sediment computation */       \

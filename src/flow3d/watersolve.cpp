@@ -22,6 +22,7 @@
 #include "flow3d/passes.h"
 #include "flow3d/regions.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 
 namespace {
 
@@ -256,6 +257,49 @@ InnerEnd innerSteps(bool& pauseNoted, LargestResidual& res, flowpass::IterationS
     return InnerEnd::Next;
 }
 
+// The start-up of a grid of blocks lays down a flow that does not carry the
+// discharge: the attached blocks at a tenth of the inflow velocity in both
+// components (a branch leaving the wall j = 1 runs back into the main block),
+// the host cells at 1 m/s across the joint, the main block at the velocity of
+// the last block's section and on past the joint into its closed end. The
+// transient free surface takes every such imbalance for water that moves: a
+// T's outlet row drew water in through the outlet at its first step, and with
+// that step let pass, the closed end and the joint swung and the node line
+// before the held outlet sank into a hole (a top velocity of 2.4 m/s into
+// the domain after 9 s). Such a start first takes pseudo-steps of the run's
+// step at time 0 under the rigid lid with the weight of the water (F 36 3,
+// whose pressure the start-up made hydrostatic as that of F 36 1), the surface
+// held: the pressure correction corrects by planes (rigidLidStep), so every
+// section carries its discharge, and the surface then moves from a flow, not
+// from the start-up's guesses. False when a pseudo-step ended the call.
+bool startFlowOfBlocks(const flowpass::GridSteps& steps, bool& pauseNoted, flowpass::IterationStart& passStart,
+                       LargestResidual& last) {
+    // A few seconds of flow at the usual steps: the T's sections stand
+    // within 1 % of the discharge after 60 s (10 pseudo-steps: 1.8 %).
+    constexpr int kSteps = 40;
+    FlagTFS = 3;
+    LargestResidual res;
+    for (int step = 1; step <= kSteps; ++step) {
+        flowpass::keepTimeLevels(FlowModel::ThreeD);
+        for (int n = 1; n <= TransInnerIter; ++n) {
+            const InnerEnd end =
+                flowpass::innerIteration(n, steps, res, [&] { return innerSteps(pauseNoted, res, passStart); });
+            if (end == InnerEnd::Return) {
+                FlagTFS = 1;
+                return false;
+            }
+            last = res;
+            if (end == InnerEnd::EndPass) break;
+        }
+    }
+    FlagTFS = 1;
+    steps.boundary();  // the top of the transient surface for its first step
+    logf("The start-up flow of the grid of blocks took %d steps of %g s under the rigid lid at time 0, the surface "
+         "held (largest residual %.2e): the transient free surface starts from a flow that carries its discharge\n",
+         kSteps, TimeStep, last.value);
+    return true;
+}
+
 }  // namespace
 
 LargestResidual largestResidual() {
@@ -279,6 +323,7 @@ void WaterSolve() {
     // it the first pass starts from a mass imbalance that the pressure
     // correction cannot remove. The top layer follows the present surface.
     const bool refit = FlagInitialized == 1 && FlagFieldRefit != 0;
+    const bool fromStartUp = FlagInitialized == 0;
     if (refit) fitFieldDischarges(2, znumber);
     if (refit && FlagFieldRefit == 2) fitOpeningsToTheirDischarges(2, znumber);
     flowSteps.startup();
@@ -312,6 +357,11 @@ void WaterSolve() {
     LargestResidual last;  // of the last inner iteration
     bool formedBefore = false;  // the pass before ran inner iterations
     flowpass::IterationStart passStart;
+    if (fromStartUp && ownRun && FlagTFS == 1 && transientRun() && geometry::attachedBlocks() > 0 &&
+        !startFlowOfBlocks({flowSteps.startup, flowSteps.boundary, flowSteps.waterflow}, pauseNoted, passStart, last)) {
+        gFlagFlow = 0;
+        return;
+    }
 
     for (;;) {
         if (Iter > iterGlobalMax) {

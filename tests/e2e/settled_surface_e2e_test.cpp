@@ -125,6 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 8}, {24, 39}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The T run under the transient surface from its start-up, not from a
+// converged flow. The start-up lays down a flow that does not carry the
+// discharge (the side block at a tenth of the inflow's speed along +x and +y,
+// back up into the main block; the host cells at 1 m/s across the joint; the
+// main block at half its discharge and on into its closed end), and the first
+// step took 37.8 kg/s in through the outlet ("the cells before the outlet
+// carry ... into the domain") whatever the step; let pass, the node line
+// before the held outlet sank into a hole. The start now
+// takes steps under the rigid lid at time 0 before the surface moves.
+std::string tFromStartUp(const std::string& steps) {
+    std::string control = tControl();
+    const std::string passes = "K 1 12000 20\n";
+    control.replace(control.find(passes), passes.size(), "F 36 1\n" + steps);
+    return control;
+}
+
+const char* const kHeldT = "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n";
+
+TEST(SurfaceFromStartUpOnBlocks, FirstStepsOfTheTKeepTheirOutflow) {
+    Case run;
+    run.file("control", tFromStartUp("F 33 0.1 5\nK 1 30 20\n")).file("koordina", tGrid()).file("timei", kHeldT);
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    EXPECT_NE(run.boogie().find("The start-up flow of the grid of blocks took 40 steps of 0.1 s under the rigid lid"),
+              std::string::npos);
+}
+
+TEST(LongSettledSurfaceFromStartUp, TOfTwoBlocksCarriesTheDischargeThroughEverySection) {
+    Case run;
+    run.file("control", tFromStartUp("F 33 0.2 5\nK 1 300 20\n")).file("koordina", tGrid()).file("timei", kHeldT);
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    std::map<int, double> sections;
+    for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+    for (const auto& [first, last] : {std::pair{1, 8}, std::pair{24, 39}})
+        for (int i = first; i <= last; ++i) EXPECT_NEAR(sections.at(i), 350.0, 3.5) << "section " << i;
+}
+
 // A tracer held at 1.0 at the inflow, carried 60 s on the settled flow over
 // the sill and on that of the flume without a box, stays within what enters
 // in every open cell and has settled to it. The top cells of those flows do

@@ -274,10 +274,17 @@ double columnFroude(int i, int j) {
 // types 0 and 1 carries no wall on its roof: its cells stretched with the
 // surface as the water over it did, and what they grew was taken for water
 // (a sill one row long, 0.02 to 0.04 m3 short of what its faces brought
-// while a hydrograph raised the flume's surface by 10 cm).
+// while a hydrograph raised the flume's surface by 10 cm). Under a box that
+// hangs from the surface the open cells keep their heights too (the level
+// below the lowest blocked cell of a box that stands on an open one): the
+// water under it is no top cell's, and stretched with the surface it came
+// and went unseen by faces and count alike (a deck across the flume's
+// width made 0.6 m3 in 40 s while its outflow fell to a fifth).
 int cornerReference(int a, int b) {
     if (TFSmovewall != 0) return 1;
-    auto roof = [](int i, int j, int k) { return WallK[i][j][k] == 1 || (k > 2 && OBlok[i][j][k] != 0 && OBlok[i][j][k - 1] == 0); };
+    auto roof = [](int i, int j, int k) {
+        return WallK[i][j][k] == 1 || (k > 2 && (OBlok[i][j][k] == 0) != (OBlok[i][j][k - 1] == 0));
+    };
     for (int k = znumber; k >= 2; --k)
         if (roof(a, b, k) || roof(a + 1, b, k) || roof(a, b + 1, k) || roof(a + 1, b + 1, k)) return k - 1;
     return 1;

@@ -156,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"sill_continued", "G 13 1 10 10 2 5 2 3", {0, 0, 0, 0}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
         BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        // A deck across the whole width hanging from the surface, the flow
+        // only below it: the cells under it keep their height (not counted,
+        // they hold the same water throughout). While they stretched with
+        // the surface of the rows beside it, 0.015 m3 came and went unseen in
+        // these 10 s (0.6 m3 in 40 s, the outflow falling to a fifth of the
+        // inflow, every step within the step check).
+        BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
+               "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
                {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });

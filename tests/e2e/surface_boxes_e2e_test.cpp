@@ -285,6 +285,34 @@ TEST(LongContinuedSurfaceBesideBoxes, PierTwoCellsWideKeepsItsSteadySurfaceAndSe
     EXPECT_LT(off, 0.01);
 }
 
+// A deck across the whole width hanging from the surface (the flow only
+// below it) from the start-up: the reach above fills to the head that
+// drives the discharge under the deck and settles there, every section
+// carrying it within 1 % at 150 s and the open cells keeping their water.
+// While the cells under the deck stretched with the surface beside it, the
+// outflow fell to 233 of 1000 kg/s in 40 s and the reach above rose to
+// 2.6 m, silently.
+TEST(LongDeckAcrossTheWidth, SettlesCarryingItsDischarge) {
+    const std::string control = replaced(replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0"),
+                                         "K 1 2000 20\n", "") +
+                                "G 13 1 10 10 2 5 5 6\nF 36 1\nF 1 D\nF 33 0.1 5\nK 1 1500 20\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", control);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    ASSERT_FALSE(faces.empty());
+    EXPECT_NEAR(faces.back().out, faces.back().in, 0.01 * faces.back().in);
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("the outflow %.1f of %.1f kg/s, sections within %.2f %%\n", faces.back().out, faces.back().in,
+                100.0 * off);
+    EXPECT_LT(off, 0.01);
+}
+
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:
 // its surface moves only once the largest residual falls below G 6's C
 // (1.0). While the box's open neighbours took the box's pressure, the

@@ -154,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A part-depth box: its roof stays where the surface moves, so its
         // columns gain what the water over it gains (counted whole here).
         BoxRun{"sill_continued", "G 13 1 10 10 2 5 2 3", {0, 0, 0, 0}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        // 45 % of the depth, while the reach above it fills: counted at the
+        // open share of its columns, as if the box grew with the surface, it
+        // seemed to lose 0.04 m3 in 300 s.
+        BoxRun{"tall_sill_from_the_start_up", "G 13 1 10 10 2 5 2 4", {0, 0, 0, 0}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         // A deck across the whole width hanging from the surface, the flow

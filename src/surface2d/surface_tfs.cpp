@@ -114,7 +114,7 @@ namespace {
 // over a box below the surface bends with the flow over it, and the damping
 // of the whole bend moved water down the drop, which the top cells then fed
 // as a standing imbalance (a sill of 45 % of the depth: sections 1.7 % off
-// the discharge once settled, 0.4 % so).
+// the discharge once settled, 0.7 % so).
 void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
               bool bentOnly = false) {
     constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together

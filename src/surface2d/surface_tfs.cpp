@@ -109,18 +109,42 @@ namespace {
 // The level changes of the damping along one line of node levels z[first..last]
 // (areas A, open flags), added to dz. The ends of the range are free: each
 // takes the second difference 0 (its level on the straight line through
-// its neighbours).
-void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz) {
+// its neighbours). With `bentOnly` the damping takes the alternating part of
+// the second differences alone (less the mean of each one's three): a line
+// over a box below the surface bends with the flow over it, and the damping
+// of the whole bend moved water down the drop, which the top cells then fed
+// as a standing imbalance (a sill of 45 % of the depth: sections 1.7 % off
+// the discharge once settled, 0.7 % so).
+void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
+              bool bentOnly = false) {
     constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together
     auto second = [&](int a) { return a <= first || a >= last ? 0.0 : z[a - 1] - 2.0 * z[a] + z[a + 1]; };
+    auto bend = [&](int a) { return bentOnly ? 0.5 * second(a) - 0.25 * (second(a - 1) + second(a + 1)) : second(a); };
+    const int reach = bentOnly ? 2 : 1;
     for (int a = first; a < last; ++a) {
         bool all = true;
-        for (int c = std::max(a - 1, first); c <= std::min(a + 2, last); ++c) all = all && open[c];
+        for (int c = std::max(a - reach, first); c <= std::min(a + 1 + reach, last); ++c) all = all && open[c];
         if (!all) continue;
-        const double flux = kShare * 0.5 * (A[a] + A[a + 1]) * (second(a + 1) - second(a));
+        const double flux = kShare * 0.5 * (A[a] + A[a + 1]) * (bend(a + 1) - bend(a));
         dz[a] -= flux / A[a];
         dz[a + 1] += flux / A[a + 1];
     }
+}
+
+// The node columns at the corners of the open top cells (k `level`) that
+// stand over a box below the surface, [a * (ynumber + 1) + b].
+std::vector<char> overPartDepthBoxes(int level) {
+    std::vector<char> over(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 0);
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (OBlok[i][j][level] == 0) continue;
+            bool box = false;
+            for (int k = 2; k < level; ++k) box = box || OBlok[i][j][k] == 0;
+            if (!box) continue;
+            for (int a = i - 1; a <= i; ++a)
+                for (int b = j - 1; b <= j; ++b) over[static_cast<std::size_t>(a) * (ynumber + 1) + b] = 1;
+        }
+    return over;
 }
 
 }  // namespace
@@ -153,28 +177,33 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
             if (OBlok[i][j][level] == 0)
                 for (int a = i - 1; a <= i; ++a)
                     for (int b = j - 1; b <= j; ++b) open[at(a, b)] = 0;
+    const std::vector<char> over = overPartDepthBoxes(level);
     for (int b = 1; b <= Y; ++b) {  // along i
+        bool bent = false;
         for (int a = 1; a <= X; ++a) {
             z[a] = zval[a][b][top];
             A[a] = area(a, b);
             o[a] = open[at(a, b)];
             d[a] = 0.0;
+            bent = bent || over[at(a, b)];
         }
         // Each block's node lines apart: a seam's two node lines are no
         // neighbours.
         for (const auto& [from, to] : seam_cells::blockRuns(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X))
-            dampLine(from, to, z.data(), A.data(), o.data(), d.data());
+            dampLine(from, to, z.data(), A.data(), o.data(), d.data(), bent);
         for (int a = 1; a <= X; ++a) dz[at(a, b)] += d[a];
     }
     for (int a = 1; a <= X; ++a) {  // along j, between the side walls
         if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
+        bool bent = false;
         for (int b = 1; b <= Y; ++b) {
             z[b] = zval[a][b][top];
             A[b] = area(a, b);
             o[b] = open[at(a, b)];
             d[b] = 0.0;
+            bent = bent || over[at(a, b)];
         }
-        dampLine(1, Y, z.data(), A.data(), o.data(), d.data());
+        dampLine(1, Y, z.data(), A.data(), o.data(), d.data(), bent);
         for (int b = 1; b <= Y; ++b) dz[at(a, b)] += d[b];
     }
     for (int a = 1; a <= X; ++a)
@@ -274,10 +303,17 @@ double columnFroude(int i, int j) {
 // types 0 and 1 carries no wall on its roof: its cells stretched with the
 // surface as the water over it did, and what they grew was taken for water
 // (a sill one row long, 0.02 to 0.04 m3 short of what its faces brought
-// while a hydrograph raised the flume's surface by 10 cm).
+// while a hydrograph raised the flume's surface by 10 cm). Under a box that
+// hangs from the surface the open cells keep their heights too (the level
+// below the lowest blocked cell of a box that stands on an open one): the
+// water under it is no top cell's, and stretched with the surface it came
+// and went unseen by faces and count alike (a deck across the flume's
+// width made 0.6 m3 in 40 s while its outflow fell to a fifth).
 int cornerReference(int a, int b) {
     if (TFSmovewall != 0) return 1;
-    auto roof = [](int i, int j, int k) { return WallK[i][j][k] == 1 || (k > 2 && OBlok[i][j][k] != 0 && OBlok[i][j][k - 1] == 0); };
+    auto roof = [](int i, int j, int k) {
+        return WallK[i][j][k] == 1 || (k > 2 && (OBlok[i][j][k] == 0) != (OBlok[i][j][k - 1] == 0));
+    };
     for (int k = znumber; k >= 2; --k)
         if (roof(a, b, k) || roof(a + 1, b, k) || roof(a, b + 1, k) || roof(a + 1, b + 1, k)) return k - 1;
     return 1;

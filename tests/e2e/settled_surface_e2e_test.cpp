@@ -34,13 +34,15 @@ std::string flumeFile(const std::string& name) {
 }
 
 // The bundled flume with a sill (a part-depth box across the channel) at
-// column 10.
-std::string sillControl() {
+// column 10, a quarter of the depth high; the tall one 45 %.
+std::string sillOf(const std::string& box) {
     std::string control = flumeFile("control");
     const std::string keep = "F 48 10";
     control.replace(control.find(keep), keep.size(), "F 48 0");
-    return control + "G 13 1 10 10 2 5 2 3\n";
+    return control + box;
 }
+std::string sillControl() { return sillOf("G 13 1 10 10 2 5 2 3\n"); }
+std::string tallSillControl() { return sillOf("G 13 1 10 10 2 5 2 4\n"); }
 
 // A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
 // the water turns through its side wall j = 1 beside host columns 9 to 12
@@ -113,6 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
     LongRuns, LongSettledSurface,
     ::testing::Values(
         kSill,
+        // The surface bends down over the tall sill. The damping of the node
+        // levels flattened that bend and moved water down the drop, which the
+        // top cells fed back as a standing imbalance: sections 1376 to 1416
+        // kg/s of 1400 (-1.7/+1.2 %); it now damps the part of the bend that
+        // alternates from node to node alone (-0.7/+0.4 %).
+        Settled{"tall_sill_under_a_raised_discharge", tallSillControl, flumeFile("koordina"), "K 1 2000 20\n",
+                "F 36 1\nF 33 0.1 5\nK 1 600 20\n",
+                "I 0 1.0 1.0 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n", 1400.0, {{1, 21}}},
         // The main block up to the joint and the side block after it.
         Settled{"t_of_two_blocks_at_a_held_discharge", tControl, tGrid(), "K 1 12000 20\n",
                 "F 36 1\nF 33 0.1 20\nK 1 300 20\n", "I 0 0.35 0.35 -1 0.5\nI 5000 0.35 0.35 -1 0.5\n", 350.0,

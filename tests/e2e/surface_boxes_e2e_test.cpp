@@ -154,8 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A part-depth box: its roof stays where the surface moves, so its
         // columns gain what the water over it gains (counted whole here).
         BoxRun{"sill_continued", "G 13 1 10 10 2 5 2 3", {0, 0, 0, 0}, true, "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        // 45 % of the depth, while the reach above it fills: counted at the
+        // open share of its columns, as if the box grew with the surface, it
+        // seemed to lose 0.04 m3 in 300 s.
+        BoxRun{"tall_sill_from_the_start_up", "G 13 1 10 10 2 5 2 4", {0, 0, 0, 0}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        // A deck across the whole width hanging from the surface, the flow
+        // only below it: the cells under it keep their height (not counted,
+        // they hold the same water throughout). While they stretched with
+        // the surface of the rows beside it, 0.015 m3 came and went unseen in
+        // these 10 s (0.6 m3 in 40 s, the outflow falling to a fifth of the
+        // inflow, every step within the step check).
+        BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
+               "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
                {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -274,6 +287,34 @@ TEST(LongContinuedSurfaceBesideBoxes, PierTwoCellsWideKeepsItsSteadySurfaceAndSe
     std::printf("every node off the box within %.4f m of the steady surface, sections within %.2f %%\n", worst,
                 100.0 * off);
     EXPECT_LT(worst, 0.03);
+    EXPECT_LT(off, 0.01);
+}
+
+// A deck across the whole width hanging from the surface (the flow only
+// below it) from the start-up: the reach above fills to the head that
+// drives the discharge under the deck and settles there, every section
+// carrying it within 1 % at 150 s and the open cells keeping their water.
+// While the cells under the deck stretched with the surface beside it, the
+// outflow fell to 233 of 1000 kg/s in 40 s and the reach above rose to
+// 2.6 m, silently.
+TEST(LongDeckAcrossTheWidth, SettlesCarryingItsDischarge) {
+    const std::string control = replaced(replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0"),
+                                         "K 1 2000 20\n", "") +
+                                "G 13 1 10 10 2 5 5 6\nF 36 1\nF 1 D\nF 33 0.1 5\nK 1 1500 20\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", control);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    ASSERT_FALSE(faces.empty());
+    EXPECT_NEAR(faces.back().out, faces.back().in, 0.01 * faces.back().in);
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("the outflow %.1f of %.1f kg/s, sections within %.2f %%\n", faces.back().out, faces.back().in,
+                100.0 * off);
     EXPECT_LT(off, 0.01);
 }
 

@@ -43,7 +43,21 @@ struct Obstacle {
     // a bank keeps moving with or without wall laws (its p' residual stays
     // at 1e-2 to 3e-2 through 3000 passes) and ends 0 without converging.
     bool settles = true;
+    // Every open cell of the outlet column lets out the discharge's share
+    // by width (the columns of a box in it closed).
+    bool sharedOutlet = false;
 };
+
+// Whether cell (i, j) lies outside the cells of the G 13 lines `boxes`.
+bool openCell(const std::string& boxes, int i, int j) {
+    for (std::size_t at = boxes.find("G 13"); at != std::string::npos; at = boxes.find("G 13", at + 1)) {
+        int i1, i2, j1, j2;
+        if (std::sscanf(boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
+            i <= i2 && j >= j1 && j <= j2)
+            return false;
+    }
+    return true;
+}
 
 class PlaneObstacles : public ::testing::TestWithParam<Obstacle> {};
 
@@ -68,6 +82,14 @@ TEST_P(PlaneObstacles, EndNormallyWithEverySectionCarryingTheDischarge) {
     for (int i = 1; i <= r.X; ++i) {
         EXPECT_NEAR(r.planeSection(i), kQ, tol) << "i-face " << i;
         worst = std::max(worst, std::fabs(r.planeSection(i) - kQ));
+    }
+    if (o.sharedOutlet) {
+        int open = 0;
+        for (int j = 2; j <= r.Y; ++j) open += openCell(o.boxes, r.X, j);
+        for (int j = 2; j <= r.Y; ++j) {
+            if (!openCell(o.boxes, r.X, j)) continue;
+            EXPECT_NEAR(r.f(0, r.X, j, 0), kQ / open, 0.05 * kQ / open) << "outlet cell j " << j;
+        }
     }
     std::printf("%s: %s, sections within %.3g kg/s of %.0f\n", o.name, lastLineOf(log).c_str(), worst, kQ);
 }
@@ -114,7 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // about 5e-4 that the passes do not lower.
                       Obstacle{"BasinInTheBankBesideTheOutlet",
                                "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\nG 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n", 7,
-                               0.001, false}),
+                               0.001, false},
+                      // A pier in the outlet column parts the outlet: the
+                      // side whose cells ran faster drew all the water
+                      // (type 0: 5 m/s there, exit 3; type 1: the other
+                      // side's water flowing upstream at 0.9 m/s).
+                      Obstacle{"PierType0InTheOutletColumn", "G 13 0 31 31 4 4 2 6\n", 7, 0.001, true, true},
+                      Obstacle{"PierType1InTheOutletColumn", "G 13 1 31 31 4 4 2 6\n", 7, 0.001, true, true},
+                      Obstacle{"PierType0InTheInletColumn", "G 13 0 2 2 4 4 2 6\n"}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
 
 // The transient surface (F 36 1) beside the same boxes, from the start-up
@@ -137,17 +166,6 @@ struct MovingBoxes {
     // settled; 0: not settled, not compared.
     double bound = 0;
 };
-
-// Whether cell (i, j) lies outside the cells of the G 13 lines `boxes`.
-bool openCell(const std::string& boxes, int i, int j) {
-    for (std::size_t at = boxes.find("G 13"); at != std::string::npos; at = boxes.find("G 13", at + 1)) {
-        int i1, i2, j1, j2;
-        if (std::sscanf(boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
-            i <= i2 && j >= j1 && j <= j2)
-            return false;
-    }
-    return true;
-}
 
 std::string withLine(std::string control, const std::string& from, const std::string& to) {
     control.replace(control.find(from), from.size(), to);

@@ -500,6 +500,7 @@ void WaterSolve2D() {
     FlagInitialized = 1;
     FlagFieldRefit = 0;
     checkReferenceColumn();
+    plane2d::refuseShutWater();
     // Residuals of equations this driver does not solve may hold what an
     // earlier solver of the process left.
     MaxResidual[3] = 0.0;

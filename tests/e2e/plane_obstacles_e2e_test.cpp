@@ -148,6 +148,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"IslandOnAFlatBedLeavingOneCellAtTheNearBank", "G 13 0 14 16 3 5 2 6\n", 7, 0.0}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
 
+// Water that boxes shut in on every side has nothing to hold its level: a
+// basin in the bank behind a row of boxes without an entrance jumped at the
+// first surface update ("Solution diverged", or "Flow no longer leaves the
+// domain" with wall laws). Refused at the start, naming the boxes and the
+// cells; the same basin behind a one-cell entrance runs
+// (BasinInTheBankBesideTheOutlet above).
+TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
+    struct Shut {
+        const char* boxes;
+        const char* line;
+    };
+    for (const Shut& s :
+         {Shut{"G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 20 5 5 2 6\n",
+               "Error, G 13 boxes 1, 2 and 3 shut in the water of 22 cells (i 10 to 20, j 6 to 7): no path of open "
+               "cells leads from them to where the flow leaves the plane"},
+          Shut{"G 13 1 10 12 4 6 2 6\nG 13 1 13 13 4 4 2 6\nG 13 1 13 13 6 6 2 6\nG 13 1 14 14 4 6 2 6\n",
+               "Error, G 13 boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5)"}}) {
+        Case c;
+        c.file("control", channelControl(7, s.boxes));
+        c.file("koordina", koordinaText(31, 7, [](int i, int j) {
+                   return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+               }));
+        EXPECT_EQ(c.run(), 1) << lastLineOf(c.boogie());
+        EXPECT_NE(c.boogie().find(s.line), std::string::npos) << lastLineOf(c.boogie());
+    }
+}
+
 // The transient surface (F 36 1) beside the same boxes, from the start-up
 // (its outlet free) and continued from the converged flow with X R under a
 // series that holds the discharge of 30 m3/s or raises it to 40 m3/s in 2

@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Walls of a basin in the bank, its entrance one cell
                       // between two of them and the outlet column open
                       // beside the last.
-                      Obstacle{"BasinInTheBankBesideTheOutlet",
-                               "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\nG 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n"},
+                      Obstacle{"BasinInTheBankBesideTheOutlet", "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\n"
+                                                                "G 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n"},
                       // A pier in the outlet column parts the outlet: the
                       // side whose cells ran faster drew all the water
                       // (type 0: 5 m/s there, exit 3; type 1: the other

@@ -107,7 +107,10 @@ struct PartedCase {
 const PartedCase kParted[] = {
     {"EachRunItsOwn", {0.9, 0.0, 0.2, 0.6}, {0.3, 0.0, 0.5, 0.4}, {0.3, 0.0, 0.225, 0.675}},
     {"RunFlowingBack", {0.9, 0.0, -0.2, -0.1}, {0.3, 0.0, 0.5, 0.4}, {0.3, 0.0, 0.45, 0.45}},
-    {"BeforeTheFaceFluxes", {0.9, 0.0, 0.2, 0.6}, {0.0, 0.0, 0.0, 0.0}, {0.9 * 1.2 / 1.7, 0.0, 0.2 * 1.2 / 1.7, 0.6 * 1.2 / 1.7}},
+    {"BeforeTheFaceFluxes",
+     {0.9, 0.0, 0.2, 0.6},
+     {0.0, 0.0, 0.0, 0.0},
+     {0.9 * 1.2 / 1.7, 0.0, 0.2 * 1.2 / 1.7, 0.6 * 1.2 / 1.7}},
 };
 
 class PartedOutlet : public Boundary2D, public ::testing::WithParamInterface<PartedCase> {};

@@ -76,18 +76,19 @@ bool facePasses(bool alongJ, int ai, int aj, int bi, int bj) {
     return W[ai][aj][2] != -1 && W[bi][bj][2] != 1;
 }
 
-// The cells where the water leaves the plane: those of the outflow openings
-// of G 7 on its sides, without openings the last cell column.
+// The cells where the water enters the plane (type 0) or leaves it (1):
+// those of the openings of G 7 of that type on its sides, without openings
+// the first or the last cell column.
 template <class Mark>
-void outlets(Mark mark) {
+void endCells(int type, Mark mark) {
     const int X = xnumber, Y = ynumber;
     if (IONo == 0) {
-        for (int j = 2; j <= Y; ++j) mark(X, j);
+        for (int j = 2; j <= Y; ++j) mark(type == 0 ? 2 : X, j);
         return;
     }
     for (int r = 1; r <= IONo; ++r) {
         const IORecord& o = IO[r];
-        if (o.type != 1) continue;
+        if (o.type != type) continue;
         for (int a = std::max(o.a1, 2); a <= o.a2; ++a) {
             if (o.side == 1 && a <= Y) mark(2, a);
             if (o.side == -1 && a <= Y) mark(X, a);
@@ -95,6 +96,30 @@ void outlets(Mark mark) {
             if (o.side == -2 && a <= X) mark(a, Y);
         }
     }
+}
+
+// The open cells that a path of open faces links to the cells of endCells
+// of `type`, [i * (Y + 2) + j].
+std::vector<char> linkedTo(const BoxCells& boxes, int type) {
+    const int X = xnumber, Y = ynumber;
+    const auto at = [Y](int i, int j) { return static_cast<std::size_t>(i) * (Y + 2) + j; };
+    std::vector<char> reached(static_cast<std::size_t>(X + 2) * (Y + 2), 0);
+    std::vector<std::pair<int, int>> front;
+    const auto reach = [&](int i, int j) {
+        if (i < 2 || i > X || j < 2 || j > Y || boxes.at(i, j) || reached[at(i, j)]) return;
+        reached[at(i, j)] = 1;
+        front.emplace_back(i, j);
+    };
+    endCells(type, reach);
+    while (!front.empty()) {
+        const auto [i, j] = front.back();
+        front.pop_back();
+        if (facePasses(false, i - 1, j, i, j)) reach(i - 1, j);
+        if (facePasses(false, i, j, i + 1, j)) reach(i + 1, j);
+        if (facePasses(true, i, j - 1, i, j)) reach(i, j - 1);
+        if (facePasses(true, i, j, i, j + 1)) reach(i, j + 1);
+    }
+    return reached;
 }
 
 std::string listOf(const std::vector<int>& numbers) {
@@ -113,28 +138,13 @@ void refuseShutWater() {
     const BoxCells boxes;
     if (!boxes.any()) return;
     const int X = xnumber, Y = ynumber;
-    const auto at = [Y](int i, int j) { return static_cast<std::size_t>(i) * (Y + 2) + j; };
-    std::vector<char> reached(static_cast<std::size_t>(X + 2) * (Y + 2), 0);
-    std::vector<std::pair<int, int>> front;
-    const auto reach = [&](int i, int j) {
-        if (i < 2 || i > X || j < 2 || j > Y || boxes.at(i, j) || reached[at(i, j)]) return;
-        reached[at(i, j)] = 1;
-        front.emplace_back(i, j);
-    };
-    outlets(reach);
-    while (!front.empty()) {
-        const auto [i, j] = front.back();
-        front.pop_back();
-        if (facePasses(false, i - 1, j, i, j)) reach(i - 1, j);
-        if (facePasses(false, i, j, i + 1, j)) reach(i + 1, j);
-        if (facePasses(true, i, j - 1, i, j)) reach(i, j - 1);
-        if (facePasses(true, i, j, i, j + 1)) reach(i, j + 1);
-    }
+    const std::vector<char> fed = linkedTo(boxes, 0), drained = linkedTo(boxes, 1);
     int i1 = X + 1, i2 = 0, j1 = Y + 1, j2 = 0, cells = 0;
     std::vector<int> around;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (boxes.at(i, j) || reached[at(i, j)]) continue;
+            const std::size_t at = static_cast<std::size_t>(i) * (Y + 2) + j;
+            if (boxes.at(i, j) || (fed[at] && drained[at])) continue;
             ++cells;
             i1 = std::min(i1, i), i2 = std::max(i2, i), j1 = std::min(j1, j), j2 = std::max(j2, j);
             for (const auto& [ni, nj] : {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}})
@@ -145,8 +155,8 @@ void refuseShutWater() {
     around.erase(std::unique(around.begin(), around.end()), around.end());
     failf(1,
           "Error, G 13 box%s %s shut%s in the water of %d cell%s (i %d to %d, j %d to %d): no path of open cells leads "
-          "from them to where the flow leaves the plane, and the water there has nothing to hold its level. Block "
-          "those cells with a G 13 box too, or leave the water a way out\n",
+          "through them from where the flow enters the plane to where it leaves, and the water there has nothing to "
+          "hold its level. Block those cells with a G 13 box too, or open them a way through\n",
           around.size() == 1 ? "" : "es", listOf(around).c_str(), around.size() == 1 ? "s" : "", cells,
           cells == 1 ? "" : "s", i1, i2, j1, j2);
 }

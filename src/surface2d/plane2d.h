@@ -28,14 +28,15 @@ void closeBlockedColumns();
 void closeBoxes(bool velocities);
 
 // Start of a plane on one block: open cells that no path of open faces (no
-// box cell, no wall flag) links to where the water leaves the plane (the
-// last cell column, or the outflow openings of G 7) hold water that the
-// boxes shut in, or a pocket that the inflow fills with no way out. The
-// pressure of a basin shut in by boxes had nothing to stand on: its level
-// jumped at the first surface update ("Solution diverged", or "Flow no
-// longer leaves the domain"; under F 36 1 "Time step does not keep its
-// water"). Refused with exit status 1, naming the boxes around it and the
-// cells.
+// box cell, no wall flag) links both to where the water enters the plane and
+// to where it leaves (the first and last cell columns, or the openings of
+// G 7) hold water that the boxes shut in, or a pocket that only an inflow
+// fills or only an outflow drains. The pressure of a basin shut in by boxes
+// had nothing to stand on: its level jumped at the first surface update
+// ("Solution diverged", or "Flow no longer leaves the domain"; under F 36 1
+// "Time step does not keep its water"), and a pocket drained by a side
+// opening alone lowered the bed under it by metres. Refused with exit status
+// 1, naming the boxes around those cells and the cells.
 void refuseShutWater();
 
 // The cells of the G 13 boxes on the plane, the columns closeBoxes closes,

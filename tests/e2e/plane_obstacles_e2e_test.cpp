@@ -148,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"IslandOnAFlatBedLeavingOneCellAtTheNearBank", "G 13 0 14 16 3 5 2 6\n", 7, 0.0}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
 
-// Water that boxes shut in on every side has nothing to hold its level: a
-// basin in the bank behind a row of boxes without an entrance jumped at the
-// first surface update ("Solution diverged", or "Flow no longer leaves the
-// domain" with wall laws). Refused at the start, naming the boxes and the
-// cells; the same basin behind a one-cell entrance runs
-// (BasinInTheBankBesideTheOutlet above).
+// Water that boxes shut in has nothing to hold its level: a basin in the
+// bank behind a row of boxes without an entrance jumped at the first surface
+// update ("Solution diverged", or "Flow no longer leaves the domain" with
+// wall laws). Refused at the start, naming the boxes and the cells; the same
+// basin behind a one-cell entrance runs (BasinInTheBankBesideTheOutlet
+// above).
 TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
     struct Shut {
         const char* boxes;
@@ -162,9 +162,12 @@ TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
     for (const Shut& s :
          {Shut{"G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 20 5 5 2 6\n",
                "Error, G 13 boxes 1, 2 and 3 shut in the water of 22 cells (i 10 to 20, j 6 to 7): no path of open "
-               "cells leads from them to where the flow leaves the plane"},
+               "cells leads through them from where the flow enters the plane to where it leaves"},
           Shut{"G 13 1 10 12 4 6 2 6\nG 13 1 13 13 4 4 2 6\nG 13 1 13 13 6 6 2 6\nG 13 1 14 14 4 6 2 6\n",
-               "Error, G 13 boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5)"}}) {
+               "Error, G 13 boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5)"},
+          // A pocket that the inflow fills with no way on ("Solution diverged").
+          Shut{"G 13 0 2 12 5 5 2 6\nG 13 0 13 13 5 7 2 6\n",
+               "Error, G 13 boxes 1 and 2 shut in the water of 22 cells (i 2 to 12, j 6 to 7)"}}) {
         Case c;
         c.file("control", channelControl(7, s.boxes));
         c.file("koordina", koordinaText(31, 7, [](int i, int j) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "control/state.h"
+#include "control/constants.h"
 #include "grid/state.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
@@ -56,6 +57,51 @@ FaceCells jFace(int face, int boundary, int inside, int i) {
 // ---------------------------------------------------------------------------
 // Without openings.
 // ---------------------------------------------------------------------------
+// A box in the last cell column parts the outlet into runs of open cells that
+// only the faces before them feed. Each run lets out what those faces bring
+// in: taking each cell's own velocity, the run whose cells ran faster drew
+// the water of the other through the pressure it lowered, until one run
+// carried it all (a type-0 pier in the outlet column drove 5 m/s out beside
+// it and ended 3; with wall laws the other side stood still, its water
+// flowing upstream at 0.9 m/s). A run that brings nothing lets nothing out;
+// one whose cells all flow back lets out what it brings along the face's
+// normal. The outflow of a column without boxes, and the start's before
+// any face flux is formed, is the cells' own alone.
+bool shareOutflowAmongRuns(int X, int Y) {
+    int runs = 0;
+    for (int j = 2; j <= Y; ++j)
+        if (!blockedForFlow(X, j, 0) && (j == 2 || blockedForFlow(X, j - 1, 0))) ++runs;
+    double total = 0.0;  // none before the first face fluxes are formed
+    for (int j = 2; j <= Y; ++j)
+        if (!blockedForFlow(X, j, 0)) total += flow1[X - 1][j][0];
+    if (runs < 2 || !(total > 0.0)) return false;
+    for (int a = 2; a <= Y; ++a) {
+        if (blockedForFlow(X, a, 0)) continue;
+        int b = a;
+        while (b < Y && !blockedForFlow(X, b + 1, 0)) ++b;
+        double brought = 0.0, out = 0.0, area = 0.0;
+        for (int j = a; j <= b; ++j) {
+            const FaceCells down = iFace(X, X + 1, X, j);
+            brought += flow1[X - 1][j][0] / kWaterDensity;
+            out += flux(down, X + 1, j);
+            area += down.area;
+        }
+        for (int j = a; j <= b; ++j) {
+            const FaceCells down = iFace(X, X + 1, X, j);
+            if (!(brought > 0.0)) {
+                stop(down);
+            } else if (out > 1e-20) {
+                scale(down, brought / out);
+            } else {
+                xvel[X + 1][j][0] = brought / area * down.nx;
+                yvel[X + 1][j][0] = brought / area * down.ny;
+            }
+        }
+        a = b;
+    }
+    return true;
+}
+
 // False when no water leaves the flow that the solver computed (outflowLost).
 bool downstreamFace(Log& log) {
     const int X = xnumber, Y = ynumber;
@@ -77,6 +123,10 @@ bool downstreamFace(Log& log) {
     }
     if (out < 1e-20 && outflowLost(log)) return false;
     if (FlagTFS == 1) return true;  // the transient free surface carries its own outflow
+    if (OutBlockNo > 0 && shareOutflowAmongRuns(X, Y)) {
+        out = 0.0;
+        for (int j = 2; j <= Y; ++j) out += flux(iFace(X, X + 1, X, j), X + 1, j);
+    }
     const double r = in / (1e-30 + out);
     for (int j = 2; j <= Y; ++j) scale(iFace(X, X + 1, X, j), r);
     if (std::fabs(r - 1.0) > 0.1) {

@@ -4,8 +4,12 @@
 #include "flow3d/state.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "equations/kernels.h"
+#include "grid/sections.h"
 #include "surface2d/joints2d.h"
 
 namespace plane2d {
@@ -61,6 +65,100 @@ void closeBoxes(bool velocities) {
                 if (velocities) xvel[i][j][0] = yvel[i][j][0] = 0.0;
             }
     }
+}
+
+namespace {
+
+// Whether water passes the face between the open cells a and b, neighbours
+// along i (along j when `alongJ`), a before b: no wall flag closes it.
+bool facePasses(bool alongJ, int ai, int aj, int bi, int bj) {
+    const auto& W = alongJ ? WallJ : WallI;
+    return W[ai][aj][2] != -1 && W[bi][bj][2] != 1;
+}
+
+// The cells where the water enters the plane (type 0) or leaves it (1):
+// those of the openings of G 7 of that type on its sides, without openings
+// the first or the last cell column.
+template <class Mark>
+void endCells(int type, Mark mark) {
+    const int X = xnumber, Y = ynumber;
+    if (IONo == 0) {
+        for (int j = 2; j <= Y; ++j) mark(type == 0 ? 2 : X, j);
+        return;
+    }
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& o = IO[r];
+        if (o.type != type) continue;
+        for (int a = std::max(o.a1, 2); a <= o.a2; ++a) {
+            if (o.side == 1 && a <= Y) mark(2, a);
+            if (o.side == -1 && a <= Y) mark(X, a);
+            if (o.side == 2 && a <= X) mark(a, 2);
+            if (o.side == -2 && a <= X) mark(a, Y);
+        }
+    }
+}
+
+// The open cells that a path of open faces links to the cells of endCells
+// of `type`, [i * (Y + 2) + j].
+std::vector<char> linkedTo(const BoxCells& boxes, int type) {
+    const int X = xnumber, Y = ynumber;
+    const auto at = [Y](int i, int j) { return static_cast<std::size_t>(i) * (Y + 2) + j; };
+    std::vector<char> reached(static_cast<std::size_t>(X + 2) * (Y + 2), 0);
+    std::vector<std::pair<int, int>> front;
+    const auto reach = [&](int i, int j) {
+        if (i < 2 || i > X || j < 2 || j > Y || boxes.at(i, j) || reached[at(i, j)]) return;
+        reached[at(i, j)] = 1;
+        front.emplace_back(i, j);
+    };
+    endCells(type, reach);
+    while (!front.empty()) {
+        const auto [i, j] = front.back();
+        front.pop_back();
+        if (facePasses(false, i - 1, j, i, j)) reach(i - 1, j);
+        if (facePasses(false, i, j, i + 1, j)) reach(i + 1, j);
+        if (facePasses(true, i, j - 1, i, j)) reach(i, j - 1);
+        if (facePasses(true, i, j, i, j + 1)) reach(i, j + 1);
+    }
+    return reached;
+}
+
+std::string listOf(const std::vector<int>& numbers) {
+    std::string s;
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+        if (n > 0) s += n + 1 == numbers.size() ? " and " : ", ";
+        s += std::to_string(numbers[n]);
+    }
+    return s;
+}
+
+}  // namespace
+
+void refuseShutWater() {
+    if (MBNo > 0) return;
+    const BoxCells boxes;
+    if (!boxes.any()) return;
+    const int X = xnumber, Y = ynumber;
+    const std::vector<char> fed = linkedTo(boxes, 0), drained = linkedTo(boxes, 1);
+    int i1 = X + 1, i2 = 0, j1 = Y + 1, j2 = 0, cells = 0;
+    std::vector<int> around;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i) * (Y + 2) + j;
+            if (boxes.at(i, j) || (fed[at] && drained[at])) continue;
+            ++cells;
+            i1 = std::min(i1, i), i2 = std::max(i2, i), j1 = std::min(j1, j), j2 = std::max(j2, j);
+            for (const auto& [ni, nj] : {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}})
+                if (const int n = boxHolding(ni, nj, 0); n > 0 && boxes.at(ni, nj)) around.push_back(n);
+        }
+    if (around.empty()) return;  // no box beside it: walls alone, not refused here
+    std::sort(around.begin(), around.end());
+    around.erase(std::unique(around.begin(), around.end()), around.end());
+    failf(1,
+          "Error, G 13 box%s %s shut%s in the water of %d cell%s (i %d to %d, j %d to %d): no path of open cells leads "
+          "through them from where the flow enters the plane to where it leaves, and the water there has nothing to "
+          "hold its level. Block those cells with a G 13 box too, or open them a way through\n",
+          around.size() == 1 ? "" : "es", listOf(around).c_str(), around.size() == 1 ? "s" : "", cells,
+          cells == 1 ? "" : "s", i1, i2, j1, j2);
 }
 
 BoxCells::BoxCells() {

@@ -27,6 +27,18 @@ void closeBlockedColumns();
 // `velocities` zero velocities in those cells.
 void closeBoxes(bool velocities);
 
+// Start of a plane on one block: open cells that no path of open faces (no
+// box cell, no wall flag) links both to where the water enters the plane and
+// to where it leaves (the first and last cell columns, or the openings of
+// G 7) hold water that the boxes shut in, or a pocket that only an inflow
+// fills or only an outflow drains. The pressure of a basin shut in by boxes
+// had nothing to stand on: its level jumped at the first surface update
+// ("Solution diverged", or "Flow no longer leaves the domain"; under F 36 1
+// "Time step does not keep its water"), and a pocket drained by a side
+// opening alone lowered the bed under it by metres. Refused with exit status
+// 1, naming the boxes around those cells and the cells.
+void refuseShutWater();
+
 // The cells of the G 13 boxes on the plane, the columns closeBoxes closes,
 // whatever the box's type and levels: they carry no water, so that the plane
 // treats a face between a box cell and the water as closed (no p' coupling,

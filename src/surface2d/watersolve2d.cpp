@@ -23,6 +23,7 @@
 #include "flow3d/passes.h"
 #include "grid/grid.h"
 #include "grid/geometry.h"
+#include "surface2d/plane2d.h"
 #include "surface2d/surface2d.h"
 
 namespace {
@@ -116,6 +117,57 @@ void relax(const FieldHandle3& phi, double factor) {
     });
 }
 
+// The velocities of a steady flow beside the cells of G 13 boxes, relaxed by
+// half the factor once its passes stall, and by half again each time they
+// stall anew. Behind a box the water runs into the closed face and turns;
+// under the velocity factor of an open channel (0.8) the two cells behind an
+// island swapped their velocities from pass to pass (-1.6 and -0.5 m/s) and
+// the passes stood at a p' residual of 0.5 to 1.3 for good, as did a
+// groyne's wake: a swing of the iteration, not of the flow, which a smaller
+// factor at those cells alone lets settle (half of it did on the surface of
+// the channel's own G 6; on the one that G 6's default C leaves after its
+// first update it took a quarter). The relaxation leaves the equations a
+// converged flow satisfies as they are.
+struct StalledPasses {
+    static constexpr long kWindow = 100;   // passes
+    static constexpr int kMostHalvings = 4;
+    int halvings = 0;                      // of the factor beside boxes
+    double least = 0.0, before = 0.0;      // the least residual of this window and of the one before
+
+    double share() const { return std::ldexp(1.0, -halvings); }
+
+    // After a pass that formed residual `r`: the passes stall when the least
+    // residual of a window of them lies within 5 % of that of the window
+    // before (the swing holds it still; a flow that settles, however slowly,
+    // keeps its factor). Each halving is said in the log.
+    void pass(Log& log, double r) {
+        if (halvings == kMostHalvings || OutBlockNo <= 0 || !steadyRun() || FlagTFS == 1) return;
+        least = least == 0.0 ? r : std::min(least, r);
+        if (Iter % kWindow != 0) return;
+        const bool stalled = before > 0.0 && std::fabs(least - before) < 0.05 * before && plane2d::BoxCells().any();
+        before = stalled ? 0.0 : least;  // the next halving waits for two windows of its own
+        if (stalled) {
+            ++halvings;
+            log.printf("The passes have stalled at a largest residual of %8.2e: from pass %ld the velocities beside "
+                       "the G 13 boxes are relaxed by %g of the factor of K 3\n",
+                       least, Iter + 1, share());
+        }
+        least = 0.0;
+    }
+};
+
+// relax() with the factor times `share` at the cells beside box cells.
+void relaxBesideBoxes(const FieldHandle3& phi, double factor, double share) {
+    const plane2d::BoxCells boxes;
+    forInterior([&](int i, int j) {
+        const bool beside = !boxes.at(i, j) && (boxes.at(i - 1, j) || boxes.at(i + 1, j) || boxes.at(i, j - 1) ||
+                                                boxes.at(i, j + 1));
+        const double a = beside ? factor * share : factor;
+        wap[i][j][0] = centre(i, j) / a;
+        source[i][j][0] += (1.0 - a) * wap[i][j][0] * phi[i][j][0];
+    });
+}
+
 // The Rhie-Chow weights of the u equation; false at the first cell whose
 // centre coefficient is (nearly) zero, reported in the log.
 bool momentumWeights() {
@@ -174,7 +226,7 @@ void zeroSingleBox(FieldHandle3& phi) {
 }
 
 // Returns false when the u equation has a zero centre coefficient.
-bool momentum() {
+bool momentum(const StalledPasses& stalled) {
     Equation = 1;
     GammaCalc2D();
     coeffe_flow2D();
@@ -191,7 +243,10 @@ bool momentum() {
             thinWaterFriction(phi, old.isNull() ? phi : old);
         if (FlagTFS == 1 && SourDens > 0.001) surfaceSlopeGravity(eq - 1);
         if (MBNo > 0) raiseStillCentres(phi);
-        relax(phi, relaxVelocity);
+        if (stalled.halvings > 0)
+            relaxBesideBoxes(phi, relaxVelocity, stalled.share());
+        else
+            relax(phi, relaxVelocity);
         if (eq == 1 && !momentumWeights()) return false;
         SolvePlan plan = planeSolve(eq, CorrectionAt::BeforeSweeps);
         plan.pinBlockedBoxes = true;
@@ -278,8 +333,8 @@ void diverged() {
 }
 
 // The equations of one inner iteration and the divergence test; Return ends the call.
-InnerEnd innerSteps(FieldHandle3& pc, LargestResidual& res) {
-    if (!momentum()) return InnerEnd::Return;
+InnerEnd innerSteps(FieldHandle3& pc, LargestResidual& res, const StalledPasses& stalled) {
+    if (!momentum(stalled)) return InnerEnd::Return;
     pressureCorrection(pc);
     if (SpecEnergy > 0) specificEnergy2D();
     debugDump2D();
@@ -445,6 +500,7 @@ void WaterSolve2D() {
     FlagInitialized = 1;
     FlagFieldRefit = 0;
     checkReferenceColumn();
+    plane2d::refuseShutWater();
     // Residuals of equations this driver does not solve may hold what an
     // earlier solver of the process left.
     MaxResidual[3] = 0.0;
@@ -462,6 +518,7 @@ void WaterSolve2D() {
     bool formed = false;  // the pass ran inner iterations
     flowpass::IterationStart passStart;  // the plane a converged pass began with
     SurfaceWatch watch;                  // what the surface updates did to the beds
+    StalledPasses stalled;               // the velocities beside boxes relaxed further
     while (Iter <= iterGlobalMax) {
         ++PrintResIter;
         if (ownRun) flowpass::passPrintFlag(Iter, Iter == iterGlobalMax, 100.0);
@@ -493,7 +550,7 @@ void WaterSolve2D() {
         for (int n = 1; n <= TransInnerIter; ++n) {
             const InnerEnd end = flowpass::innerIteration(n, steps, res, [&] {
                 if (steadyRun()) passStart.keep(FlowModel::Plane);
-                return innerSteps(pc, res);
+                return innerSteps(pc, res, stalled);
             });
             if (end == InnerEnd::Return) return;
             formed = true;
@@ -504,6 +561,7 @@ void WaterSolve2D() {
         if (FlagPrint == 0) flowpass::passLines(log, FlowModel::Plane);
         std::snprintf(mc_v2, sizeof mc_v2, "zvel[2][2][0]: %8.2e", zvel[2][2][0]);
         statusMessage(res);
+        if (formed) stalled.pass(log, res.value);
         if (FlagTFS > 0 && isMultiple(static_cast<double>(PrintResIter), 100.0)) {
             const IntervalWrites interval("written every 100 passes", Iter);
             std::fflush(log.file());

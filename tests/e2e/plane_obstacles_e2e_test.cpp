@@ -39,11 +39,21 @@ struct Obstacle {
     std::string boxes;     // G 13 lines
     int Y = 7;             // node lines across (cells of 20 x 5 m): 7 the channel, 27 the harbour's grid
     double slope = 0.001;  // of the bed, down to 0 at the outlet
-    // The flow settles (ends "Solution converged"); the wake of a groyne at
-    // a bank keeps moving with or without wall laws (its p' residual stays
-    // at 1e-2 to 3e-2 through 3000 passes) and ends 0 without converging.
-    bool settles = true;
+    // Every open cell of the outlet column lets out the discharge's share
+    // by width (the columns of a box in it closed).
+    bool sharedOutlet = false;
 };
+
+// Whether cell (i, j) lies outside the cells of the G 13 lines `boxes`.
+bool openCell(const std::string& boxes, int i, int j) {
+    for (std::size_t at = boxes.find("G 13"); at != std::string::npos; at = boxes.find("G 13", at + 1)) {
+        int i1, i2, j1, j2;
+        if (std::sscanf(boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
+            i <= i2 && j >= j1 && j <= j2)
+            return false;
+    }
+    return true;
+}
 
 class PlaneObstacles : public ::testing::TestWithParam<Obstacle> {};
 
@@ -56,18 +66,27 @@ TEST_P(PlaneObstacles, EndNormallyWithEverySectionCarryingTheDischarge) {
            }));
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
-    if (o.settles) {
-        EXPECT_EQ(lastLineOf(log), "Solution converged");
-    }
-    // Measured: within 0.01 kg/s, the groynes' too; a groyne under a
-    // reference column that moves the surface while the residual is large
-    // (G 6 C 10) ends 0.23 % off.
+    // Every flow settles: the wake of a groyne at a bank, the water behind
+    // an island that leaves one cell at each bank and a basin behind a
+    // one-cell entrance stalled at a p' residual of 5e-4 to 1.3 (their cells
+    // beside the boxes swinging from pass to pass) until the velocities
+    // there take a smaller relaxation factor.
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    // Measured: within 0.01 kg/s.
     const Fluxes r = fluxesOf(c.read("result"));
-    const double tol = (o.settles ? 1e-3 : 5e-3) * kQ;
+    const double tol = 1e-3 * kQ;
     double worst = 0.0;
     for (int i = 1; i <= r.X; ++i) {
         EXPECT_NEAR(r.planeSection(i), kQ, tol) << "i-face " << i;
         worst = std::max(worst, std::fabs(r.planeSection(i) - kQ));
+    }
+    if (o.sharedOutlet) {
+        int open = 0;
+        for (int j = 2; j <= r.Y; ++j) open += openCell(o.boxes, r.X, j);
+        for (int j = 2; j <= r.Y; ++j) {
+            if (!openCell(o.boxes, r.X, j)) continue;
+            EXPECT_NEAR(r.f(0, r.X, j, 0), kQ / open, 0.05 * kQ / open) << "outlet cell j " << j;
+        }
     }
     std::printf("%s: %s, sections within %.3g kg/s of %.0f\n", o.name, lastLineOf(log).c_str(), worst, kQ);
 }
@@ -92,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"IslandType1", "G 13 1 14 16 4 5 2 6\n"},
                       Obstacle{"PierType0", "G 13 0 15 15 4 4 2 6\n"},
                       Obstacle{"PierType3", "G 13 3 15 15 4 4 2 6\n"},
-                      Obstacle{"GroyneType0", "G 13 0 14 14 2 3 2 6\n", 7, 0.001, false},
-                      Obstacle{"GroyneType2", "G 13 2 14 14 2 3 2 6\n", 7, 0.001, false},
+                      Obstacle{"GroyneType0", "G 13 0 14 14 2 3 2 6\n"},
+                      Obstacle{"GroyneType2", "G 13 2 14 14 2 3 2 6\n"},
                       Obstacle{"HarbourType0", harbour(0), 27}, Obstacle{"HarbourType1", harbour(1), 27},
                       Obstacle{"HarbourType2", harbour(2), 27}, Obstacle{"HarbourType3", harbour(3), 27},
                       // The entrance's cell between two boxes: "Flow no
@@ -110,12 +129,54 @@ INSTANTIATE_TEST_SUITE_P(
                       Obstacle{"IslandType3LeavingOneCellAtTheNearBank", "G 13 3 14 16 3 4 2 6\n"},
                       // Walls of a basin in the bank, its entrance one cell
                       // between two of them and the outlet column open
-                      // beside the last; it ends with a p' residual of
-                      // about 5e-4 that the passes do not lower.
-                      Obstacle{"BasinInTheBankBesideTheOutlet",
-                               "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\nG 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n", 7,
-                               0.001, false}),
+                      // beside the last.
+                      Obstacle{"BasinInTheBankBesideTheOutlet", "G 13 1 2 9 5 7 2 6\nG 13 1 21 30 5 7 2 6\n"
+                                                                "G 13 1 10 14 5 5 2 6\nG 13 1 16 20 5 5 2 6\n"},
+                      // A pier in the outlet column parts the outlet: the
+                      // side whose cells ran faster drew all the water
+                      // (type 0: 5 m/s there, exit 3; type 1: the other
+                      // side's water flowing upstream at 0.9 m/s).
+                      Obstacle{"PierType0InTheOutletColumn", "G 13 0 31 31 4 4 2 6\n", 7, 0.001, true},
+                      Obstacle{"PierType1InTheOutletColumn", "G 13 1 31 31 4 4 2 6\n", 7, 0.001, true},
+                      Obstacle{"PierType0InTheInletColumn", "G 13 0 2 2 4 4 2 6\n"},
+                      // Half the section or more blocked with one cell at
+                      // each bank (or at one, on a flat bed): 3000 passes
+                      // at a residual of 0.2 to 1.3, or "Surface updates
+                      // stopped: give G 6" (exit 3).
+                      Obstacle{"IslandLeavingOneCellAtEachBank", "G 13 0 14 16 3 6 2 6\n"},
+                      Obstacle{"IslandType1LeavingOneCellAtEachBank", "G 13 1 14 17 3 6 2 6\n"},
+                      Obstacle{"IslandOnAFlatBedLeavingOneCellAtTheNearBank", "G 13 0 14 16 3 5 2 6\n", 7, 0.0}),
     [](const ::testing::TestParamInfo<Obstacle>& p) { return std::string(p.param.name); });
+
+// Water that boxes shut in has nothing to hold its level: a basin in the
+// bank behind a row of boxes without an entrance jumped at the first surface
+// update ("Solution diverged", or "Flow no longer leaves the domain" with
+// wall laws). Refused at the start, naming the boxes and the cells; the same
+// basin behind a one-cell entrance runs (BasinInTheBankBesideTheOutlet
+// above).
+TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
+    struct Shut {
+        const char* boxes;
+        const char* line;
+    };
+    for (const Shut& s :
+         {Shut{"G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 20 5 5 2 6\n",
+               "Error, G 13 boxes 1, 2 and 3 shut in the water of 22 cells (i 10 to 20, j 6 to 7): no path of open "
+               "cells leads through them from where the flow enters the plane to where it leaves"},
+          Shut{"G 13 1 10 12 4 6 2 6\nG 13 1 13 13 4 4 2 6\nG 13 1 13 13 6 6 2 6\nG 13 1 14 14 4 6 2 6\n",
+               "Error, G 13 boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5)"},
+          // A pocket that the inflow fills with no way on ("Solution diverged").
+          Shut{"G 13 0 2 12 5 5 2 6\nG 13 0 13 13 5 7 2 6\n",
+               "Error, G 13 boxes 1 and 2 shut in the water of 22 cells (i 2 to 12, j 6 to 7)"}}) {
+        Case c;
+        c.file("control", channelControl(7, s.boxes));
+        c.file("koordina", koordinaText(31, 7, [](int i, int j) {
+                   return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+               }));
+        EXPECT_EQ(c.run(), 1) << lastLineOf(c.boogie());
+        EXPECT_NE(c.boogie().find(s.line), std::string::npos) << lastLineOf(c.boogie());
+    }
+}
 
 // The transient surface (F 36 1) beside the same boxes, from the start-up
 // (its outlet free) and continued from the converged flow with X R under a
@@ -137,17 +198,6 @@ struct MovingBoxes {
     // settled; 0: not settled, not compared.
     double bound = 0;
 };
-
-// Whether cell (i, j) lies outside the cells of the G 13 lines `boxes`.
-bool openCell(const std::string& boxes, int i, int j) {
-    for (std::size_t at = boxes.find("G 13"); at != std::string::npos; at = boxes.find("G 13", at + 1)) {
-        int i1, i2, j1, j2;
-        if (std::sscanf(boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
-            i <= i2 && j >= j1 && j <= j2)
-            return false;
-    }
-    return true;
-}
 
 std::string withLine(std::string control, const std::string& from, const std::string& to) {
     control.replace(control.find(from), from.size(), to);

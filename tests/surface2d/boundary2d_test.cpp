@@ -91,6 +91,46 @@ TEST_P(Downstream, CopiesAndScalesTheOutflowRows) {
 INSTANTIATE_TEST_SUITE_P(Table, Downstream, ::testing::ValuesIn(kDownstream),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A box in the last cell column (row 3) parts the outlet into the runs of
+// rows 2 and 4..5: each lets out the water its faces before it bring in
+// (here 0.3 and 0.9 of the inflow's 1.2, in m/s over a face), shared within
+// the run by its cells' own velocities; taking the cells' velocities alone,
+// row 2's 0.9 m/s drew most of the discharge. A run whose cells all flow
+// back lets out what it is brought along the face's normal; before the
+// first face fluxes the cells' own velocities stand.
+struct PartedCase {
+    const char* name;
+    std::vector<double> u;        // rows 2..5 of the last cells (row 3 the box's)
+    std::vector<double> brought;  // m/s over a face, through the faces before them
+    std::vector<double> out;      // the boundary cells' velocities
+};
+const PartedCase kParted[] = {
+    {"EachRunItsOwn", {0.9, 0.0, 0.2, 0.6}, {0.3, 0.0, 0.5, 0.4}, {0.3, 0.0, 0.225, 0.675}},
+    {"RunFlowingBack", {0.9, 0.0, -0.2, -0.1}, {0.3, 0.0, 0.5, 0.4}, {0.3, 0.0, 0.45, 0.45}},
+    {"BeforeTheFaceFluxes",
+     {0.9, 0.0, 0.2, 0.6},
+     {0.0, 0.0, 0.0, 0.0},
+     {0.9 * 1.2 / 1.7, 0.0, 0.2 * 1.2 / 1.7, 0.6 * 1.2 / 1.7}},
+};
+
+class PartedOutlet : public Boundary2D, public ::testing::WithParamInterface<PartedCase> {};
+
+TEST_P(PartedOutlet, EachRunLetsOutWhatItIsBrought) {
+    const PartedCase& c = GetParam();
+    const int X = xnumber;
+    downstream(0.3, c.u);
+    OutBlockNo = 1;
+    OutBlock[1] = {};
+    OutBlock[1].i1 = OutBlock[1].i2 = X;
+    OutBlock[1].j1 = OutBlock[1].j2 = 3;
+    for (int j = 2; j <= ynumber; ++j) flow1[X - 1][j][0] = 1000.0 * iArea() * c.brought[j - 2];
+    boundary2D();
+    for (int j = 2; j <= ynumber; ++j) EXPECT_NEAR(xvel[X + 1][j][0], c.out[j - 2], 1e-12) << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PartedOutlet, ::testing::ValuesIn(kParted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Boundary2D, NoOutflowEndsTheRunWithFourLines) {
     flowGiven = true;  // with W 1: no line on its absence
     downstream(0.5, {-0.1, 0.0, -0.3, 0.0});

@@ -764,7 +764,11 @@ void runTransient(const Variant& v) {
         T6KeepOld();
         if (v.limitBedKinen) T8LimitBedKinen();
         T9BedSlope();
-        if (!T10Coefficients()) return endFilesAfterFailure();
+        // The coefficients see the water each cell stored in the flow pass.
+        volumesBeforeFlowPass = moved;
+        const bool formed = T10Coefficients();
+        volumesBeforeFlowPass = CellVolumes{};
+        if (!formed) return endFilesAfterFailure();
         if (v.bedCells == BedCells::LayerEquation) T10BedCentre();
         if (BedLoadVectorFlag > 0 && MBNo == 0) T11BedLoadCouplings(v.bedCellPassesOn);  // none on blocks (A5)
         T12TimeTerm();

@@ -12,6 +12,7 @@
 #include "control/log.h"
 #include "control/whole_file.h"
 #include "control/state.h"
+#include "equations/cell_exchange.h"
 #include "flow3d/state.h"
 #include "grid/joint_corners.h"
 #include "grid/state.h"
@@ -84,6 +85,24 @@ void sideFluxes(int l, int top, double& in, double& out) {
     }
 }
 
+// Sediment volume of fraction l that the cells of levels 2..top passed on
+// besides their couplings over the step (grains, m3): under the moving
+// surface, what the water as a whole does not balance leaves or enters
+// through the top cells' surfaces at their own concentration
+// (passedOnBesides). Added to `out`, or to `in` where it enters.
+void surfaceFluxes(int l, int top, double& in, double& out) {
+    if (passedOnBesides.empty()) return;
+    const auto c = conc[l];
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= top; ++k) {
+                if (OBlok[i][j][k] == 0) continue;
+                const double q = passedOnBesides[CellExchange::index(i, j, k)] * c[i][j][k] * TimeStep;
+                if (q > 0.0) out += q;
+                if (q < 0.0) in -= q;
+            }
+}
+
 // Sediment volume of fraction l through the upstream and the downstream
 // face of the levels 2..top over the step (grains, m3), and through the
 // side faces. The outflow carries the concentration of the last interior
@@ -96,6 +115,7 @@ void endFluxes(int l, int top) {
             out += flow1[xnumber][j][k] * conc[l][xnumber][j][k] * 0.001 * TimeStep;
         }
     sideFluxes(l, top, in, out);
+    surfaceFluxes(l, top, in, out);
     tscIn[l] += in;
     tscOut[l] += out;
 }

@@ -8,17 +8,20 @@
 // coefficient of every fraction.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "control/log.h"
 #include "control/state.h"
 #include "control/run_modes.h"
+#include "equations/cell_exchange.h"
 #include "equations/kernels.h"
 #include "equations/passed_on.h"
 #include "equations/state.h"
 #include "equations/workspace.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/state.h"
+#include "grid/geometry.h"
 #include "grid/state.h"
 #include "sediment/sediment.h"
 #include "sediment/state.h"
@@ -313,8 +316,82 @@ struct VanishingCentre {
 constexpr VanishingCentre kPowerLawVanishing{"In coef2, Error, ap(%d,%d,%d,%d) = %g\n", true, true};
 constexpr VanishingCentre kSecondOrderVanishing{"In cofe2: Error, ap(%d,%d,%d,%d) = %g\n", false, false};
 
+// What cell (i, j, k) passes on to the cells of its own column in the
+// equation of size class l: the couplings by which they draw on it.
+double passedOnInColumn(int l, int i, int j, int k, bool second) {
+    const int Z = znumber;
+    double a = (k + 1 <= Z ? ab[l][i][j][k + 1] : 0.0) + (k - 1 >= 2 ? at[l][i][j][k - 1] : 0.0);
+    if (second) a += (k + 2 <= Z ? cabb[l][i][j][k + 2] : 0.0) + (k - 2 >= 2 ? catt[l][i][j][k - 2] : 0.0);
+    return a;
+}
+
+// The net inflow of water (m3/s) of every open cell, by CellExchange::index,
+// as the sediment's couplings carry it, less what the cell stored in the
+// flow pass of a transient step (its volume grew or shrank with the
+// surface, and the grid's move keeps its sediment, not its concentration):
+// the horizontal couplings, which every size class shares and which carry
+// the water alone, and the flow's own vertical fluxes between open cells
+// (the size classes' vertical couplings carry their fall velocity too,
+// which is no water).
+std::vector<double> waterNetInflow(bool second) {
+    const int Z = znumber;
+    PassedOn out;
+    out.form(stencilView(classStencil(1, second)), 0.001);
+    std::vector<double> in(CellExchange::cells(), 0.0);
+    std::vector<double> rise(Z + 2);
+    const auto open = [](int i, int j, int k) { return k >= 2 && k <= znumber && OBlok[i][j][k] != 0; };
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            columnRise(i, j, rise.data());
+            for (int k = 2; k <= Z; ++k) {
+                if (!open(i, j, k)) continue;
+                double h = ae[i][j][k] + aw[i][j][k] + as[i][j][k] + an[i][j][k];
+                if (second) h += aee[i][j][k] + aww[i][j][k] + ass[i][j][k] + ann[i][j][k];
+                h -= out.at(i, j, k) - passedOnInColumn(1, i, j, k, second);
+                const double below = open(i, j, k - 1) ? rise[k - 1] : 0.0, above = open(i, j, k + 1) ? rise[k] : 0.0;
+                const double now = geometry::cellVolume(i, j, k);
+                const double stored = now * (1.0 - volumesBeforeFlowPass.contentRatio(i, j, k)) / TimeStep;
+                in[CellExchange::index(i, j, k)] = h + 0.001 * (below - above) - stored;
+            }
+        }
+    return in;
+}
+
+// Under the moving surface (F 36 1) of a 3-D flow the top cells hand their
+// net inflow to their shared corners, and the cells do not balance their
+// water one by one: the suspended sediment follows the water by the
+// exchange of the components (equations/cell_exchange.h), added to the
+// horizontal couplings and to the vertical ones of every size class, and
+// the blocked cells take no part. Without it the sediment held at the
+// inflow concentration rose to 1.048 times it before the held outlet line
+// of the flume and fell to 0.957 beside, rose to 1.013 beside a sill, and a
+// part-depth box, whose top face took the sediment of the cell above by
+// diffusion and held it at nothing, lost 5.5 % of the inflow. Returns what
+// each cell passes on besides (by CellExchange::index; empty where the
+// exchange does not apply), also kept for the account (passedOnBesides).
+const std::vector<double>& followTheWater() {
+    passedOnBesides.clear();
+    if (!CellExchange::applies()) return passedOnBesides;
+    const bool second = SedimentScheme == 1;
+    std::vector<VerticalCouplings> vertical;
+    for (int l = 1; l <= lnumber; ++l) {
+        VerticalCouplings v{ab.slice(l), at.slice(l), {}, {}};
+        if (second) {
+            v.bottom2 = cabb.slice(l);
+            v.top2 = catt.slice(l);
+        }
+        vertical.push_back(v);
+    }
+    CellExchange exchange(std::move(vertical), second);
+    exchange.closeBlockedCells();
+    exchange.form(waterNetInflow(second));
+    passedOnBesides = exchange.left();
+    return passedOnBesides;
+}
+
 void centreCoefficients(Log& log, const VanishingCentre& vanishing) {
     const bool second = SedimentScheme == 1;
+    const std::vector<double>& besides = followTheWater();
     PassedOn out;
     for (int l = 1; l <= lnumber; ++l) {
         out.form(stencilView(classStencil(l, second)), 0.001);
@@ -324,6 +401,7 @@ void centreCoefficients(Log& log, const VanishingCentre& vanishing) {
                     const bool open = OBlok[i][j][k] != 0;
                     double S = 1e25;
                     if (open) S = out.at(i, j, k) + verticalEnds(l, i, j, k);
+                    if (open && !besides.empty()) S += besides[CellExchange::index(i, j, k)];
                     if (open && S < 1e-8 && !connectionCell(i, j)) {
                         reportVanishing(log, vanishing.head, l, i, j, k, S);
                         if (vanishing.cellLines) {

@@ -4,7 +4,6 @@
 // right-hand side, fixed-value boxes (G 17, G 18), the inflow series of
 // `timei`, probe lines to `timeo` and numbered result files.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "control/print_scan.h"
 #include "control/state.h"
 #include "control/timei_series.h"
+#include "equations/cell_exchange.h"
 #include "equations/kernels.h"
 #include "equations/passed_on.h"
 #include "equations/solve.h"
@@ -159,277 +159,30 @@ private:
     std::size_t sx_ = 0, sy_ = 0;
 };
 
-// Under the moving surface (F 36 1) the cells of a 3-D flow do not balance
-// one by one. A top cell hands its net inflow to its corner nodes, which are
-// shared, and its neighbours take theirs from them: where the levels stand
-// still, one top cell's inflow leaves through its neighbours' surfaces (a
-// pattern that alternates from cell to cell before a held outlet line, over
-// a sill, at a block joint: up to 9 kg/s of a top cell's 150). Below, the
-// flow's own residual stays (1e-4 of a cell's flux beside a sill after a
-// step of 5 inner iterations). On such a flow a cell that takes in more than
-// it passes on holds a component above what reaches it (a tracer held at 1.0
-// at the inflow rose to 1.05 before a held outlet, 1.0001 above a sill), one
-// that passes on more dilutes it. The components follow the water: each
-// cell's net inflow goes on to the cells around it, the top cells' through
-// the top layer (as the corners pass it on), what remains through every
-// open face, by the exchange of least square sum that takes every cell's
-// imbalance away (the potential of the cells' graph), carried upwind by the
-// couplings. Every cell then passes on what it takes in, and the component
-// is conserved. What a group of linked cells does not balance as a whole
-// (a surface that still rises or falls) passes through the top cells'
-// surfaces at their own concentration.
-class CellExchange {
-public:
-    // The water-quality transport on such a flow: 3-D, moving surface.
-    static bool applies() { return Flag2Dim != 1 && columnsStoreWater(); }
-
-    // A blocked cell (G 13) carries no water: its own couplings go, and
-    // those of the open cells towards it (the top face of a part-depth box
-    // coupled the cell above to the box by diffusion), so that it keeps its
-    // value and exchanges nothing with the water. The box's cells drew on
-    // their open neighbours, which did not draw back: a pulse passing a sill
-    // lost 0.9 % of its mass into them in 15 s, and they rose to 1.047 where
-    // 1.0 entered.
-    static void closeBlockedCells();
-
-    // Adds the exchange to the couplings, from what the cells pass on
-    // without it (`out`); what each cell passes on besides is then `left()`
-    // (by cell index).
-    void form(const CellsPassOn& out);
-    const std::vector<double>& left() const { return left_; }
-    static std::size_t index(int i, int j, int k) {
-        return (static_cast<std::size_t>(i) * (ynumber + 1) + j) * (znumber + 1) + k;
+// The components' couplings for the exchange that lets them follow the
+// water under the moving surface (equations/cell_exchange.h): the
+// workspace's vertical ones.
+CellExchange componentExchange() {
+    VerticalCouplings v{wab, wat, {}, {}};
+    if (!aee.isNull()) {
+        v.bottom2 = abb;
+        v.top2 = att;
     }
-
-private:
-    struct Link {
-        std::size_t p, q;  // the cells, p < q
-        int dp, dq;        // the direction by which p reaches q and q reaches p (w e s n b t)
-    };
-    static double& coupling(int d, std::size_t c) {
-        const int k = static_cast<int>(c % (znumber + 1)), j = static_cast<int>(c / (znumber + 1) % (ynumber + 1)),
-                  i = static_cast<int>(c / (znumber + 1) / (ynumber + 1));
-        switch (d) {
-        case 0: return ae[i][j][k];
-        case 1: return aw[i][j][k];
-        case 2: return as[i][j][k];
-        case 3: return an[i][j][k];
-        case 4: return wab[i][j][k];
-        default: return wat[i][j][k];
-        }
-    }
-    // The links between the open cells of levels k1..k2 that the couplings
-    // join, as the solvers find their neighbours (across block joints too).
-    static std::vector<Link> links(int k1, int k2);
-    // The potential of the cells' graph: the links times the differences of
-    // phi give `imbalance`, less what each group of linked cells leaves in
-    // the cells `takes` marks.
-    static std::vector<double> potential(const std::vector<Link>& links, std::vector<double> imbalance,
-                                         const std::vector<char>& takes);
-    // Exchanges `imbalance` over `links` (couplings and left_), the groups'
-    // remainders in the top cells.
-    void exchange(const std::vector<Link>& links, const std::vector<double>& imbalance);
-
-    std::vector<double> left_;
-};
-
-// The columns that the first-neighbour couplings of column (i, j) reach
-// (w e s n), as the solvers find them (across block joints too).
-class ColumnNeighbours {
-public:
-    ColumnNeighbours()
-        : nj_(ynumber + 1 + 2 * kMargin),
-          plan_(static_cast<std::size_t>((xnumber + 1 + 2 * kMargin) * nj_), 0.0),
-          rows_{plan_.data() + kMargin * nj_ + kMargin, nj_, 1},
-          rule_(secondOrder() ? JointRule::PreviousFirst : JointRule::OwnFirst) {}
-    ColumnNeighbours(const ColumnNeighbours&) = delete;
-    ColumnNeighbours& operator=(const ColumnNeighbours&) = delete;
-    void at(int i, int j, int a[4], int b[4]) const {
-        const eqk::Neighbours nb =
-            MBNo > 0 ? eqk::jointNeighbours(rows_, i, j, rule_) : eqk::plainNeighbours(rows_, i, j);
-        const double* to[4] = {nb.w, nb.e, nb.s, nb.n};
-        for (int d = 0; d < 4; ++d) {
-            const std::int64_t o = to[d] - plan_.data();
-            a[d] = static_cast<int>(o / nj_) - kMargin;
-            b[d] = static_cast<int>(o % nj_) - kMargin;
-        }
-    }
-
-private:
-    static constexpr int kMargin = 2;
-    std::int64_t nj_;
-    std::vector<double> plan_;  // the rows the neighbour rules point at
-    eqk::Grid3<double> rows_;
-    JointRule rule_;
-};
-
-bool openCell(int i, int j, int k) {
-    return i >= 2 && i <= xnumber && j >= 2 && j <= ynumber && k >= 2 && k <= znumber && OBlok[i][j][k] != 0;
+    return CellExchange({v}, secondOrder());
 }
 
-void CellExchange::closeBlockedCells() {
-    const bool second = !aee.isNull();
-    const ColumnNeighbours around;
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            int a[4], b[4];
-            around.at(i, j, a, b);
-            for (int k = 2; k <= znumber; ++k) {
-                const std::size_t c = index(i, j, k);
-                if (OBlok[i][j][k] == 0) {
-                    for (int d = 0; d < 6; ++d) coupling(d, c) = 0.0;
-                    if (second)
-                        aee[i][j][k] = aww[i][j][k] = ass[i][j][k] = ann[i][j][k] = abb[i][j][k] = att[i][j][k] = 0.0;
-                    continue;
-                }
-                for (int d = 0; d < 4; ++d)
-                    if (a[d] >= 2 && a[d] <= xnumber && b[d] >= 2 && b[d] <= ynumber && OBlok[a[d]][b[d]][k] == 0)
-                        coupling(d, c) = 0.0;
-                if (k > 2 && OBlok[i][j][k - 1] == 0) coupling(4, c) = 0.0;
-                if (k < znumber && OBlok[i][j][k + 1] == 0) coupling(5, c) = 0.0;
-            }
-        }
-}
-
-std::vector<CellExchange::Link> CellExchange::links(int k1, int k2) {
-    const int X = xnumber, Y = ynumber;
-    const ColumnNeighbours around;
-    const auto open = openCell;
-    constexpr std::size_t kNone = ~std::size_t{0};
-    std::vector<std::array<std::size_t, 6>> next(index(X + 1, 0, 0), {kNone, kNone, kNone, kNone, kNone, kNone});
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            int a[4], b[4];
-            around.at(i, j, a, b);
-            for (int k = k1; k <= k2; ++k) {
-                if (!open(i, j, k)) continue;
-                std::array<std::size_t, 6>& here = next[index(i, j, k)];
-                for (int d = 0; d < 4; ++d)
-                    if (open(a[d], b[d], k)) here[d] = index(a[d], b[d], k);
-                if (k > k1 && open(i, j, k - 1)) here[4] = index(i, j, k - 1);
-                if (k < k2 && open(i, j, k + 1)) here[5] = index(i, j, k + 1);
-            }
-        }
-    std::vector<Link> found;
-    for (std::size_t p = 0; p < next.size(); ++p)
-        for (int d = 0; d < 6; ++d) {
-            const std::size_t q = next[p][d];
-            if (q == kNone || q <= p) continue;
-            const auto back = std::find(next[q].begin(), next[q].end(), p);
-            if (back == next[q].end()) continue;
-            const int dq = static_cast<int>(back - next[q].begin());
-            if (coupling(d, p) + coupling(dq, q) > 0.0) found.push_back({p, q, d, dq});
-        }
-    return found;
-}
-
-std::vector<double> CellExchange::potential(const std::vector<Link>& links, std::vector<double> b,
-                                            const std::vector<char>& takes) {
-    const std::size_t n = b.size();
-    // Each group of linked cells balances as a whole: what it does not stays
-    // in the cells that `takes` marks, in equal parts.
-    std::vector<std::size_t> group(n);
-    for (std::size_t c = 0; c < n; ++c) group[c] = c;
-    const auto root = [&group](std::size_t c) {
-        while (group[c] != c) c = group[c] = group[group[c]];
-        return c;
-    };
-    std::vector<char> linked(n, 0);
-    for (const Link& l : links) {
-        group[root(l.p)] = root(l.q);
-        linked[l.p] = linked[l.q] = 1;
-    }
-    std::vector<double> sum(n, 0.0), count(n, 0.0), all(n, 0.0);
-    for (std::size_t c = 0; c < n; ++c)
-        if (linked[c]) {
-            sum[root(c)] += b[c];
-            count[root(c)] += takes[c] ? 1.0 : 0.0;
-            all[root(c)] += 1.0;
-        }
-    for (std::size_t c = 0; c < n; ++c) {
-        if (!linked[c]) {
-            b[c] = 0.0;
-            continue;
-        }
-        const std::size_t g = root(c);
-        if (count[g] > 0.0) {
-            if (takes[c]) b[c] -= sum[g] / count[g];
-        } else {
-            b[c] -= sum[g] / all[g];
-        }
-    }
-    // Conjugate gradients on the graph's Laplacian, in a fixed order.
-    const auto apply = [&links, n](const std::vector<double>& x, std::vector<double>& y) {
-        y.assign(n, 0.0);
-        for (const Link& l : links) {
-            const double f = x[l.p] - x[l.q];
-            y[l.p] += f;
-            y[l.q] -= f;
-        }
-    };
-    const auto dot = [](const std::vector<double>& x, const std::vector<double>& y) {
-        double s = 0.0;
-        for (std::size_t c = 0; c < x.size(); ++c) s += x[c] * y[c];
-        return s;
-    };
-    // What the solution leaves unbalanced stays in its cells too.
-    constexpr double kSolved = 1e-24;  // of the square sum of `b`
-    constexpr int kMostIterations = 4000;
-    std::vector<double> phi(n, 0.0), r = b, d = b, ad;
-    double rr = dot(r, r);
-    const double stop = kSolved * rr;
-    for (int it = 0; it < kMostIterations && rr > stop; ++it) {
-        apply(d, ad);
-        const double dad = dot(d, ad);
-        if (!(dad > 0.0)) break;
-        const double alpha = rr / dad;
-        for (std::size_t c = 0; c < n; ++c) {
-            phi[c] += alpha * d[c];
-            r[c] -= alpha * ad[c];
-        }
-        const double now = dot(r, r);
-        for (std::size_t c = 0; c < n; ++c) d[c] = r[c] + now / rr * d[c];
-        rr = now;
-    }
-    return phi;
-}
-
-void CellExchange::exchange(const std::vector<Link>& links, const std::vector<double>& imbalance) {
-    std::vector<char> top(imbalance.size(), 0);
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) top[index(i, j, znumber)] = 1;
-    const std::vector<double> phi = potential(links, imbalance, top);
-    for (const Link& l : links) {
-        const double f = phi[l.p] - phi[l.q];  // from p to q
-        left_[l.p] -= f;
-        left_[l.q] += f;
-        if (f > 0.0)
-            coupling(l.dq, l.q) += f;
-        else
-            coupling(l.dp, l.p) -= f;
-    }
-}
-
-void CellExchange::form(const CellsPassOn& out) {
+// The net inflow of every open cell as the couplings carry it, by
+// CellExchange::index.
+std::vector<double> netInflow(const CellsPassOn& out) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const bool second = secondOrder();
-    // The net inflow of every open cell as the couplings carry it.
-    left_.assign(index(X + 1, 0, 0), 0.0);
+    std::vector<double> in(CellExchange::cells(), 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             for (int k = 2; k <= Z; ++k)
-                if (OBlok[i][j][k] != 0) left_[index(i, j, k)] = received(i, j, k, second) - out.at(i, j, k);
-    // The top cells' through the top layer; what a group of them leaves
-    // stays in their surfaces.
-    std::vector<double> top(left_.size(), 0.0);
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) top[index(i, j, Z)] = left_[index(i, j, Z)];
-    exchange(links(Z, Z), top);
-    std::vector<double> rest = left_;
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) rest[index(i, j, Z)] = 0.0;
-    // The rest through every open face.
-    exchange(links(2, Z), rest);
+                if (OBlok[i][j][k] != 0)
+                    in[CellExchange::index(i, j, k)] = received(i, j, k, second) - out.at(i, j, k);
+    return in;
 }
 
 // The centre coefficient of an interior cell: what it passes on (the sum of
@@ -797,11 +550,11 @@ void componentsOnFlow() {
             coeffe_flow();
         for (int i = 2; i <= X; ++i)
             for (int j = 2; j <= Y; ++j) wat[i][j][Z] = 0.0;  // closed water surface
-        if (CellExchange::applies()) CellExchange::closeBlockedCells();
+        if (CellExchange::applies()) componentExchange().closeBlockedCells();
         passedOn.form(carrying);
         if (CellExchange::applies()) {
-            CellExchange exchange;
-            exchange.form(passedOn);
+            CellExchange exchange = componentExchange();
+            exchange.form(netInflow(passedOn));
             passedOn.form(carrying, exchange.left());
         }
     }

@@ -6,9 +6,11 @@
 // Where the grid moves (the bed-level update, a surface update of the flow
 // pass) every cell keeps the content it held, and the account closes to the
 // defect of the sweeps.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,67 @@ TEST(SedimentAccountRun, AnEmptiedActiveLayerTakesTheCompositionOfItsDeposit) {
         }
     }
     EXPECT_GT(columns, 0);
+}
+
+// The fine sand of examples/transient as a wash load (no fall velocity, none
+// of it in the bed, whose gravel the flow does not move: F 68 5 holds it)
+// under the moving surface (F 36 1), 60 steps of 0.1 s from the start-up.
+// The top cells hand their net inflow to their shared corners and the
+// cells do not balance their water one by one: the sediment rose to 1.021
+// times the inflow's concentration in the first column and 1.013 without
+// a box. A part-depth box took the sediment of the cell above by
+// diffusion through its top face and held it at nothing: the account lost
+// 3.1 % of the inflow in 6 s. Now the sediment follows the water, stays
+// within what enters and the account closes.
+TEST(SedimentAccountRun, UnderTheMovingSurfaceTheSedimentStaysWithinWhatEnters) {
+    const Edits washLoad = {{"F 2 WISM\n", "F 2 ISM\n"},
+                            {"F 33 60 10\n", "F 33 0.1 5\nF 36 1\nF 68 5\nF 48 8\nG 24 1 c 0 2\n"},
+                            {"K 1 20 1000\n", "K 1 60 20\n"},
+                            {"S 1 0.001 0.1\nS 2 0.0002 0.02\n", "S 1 0.05 0.7\nS 2 0.0001 0\n"},
+                            {"N 0 1 0.3\nN 0 2 0.7\n", "N 0 1 1.0\nN 0 2 0.0\n"},
+                            {"I 1 2.0\nI 2 5.0\n", "I 1 0.0\nI 2 0.2\n"}};
+    struct Reach {
+        const char* name;
+        const char* box;  // G 13 record, or none
+        int boxI, boxTop;
+    };
+    for (const Reach& r : {Reach{"sill", "G 13 1 4 4 2 5 2 3\n", 4, 3}, Reach{"no_box", "", 0, 0}}) {
+        SCOPED_TRACE(r.name);
+        const std::filesystem::path source = kExamples / "transient";
+        std::string control = readFile(source / "control");
+        for (const Edit& e : washLoad) {
+            const std::size_t at = control.find(e.from);
+            ASSERT_NE(at, std::string::npos) << e.from;
+            control.replace(at, e.from.size(), e.to);
+        }
+        Case c;
+        c.file("control", control + r.box).file("koordina", readFile(source / "koordina"));
+        ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+        Row sum;
+        ASSERT_TRUE(lastRow(c.boogie(), "Sum: ", sum));
+        ASSERT_GT(sum.in, 0.0);
+        EXPECT_LE(std::fabs(sum.contDef), 1e-12 * sum.in) << "In " << sum.in << ", ContDef " << sum.contDef;
+        // tecplot3.dat: three lines of heads, then the cells 1..xnumber+1
+        // along i fastest, then j, then k, size 2 in the seventh column.
+        constexpr int X = 21, Y = 5, Z = 6;
+        std::istringstream text(c.read("tecplot3.dat"));
+        std::string line;
+        for (int n = 0; n < 3; ++n) std::getline(text, line);
+        double entering = 0.0, highest = 0.0;
+        for (int n = 0; std::getline(text, line); ++n) {
+            const int i = n % (X + 1) + 1, j = n / (X + 1) % (Y + 1) + 1, k = n / ((X + 1) * (Y + 1)) + 1;
+            std::istringstream values(line);
+            double v[7] = {};
+            for (double& x : v) values >> x;
+            if (j < 2 || j > Y || k < 2 || k > Z || (i == r.boxI && k <= r.boxTop)) continue;
+            if (i == 1) entering = std::max(entering, v[6]);
+            if (i >= 2 && i <= X) highest = std::max(highest, v[6]);
+        }
+        ASSERT_GT(entering, 0.0);
+        std::printf("%s: the sediment at most %.6f times what enters\n", r.name, highest / entering);
+        constexpr double kRounding = 1e-5;  // the file's six digits
+        EXPECT_LE(highest, entering * (1.0 + kRounding));
+    }
 }
 
 }  // namespace

@@ -613,6 +613,33 @@ double topCellNetInflow(int i, int j) {
     return seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
 }
 
+namespace {
+
+// Whether top cell (xnumber, j) stands before a held downstream level: its
+// outlet face carries water, so both its downstream corners are held
+// (downstreamLevels moves the columns beside such a face).
+bool beforeHeldOutlet(int j, bool held) {
+    return held && std::fabs(flow1[xnumber][j][znumber]) > 1e-7;
+}
+
+// A cell of the last row before a held downstream level hands its change to
+// the held line alone, exactly its water over the corners' water areas: the
+// line takes its level back, and what the cell gained or lost leaves or
+// enters through the outlet (the end's balance counts it). Handed to the
+// node line before it as well, the row's drain, where the outflow left
+// faster than the water arrived (a box's backwater filling from the
+// start-up while the series held the outflow at the inflow), sank that line
+// into a hole below its neighbours, the pressure turned the row's flow
+// inwards, and the weights that follow the flow handed it the more: 17 cm
+// deep before a wall box, the run of a pier two cells wide diverged.
+void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4]) {
+    w[A] = w[B] = 0.5;
+    w[C] = w[D] = 0.0;
+    jointShares(i, j, areas, w);
+}
+
+}  // namespace
+
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     // A corner beside a blocked top cell stands for the water of its open
@@ -624,6 +651,8 @@ void moveTopCells() {
     // corner, and made water from nothing (5 % of what passed the ends in a
     // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
+    double h;
+    const bool held = heldDownstreamLevel(h);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -642,6 +671,7 @@ void moveTopCells() {
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet(j, held)) heldOutletShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};

@@ -630,8 +630,8 @@ bool beforeHeldOutlet(int j, bool held) {
 // faster than the water arrived (a box's backwater filling from the
 // start-up while the series held the outflow at the inflow), sank that line
 // into a hole below its neighbours, the pressure turned the row's flow
-// inwards, and the weights that follow the flow handed it the more: 17 cm
-// deep before a wall box, the run of a pier two cells wide diverged.
+// inwards and the row drained the more: 17 cm deep before a wall box, and
+// the run of a pier two cells wide diverged.
 void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4]) {
     w[A] = w[B] = 0.5;
     w[C] = w[D] = 0.0;
@@ -823,6 +823,54 @@ bool outletCarriesOutflow(double F1o, double F2o) {
     return false;
 }
 
+// The water of the domain (m3): the open cells' plan over the depths of their
+// corners.
+double domainWater() {
+    const std::vector<double> areas = waterNodeAreas(znumber);
+    double v = 0.0;
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b)
+            v += areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] * (zval[a][b][znumber] - zval[a][b][1]);
+    return v;
+}
+
+// Where the last row drains faster than the water arrives, the held level
+// of the outlet line feeds the domain what it lacks (F2o - out, kg/s). A
+// backwater filling behind a box from the start-up, or a rising
+// hydrograph, keeps that water: the domain gains what was fed. An outflow
+// forced beyond what arrives takes it out again, step after step: once, over
+// steps in a row each fed by more than a few per cent of the discharge,
+// more water has left through the downstream face than entered (F2o - in)
+// than the whole domain holds, that is no backwater passing but a flow
+// that no longer carries its discharge.
+bool outletFeedPasses(double F1o, double F2o, double in, double out) {
+    constexpr double kShare = 0.05;
+    const double feed = F2o - out;
+    if (!(feed > kShare * std::max(F2o, std::fabs(F1o)))) {
+        OutletFeedThrough = 0.0;
+        OutletFeedSteps = 0;
+        return true;
+    }
+    if (OutletFeedPass + 1 != Iter) {
+        OutletFeedThrough = 0.0;
+        OutletFeedSteps = 0;
+    }
+    OutletFeedThrough += (F2o - in) * TimeStep / kWaterDensity;
+    ++OutletFeedSteps;
+    OutletFeedPass = Iter;
+    const double holds = domainWater();
+    if (!(OutletFeedThrough > holds)) return true;
+    logf("Error, time step %ld: the held level of the outlet line has fed the domain for %ld steps, %.1f kg/s in "
+         "this one while %.1f kg/s leave through the downstream face, and %.4g m3 more left there than entered, more "
+         "than the %.4g m3 the domain holds: the flow no longer carries its discharge (the outflow leaves faster "
+         "than the water arrives: give the I or J records an outflow that the inflow carries, or -1 to let it "
+         "follow the flow)\n",
+         Iter, OutletFeedSteps, feed, F2o, OutletFeedThrough, holds);
+    setMessage("Flow enters through the outlet");
+    noteNumericalFailure();
+    return false;
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -856,7 +904,7 @@ void surface_tfs() {
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
-        !outletCarriesOutflow(rep.F1o, rep.F2o)) {
+        !outletCarriesOutflow(rep.F1o, rep.F2o) || !outletFeedPasses(rep.F1o, rep.F2o, rep.in, rep.out)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

@@ -112,6 +112,10 @@ FlowSteps defaultFlowSteps();
     /* the size of the first of them. Writer: surfaceFlips (surface_tfs.cpp) of surface_tfs and surface_tfs2D. */  \
     V(std::vector<double>, SurfaceMoves, {}) V(long, SurfaceMovesPass, 0)                                      \
     V(int, SurfaceReversals, 0) V(double, SurfaceReversalSize, 0.0)                                            \
+    /* The steps in a row in which the held level of the outlet line fed the 3-D transient surface: the water */ \
+    /* (m3) that left through the downstream face beyond what entered in them, their count and the last of */    \
+    /* them. Writer: outletFeedPasses (surface_tfs.cpp). */                                                       \
+    V(double, OutletFeedThrough, 0.0) V(long, OutletFeedSteps, 0) V(long, OutletFeedPass, 0)                   \
     /* The level (m) that each column of the depth-averaged transient surface holds beyond the mean of its */  \
     /* corner nodes, [i * (ynumber + 1) + j], started from the pressures of the flow the run goes on from; */    \
     /* the same for the top columns of the 3-D transient surface beside boxes and joints (column_gaps.h). */     \

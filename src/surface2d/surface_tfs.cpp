@@ -654,6 +654,33 @@ double topCellNetInflow(int i, int j) {
     return seam_cells::lowIInflow(i, j, Z) - flow1[i][j][Z] + flow2[i][j - 1][Z] - flow2[i][j][Z] + flow3[i][j][Z - 1];
 }
 
+namespace {
+
+// Whether top cell (xnumber, j) stands before a held downstream level: its
+// outlet face carries water, so both its downstream corners are held
+// (downstreamLevels moves the columns beside such a face).
+bool beforeHeldOutlet(int j, bool held) {
+    return held && std::fabs(flow1[xnumber][j][znumber]) > 1e-7;
+}
+
+// A cell of the last row before a held downstream level hands its change to
+// the held line alone, exactly its water over the corners' water areas: the
+// line takes its level back, and what the cell gained or lost leaves or
+// enters through the outlet (the end's balance counts it). Handed to the
+// node line before it as well, the row's drain, where the outflow left
+// faster than the water arrived (a box's backwater filling from the
+// start-up while the series held the outflow at the inflow), sank that line
+// into a hole below its neighbours, the pressure turned the row's flow
+// inwards and the row drained the more: 17 cm deep before a wall box, and
+// the run of a pier two cells wide diverged.
+void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4]) {
+    w[A] = w[B] = 0.5;
+    w[C] = w[D] = 0.0;
+    jointShares(i, j, areas, w);
+}
+
+}  // namespace
+
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     // A corner beside a blocked top cell stands for the water of its open
@@ -665,6 +692,8 @@ void moveTopCells() {
     // corner, and made water from nothing (5 % of what passed the ends in a
     // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
+    double h;
+    const bool held = heldDownstreamLevel(h);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -683,6 +712,7 @@ void moveTopCells() {
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet(j, held)) heldOutletShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
@@ -834,6 +864,54 @@ bool outletCarriesOutflow(double F1o, double F2o) {
     return false;
 }
 
+// The water of the domain (m3): the open cells' plan over the depths of their
+// corners.
+double domainWater() {
+    const std::vector<double> areas = waterNodeAreas(znumber);
+    double v = 0.0;
+    for (int a = 1; a <= xnumber; ++a)
+        for (int b = 1; b <= ynumber; ++b)
+            v += areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] * (zval[a][b][znumber] - zval[a][b][1]);
+    return v;
+}
+
+// Where the last row drains faster than the water arrives, the held level
+// of the outlet line feeds the domain what it lacks (F2o - out, kg/s). A
+// backwater filling behind a box from the start-up, or a rising
+// hydrograph, keeps that water: the domain gains what was fed. An outflow
+// forced beyond what arrives takes it out again, step after step: once, over
+// steps in a row each fed by more than a few per cent of the discharge,
+// more water has left through the downstream face than entered (F2o - in)
+// than the whole domain holds, that is no backwater passing but a flow
+// that no longer carries its discharge.
+bool outletFeedPasses(double F1o, double F2o, double in, double out) {
+    constexpr double kShare = 0.05;
+    const double feed = F2o - out;
+    if (!(feed > kShare * std::max(F2o, std::fabs(F1o)))) {
+        OutletFeedThrough = 0.0;
+        OutletFeedSteps = 0;
+        return true;
+    }
+    if (OutletFeedPass + 1 != Iter) {
+        OutletFeedThrough = 0.0;
+        OutletFeedSteps = 0;
+    }
+    OutletFeedThrough += (F2o - in) * TimeStep / kWaterDensity;
+    ++OutletFeedSteps;
+    OutletFeedPass = Iter;
+    const double holds = domainWater();
+    if (!(OutletFeedThrough > holds)) return true;
+    logf("Error, time step %ld: the held level of the outlet line has fed the domain for %ld steps, %.1f kg/s in "
+         "this one while %.1f kg/s leave through the downstream face, and %.4g m3 more left there than entered, more "
+         "than the %.4g m3 the domain holds: the flow no longer carries its discharge (the outflow leaves faster "
+         "than the water arrives: give the I or J records an outflow that the inflow carries, or -1 to let it "
+         "follow the flow)\n",
+         Iter, OutletFeedSteps, feed, F2o, OutletFeedThrough, holds);
+    setMessage("Flow enters through the outlet");
+    noteNumericalFailure();
+    return false;
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -867,7 +945,7 @@ void surface_tfs() {
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
-        !outletCarriesOutflow(rep.F1o, rep.F2o)) {
+        !outletCarriesOutflow(rep.F1o, rep.F2o) || !outletFeedPasses(rep.F1o, rep.F2o, rep.in, rep.out)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

@@ -194,7 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxRun{"wall_box", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true, "F 33 0.1 20\nK 1 800 20\n", 800,
                              2e-5, kRisingHydrograph},
                       BoxRun{"sill", "G 13 1 10 10 2 5 2 3", {10, 10, 2, 5, true}, true, "F 33 0.1 20\nK 1 800 20\n",
-                             800, 2e-5, kRisingHydrograph}),
+                             800, 2e-5, kRisingHydrograph},
+                      // From the start-up the box's backwater fills while the
+                      // series holds the outflow at the inflow: its water
+                      // enters through the held outlet line. The node line
+                      // before the outlet sank into a hole under the last
+                      // row's drain and the run ended 3 at step 64 (the
+                      // pier at 58, and at 75 under a fall to 0.7 m3/s):
+                      // "Flow enters through the outlet".
+                      BoxRun{"wall_box_from_the_start_up", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, false,
+                             "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph},
+                      BoxRun{"pier_two_cells_wide_from_the_start_up", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, false,
+                             "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph},
+                      BoxRun{"pier_two_cells_wide_from_the_start_up_under_a_fall", "G 13 1 10 11 3 4 2 6",
+                             {10, 11, 3, 4}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5,
+                             "I 0 1 1 -1 0.5\nI 20 0.7 0.7 -1 0.5\nI 50000 0.7 0.7 -1 0.5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // From the start-up the flume with its box settles on the steady surface of

@@ -198,6 +198,76 @@ void showSmoothGaps(const std::vector<int>& ref) {
             if (lift[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, lift[at(a, b)]);
 }
 
+void faceNodesFollowColumns(const std::vector<int>& ref) {
+    // The share of its distance to that level a face node goes in a step.
+    // Gone at once, the flume's wall box stood 3.3 cm off its steady surface
+    // after 40 s and 4.5 cm at 300 s (its face nodes within 1.2 cm); a share
+    // of 0.01 2.7 and 4.3 cm, 0.005 2.5 and 4.2 cm, 4.2 still at 600 s (the
+    // face nodes of a pier over half the width some 5 cm off, its reach 2.5
+    // cm); 0.001 lets the nodes drift again, 4.5 cm at 300 s.
+    constexpr double kFollow = 0.005;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    // Grids of one block: a joint cell's corners are its host's nodes.
+    if (OutBlockNo <= 0 || MBNo > 0 || X < 6) return;
+    const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    // Top cells: 0 open, 1 blocked through the whole column, 2 blocked at
+    // the top over open cells (a hanging box).
+    std::vector<char> kind(n, 0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] != 0) continue;
+            kind[at(i, j)] = 1;
+            for (int k = 2; k < Z; ++k)
+                if (OBlok[i][j][k] != 0) kind[at(i, j)] = 2;
+        }
+    // Node columns: `face` among open cells and full-depth box cells alone,
+    // `openOnly` among open cells alone.
+    std::vector<char> face(n, 0), openOnly(n, 0);
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b) {
+            int count[3] = {0, 0, 0};
+            for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+                for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) ++count[static_cast<int>(kind[at(i, j)])];
+            face[at(a, b)] = count[0] > 0 && count[1] > 0 && count[2] == 0;
+            openOnly[at(a, b)] = count[1] == 0 && count[2] == 0;
+        }
+    // The first node lines lean on the inlet line and the last on the
+    // outlet's row: a face node there keeps its moves, and the water a face
+    // node takes comes from node lines 3 to xnumber - 2 alone. (Leaning on
+    // line 2, the inlet line of a box at the inlet stood 9 to 13 cm low.)
+    auto takes = [&](int a, int b) { return a >= 3 && a <= X - 2 && openOnly[at(a, b)]; };
+    auto openCells = [&](int a, int b, auto&& fn) {
+        for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+            for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j)
+                if (kind[at(i, j)] == 0) fn(i, j);
+    };
+    const bool gaps = ColumnLevelGaps.size() == n;
+    const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
+    std::vector<double> move(n, 0.0);
+    for (int a = 4; a <= X - 2; ++a)
+        for (int b = 1; b <= Y; ++b) {
+            if (!face[at(a, b)]) continue;
+            double level = 0.0, plan = 0.0, others = 0.0;
+            openCells(a, b, [&](int i, int j) {
+                level += m_armap[i][j] * (cornerLevel(i, j, Z) + (gaps ? ColumnLevelGaps[at(i, j)] : 0.0));
+                plan += m_armap[i][j];
+                forCorners(i, j, [&](int c, int d) { others += takes(c, d) ? areas[at(c, d)] : 0.0; });
+            });
+            if (!(plan > 0.0) || !(others > 0.0)) continue;
+            const double dz = kFollow * (level / plan - zval[a][b][Z]);
+            const double water = areas[at(a, b)] * dz;
+            move[at(a, b)] += dz;
+            openCells(a, b, [&](int i, int j) {
+                forCorners(i, j, [&](int c, int d) {
+                    if (takes(c, d)) move[at(c, d)] -= water / others;
+                });
+            });
+        }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
+}
+
 void startOnReadFlow() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (Z < 3) return;

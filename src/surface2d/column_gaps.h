@@ -42,6 +42,17 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before);
 // levels. The water of the columns (their corners' and their gaps') stays.
 void showSmoothGaps(const std::vector<int>& ref);
 
+// The nodes on the faces of boxes that block whole columns follow the levels
+// their open columns keep (their corners' mean and their gaps): each such
+// node moves a share of the way to the plan-area mean of those levels, as
+// the steady surface stands it on the mean of their lid pressures, and the
+// water it takes or gives comes from the other corners of its open columns.
+// Moved by those open cells alone, the face nodes drifted (+50 cm at the
+// upstream corners of a pier over half the width after 300 s) and the reach
+// around the box with them. `ref`: the reference levels of the node
+// columns, [a * (ynumber + 1) + b].
+void faceNodesFollowColumns(const std::vector<int>& ref);
+
 // The start of the 3-D transient surface (F 36 1) on a flow read by R whose
 // pressure carries no weight of the water (a flow of F 36 0 or 2): every
 // cell takes the weight of the water from the reference column's level down

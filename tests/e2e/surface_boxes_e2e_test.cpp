@@ -223,18 +223,24 @@ struct Settled {
     Box cells;
     const char* steps;
     double bound = 0.03;  // m
+    bool faces = false;   // the nodes on the box's faces count too (those wholly inside it never)
 };
 
 class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
 
 // The largest distance (m) of a node that no box cell touches from the same
-// node of `want`.
-double worstOffTheBox(const Surface& got, const Surface& want, const Box& box) {
+// node of `want`; with `faces` of every node that some open cell touches.
+double worstOffTheBox(const Surface& got, const Surface& want, const Box& box, bool faces = false) {
+    int X = 0, Y = 0;
+    for (const auto& [at, n] : got) X = std::max(X, at.first), Y = std::max(Y, at.second);
+    auto inBox = [&](int i, int j) { return i >= box.i1 && i <= box.i2 && j >= box.j1 && j <= box.j2; };
     double worst = 0.0;
     for (const auto& [at, n] : got) {
-        const auto [i, j] = at;
-        const bool onBox = i >= box.i1 - 1 && i <= box.i2 && j >= box.j1 - 1 && j <= box.j2;
-        if (!onBox) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
+        const auto [a, b] = at;
+        bool touched = false, open = false;  // cells a..a+1, b..b+1 of the grid
+        for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+            for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) (inBox(i, j) ? touched : open) = true;
+        if (!touched || (faces && open)) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
     }
     return worst;
 }
@@ -248,7 +254,8 @@ TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
     c.file("koordina", exampleFile("flume", "koordina"));
     c.file("control", replaced(steady, "K 1 2000 20\n", "") + "F 36 1\nF 33 0.1 5\n" + r.steps);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), surfaceOf(target.read("koosurf")), r.cells);
+    const double worst =
+        worstOffTheBox(surfaceOf(c.read("koosurf")), surfaceOf(target.read("koosurf")), r.cells, r.faces);
     std::printf("%s: every node off the box within %.4f m of the steady surface\n", r.name, worst);
     EXPECT_LT(worst, r.bound);
 }
@@ -274,7 +281,18 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // stood 24 cm off at 100 s, 56 cm at 200 s, and the run ended 3 at
                                            // 206 s; now 4.1 cm off at 300 s, at the inlet.
                                            Settled{"box_near_the_inlet_at_300_s", "G 13 1 3 3 3 4 2 6",
-                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.05}),
+                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.05},
+                                           // The nodes on a box's faces, which the open cells beside them
+                                           // alone move, follow the levels those columns keep: the wall box
+                                           // within 4.2 cm at 300 s, its face nodes among them (4.2 still at
+                                           // 600 s), the pier over half the width 2.5 cm at 150 s. Left to
+                                           // drift, the wall box's faces stood 13 cm off and its reach 5.3
+                                           // cm (6.0 at 600 s); the pier's upstream corners 50 cm, its reach
+                                           // 5.3 cm, the head loss across it too high.
+                                           Settled{"wall_box_at_300_s", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3},
+                                                   "K 1 3000 20\n", 0.05, true},
+                                           Settled{"pier_half_the_width_at_150_s", "G 13 1 10 10 3 4 2 6",
+                                                   {10, 10, 3, 4}, "K 1 1500 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pier two cells wide continued from its converged flow (X R) under the

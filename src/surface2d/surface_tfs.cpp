@@ -104,8 +104,6 @@ double lineVolumeChange(int i, int top, const std::vector<double>& before, const
     return v;
 }
 
-namespace {
-
 // The level changes of the damping along one line of node levels z[first..last]
 // (areas A, open flags), added to dz. The ends of the range are free: each
 // takes the second difference 0 (its level on the straight line through
@@ -122,8 +120,6 @@ void dampLine(int first, int last, const double* z, const double* A, const char*
         dz[a + 1] += flux / A[a + 1];
     }
 }
-
-}  // namespace
 
 std::vector<double> topNodeAreas() { return waterNodeAreas(-1); }
 
@@ -313,6 +309,8 @@ void topCellWeights(int i, int j, double F, double w[4]) {
     directionalWeights(i, j, xvel[i][j][Z], yvel[i][j][Z], F >= 1.0 ? 1e-7 : 100.0 / F, TFSdiffratio, w);
 }
 
+}  // namespace
+
 // The moves of the corners of a top cell: each takes its weight's share w
 // of the cell's change dz, a corner that would fall below the minimum depth
 // md (its depth above its reference level `depth`) held at it (cornerMove).
@@ -349,6 +347,8 @@ void cornerMoves(const double w[4], double dz, const double depth[4], const doub
         }
     }
 }
+
+namespace {
 
 // mdT: 0.01 of the middle grid line's length over xnumber.
 double downstreamMinimumDepth() {

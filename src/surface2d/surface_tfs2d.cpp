@@ -125,7 +125,7 @@ void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
     auto water = [&](int i, int j) { return i >= 2 && i <= X && j >= 2 && j <= Y && OBlok[i][j][2] != 0; };
     std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
     const std::vector<char> open(N, 1);
-    // One line of `count` nodes (node(n) its column), damped in the runs of
+    // One line of nodes first..last (node(n) its column), damped in the runs of
     // nodes that water edges join (joined(n): the edge from n to n + 1).
     auto line = [&](int first, int last, auto&& node, auto&& joined) {
         for (int n = first; n <= last; ++n) {

@@ -368,6 +368,7 @@ void keepConduitRoof() {
 
 void noteSurfaceOfReadFlow() {
     SurfaceFromStartup = false;
+    SurfaceOfReadFlow = false;
     if (FlagTFS != 1 || !transientRun()) return;
     bool read = false, surfaceRead = false, flowSeen = false;
     forEachRunLetter([&](char letter) {
@@ -381,6 +382,7 @@ void noteSurfaceOfReadFlow() {
         case 'S':
             flowSeen = true;
             SurfaceFromStartup = read && !surfaceRead;
+            SurfaceOfReadFlow = read && surfaceRead;
             break;
         default: break;
         }

@@ -472,6 +472,8 @@ struct GridSizes {
     V(double, xdial, 0.0) V(double, ydial, 0.0) V(double, zdial, 0.0) /* extent of the default box grid */     \
     /* Writer: noteSurfaceOfReadFlow (run_checks.cpp). */                                                    \
     V(bool, SurfaceFromStartup, false)                       /* the moving surface starts from the start-up beside a flow read by R */ \
+    /* Writer: noteSurfaceOfReadFlow (run_checks.cpp). */                                                    \
+    V(bool, SurfaceOfReadFlow, false)                        /* the moving surface starts from the surface of a flow read by R (X R) */ \
     /* Writers: quirdMain (driver.cpp) sets them, startupSequence (driver.cpp) clears them once the grid is */  \
     /* taken; endRun (log.cpp) removes the file each names when the run ends in failure before that. */         \
     V(bool, defaultGridPending, false)                       /* the run wrote `koordina` and has not yet taken it */ \

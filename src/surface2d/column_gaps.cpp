@@ -55,6 +55,8 @@ double topColumnShare(int i, int j) {
     return gapShare(TimeStep, depth, std::sqrt(u * u + v * v), width);
 }
 
+}  // namespace
+
 // The columns that keep gaps: those within kReach columns of a column with
 // a blocked cell, of a joint cell and of its host column, [i * (ynumber +
 // 1) + j]. Away from them the corner shares of a block of open cells show
@@ -84,6 +86,8 @@ std::vector<char> gapColumns() {
     return keep;
 }
 
+namespace {
+
 // The pressure at the surface of the top cell (i, j): the line through the
 // centres of its two top cells carried on to the surface, the inverse of the
 // top cell's pressure under the transient surface (surfacePressure).
@@ -98,6 +102,13 @@ double cornerLevel(int i, int j, int k) {
     double z = 0.0;
     forCorners(i, j, [&](int a, int b) { z += 0.25 * zval[a][b][k]; });
     return z;
+}
+
+}  // namespace
+
+double gapShare(double dt, double depth, double speed, double width) {
+    const double Cr = dt * (std::sqrt(kGravity * std::max(depth, 0.0)) + speed) / std::max(width, 1e-10);
+    return std::min(kGapShare, kGapCourant / std::max(Cr * Cr, 1e-20));
 }
 
 // Takes the plan-area mean over the open top columns that keep gaps
@@ -116,13 +127,6 @@ void takeOffPlanMean(std::vector<double>& values, const std::vector<char>& keep)
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) values[at(i, j)] -= mean;
-}
-
-}  // namespace
-
-double gapShare(double dt, double depth, double speed, double width) {
-    const double Cr = dt * (std::sqrt(kGravity * std::max(depth, 0.0)) + speed) / std::max(width, 1e-10);
-    return std::min(kGapShare, kGapCourant / std::max(Cr * Cr, 1e-20));
 }
 
 bool topColumnsKeepGaps() { return columnsStoreWater() && (MBNo > 0 || OutBlockNo > 0); }

@@ -27,6 +27,16 @@ double gapShare(double dt, double depth, double speed, double width);
 // its node levels alone.
 bool topColumnsKeepGaps();
 
+// The columns that keep gaps, [i * (ynumber + 1) + j]: those within four
+// columns of a column with a blocked cell, of a joint cell and of its host
+// column. Away from them the corner shares of a block of open cells show
+// the columns' changes.
+std::vector<char> gapColumns();
+
+// Takes the plan-area mean over the open top columns that keep gaps
+// (`keep`, by column [i * (ynumber + 1) + j]) off `values` there.
+void takeOffPlanMean(std::vector<double>& values, const std::vector<char>& keep);
+
 // After the top cells handed their level changes to their corners
 // (`before`: the top node levels before, [a * (ynumber + 1) + b]): each open
 // top column adds its share of its change less the mean change of its

@@ -110,6 +110,12 @@ void positionRules(int i, int j, double wall, double obstacle, int level, double
 // least md of water above its reference level (depth above it `depth`)
 // when the cell's level changes at all.
 double cornerMove(double w, double dz, double depth, double md);
+// The moves of the corners of a cell: each its share w of the change dz,
+// held at the minimum depth md (cornerMove: `depth` its depth now), what a
+// held corner did not take handed to the others by their water areas
+// `area`, so that the corners get the water the cell's faces brought.
+void cornerMoves(const double w[4], double dz, const double depth[4], const double area[4], double md,
+                 double move[4]);
 
 // Stretches the levels ref+1..top of a node column about level ref so that
 // the surface moves by `move`.
@@ -177,6 +183,12 @@ std::vector<double> moveColumns2D();
 // the node lines along i end at every block seam in either case.
 void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const std::vector<int>& ref,
                       bool joints = false);
+// The damping of one line of node levels z[first..last] (their areas A;
+// a pair takes part where the nodes a - 1 to a + 2 are all open), its level
+// changes added to dz. The ends count as straight. With `bentOnly` it takes
+// the alternating part of the bend alone (a line over a box below the surface).
+void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
+              bool bentOnly = false);
 // The plan area (m2) that each node column's top level stands for,
 // [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
 // stands (topCellCorner), so that across a block joint the host column's

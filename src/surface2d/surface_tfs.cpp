@@ -104,8 +104,6 @@ double lineVolumeChange(int i, int top, const std::vector<double>& before, const
     return v;
 }
 
-namespace {
-
 // The level changes of the damping along one line of node levels z[first..last]
 // (areas A, open flags), added to dz. The ends of the range are free: each
 // takes the second difference 0 (its level on the straight line through
@@ -115,8 +113,7 @@ namespace {
 // of the whole bend moved water down the drop, which the top cells then fed
 // as a standing imbalance (a sill of 45 % of the depth: sections 1.7 % off
 // the discharge once settled, 0.7 % so).
-void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
-              bool bentOnly = false) {
+void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz, bool bentOnly) {
     constexpr double kShare = 1.0 / 32.0;  // half the alternating pattern per step, both directions together
     auto second = [&](int a) { return a <= first || a >= last ? 0.0 : z[a - 1] - 2.0 * z[a] + z[a + 1]; };
     auto bend = [&](int a) { return bentOnly ? 0.5 * second(a) - 0.25 * (second(a - 1) + second(a + 1)) : second(a); };
@@ -130,6 +127,8 @@ void dampLine(int first, int last, const double* z, const double* A, const char*
         dz[a + 1] += flux / A[a + 1];
     }
 }
+
+namespace {
 
 // The node columns at the corners of the open top cells (k `level`) that
 // stand over a box below the surface, [a * (ynumber + 1) + b].
@@ -349,6 +348,8 @@ void topCellWeights(int i, int j, double F, double w[4]) {
     directionalWeights(i, j, xvel[i][j][Z], yvel[i][j][Z], F >= 1.0 ? 1e-7 : 100.0 / F, TFSdiffratio, w);
 }
 
+}  // namespace
+
 // The moves of the corners of a top cell: each takes its weight's share w
 // of the cell's change dz, a corner that would fall below the minimum depth
 // md (its depth above its reference level `depth`) held at it (cornerMove).
@@ -385,6 +386,8 @@ void cornerMoves(const double w[4], double dz, const double depth[4], const doub
         }
     }
 }
+
+namespace {
 
 // mdT: 0.01 of the middle grid line's length over xnumber.
 double downstreamMinimumDepth() {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/state.h"
@@ -78,12 +79,28 @@ std::vector<double> moveColumns2D() {
                 // obstacle rule of the position rules, unscaled, doubled a
                 // corner beside each blocked neighbour, four times at a
                 // box's corner: an island in channel2d made 177 m3 of water
-                // in 300 steps of 2 s.
+                // in 300 steps of 2 s and its sections carried 7 % off the
+                // discharge.
                 positionRules(i, j, 2.0, 1.0, 2, w);
                 if (besideBlockedCells(i, j, full, areas)) {
                     obstacleShares(i, j, full, areas, w);
                     jointShares(i, j, areas, w);
                 }
+            }
+            if (!joints && OutBlockNo > 0) {
+                // Beside boxes a face node may be moved by one cell alone
+                // (a pocket of water at the outlet between a box and the
+                // held line): held at the minimum depth it dropped what that
+                // cell kept losing, and the others take it.
+                double depth[4], area[4], move[4];
+                for (const Corner c : {A, B, C, D}) {
+                    const double* z = zval[node[c].i][node[c].j];
+                    depth[c] = z[Z] - z[1];
+                    area[c] = areas[static_cast<std::size_t>(node[c].i) * (Y + 1) + node[c].j];
+                }
+                cornerMoves(w, dz, depth, area, kMinDepth2D, move);
+                for (const Corner c : {A, B, C, D}) moveCorner(zval[node[c].i][node[c].j], 1, Z, move[c]);
+                continue;
             }
             for (const Corner c : {A, B, C, D}) {
                 double* z = zval[node[c].i][node[c].j];
@@ -91,6 +108,53 @@ std::vector<double> moveColumns2D() {
             }
         }
     return rises;
+}
+
+// Beside boxes the node sawtooth is damped along the runs of node levels
+// that the edges of water cells join, the face nodes of a box among them,
+// each node with the plan of its water cells. The 3-D rule leaves out every
+// node of a blocked cell, and along a box face the nodes are seen by the
+// cells on one side alone, whose mean of two neighbours a sawtooth of them
+// does not move: the rising cells, which lean their gain downstream, and the
+// falling ones, which share it evenly, fed it step by step (along a
+// harbour's wall +-20 cm in 900 s of a held inflow).
+void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
+    const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
+    const std::vector<double> areas = waterNodeAreas(2);
+    auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
+    auto water = [&](int i, int j) { return i >= 2 && i <= X && j >= 2 && j <= Y && OBlok[i][j][2] != 0; };
+    std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
+    const std::vector<char> open(N, 1);
+    // One line of nodes first..last (node(n) its column), damped in the runs of
+    // nodes that water edges join (joined(n): the edge from n to n + 1).
+    auto line = [&](int first, int last, auto&& node, auto&& joined) {
+        for (int n = first; n <= last; ++n) {
+            const auto [a, b] = node(n);
+            z[n] = zval[a][b][top];
+            A[n] = areas[at(a, b)];
+            d[n] = 0.0;
+        }
+        for (int n = first, from = first; n <= last; ++n) {
+            if (n < last && joined(n)) continue;
+            if (n > from) dampLine(from, n, z.data(), A.data(), open.data(), d.data());
+            from = n + 1;
+        }
+        for (int n = first; n <= last; ++n) {
+            const auto [a, b] = node(n);
+            dz[at(a, b)] += d[n];
+        }
+    };
+    for (int b = 1; b <= Y; ++b)  // along i: the edge from a to a + 1 bounds cells (a + 1, b) and (a + 1, b + 1)
+        line(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X, [b](int a) { return std::pair<int, int>(a, b); },
+             [&](int a) { return water(a + 1, b) || water(a + 1, b + 1); });
+    for (int a = 1; a <= X; ++a) {  // along j, between the side walls
+        if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
+        line(1, Y, [a](int b) { return std::pair<int, int>(a, b); },
+             [&](int b) { return water(a, b + 1) || water(a + 1, b + 1); });
+    }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (dz[at(a, b)] != 0.0) moveCorner(zval[a][b], 1, top, dz[at(a, b)]);
 }
 
 }  // namespace surface_detail
@@ -172,6 +236,25 @@ void boundaryVelocities(Report& rep) {
 // (column_gaps::gapShare): a change seen in full swings in steps of a
 // Courant number above 1 (a step of 2 s across cells 5 m wide).
 
+// Whether the columns keep their gaps: on a grid of blocks and beside the
+// cells of G 13 boxes, where the corner shares differ from cell to cell.
+bool columnsKeepGaps() { return MBNo > 0 || OutBlockNo > 0; }
+
+// The columns that keep them: every one on a grid of blocks, else those
+// near a box (column_gaps::gapColumns).
+std::vector<char> gapColumns() {
+    if (MBNo > 0) return std::vector<char>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1);
+    // The end cells and the cells beside them take their pressures from the
+    // end node lines (endCellPressures): a gap there has nothing to push
+    // back and grows (a harbour's box ending at the outlet line: the outlet
+    // cells' levels 2.5 m apart after 3000 s of a falling discharge).
+    std::vector<char> keep = column_gaps::gapColumns();
+    for (int j = 0; j <= ynumber; ++j)
+        for (const int i : {2, 3, xnumber - 1, xnumber})
+            if (i >= 2) keep[static_cast<std::size_t>(i) * (ynumber + 1) + j] = 0;
+    return keep;
+}
+
 // The gaps a run of the transient surface starts from: each column's own
 // pressure (as a level) less the mean of its corners, the levels counted from
 // the reference column (its node at the mean pressure of its cells, as the
@@ -185,8 +268,11 @@ void boundaryVelocities(Report& rep) {
 void startLevelGaps() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (MBNo <= 0 || ColumnLevelGaps.size() == n) return;
+    if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
+    // Beside boxes the flow of a start-up has no pressures of a surface yet:
+    // its columns start from none.
+    if (MBNo == 0 && !SurfaceOfReadFlow) return;
     const ReferenceColumn ref = referenceColumn();
     double p = 0.0;
     int cells = 0;
@@ -198,24 +284,28 @@ void startLevelGaps() {
         }
     if (cells == 0) return;
     const double datum = zval[ref.i][ref.j][Z] - p / cells / kWaterWeight;
+    const std::vector<char> keep = gapColumns();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
+            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double m = 0.0;
             for (const geometry::NodeColumn& q : {c.c00, c.c10, c.c01, c.c11}) m += 0.25 * zval[q.i][q.j][Z];
             ColumnLevelGaps[static_cast<std::size_t>(i) * (Y + 1) + j] = Pres[i][j][0] / kWaterWeight + datum - m;
         }
+    if (MBNo == 0) column_gaps::takeOffPlanMean(ColumnLevelGaps, keep);
 }
 
 void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
-    if (MBNo <= 0) return;
+    if (!columnsKeepGaps()) return;
     if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
+    const std::vector<char> keep = gapColumns();
+    std::vector<double> add(n, 0.0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][2] == 0) continue;
+            if (OBlok[i][j][2] == 0 || !keep[static_cast<std::size_t>(i) * (Y + 1) + j]) continue;
             const geometry::CellCorners c = seam_cells::corners(i, j);
             double seen = 0.0;
             for (const geometry::NodeColumn& p : {c.c00, c.c10, c.c01, c.c11})
@@ -225,8 +315,14 @@ void keepLevelGaps(const std::vector<double>& rises, const std::vector<double>& 
             const double share =
                 column_gaps::gapShare(TimeStep, 2.0 * m_dist_z[i][j][0], std::sqrt(u * u + v * v), width);
             const std::size_t at = static_cast<std::size_t>(i) * (Y + 1) + j;
-            ColumnLevelGaps[at] += share * (rises[at] - seen);
+            add[at] = share * (rises[at] - seen);
         }
+    // Beside boxes only the columns near them keep gaps: a mean of what they
+    // add would stand as a sill or a trough on the plane where their region
+    // ends (from a start-up an island's region rose until no water left
+    // the outlet).
+    if (MBNo == 0) column_gaps::takeOffPlanMean(add, keep);
+    for (std::size_t at = 0; at < n; ++at) ColumnLevelGaps[at] += add[at];
 }
 
 // The level of node line a along cell row j: the mean of its two corners.
@@ -269,7 +365,7 @@ void planePressure() {
     double lowest = bed(2, 2);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) lowest = std::min(lowest, bed(i, j));
-    const bool gaps = MBNo > 0 && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
+    const bool gaps = columnsKeepGaps() && ColumnLevelGaps.size() == static_cast<std::size_t>(X + 1) * (Y + 1);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             Pres[i][j][0] = 19620.0 * m_dist_z[i][j][0] +
@@ -309,7 +405,9 @@ void surface_tfs2D() {
     rep.in = rep.F1o + levelWater * lineVolumeChange(1, Z, upBefore, areas);
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore, areas);
     double h;
-    if (MBNo == 0)
+    if (MBNo == 0 && OutBlockNo > 0)
+        dampSawtoothBesideBoxes(Z, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h));
+    else if (MBNo == 0)
         dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
                          std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));
     log.close();

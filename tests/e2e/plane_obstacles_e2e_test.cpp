@@ -182,11 +182,14 @@ TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
 // (its outlet free) and continued from the converged flow with X R under a
 // series that holds the discharge of 30 m3/s or raises it to 40 m3/s in 2
 // minutes: every step keeps its water, the water of the open cells over the
-// run is what the logged end faces carried, and once settled the surface
-// stands near the steady surface of the same box at that discharge. The
-// columns beside a box lifted their corners by the obstacle weight unscaled
-// (doubled beside each blocked neighbour): an island made 527 m3 of water in
-// 600 steps of 2 s and its surface stood 10 cm off the steady one.
+// run is what the logged end faces carried, and once settled the sections
+// carry the discharge within 1 % and the surface stands near the steady
+// surface of the same box at that discharge. The columns beside a box
+// lifted their corners by the obstacle weight unscaled (doubled beside each
+// blocked neighbour): an island made 527 m3 of water in 600 steps of 2 s and
+// its surface stood 10 cm off the steady one; they kept no level their
+// corners did not show, and with the inflow held the sections by an island
+// stood 7.6 % off.
 struct MovingBoxes {
     const char* name;
     friend void PrintTo(const MovingBoxes& m, std::ostream* os) { *os << m.name; }
@@ -197,6 +200,11 @@ struct MovingBoxes {
     // m, every node off the boxes from the steady surface at q, once
     // settled; 0: not settled, not compared.
     double bound = 0;
+    // of q, every section once settled; 0: not held (a harbour's basin still
+    // fills through its entrance after 20 minutes of a raised discharge).
+    // A groyne's wake at a bank never settles (its steady flow ends without
+    // converging) and the sections beside it swing by 1.2 %.
+    double sections = 0.01;
 };
 
 std::string withLine(std::string control, const std::string& from, const std::string& to) {
@@ -244,10 +252,12 @@ void runBesideBoxes(const MovingBoxes& m) {
     double off = 0.0, worst = 0.0;
     if (m.bound > 0.0) {
         const Fluxes r = fluxesOf(c.read("result"));
-        // Printed, not held to 1 %: the columns beside a box hand their
-        // corners a pattern that alternates from cell to cell, which the
-        // corners do not show, and the sections by an island stand 7 % off.
-        for (int i = 1; i <= r.X; ++i) off = std::max(off, std::fabs(r.planeSection(i) - 1000.0 * m.q));
+        for (int i = 1; i <= r.X; ++i) {
+            if (m.sections > 0.0) {
+                EXPECT_NEAR(r.planeSection(i), 1000.0 * m.q, m.sections * 1000.0 * m.q) << "i-face " << i;
+            }
+            off = std::max(off, std::fabs(r.planeSection(i) - 1000.0 * m.q));
+        }
         Case target;
         const std::string q = std::to_string(m.q) + ".0";
         target.file("koordina", grid).file("control", withLine(steady, "W 1 30.0 30.0", "W 1 " + q + " " + q));
@@ -294,8 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MovingBoxes{"HarbourType0FromTheStartUp", {"", harbour(0), 27}, false, 600},
                       MovingBoxes{"IslandType1Continued", kIsland1, true, 600, 40, 0.07},
                       MovingBoxes{"PierType0Continued", kPier0, true, 600, 40, 0.055},
-                      MovingBoxes{"GroyneType2Continued", kGroyne2, true, 600, 40, 0.065},
-                      MovingBoxes{"HarbourType3Continued", {"", harbour(3), 27}, true, 600, 40, 0.02}),
+                      MovingBoxes{"GroyneType2Continued", kGroyne2, true, 600, 40, 0.065, 0.015},
+                      MovingBoxes{"HarbourType3Continued", {"", harbour(3), 27}, true, 600, 40, 0.04, 0.0},
+                      MovingBoxes{"IslandType0Held", kIsland0, true, 600, 30, 0.05},
+                      MovingBoxes{"HarbourType0Held", {"", harbour(0), 27}, true, 600, 30, 0.02}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat

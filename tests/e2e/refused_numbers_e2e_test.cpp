@@ -4,12 +4,11 @@
 // restart files of another grid. Each ends with its reader's exit status and its refusal
 // as the last line of `boogie`.
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "support/controls.h"
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -40,22 +39,13 @@ double cell(int l, int, int, int) { return l == 0 ? 3e-4 : 1.5e-4; }
 double column(int, int l, int, int) { return l == 0 ? 0.001 : l == 1 ? 0.3 : 0.7; }
 std::string conres(int X, int Y, int Z) { return compresText(X, Y, Z, 3, cell); }
 
-// A file's text, made when its test runs: the table is listed at every start
-// of the test program, and the restart files of whole grids take long to write.
-struct Text {
-    Text(const char* text) : make([text] { return std::string(text); }) {}
-    template <class F, class = std::enable_if_t<std::is_invocable_r_v<std::string, F>>>
-    Text(F f) : make(std::move(f)) {}
-    std::function<std::string()> make;
-};
-
 struct Refusal {
     const char* name;
     friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
     const char* example;
     std::string extra;  // appended to its control
     const char* file;   // written beside it (nullptr: none)
-    Text text;
+    LazyText text;
     int status;
     std::string last;  // the last line of the log (its start, for a line that shows a file's line)
     std::vector<const char*> absent = {};  // files the run must not leave
@@ -71,7 +61,7 @@ TEST_P(RefusedInput, EndsWithTheStatusOfItsReader) {
     c.file("control", exampleFile(r.example, "control") + r.extra);
     if (r.file) {
         if (std::string(r.file) == "geodata") std::filesystem::remove(c.dir() / "koordina");
-        c.file(r.file, r.text.make());
+        c.file(r.file, r.text());
     }
     EXPECT_EQ(c.run(), r.status);
     const std::string last = lastLine(c.boogie());

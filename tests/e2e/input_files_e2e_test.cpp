@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -32,7 +33,7 @@ struct InputFile {
     const char* example;
     std::vector<Edit> edits;  // of its control
     std::string extra;        // appended to its control
-    std::vector<std::pair<const char*, std::string>> files;  // written beside it ("" with `removed` below)
+    std::vector<std::pair<const char*, LazyText>> files;  // written beside it ("" with `removed` below)
     std::vector<const char*> removed;                         // example files taken away
     int status;
     std::string last;                   // the last line of `boogie` (its start)
@@ -59,7 +60,7 @@ TEST_P(InputFiles, AreReadWholeOrRefused) {
     std::string control = readFile(kExamples / f.example / "control");
     for (const Edit& e : f.edits) control = replacedAll(control, e);
     c.file("control", control + f.extra);
-    for (const auto& [name, text] : f.files) c.file(name, text);
+    for (const auto& [name, text] : f.files) c.file(name, text());
     for (const char* name : f.removed) fs::remove(c.dir() / name);
     std::map<std::string, std::string> before;
     for (const auto& e : fs::directory_iterator(c.dir())) before[e.path().filename().string()] = readFile(e.path());
@@ -172,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Input error for W 1 in control: 0.5.1 is not a number"},
         InputFile{"W_1_comment_behind", "flume", {kShortFlume, {"W 1 40.0 1.0 0.5", "W 1 40.0 1.0 0.5 m"}}, "", {}, {},
                   0, kPassEnd},
-        InputFile{"koordina_word_behind", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2.0 0.5 0.019 m")}},
+        InputFile{"koordina_word_behind", "flume", {kShortFlume}, "", {{"koordina", [] { return flumeGridWith(3, 2, "3 2 2.0 0.5 0.019 m"); }}},
                   {}, -1, "Line 12 (m where number 1 of 5 stands: i j x y bed): 3 2 2.0 0.5 0.019 m"},
-        InputFile{"koordina_decimal_comma", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(3, 2, "3 2 2,0 0.5 0.019")}},
+        InputFile{"koordina_decimal_comma", "flume", {kShortFlume}, "", {{"koordina", [] { return flumeGridWith(3, 2, "3 2 2,0 0.5 0.019"); }}},
                   {}, -1, "Error in reading koordina file: 2,0 is not a number: the decimal mark is a point",
                   {"Line 12: 3 2 2,0 0.5 0.019"}},
         InputFile{"timei_decimal_comma", "transient", {{"K 1 20 1000", "K 1 2 1000"}}, "",
@@ -334,61 +335,61 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, 0, kPassEnd,
                   {"File 'koomin' gives the lowest erodible level of 3 of the 105 node columns; the others keep no limit"}},
         // 3. Crossed cells, on both roads.
-        InputFile{"node_past_its_neighbour", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(6, 3, "6 3 6.5 1.0 0.0155")}},
+        InputFile{"node_past_its_neighbour", "flume", {kShortFlume}, "", {{"koordina", [] { return flumeGridWith(6, 3, "6 3 6.5 1.0 0.0155"); }}},
                   {}, -5, kDistorted, {kCrossed, kMendCrossed}},
         InputFile{"node_short_of_its_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155")}}, {}, 0, kPassEnd},
+                  {{"koordina", [] { return flumeGridWith(6, 3, "6 3 5.5 1.0 0.0155"); }}}, {}, 0, kPassEnd},
         // A node onto a neighbour (two corners at one place: -2, as a face of
         // no area), or onto the far diagonal of a cell (its two triangles
         // cancel: -5, as crossed cells): refused before the geometry is
         // built; in a closed conduit too.
         InputFile{"node_onto_its_i_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")}}, {}, -2, kDistorted,
+                  {{"koordina", [] { return flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"); }}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=8, j=3: nodes (8,3) and (7,3) lie at one place, x = 7.000000, "
                    "y = 1.000000",
                    "Mend nodes i = 7 to 8, j = 2 to 3 of koordina: the corners of a cell go round it counter-clockwise (j "
                    "to the left of the direction of i), no node beyond a neighbour."}},
         InputFile{"node_onto_its_j_neighbour", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.5 0.014")}}, {}, -2, kDistorted,
+                  {{"koordina", [] { return flumeGridWith(7, 3, "7 3 6.0 1.5 0.014"); }}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=4: nodes (7,3) and (7,4) lie at one place, x = 6.000000, "
                    "y = 1.500000"}},
         InputFile{"node_onto_the_far_diagonal", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 2.0 0.014")}}, {}, -5, kDistorted,
+                  {{"koordina", [] { return flumeGridWith(7, 3, "7 3 6.0 2.0 0.014"); }}}, {}, -5, kDistorted,
                   {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
         InputFile{"node_short_of_the_far_diagonal", "flume", {kShortFlume}, "",
-                  {{"koordina", flumeGridWith(7, 3, "7 3 6.0 1.3 0.014")}}, {}, 0, kPassEnd},
+                  {{"koordina", [] { return flumeGridWith(7, 3, "7 3 6.0 1.3 0.014"); }}}, {}, 0, kPassEnd},
         InputFile{"conduit_node_onto_the_far_diagonal", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 6.0 2.0 0.014"))}}, {}, -5, kDistorted,
+                  {{"koordina", [] { return conduitGrid(0.4, flumeGridWith(7, 3, "7 3 6.0 2.0 0.014")); }}}, {}, -5, kDistorted,
                   {"Error, crossed edges for cell i=7, j=4: a node lies beyond a neighbour"}},
         InputFile{"conduit_node_onto_its_i_neighbour", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014"))}}, {}, -2, kDistorted,
+                  {{"koordina", [] { return conduitGrid(0.4, flumeGridWith(7, 3, "7 3 5.0 1.0 0.014")); }}}, {}, -2, kDistorted,
                   {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, x = 5.000000, "
                    "y = 1.000000"}},
         // A koosurf read alone gives the levels of the grid's node columns,
         // not where they stand: one that moves a node is of another grid.
         InputFile{"letter_X_node_onto_its_i_neighbour", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "",
-                  {{"koosurf", koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014"))}}, {}, -1,
+                  {{"koosurf", [] { return koosurfOf(flumeGridWith(7, 3, "7 3 7.0 1.0 0.014")); }}}, {}, -1,
                   "Line 33 (node 7 3 is at x 7, y 1, the run's grid puts it at x 6, y 1: a file of another grid)",
                   {"Error, grid file 'koosurf' does not match the grid"}},
-        InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", koosurfOf(kFlumeGrid)}},
+        InputFile{"letter_X_sound", "flume", {kShortFlume, {"F 2 WM", "F 2 XW"}}, "", {{"koosurf", [] { return koosurfOf(kFlumeGrid); }}},
                   {}, 0, kPassEnd},
-        InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(20.0)}},
+        InputFile{"node_onto_its_i_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", [] { return channelGridMoved(20.0); }}},
                   {}, -2, kDistorted, {"Error, coincident nodes for cell i=7, j=3: nodes (7,3) and (6,3) lie at one place, "
                                        "x = 120.000000, y = 10.000000"}},
         InputFile{"node_onto_the_far_diagonal_2d", "channel2d", {kShortChannel}, "",
-                  {{"koordina", channelGridMoved(40.0)}}, {}, -5, kDistorted, {kCrossed}},
+                  {{"koordina", [] { return channelGridMoved(40.0); }}}, {}, -5, kDistorted, {kCrossed}},
         InputFile{"node_onto_the_far_diagonal_along_j_2d", "channel2d", {kShortChannel}, "",
-                  {{"koordina", channelGridMoved(0.0, 10.0)}}, {}, -5, kDistorted,
+                  {{"koordina", [] { return channelGridMoved(0.0, 10.0); }}}, {}, -5, kDistorted,
                   {"Error, crossed edges for cell i=6, j=4: a node lies beyond a neighbour"}},
-        InputFile{"node_past_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(25.0)}}, {},
+        InputFile{"node_past_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", [] { return channelGridMoved(25.0); }}}, {},
                   -5, kDistorted, {kCrossed}},
-        InputFile{"node_short_of_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", channelGridMoved(15.0)}},
+        InputFile{"node_short_of_its_neighbour_2d", "channel2d", {kShortChannel}, "", {{"koordina", [] { return channelGridMoved(15.0); }}},
                   {}, 0, kPassEnd},
         // 4. koordina against G 1, and the default control beside it.
         InputFile{"G_1_smaller_than_koordina", "flume",
                   {kShortFlume, {"G 1 21 5", "G 1 15 5"}, {"G 6 21", "G 6 15"}, {"W 2 3 1 11 21", "W 2 3 1 8 15"}}, "", {},
                   {}, 0, kPassEnd},
-        InputFile{"node_on_no_line", "flume", {kShortFlume}, "", {{"koordina", flumeGridWith(4, 3, "")}}, {}, -1,
+        InputFile{"node_on_no_line", "flume", {kShortFlume}, "", {{"koordina", [] { return flumeGridWith(4, 3, ""); }}}, {}, -1,
                   "Missing node i = 4, j = 3 in koordina file", {"Have only read 104 coordinates in koordina file"}},
         InputFile{"no_control_beside_koordina", "flume", {}, "", {}, {"control"}, 0,
                   "No run letter in F 2 (''): only the start-up ran"},
@@ -428,10 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, 0, kPassEnd},
         // 7. A conduit roof at or below the bed of its node.
         InputFile{"conduit_roof_below_its_bed", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(-0.01)}}, {}, -1,
+                  {{"koordina", [] { return conduitGrid(-0.01); }}}, {}, -1,
                   "Line 28 (a roof at or below the bed of its node): 6 3 5.000000 1.000000 0.015000 0.005000"},
         InputFile{"conduit_roof_above_its_bed", "flume", {kShortFlume, {"K 2 0 1", "K 2 0 0"}}, "",
-                  {{"koordina", conduitGrid(0.4)}}, {}, 0, kPassEnd},
+                  {{"koordina", [] { return conduitGrid(0.4); }}}, {}, 0, kPassEnd},
         // 9. The zone files that the road does not read are named; the run goes on.
         InputFile{"vegdata_on_the_depth_averaged_road", "channel2d", {kShortChannel}, kVegetation,
                   {{"vegdata", "V 3 3 0 0.3 0.6 0.75 4 3 2 1\n"}}, {}, 0, kPassEnd,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/controls.h"
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -27,7 +28,7 @@ struct Meaning {
     const char* example;
     std::vector<Edit> edits;  // of its control
     std::string extra;        // appended to its control
-    std::vector<std::pair<const char*, std::string>> files;  // written beside it
+    std::vector<std::pair<const char*, LazyText>> files;  // written beside it
     int status;
     std::string last;                   // the last line of `boogie` (its start)
     std::vector<std::string> has = {};  // lines `boogie` holds
@@ -48,7 +49,7 @@ TEST_P(InputMeaning, RefusedOrRunAsBefore) {
         control.replace(at, e.first.size(), e.second);
     }
     c.file("control", control + m.extra);
-    for (const auto& [name, text] : m.files) c.file(name, text);
+    for (const auto& [name, text] : m.files) c.file(name, text());
     EXPECT_EQ(c.run(), m.status);
     const std::string log = c.boogie();
     EXPECT_EQ(lastLineOf(log).substr(0, m.last.size()), m.last) << log;
@@ -134,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Sediment concentration outside 0 to 1 on I or J data set"}},
         Meaning{"timei_concentrations_in_range", "transient", {kShortSteps}, "", {{"timei", kTimei}}, 0,
                 kTransientEnd},
-        Meaning{"conres_concentration_of_5", "sediment", {kShortFlume}, "", {{"conres", conres("3 2 4 5 1 1")}},
+        Meaning{"conres_concentration_of_5", "sediment", {kShortFlume}, "", {{"conres", [] { return conres("3 2 4 5 1 1"); }}},
                 -7, "Error, restart file 'conres', cell 3 2 4: 5 is outside 0 to 1 (a volume concentration)"},
-        Meaning{"conres_in_range", "sediment", {kShortFlume}, "", {{"conres", conres("3 2 4 0.5 0.25 0.25")}},
+        Meaning{"conres_in_range", "sediment", {kShortFlume}, "", {{"conres", [] { return conres("3 2 4 0.5 0.25 0.25"); }}},
                 0, "Have read from conres/fracres files "},
         Meaning{"fracres_fraction_of_1_5", "sediment", {kShortFlume}, "",
-                {{"fracres", fracres("3 2 0.001 1.5 0.7 0.001 0.3 0.7")}}, -7,
+                {{"fracres", [] { return fracres("3 2 0.001 1.5 0.7 0.001 0.3 0.7"); }}}, -7,
                 "Error, restart file 'fracres', column 3 2: 1.5 is outside 0 to 1 (a volume fraction)"},
-        Meaning{"fracres_thick_layer", "sediment", {kShortFlume}, "", {{"fracres", fracres("3 2 5 0.3 0.7 0.001 0.3 0.7")}},
+        Meaning{"fracres_thick_layer", "sediment", {kShortFlume}, "", {{"fracres", [] { return fracres("3 2 5 0.3 0.7 0.001 0.3 0.7"); }}},
                 0, "Have read from conres/fracres files "},
         Meaning{"G_17_component_minus_1", "waterquality", {kShortFlume, {"G 17 1 1 2 5 2 6 0", "G 17 1 1 2 5 2 6 -1"}},
                 "", {}, 1, "Input error for G 17/G 18 in control: component -1 of box 1 does not exist (F 50: 1)"},
@@ -193,16 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "Input error for S in control: the grain size of class 2 is 0"},
         Meaning{"N_class_beyond_G_1", "sediment", {kShortFlume}, "N 0 3 0.0\n", {}, 1,
                 "Input error for N in control: size class 3 is beyond the 2 classes of G 1"},
-        Meaning{"J_with_a_negative_time_step", "transient", {kShortSteps}, "", {{"timei", jSeries(-60)}}, 1,
+        Meaning{"J_with_a_negative_time_step", "transient", {kShortSteps}, "", {{"timei", [] { return jSeries(-60); }}}, 1,
                 "The faulty data set: J on line 2 of timei", {"Negative time step on J or M data set"}},
-        Meaning{"J_with_a_time_step", "transient", {kShortSteps}, "", {{"timei", jSeries(60)}}, 0, kTransientEnd},
+        Meaning{"J_with_a_time_step", "transient", {kShortSteps}, "", {{"timei", [] { return jSeries(60); }}}, 0, kTransientEnd},
         Meaning{"D_without_its_I", "transient", {kShortSteps}, "", {{"timei", kTimei + "D 5 1 2 3 4 5 6 7 8 9 10\n"}}, 1,
                 "D records pair one for one with the I, J and M records in order: this one, D record 1, pairs "
                 "with I on line 1 of timei at 0 s",
                 {"Time on D data set missing, or not the time of the I data set of its number",
                  "The faulty data set: D on line 3 of timei"}},
         Meaning{"compres_pre_read", "sediment", {kShortFlume}, "F 50 1\n",
-                {{"compres.pre", compresText(21, 5, 6, 1, cell)}}, 0, "Have read from compres.pre file ",
+                {{"compres.pre", [] { return compresText(21, 5, 6, 1, cell); }}}, 0, "Have read from compres.pre file ",
                 {"Have not read from conres/fracres files "}}),
     [](const auto& info) { return std::string(info.param.name); });
 

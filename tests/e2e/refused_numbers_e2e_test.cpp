@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/controls.h"
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -44,7 +45,7 @@ struct Refusal {
     const char* example;
     std::string extra;  // appended to its control
     const char* file;   // written beside it (nullptr: none)
-    std::string text;
+    LazyText text;
     int status;
     std::string last;  // the last line of the log (its start, for a line that shows a file's line)
     std::vector<const char*> absent = {};  // files the run must not leave
@@ -60,7 +61,7 @@ TEST_P(RefusedInput, EndsWithTheStatusOfItsReader) {
     c.file("control", exampleFile(r.example, "control") + r.extra);
     if (r.file) {
         if (std::string(r.file) == "geodata") std::filesystem::remove(c.dir() / "koordina");
-        c.file(r.file, r.text);
+        c.file(r.file, r.text());
     }
     EXPECT_EQ(c.run(), r.status);
     const std::string last = lastLine(c.boogie());
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Input error for N in control: NaN is not a finite number"},
         // Grid files and the other input files: their readers' codes.
         Refusal{"koordina_level", "flume", "", "koordina",
-                replaced(exampleFile("flume", "koordina"), "\n3 3 ", "\n3 3 2.0 1.0 -inf\n3 9 "), -1,
+                [] { return replaced(exampleFile("flume", "koordina"), "\n3 3 ", "\n3 3 2.0 1.0 -inf\n3 9 "); }, -1,
                 "Error in reading koordina file: -inf is not a finite number"},
         Refusal{"koomin_nan", "flume", "", "koomin", "1 1 0 0 -1\n2 2 1 0.5 -1\n3 3 2 1 nan\n", -1,
                 "Error in reading koomin file: nan is not a finite number"},
@@ -109,23 +110,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error in file 'geodata': its points span more than the coordinates of a grid can hold", {"koordina"}},
         // Restart files: -7, naming the file, the cell and the value.
         Refusal{"conres_nan", "sediment", kSediment, "conres",
-                replaced(conres(21, 5, 6), "\n3 2 4 ", "\n3 2 4 nan 1 1\n3 9 9 "), -7,
+                [] { return replaced(conres(21, 5, 6), "\n3 2 4 ", "\n3 2 4 nan 1 1\n3 9 9 "); }, -7,
                 "Error, restart file 'conres', cell 3 2 4: nan is not a finite number", {"conres.new"}},
         Refusal{"fracres_inf", "sediment", kSediment, "fracres",
-                replaced(fracresText(21, 5, 2, column), "\n3 2 ", "\n3 2 0.001 0.3 0.7 0.001 inf 0.7\n3 9 "), -7,
+                [] {
+                    return replaced(fracresText(21, 5, 2, column), "\n3 2 ", "\n3 2 0.001 0.3 0.7 0.001 inf 0.7\n3 9 ");
+                },
+                -7,
                 "Error, restart file 'fracres', column 3 2: inf is not a finite number"},
         Refusal{"compres_overflow", "sediment", kSediment + "F 50 1\n", "compres.pre",
-                replaced(compresText(21, 5, 6, 1, cell), "\n3 2 4 ", "\n3 2 4 1e400\n3 9 9 "), -7,
+                [] { return replaced(compresText(21, 5, 6, 1, cell), "\n3 2 4 ", "\n3 2 4 1e400\n3 9 9 "); }, -7,
                 "Error, restart file 'compres.pre', cell 3 2 4: 1e400 is not a finite number"},
         Refusal{"result_nan", "flume", "F 2 RM\n", "result", "C 21 5 6\nG 2 2 2 nan 0 0 0 0 0 0 0 0 0\n", -7,
                 "Error in reading result file, cell 2 2 2: nan is not a finite number"},
         // Restart files of another grid: -7.
-        Refusal{"conres_of_a_smaller_grid", "sediment", kSediment, "conres", conres(11, 5, 6), -7,
+        Refusal{"conres_of_a_smaller_grid", "sediment", kSediment, "conres", [] { return conres(11, 5, 6); }, -7,
                 "It holds 360 of the 660 cells of the grid"},
-        Refusal{"conres_of_a_larger_grid", "sediment", kSediment, "conres", conres(21, 6, 6), -7,
+        Refusal{"conres_of_a_larger_grid", "sediment", kSediment, "conres", [] { return conres(21, 6, 6); }, -7,
                 "Line 34 (a cell outside the grid): 1 7 2 "},
         Refusal{"fracres_column_999", "sediment", kSediment, "fracres",
-                replaced(fracresText(21, 5, 2, column), "\n3 2 ", "\n999 2 0.001 0.3 0.7 0.001 0.3 0.7\n3 9 "), -7,
+                [] {
+                    return replaced(fracresText(21, 5, 2, column), "\n3 2 ",
+                                    "\n999 2 0.001 0.3 0.7 0.001 0.3 0.7\n3 9 ");
+                },
+                -7,
                 "Line 16 (a column outside the grid): 999 2 "},
         Refusal{"conres_cut_header", "sediment", kSediment, "conres", "Concentrations in vol", -7,
                 "Line 1 (not the header of the file): Concentrations in vol"}),

@@ -72,17 +72,20 @@ TEST_F(TscThreads, TransientTermTheSameOnEveryTeam) {
 // A transient morphology run of an example folder, shortened to 4 steps,
 // with the control lines `extra` added.
 struct TransientCase {
+    const char* id;  // the test's name
     const char* name;
     const char* example;
     const char* steps;  // the example's K 1 line
     const char* extra;
 };
 const TransientCase kTransient[] = {
-    {"first driver", "transient", "K 1 20 1000", ""},
-    {"bed-layer driver, bed cell with the column", "bedlayer", "K 1 20 1000", "F 303 0\n"},
-    {"bed-layer driver, plan equation", "bedlayer", "K 1 20 1000", ""},
-    {"first driver, depth-averaged flow", "transient2d", "K 1 40 100000", ""},
+    {"first_driver", "first driver", "transient", "K 1 20 1000", ""},
+    {"bed_layer_driver_bed_cell_in_the_column", "bed-layer driver, bed cell with the column", "bedlayer", "K 1 20 1000",
+     "F 303 0\n"},
+    {"bed_layer_driver_plan_equation", "bed-layer driver, plan equation", "bedlayer", "K 1 20 1000", ""},
+    {"first_driver_depth_averaged_flow", "first driver, depth-averaged flow", "transient2d", "K 1 40 100000", ""},
 };
+void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
 
 // The bytes of the restart files and the result file of the run on a team
 // of `threads`, run by quirdMain in a folder of its own.
@@ -110,14 +113,19 @@ std::string transientRun(const TransientCase& c, int threads) {
     return bytes;
 }
 
-TEST_F(TscThreads, TransientRunsWriteTheSameFilesOnEveryTeam) {
-    for (const TransientCase& c : kTransient) {
-        SCOPED_TRACE(c.name);
-        const std::string one = transientRun(c, 1);
-        ASSERT_FALSE(one.empty());
-        for (int threads : {2, 3, 8}) EXPECT_TRUE(transientRun(c, threads) == one) << threads << " threads";
-    }
+// One test a case: the runs of a case take seconds on every team (minutes
+// under the thread sanitizer), and the cases run side by side under ctest.
+class TscThreadsRuns : public EngineTest, public ::testing::WithParamInterface<TransientCase> {};
+
+TEST_P(TscThreadsRuns, TransientRunsWriteTheSameFilesOnEveryTeam) {
+    const TransientCase& c = GetParam();
+    const std::string one = transientRun(c, 1);
+    ASSERT_FALSE(one.empty());
+    for (int threads : {2, 3, 8}) EXPECT_TRUE(transientRun(c, threads) == one) << threads << " threads";
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TscThreadsRuns, ::testing::ValuesIn(kTransient),
+                         [](const ::testing::TestParamInfo<TransientCase>& info) { return std::string(info.param.id); });
 
 }  // namespace
 

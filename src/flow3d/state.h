@@ -129,6 +129,9 @@ FlowSteps defaultFlowSteps();
     /* velocity flux of its two cells, of flow1's faces and of flow2's, [i * (ynumber + 2) + j]; on grids of */   \
     /* blocks under the transient surface (F 36 1), else empty. Writer: keepRhieChowParts (waterflow2d.cpp). */  \
     V(std::vector<double>, RhieChowPartsI, {}) V(std::vector<double>, RhieChowPartsJ, {})                      \
+    /* The plane cells whose water G 13 boxes shut in, held still as blocked cells, [i * (ynumber + 2) + j]; */   \
+    /* empty when none. Writer: holdShutWater (plane2d.cpp) of WaterSolve2D. */                                   \
+    V(std::vector<int>, ShutWaterCells, {})                                                                    \
     /* A handle that no routine allocates or reads. Writer: SetArraysZero. */                                  \
     V(FieldHandle3, BVSource, FieldHandle3{})
 

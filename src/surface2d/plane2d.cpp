@@ -65,6 +65,11 @@ void closeBoxes(bool velocities) {
                 if (velocities) xvel[i][j][0] = yvel[i][j][0] = 0.0;
             }
     }
+    for (const int at : ShutWaterCells) {
+        const int i = at / (ynumber + 2), j = at % (ynumber + 2);
+        closeCell(i, j);
+        if (velocities) xvel[i][j][0] = yvel[i][j][0] = 0.0;
+    }
 }
 
 namespace {
@@ -133,32 +138,58 @@ std::string listOf(const std::vector<int>& numbers) {
 
 }  // namespace
 
-void refuseShutWater() {
+void holdShutWater() {
+    ShutWaterCells.clear();
     if (MBNo > 0) return;
     const BoxCells boxes;
     if (!boxes.any()) return;
     const int X = xnumber, Y = ynumber;
     const std::vector<char> fed = linkedTo(boxes, 0), drained = linkedTo(boxes, 1);
-    int i1 = X + 1, i2 = 0, j1 = Y + 1, j2 = 0, cells = 0;
-    std::vector<int> around;
+    // Open cells linked to neither end: water shut in, or a pocket walled
+    // off; those linked to one end only: a pocket the inflow fills with no
+    // way on, or one an opening drains with no way in.
+    struct Pocket {
+        int i1, i2, j1, j2, cells = 0;
+        std::vector<int> around;
+    };
+    Pocket shut{X + 1, 0, Y + 1, 0, 0, {}}, halfLinked{X + 1, 0, Y + 1, 0, 0, {}};
+    std::vector<int> shutCells;
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             const std::size_t at = static_cast<std::size_t>(i) * (Y + 2) + j;
             if (boxes.at(i, j) || (fed[at] && drained[at])) continue;
-            ++cells;
-            i1 = std::min(i1, i), i2 = std::max(i2, i), j1 = std::min(j1, j), j2 = std::max(j2, j);
+            Pocket& p = fed[at] || drained[at] ? halfLinked : shut;
+            if (&p == &shut) shutCells.push_back(static_cast<int>(at));
+            ++p.cells;
+            p.i1 = std::min(p.i1, i), p.i2 = std::max(p.i2, i), p.j1 = std::min(p.j1, j), p.j2 = std::max(p.j2, j);
             for (const auto& [ni, nj] : {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}})
-                if (const int n = boxHolding(ni, nj, 0); n > 0 && boxes.at(ni, nj)) around.push_back(n);
+                if (const int n = boxHolding(ni, nj, 0); n > 0 && boxes.at(ni, nj)) p.around.push_back(n);
         }
-    if (around.empty()) return;  // no box beside it: walls alone, not refused here
-    std::sort(around.begin(), around.end());
-    around.erase(std::unique(around.begin(), around.end()), around.end());
-    failf(1,
-          "Error, G 13 box%s %s shut%s in the water of %d cell%s (i %d to %d, j %d to %d): no path of open cells leads "
-          "through them from where the flow enters the plane to where it leaves, and the water there has nothing to "
-          "hold its level. Block those cells with a G 13 box too, or open them a way through\n",
-          around.size() == 1 ? "" : "es", listOf(around).c_str(), around.size() == 1 ? "s" : "", cells,
-          cells == 1 ? "" : "s", i1, i2, j1, j2);
+    for (Pocket* p : {&shut, &halfLinked}) {
+        std::sort(p->around.begin(), p->around.end());
+        p->around.erase(std::unique(p->around.begin(), p->around.end()), p->around.end());
+    }
+    const auto boxWords = [](const Pocket& p) {
+        return std::string(p.around.size() == 1 ? "box " : "boxes ") + listOf(p.around) +
+               (p.around.size() == 1 ? " shuts" : " shut");
+    };
+    if (!halfLinked.around.empty())
+        failf(1,
+              "Error, G 13 %s in the water of %d cell%s (i %d to %d, j %d to %d): no path of open cells leads "
+              "through them from where the flow enters the plane to where it leaves, and the water there has nothing "
+              "to hold its level. Block those cells with a G 13 box too, or open them a way through\n",
+              boxWords(halfLinked).c_str(), halfLinked.cells, halfLinked.cells == 1 ? "" : "s", halfLinked.i1,
+              halfLinked.i2, halfLinked.j1, halfLinked.j2);
+    if (shut.around.empty()) return;  // no box beside it: walls alone, left as they are
+    // Dead water with nothing to hold its level: held still as if a box
+    // covered it, so that no equation, flux or surface update takes it in.
+    ShutWaterCells = std::move(shutCells);
+    for (const int at : ShutWaterCells)
+        for (int k = 0; k <= znumber + 1; ++k) OBlok[at / (Y + 2)][at % (Y + 2)][k] = 0;
+    logf("Warning, G 13: %s in the water of %d cell%s (i %d to %d, j %d to %d), linked to neither the inflow nor "
+         "the outflow of the plane: %s held still as blocked cells\n",
+         boxWords(shut).c_str(), shut.cells, shut.cells == 1 ? "" : "s", shut.i1, shut.i2, shut.j1, shut.j2,
+         shut.cells == 1 ? "it is" : "they are");
 }
 
 BoxCells::BoxCells() {
@@ -173,6 +204,8 @@ BoxCells::BoxCells() {
             for (int j = j1; j <= j2; ++j) cells_[static_cast<std::size_t>(i) * (ynumber + 2) + j] = 1;
         any_ = any_ || (i1 <= i2 && j1 <= j2);
     }
+    for (const int at : ShutWaterCells)
+        if (static_cast<std::size_t>(at) < cells_.size()) cells_[static_cast<std::size_t>(at)] = 1;
 }
 
 // The low side of a line is closed by a box cell, a wall flag on the low

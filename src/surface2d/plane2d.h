@@ -23,24 +23,23 @@ const FieldArray<double, 3>& rhieChowWeights(const char* who);
 void closeWalls();
 // Zero flux through the four faces of every interior column with kblok 0.
 void closeBlockedColumns();
-// Zero flux through the four faces of every cell of every G 13 box, and with
-// `velocities` zero velocities in those cells.
+// Zero flux through the four faces of every cell of every G 13 box and of
+// ShutWaterCells, and with `velocities` zero velocities in those cells.
 void closeBoxes(bool velocities);
 
 // Start of a plane on one block: open cells that no path of open faces (no
 // box cell, no wall flag) links both to where the water enters the plane and
 // to where it leaves (the first and last cell columns, or the openings of
-// G 7) hold water that the boxes shut in, or a pocket that only an inflow
-// fills or only an outflow drains. The pressure of a basin shut in by boxes
-// had nothing to stand on: its level jumped at the first surface update
-// ("Solution diverged", or "Flow no longer leaves the domain"; under F 36 1
-// "Time step does not keep its water"), and a pocket drained by a side
-// opening alone lowered the bed under it by metres. Refused with exit status
-// 1, naming the boxes around those cells and the cells.
-void refuseShutWater();
+// G 7). A pocket linked to one end only, beside a box, which an inflow fills
+// with no way on or an outflow drains with no way in, is refused with exit
+// status 1, naming the boxes around it. Water that boxes shut in, linked to
+// neither end, has nothing to hold its level (its level jumped at the first
+// surface update): its cells are held still as blocked cells (ShutWaterCells,
+// OBlok 0 at every level), with a warning naming the boxes.
+void holdShutWater();
 
 // The cells of the G 13 boxes on the plane, the columns closeBoxes closes,
-// whatever the box's type and levels: they carry no water, so that the plane
+// whatever the box's type and levels, and the cells of ShutWaterCells: they carry no water, so that the plane
 // treats a face between a box cell and the water as closed (no p' coupling,
 // one-sided pressure differences) as it treats a wall, a type 0 box adding no
 // wall law.

@@ -26,6 +26,19 @@ BedShearRule bedShearRule() { return turbulenceModel().plane.bedShear; }
 // logarithm, so that no rebuilt level runs against the plane's flow.
 constexpr double kLowestLog = 0.01;
 
+// The levels of the cells whose water boxes shut in pass nothing, as the
+// faces of a box's cells (blockedBoxFaces of the levels' flow).
+void closeShutWaterLevels() {
+    for (const int at : ShutWaterCells) {
+        const int i = at / (ynumber + 2), j = at % (ynumber + 2);
+        for (int k = 2; k <= znumber; ++k) {
+            flow1[i - 1][j][k] = flow1[i][j][k] = 0.0;
+            flow2[i][j - 1][k] = flow2[i][j][k] = 0.0;
+            flow3[i][j][k - 1] = flow3[i][j][k] = 0.0;
+        }
+    }
+}
+
 }  // namespace
 
 void bedShearFromModel2D() {
@@ -133,6 +146,7 @@ void rebuild3D() {
         }
     boundaryRowsFromPlane();
     flowSteps.waterflow();
+    closeShutWaterLevels();
     levelFluxesFromPlane();
 }
 

@@ -156,6 +156,12 @@ struct StalledPasses {
     }
 };
 
+// The cells whose water boxes shut in (holdShutWater) are fixed at 0 in the
+// next solve, as the solve fixes the cells of the boxes.
+void pinShutWater() {
+    for (const int at : ShutWaterCells) wap[at / (ynumber + 2)][at % (ynumber + 2)][0] += 1e30;
+}
+
 // relax() with the factor times `share` at the cells beside box cells.
 void relaxBesideBoxes(const FieldHandle3& phi, double factor, double share) {
     const plane2d::BoxCells boxes;
@@ -250,6 +256,7 @@ bool momentum(const StalledPasses& stalled) {
         if (eq == 1 && !momentumWeights()) return false;
         SolvePlan plan = planeSolve(eq, CorrectionAt::BeforeSweeps);
         plan.pinBlockedBoxes = true;
+        pinShutWater();
         solveWorkspace(phi, plan);
         zeroSingleBox(phi);
         debugDump2D();
@@ -294,6 +301,7 @@ void pressureCorrection(FieldHandle3& pc) {
     if (!plan.correction && flowpass::rigidLidStep()) plan.correction = BlockCorrection2D;
     plan.start = Start::Zero;
     plan.pinBlockedBoxes = true;
+    pinShutWater();
     solveWorkspace(pc, plan);
     SimpleCorrections2D();
     columnDefects([](int i, int j) { return source[i][j][0]; });
@@ -309,6 +317,7 @@ void turbulenceEquation(int eq, FieldHandle3& phi, const FieldHandle3& old, doub
     relax(phi, relaxation);
     SolvePlan plan = planeSolve(eq, CorrectionAt::EverySweep);
     plan.pinBlockedBoxes = true;
+    pinShutWater();
     if (eq == 6)
         plan.floor = 1e-14;
     else if (sou[5] > 0)
@@ -500,7 +509,7 @@ void WaterSolve2D() {
     FlagInitialized = 1;
     FlagFieldRefit = 0;
     checkReferenceColumn();
-    plane2d::refuseShutWater();
+    plane2d::holdShutWater();
     // Residuals of equations this driver does not solve may hold what an
     // earlier solver of the process left.
     MaxResidual[3] = 0.0;

@@ -151,31 +151,58 @@ INSTANTIATE_TEST_SUITE_P(
 // Water that boxes shut in has nothing to hold its level: a basin in the
 // bank behind a row of boxes without an entrance jumped at the first surface
 // update ("Solution diverged", or "Flow no longer leaves the domain" with
-// wall laws). Refused at the start, naming the boxes and the cells; the same
-// basin behind a one-cell entrance runs (BasinInTheBankBesideTheOutlet
-// above).
-TEST(PlaneShutWater, IsRefusedNamingTheBoxesAroundIt) {
+// wall laws), a pond of 4 cells ran 3000 passes at a p' residual of 0.46.
+// Its cells are held still as blocked cells, with a warning naming the boxes
+// and the cells: the channel beside it carries the discharge, and `result`
+// is that of the same channel with a box over the shut cells (the rebuilt
+// levels there passed water up and down where a box's pass none).
+TEST(PlaneShutWater, IsHeldStillAsABoxOverItWould) {
     struct Shut {
         const char* boxes;
         const char* line;
+        const char* filled;  // a box over the shut cells
     };
     for (const Shut& s :
          {Shut{"G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 20 5 5 2 6\n",
-               "Error, G 13 boxes 1, 2 and 3 shut in the water of 22 cells (i 10 to 20, j 6 to 7): no path of open "
-               "cells leads through them from where the flow enters the plane to where it leaves"},
+               "Warning, G 13: boxes 1, 2 and 3 shut in the water of 22 cells (i 10 to 20, j 6 to 7), linked to "
+               "neither the inflow nor the outflow of the plane: they are held still as blocked cells",
+               "G 13 0 10 20 6 7 2 6\n"},
+          Shut{"G 13 1 10 13 3 3 2 6\nG 13 1 10 13 6 6 2 6\nG 13 1 10 10 4 5 2 6\nG 13 1 13 13 4 5 2 6\n",
+               "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)",
+               "G 13 0 11 12 4 5 2 6\n"},
           Shut{"G 13 1 10 12 4 6 2 6\nG 13 1 13 13 4 4 2 6\nG 13 1 13 13 6 6 2 6\nG 13 1 14 14 4 6 2 6\n",
-               "Error, G 13 boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5)"},
-          // A pocket that the inflow fills with no way on ("Solution diverged").
-          Shut{"G 13 0 2 12 5 5 2 6\nG 13 0 13 13 5 7 2 6\n",
-               "Error, G 13 boxes 1 and 2 shut in the water of 22 cells (i 2 to 12, j 6 to 7)"}}) {
-        Case c;
-        c.file("control", channelControl(7, s.boxes));
-        c.file("koordina", koordinaText(31, 7, [](int i, int j) {
-                   return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
-               }));
-        EXPECT_EQ(c.run(), 1) << lastLineOf(c.boogie());
-        EXPECT_NE(c.boogie().find(s.line), std::string::npos) << lastLineOf(c.boogie());
+               "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 1 cell (i 13 to 13, j 5 to 5), linked to "
+               "neither the inflow nor the outflow of the plane: it is held still", "G 13 0 13 13 5 5 2 6\n"}}) {
+        Case c, boxed;
+        for (Case* run : {&c, &boxed}) {
+            run->file("control", channelControl(7, std::string(s.boxes) + (run == &boxed ? s.filled : "")));
+            run->file("koordina", koordinaText(31, 7, [](int i, int j) {
+                          return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+                      }));
+            ASSERT_EQ(run->run(), kNormalEnd) << lastLineOf(run->boogie());
+        }
+        const std::string log = c.boogie();
+        EXPECT_EQ(lastLineOf(log), "Solution converged") << s.boxes;
+        EXPECT_NE(log.find(s.line), std::string::npos) << s.boxes;
+        const Fluxes r = fluxesOf(c.read("result"));
+        for (int i = 1; i <= r.X; ++i) EXPECT_NEAR(r.planeSection(i), kQ, 1e-3 * kQ) << s.boxes << "i-face " << i;
+        EXPECT_TRUE(c.read("result") == boxed.read("result")) << s.boxes;
     }
+}
+
+// A pocket that the inflow fills with no way on diverged: refused at the
+// start, naming the boxes around it and its cells.
+TEST(PlaneShutWater, PocketLinkedToTheInflowAloneIsRefused) {
+    Case c;
+    c.file("control", channelControl(7, "G 13 0 2 12 5 5 2 6\nG 13 0 13 13 5 7 2 6\n"));
+    c.file("koordina", koordinaText(31, 7, [](int i, int j) {
+               return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+           }));
+    EXPECT_EQ(c.run(), 1) << lastLineOf(c.boogie());
+    EXPECT_NE(c.boogie().find("Error, G 13 boxes 1 and 2 shut in the water of 22 cells (i 2 to 12, j 6 to 7): no "
+                              "path of open cells leads through them"),
+              std::string::npos)
+        << lastLineOf(c.boogie());
 }
 
 // The transient surface (F 36 1) beside the same boxes, from the start-up

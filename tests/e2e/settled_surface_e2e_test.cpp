@@ -163,7 +163,7 @@ TEST(SurfaceFromStartUpOnBlocks, FirstStepsOfTheTKeepTheirOutflow) {
 
 TEST(LongSettledSurfaceFromStartUp, TOfTwoBlocksCarriesTheDischargeThroughEverySection) {
     Case run;
-    run.file("control", tFromStartUp("F 33 0.2 5\nK 1 300 20\n")).file("koordina", tGrid()).file("timei", kHeldT);
+    run.file("control", tFromStartUp("F 33 0.2 5\nK 1 600 20\n")).file("koordina", tGrid()).file("timei", kHeldT);
     ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
     std::map<int, double> sections;
     for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];

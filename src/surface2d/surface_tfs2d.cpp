@@ -237,8 +237,12 @@ void boundaryVelocities(Report& rep) {
 // Courant number above 1 (a step of 2 s across cells 5 m wide).
 
 // Whether the columns keep their gaps: on a grid of blocks and beside the
-// cells of G 13 boxes, where the corner shares differ from cell to cell.
-bool columnsKeepGaps() { return MBNo > 0 || OutBlockNo > 0; }
+// cells of G 13 boxes, where the corner shares differ from cell to cell;
+// beside boxes only in a run that goes on from the surface of the flow it
+// read. From the start-up the fill wave behind an island drains the free
+// outlet to a few hundred kg/s of 30,000 as it is, and what the columns kept
+// while it stood there took the rest (exit 3, "zero flux out").
+bool columnsKeepGaps() { return MBNo > 0 || (OutBlockNo > 0 && SurfaceOfReadFlow); }
 
 // The columns that keep them: every one on a grid of blocks, else those
 // near a box (column_gaps::gapColumns).
@@ -270,9 +274,6 @@ void startLevelGaps() {
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
     if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
-    // Beside boxes the flow of a start-up has no pressures of a surface yet:
-    // its columns start from none.
-    if (MBNo == 0 && !SurfaceOfReadFlow) return;
     const ReferenceColumn ref = referenceColumn();
     double p = 0.0;
     int cells = 0;

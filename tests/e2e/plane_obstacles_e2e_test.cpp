@@ -322,11 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, LongPlaneBoxesUnderMovingSurface,
-    // An island from the start-up is left out: its outlet, free, drains to
-    // some 250 kg/s of 30,000 at 180 s as the fill wave stands behind it,
-    // with or without the columns' kept levels, and the run ends 3 there
-    // ("Flow no longer leaves the domain") or just short of it.
-    ::testing::Values(MovingBoxes{"PierType0FromTheStartUp", kPier0, false, 600},
+    // An island from the start-up: its outlet, free, drains to a few hundred
+    // kg/s of 30,000 at 180 s as the fill wave stands behind it; with the
+    // columns' kept levels from the start-up the run ended 3 there ("Flow no
+    // longer leaves the domain").
+    ::testing::Values(MovingBoxes{"IslandType0FromTheStartUp", kIsland0, false, 600},
+                      MovingBoxes{"PierType0FromTheStartUp", kPier0, false, 600},
                       MovingBoxes{"GroyneType2FromTheStartUp", kGroyne2, false, 600},
                       MovingBoxes{"HarbourType0FromTheStartUp", {"", harbour(0), 27}, false, 600},
                       MovingBoxes{"IslandType1Continued", kIsland1, true, 600, 40, 0.07},

@@ -110,11 +110,19 @@ void raiseStillCentres(const FieldHandle3& phi) {
     });
 }
 
-void relax(const FieldHandle3& phi, double factor) {
+// Under-relaxation of the plane's equation for phi by the factor
+// factorAt(i, j) of each cell.
+template <class Factor>
+void relaxBy(const FieldHandle3& phi, Factor factorAt) {
     forInterior([&](int i, int j) {
-        wap[i][j][0] = centre(i, j) / factor;
-        source[i][j][0] += (1.0 - factor) * wap[i][j][0] * phi[i][j][0];
+        const double a = factorAt(i, j);
+        wap[i][j][0] = centre(i, j) / a;
+        source[i][j][0] += (1.0 - a) * wap[i][j][0] * phi[i][j][0];
     });
+}
+
+void relax(const FieldHandle3& phi, double factor) {
+    relaxBy(phi, [factor](int, int) { return factor; });
 }
 
 // The velocities of a steady flow beside the cells of G 13 boxes, relaxed by
@@ -165,12 +173,10 @@ void pinShutWater() {
 // relax() with the factor times `share` at the cells beside box cells.
 void relaxBesideBoxes(const FieldHandle3& phi, double factor, double share) {
     const plane2d::BoxCells boxes;
-    forInterior([&](int i, int j) {
+    relaxBy(phi, [&](int i, int j) {
         const bool beside = !boxes.at(i, j) && (boxes.at(i - 1, j) || boxes.at(i + 1, j) || boxes.at(i, j - 1) ||
                                                 boxes.at(i, j + 1));
-        const double a = beside ? factor * share : factor;
-        wap[i][j][0] = centre(i, j) / a;
-        source[i][j][0] += (1.0 - a) * wap[i][j][0] * phi[i][j][0];
+        return beside ? factor * share : factor;
     });
 }
 

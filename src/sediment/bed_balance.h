@@ -38,13 +38,21 @@ inline double sideRemoval(int i, int j) {
     return an[i][j - 1][2] + as[i][j + 1][2] + ae[i + 1][j][2] + aw[i - 1][j][2];
 }
 
+// What the cells above draw on bed cell (i, j): the one above through its
+// coupling, and under the second-order scheme the one two above through the
+// extrapolation of a face that rises from the bed cell.
+inline double aboveRemoval(int l, int i, int j) {
+    const double second = SedimentScheme == 1 && znumber >= 4 ? cabb[l][i][j][4] : 0.0;
+    return ab[l][i][j][3] + second;
+}
+
 inline Balance single(int l, int i, int j) {
     const auto c = conc[l];
     double P = an[i][j][2] * c[i][j + 1][2] + as[i][j][2] * c[i][j - 1][2] + aw[i][j][2] * c[i + 1][j][2] +
                ae[i][j][2] * c[i - 1][j][2];
     double R = sideRemoval(i, j);
     P += at[l][i][j][2] * c[i][j][3];
-    R += ab[l][i][j][3];
+    R += aboveRemoval(l, i, j);
     return {P, R};
 }
 
@@ -54,7 +62,7 @@ inline Balance bedLoad(int l, int i, int j) {
                aeb[l][i][j] * c[i - 1][j][2];
     double R = anb[l][i][j - 1] + asb[l][i][j + 1] + aeb[l][i + 1][j] + awb[l][i - 1][j];
     P += at[l][i][j][2] * c[i][j][3];
-    R += ab[l][i][j][3];
+    R += aboveRemoval(l, i, j);
     return {P, R};
 }
 
@@ -98,7 +106,7 @@ inline Balance blocks(int l, int i, int j) {
     const double cNorth = p.hasNorth ? c[p.north[0]][p.north[1]][2] : c[i][j + 1][2];
     const double P = an[i][j][2] * cNorth + as[i][j][2] * cSouth + aw[i][j][2] * c[i + 1][j][2] +
                      ae[i][j][2] * cWest + at[l][i][j][2] * c[i][j][3];
-    return {P, sideRemovalBlocks(i, j) + ab[l][i][j][3]};
+    return {P, sideRemovalBlocks(i, j) + aboveRemoval(l, i, j)};
 }
 
 // The form of the grid: multi-block when MBNo > 0.

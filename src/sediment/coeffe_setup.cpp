@@ -369,9 +369,16 @@ std::vector<double> waterNetInflow(bool second) {
 // diffusion and held it at nothing, lost 5.5 % of the inflow. Returns what
 // each cell passes on besides (by CellExchange::index; empty where the
 // exchange does not apply), also kept for the account (passedOnBesides).
+//
+// The blocked cells are closed in every mode: a box (or a blocked column)
+// holds its cells at nothing, and what they drew on the open cells beside,
+// above and under them by diffusion and settling left the water unaccounted
+// (a type-1 sill on the bed of examples/transient lost 21 % of the coarse
+// fraction's inflow over its 20 minutes). Their faces pass nothing, as a wall
+// or a bed does; the cell on a box's top keeps what settles onto it in the
+// water, as the cell over a floor does.
 const std::vector<double>& followTheWater() {
     passedOnBesides.clear();
-    if (!CellExchange::applies()) return passedOnBesides;
     const bool second = SedimentScheme == 1;
     std::vector<VerticalCouplings> vertical;
     for (int l = 1; l <= lnumber; ++l) {
@@ -384,6 +391,7 @@ const std::vector<double>& followTheWater() {
     }
     CellExchange exchange(std::move(vertical), second);
     exchange.closeBlockedCells();
+    if (!CellExchange::applies()) return passedOnBesides;
     exchange.form(waterNetInflow(second));
     passedOnBesides = exchange.left();
     return passedOnBesides;
@@ -423,17 +431,102 @@ void centreCoefficients(Log& log, const VanishingCentre& vanishing) {
 // ---------------------------------------------------------------------------
 // Second-order branch.
 // ---------------------------------------------------------------------------
-// The bed cell keeps a 5-point horizontal stencil: its second-neighbour
-// couplings join the first ones.
-void foldBedSecondNeighbours() {
-    for (int i = 2; i <= xnumber; ++i)
-        for (int j = 2; j <= ynumber; ++j) {
-            ae[i][j][2] += aee[i][j][2];
-            aw[i][j][2] += aww[i][j][2];
-            as[i][j][2] += ass[i][j][2];
-            an[i][j][2] += ann[i][j][2];
-            aee[i][j][2] = aww[i][j][2] = ass[i][j][2] = ann[i][j][2] = 0.0;
+// A second-order face carries F (r c_U - (r - 1) c_UU) from its upwind cell U
+// to its downstream cell D (UU the cell behind U), as three couplings: D's
+// to UU, -(r - 1) F (the one that marks the face); D's to U, r F; and U's to
+// UU, (r - 1) F. Keeping a share psi of the second-order part takes the rest
+// out of all three, so the face stays one flux that one cell gives up and
+// the other takes in; psi 0 makes the face first-order upwind.
+inline void keepSecondOrderShare(double& second, double& downFirst, double& upFirst, double psi) {
+    const double cut = -(1.0 - psi) * second;
+    second += cut;
+    downFirst -= cut;
+    upFirst -= cut;
+}
+
+// The share of the extrapolation (r - 1)(c_U - c_UU) that keeps the face
+// value between c_U and the downstream value c_D: all of it where it stays
+// there, a part where it would pass c_D, none where c_U is an extremum (the
+// extrapolation points away from c_D). Face values between the two cells
+// they join keep the cells within the values around them.
+inline double boundedShare(double cD, double cU, double cUU, double rMinus1) {
+    const double step = rMinus1 * (cU - cUU), room = cD - cU;
+    if (step * room <= 0.0) return 0.0;
+    return std::min(1.0, room / step);
+}
+
+// r - 1 of the extrapolation from U over UU, by their half sizes.
+inline double extrapolationExcess(double dU, double dUU) { return dU / (dU + dUU); }
+
+// The transient roads renew the couplings every step from the concentrations
+// of the step before: their faces take the bounded share of those. A steady
+// solution builds its couplings once, before it has concentrations to bound.
+bool boundsSecondOrder() { return FlagTSC != 0; }
+
+// The least share over the fractions, as the horizontal couplings serve
+// them all: every fraction's face value stays bounded.
+double sharedBoundedShare(int i, int j, int k, int iU, int jU, int iUU, int jUU, double rMinus1) {
+    double psi = 1.0;
+    for (int l = 1; l <= lnumber && psi > 0.0; ++l) {
+        const auto c = conc[l];
+        psi = std::min(psi, boundedShare(c[i][j][k], c[iU][jU][k], c[iUU][jUU][k], rMinus1));
+    }
+    return psi;
+}
+
+// The horizontal second-order faces: first order into the bed cells, which
+// keep a 5-point stencil, elsewhere the bounded share on the transient roads.
+void limitHorizontalSecondOrder() {
+    const bool bound = boundsSecondOrder();
+    const int X = xnumber, Y = ynumber;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= znumber; ++k) {
+                const bool bed = k == 2;
+                auto share = [&](int iU, int jU, int iUU, int jUU, double dU, double dUU) {
+                    if (bed) return 0.0;
+                    if (!bound) return 1.0;
+                    return sharedBoundedShare(i, j, k, iU, jU, iUU, jUU, extrapolationExcess(dU, dUU));
+                };
+                if (aee[i][j][k] < 0.0 && i >= 3)
+                    keepSecondOrderShare(aee[i][j][k], ae[i][j][k], ae[i - 1][j][k],
+                                         share(i - 1, j, i - 2, j, m_dist_x[i - 1][j][k], m_dist_x[i - 2][j][k]));
+                if (aww[i][j][k] < 0.0 && i <= X - 1)
+                    keepSecondOrderShare(aww[i][j][k], aw[i][j][k], aw[i + 1][j][k],
+                                         share(i + 1, j, i + 2, j, m_dist_x[i + 1][j][k], m_dist_x[i + 2][j][k]));
+                if (ass[i][j][k] < 0.0 && j >= 3)
+                    keepSecondOrderShare(ass[i][j][k], as[i][j][k], as[i][j - 1][k],
+                                         share(i, j - 1, i, j - 2, m_dist_y[i][j - 1][k], m_dist_y[i][j - 2][k]));
+                if (ann[i][j][k] < 0.0 && j <= Y - 1)
+                    keepSecondOrderShare(ann[i][j][k], an[i][j][k], an[i][j + 1][k],
+                                         share(i, j + 1, i, j + 2, m_dist_y[i][j + 1][k], m_dist_y[i][j + 2][k]));
+                if (bed) aee[i][j][k] = aww[i][j][k] = ass[i][j][k] = ann[i][j][k] = 0.0;
+            }
+}
+
+// The vertical second-order faces of fraction l in column (i, j): first
+// order into the bed cell, elsewhere the bounded share on the transient
+// roads.
+void limitVerticalSecondOrder(int l, int i, int j) {
+    const bool bound = boundsSecondOrder();
+    const int Z = znumber;
+    double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
+    double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
+    const double* dz = &m_dist_z[i][j][0];
+    const double* c = &conc[l][i][j][0];
+    for (int k = 2; k <= Z; ++k) {
+        if (bottom2[k] < 0.0 && k >= 4) {
+            const double psi = bound ? boundedShare(c[k], c[k - 1], c[k - 2], extrapolationExcess(dz[k - 1], dz[k - 2])) : 1.0;
+            keepSecondOrderShare(bottom2[k], bottom[k], bottom[k - 1], psi);
         }
+        if (top2[k] < 0.0 && k + 2 <= Z) {
+            double psi = 0.0;
+            if (k > 2) psi = bound ? boundedShare(c[k], c[k + 1], c[k + 2], extrapolationExcess(dz[k + 1], dz[k + 2])) : 1.0;
+            keepSecondOrderShare(top2[k], top[k], top[k + 1], psi);
+        }
+    }
+    top2[2] = bottom2[2] = bottom[2] = 0.0;
+    top2[Z] = 0.0;
 }
 
 // The interior k-faces 2..znumber-1 of one column: second-order upwind
@@ -472,7 +565,7 @@ void secondOrderFaces(int l, int i, int j, double A, double ratio, const double*
 }
 
 void secondOrderBranch(Log& log) {
-    foldBedSecondNeighbours();
+    limitHorizontalSecondOrder();
     const int Z = znumber;
     for (int l = 1; l <= lnumber; ++l)
         for (int i = 2; i <= xnumber; ++i)
@@ -485,12 +578,7 @@ void secondOrderBranch(Log& log) {
             for (int j = 2; j <= ynumber; ++j) {
                 columnRise(i, j, rise.data());
                 secondOrderFaces(l, i, j, m_armap[i][j], ratio, rise.data());
-                // The bed cell's coupling to k+2 joins the one to k+1.
-                double *top = &at[l][i][j][0], *bottom = &ab[l][i][j][0];
-                double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
-                top[2] += top2[2];
-                top2[2] = bottom[2] = bottom2[2] = 0.0;
-                top2[Z] = 0.0;
+                limitVerticalSecondOrder(l, i, j);
             }
     }
     centreCoefficients(log, kSecondOrderVanishing);

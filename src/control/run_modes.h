@@ -80,6 +80,10 @@ struct RunModeRow {
         bool liftVanishingCentre = false;
         // The dry columns are cut off where the rule of F 151 asks for it.
         bool cutDryColumns = false;
+        // The second-order faces (F 27 1) keep the bounded share of their
+        // extrapolation, by the concentrations of the step before (the
+        // couplings are renewed every step).
+        bool boundedSecondOrder = false;
         LayerDeposition layerDeposition = LayerDeposition::None;
         // Letter S takes at most this many size classes (G 1).
         int sizeClassLimit = kSizeClassLimit;

@@ -461,7 +461,7 @@ inline double extrapolationExcess(double dU, double dUU) { return dU / (dU + dUU
 // The transient roads renew the couplings every step from the concentrations
 // of the step before: their faces take the bounded share of those. A steady
 // solution builds its couplings once, before it has concentrations to bound.
-bool boundsSecondOrder() { return FlagTSC != 0; }
+bool boundsSecondOrder() { return runMode().sediment.boundedSecondOrder; }
 
 // The least share over the fractions, as the horizontal couplings serve
 // them all: every fraction's face value stays bounded.

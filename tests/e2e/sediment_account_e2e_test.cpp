@@ -405,3 +405,45 @@ TEST(SedimentAccountRun, UnderTheMovingSurfaceTheSedimentStaysWithinWhatEnters) 
 }
 
 }  // namespace
+
+// The sand of examples/transient over 60 s (6 s steps) beside a box, the
+// surface of F 36 `mode` (mode -1: the example's own).
+Edits besideABox(const char* box, int mode) {
+    std::string lines = "F 33 6 10\n";
+    if (mode >= 0) lines += "F 36 " + std::to_string(mode) + "\n";
+    return {{"F 33 60 10\n", lines + box + "\n"}};
+}
+
+// The cells of a box are held at nothing, and they drew on the open cells
+// beside and above them by diffusion and settling where no wall closes the
+// face: the coarse sand lost 74 % of its inflow into a sill of type 1 on the
+// bed (ContDef -79 % of In), 45 % into one of type 0, 19 % into a pier of
+// type 1 that stops under the surface. Every box passes nothing now, as the
+// walls of types 2 and 3 did.
+TEST(SedimentAccountRun, BesideBoxesOfEveryType) {
+    const Account cases[] = {
+        {"sill_type_0", "transient", besideABox("G 13 0 10 10 2 5 2 3", 0), "Sum: ", 1e-9},
+        {"sill_type_1", "transient", besideABox("G 13 1 10 10 2 5 2 3", 0), "Sum: ", 1e-9},
+        {"sill_type_1_surface_2", "transient", besideABox("G 13 1 10 10 2 5 2 3", 2), "Sum: ", 1e-9},
+        {"sill_type_2", "transient", besideABox("G 13 2 10 10 2 5 2 3", 0), "Sum: ", 1e-9},
+        {"hanging_type_3_surface_2", "transient", besideABox("G 13 3 10 11 2 5 4 5", 2), "Sum: ", 1e-9},
+        {"part_depth_pier_type_1", "transient", besideABox("G 13 1 10 11 3 4 2 4", 2), "Sum: ", 1e-9},
+        {"part_depth_pier_type_0", "transient", besideABox("G 13 0 10 11 3 4 2 4", 0), "Sum: ", 1e-9},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+// The second-order scheme (F 27 1) over 6 s of 0.6 s steps: its extrapolated
+// face values passed the cells they join, the coarse sand's top cells went
+// below nothing where it settles out and the floor of the sweeps made it
+// (ContDef 2.5e-4 of In, 3.6e-4 under F 36 2). The faces keep a bounded
+// share of the extrapolation.
+TEST(SedimentAccountRun, SecondOrderSchemeMakesNoSediment) {
+    const Edits second = {{"F 33 60 10\n", "F 33 0.6 10\nF 27 1\n"}};
+    const Account cases[] = {
+        {"surface_0", "transient", second, "Sum: ", 1e-6},
+        {"surface_2", "transient", second + Edits{{"F 37 1\n", "F 37 1\nF 36 2\n"}}, "Sum: ", 1e-5},
+        {"beside_a_sill", "transient", second + Edits{{"F 37 1\n", "F 37 1\nG 13 1 10 10 2 5 2 3\n"}}, "Sum: ", 1e-6},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}

@@ -114,19 +114,19 @@ TEST_F(SedimentTest, SchmidtNumberOfF12GivesTwiceTheEddyViscosity) {
 
 // Second-order branch on uniform layers (r = 1.5), settling only: the face
 // values upwind from the two cells above a face, first order at the face
-// below the top cell; the bed cell folds its k+2 coupling into at. The
-// centre is what each cell passes on: the bed cell's settling into the bed,
-// the others what the two cells below draw from them (the bed cell draws ws
-// from cell 3 and, after the fold, nothing from cell 4).
+// below the top cell and at the face into the bed cell, on both its cells
+// (cell 3 draws no share of cell 4 for it). The centre is what each cell
+// passes on: the bed cell's settling into the bed, the others what the two
+// cells below draw from them (the bed cell draws ws from cell 3 alone).
 TEST_F(SedimentTest, SecondOrderSettlingCouplings) {
     SedimentScheme = 1;
     stillColumn(6);
     const double ws = 0.01;
     fallvelo[1] = ws;
     coeffe_setup2();
-    const double atWant[] = {ws, 2 * ws, 2 * ws, 1.5 * ws, 0.0};
+    const double atWant[] = {ws, 1.5 * ws, 2 * ws, 1.5 * ws, 0.0};
     const double cattWant[] = {0.0, -0.5 * ws, -0.5 * ws, 0.0, 0.0};
-    const double apWant[] = {ws, ws, 2 * ws, 1.5 * ws, ws};
+    const double apWant[] = {ws, ws, 1.5 * ws, 1.5 * ws, ws};
     for (int k = 2; k <= 6; ++k) {
         EXPECT_NEAR(at[1][2][2][k], atWant[k - 2], 1e-17) << k;
         EXPECT_NEAR(catt[1][2][2][k], cattWant[k - 2], 1e-17) << k;
@@ -198,6 +198,51 @@ TEST_F(SedimentTest, SecondOrderUpwellingAgainstFirstOrder) {
     }
     EXPECT_NEAR(sumSecond, sumFirst, 1e-15);
     EXPECT_GT(std::fabs(secondB[3] - firstB[3]), 1e-5);  // the branches differ cell by cell
+}
+
+// The transient roads bound the second-order faces by the concentrations
+// the couplings are built from. Settling alone in a column of uniform layers
+// (r = 1.5): the flux down through each face, found from the cells' net
+// inflows from the top down, is ws times a face value that lies between the
+// two cells the face joins, the extrapolation cut where it would pass the
+// cell below and dropped above a peak; the face into the bed cell is first
+// order. Unbounded, the face under the peak carried 1.45 where 0.2 and 1.0
+// meet.
+TEST_F(SedimentTest, SecondOrderFacesStayBetweenTheirCellsOnTheTransientRoads) {
+    const struct {
+        const char* name;
+        double c[5];  // cells 2..6
+        double face[4];  // value of the faces 2..5 (first order at 2 and 5)
+    } cases[] = {
+        {"peak", {0.3, 0.2, 1.0, 0.1, 0.0}, {0.2, 1.0, 0.1 + 0.5 * 0.1, 0.0}},
+        {"steep_front", {0.6, 0.5, 0.45, 0.0, 0.0}, {0.5, 0.5, 0.0, 0.0}},
+        {"smooth", {0.5, 0.4, 0.3, 0.2, 0.1}, {0.4, 0.35, 0.25, 0.1}},
+    };
+    constexpr int Z = 6;
+    const double ws = 0.01;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SedimentScheme = 1;
+        FlagTSC = 1;
+        stillColumn(Z);
+        fallvelo[1] = ws;
+        setDiffusivity([](int, int, int) { return 0.0; });
+        double col[Z + 3] = {};
+        for (int k = 2; k <= Z; ++k) col[k] = conc[1][2][2][k] = c.c[k - 2];
+        coeffe_setup2();
+        ASSERT_EQ(FlagErrorBreak, 0);
+        double down = 0.0;  // through the face below cell k
+        for (int k = Z; k >= 3; --k) {
+            const double in = at[1][2][2][k] * col[k + 1] + ab[1][2][2][k] * col[k - 1] +
+                              (k + 2 <= Z ? catt[1][2][2][k] * col[k + 2] : 0.0) +
+                              (k >= 4 ? cabb[1][2][2][k] * col[k - 2] : 0.0) - ap[1][2][2][k] * col[k];
+            down -= in;
+            const double face = down / ws;
+            EXPECT_NEAR(face, c.face[k - 3], 1e-12) << "face " << k - 1;
+            EXPECT_GE(face, std::min(col[k - 1], col[k]) - 1e-12) << "face " << k - 1;
+            EXPECT_LE(face, std::max(col[k - 1], col[k]) + 1e-12) << "face " << k - 1;
+        }
+    }
 }
 
 // znumber 2 in the second-order branch: no face, the cell keeps the

@@ -514,16 +514,14 @@ void limitVerticalSecondOrder(int l, int i, int j) {
     double *top2 = &catt[l][i][j][0], *bottom2 = &cabb[l][i][j][0];
     const double* dz = &m_dist_z[i][j][0];
     const double* c = &conc[l][i][j][0];
+    // The share of the face into cell k from U = k + s over UU = k + 2 s.
+    auto share = [&](int k, int s) {
+        if (!bound) return 1.0;
+        return boundedShare(c[k], c[k + s], c[k + 2 * s], extrapolationExcess(dz[k + s], dz[k + 2 * s]));
+    };
     for (int k = 2; k <= Z; ++k) {
-        if (bottom2[k] < 0.0 && k >= 4) {
-            const double psi = bound ? boundedShare(c[k], c[k - 1], c[k - 2], extrapolationExcess(dz[k - 1], dz[k - 2])) : 1.0;
-            keepSecondOrderShare(bottom2[k], bottom[k], bottom[k - 1], psi);
-        }
-        if (top2[k] < 0.0 && k + 2 <= Z) {
-            double psi = 0.0;
-            if (k > 2) psi = bound ? boundedShare(c[k], c[k + 1], c[k + 2], extrapolationExcess(dz[k + 1], dz[k + 2])) : 1.0;
-            keepSecondOrderShare(top2[k], top[k], top[k + 1], psi);
-        }
+        if (bottom2[k] < 0.0 && k >= 4) keepSecondOrderShare(bottom2[k], bottom[k], bottom[k - 1], share(k, -1));
+        if (top2[k] < 0.0 && k + 2 <= Z) keepSecondOrderShare(top2[k], top[k], top[k + 1], k == 2 ? 0.0 : share(k, 1));
     }
     top2[2] = bottom2[2] = bottom[2] = 0.0;
     top2[Z] = 0.0;

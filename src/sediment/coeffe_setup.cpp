@@ -474,9 +474,28 @@ double sharedBoundedShare(int i, int j, int k, int iU, int jU, int iUU, int jUU,
     return psi;
 }
 
+// On a grid of blocks the second couplings of the cells at the joints reach
+// their partner cells, not the plain neighbours by which the faces above
+// find their pairs: the bed cells join their second couplings to the first
+// ones alone, and the faces keep the whole extrapolation.
+void foldBedSecondNeighboursOfBlocks() {
+    for (int i = 2; i <= xnumber; ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            ae[i][j][2] += aee[i][j][2];
+            aw[i][j][2] += aww[i][j][2];
+            as[i][j][2] += ass[i][j][2];
+            an[i][j][2] += ann[i][j][2];
+            aee[i][j][2] = aww[i][j][2] = ass[i][j][2] = ann[i][j][2] = 0.0;
+        }
+}
+
 // The horizontal second-order faces: first order into the bed cells, which
 // keep a 5-point stencil, elsewhere the bounded share on the transient roads.
 void limitHorizontalSecondOrder() {
+    if (MBNo > 0) {
+        foldBedSecondNeighboursOfBlocks();
+        return;
+    }
     const bool bound = boundsSecondOrder();
     const int X = xnumber, Y = ynumber;
     for (int i = 2; i <= X; ++i)

@@ -8,6 +8,7 @@
 // defect of the sweeps.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -446,4 +447,24 @@ TEST(SedimentAccountRun, SecondOrderSchemeMakesNoSediment) {
         {"beside_a_sill", "transient", second + Edits{{"F 37 1\n", "F 37 1\nG 13 1 10 10 2 5 2 3\n"}}, "Sum: ", 1e-6},
     };
     for (const Account& a : cases) checkAccount(a);
+}
+
+// The steady solution of examples/sediment (letter S) beside a sill on the
+// bed: the box's cells drew on the cells beside and above them, and the
+// balance of each size missed 9 % and 6 % of what enters through the
+// 300 outer iterations (type 1), never converging. Every size balances now.
+TEST(SedimentAccountRun, SteadySolutionBesideASill) {
+    for (const char* box : {"G 13 0 10 10 2 5 2 3\n", "G 13 1 10 10 2 5 2 3\n"}) {
+        SCOPED_TRACE(box);
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(runExample("sediment", {{"F 2 WIM\n", std::string("F 2 WIS\n") + box}}, log));
+        for (int l = 1; l <= 2; ++l) {
+            const std::string head = " l=" + std::to_string(l) + ": Trapped:";
+            const std::size_t at = log.rfind(head);
+            ASSERT_NE(at, std::string::npos) << log;
+            const std::size_t resid = log.find("Resid:", at);
+            ASSERT_NE(resid, std::string::npos);
+            EXPECT_LT(std::atof(log.c_str() + resid + 6), 1e-4) << log.substr(at, 120);
+        }
+    }
 }

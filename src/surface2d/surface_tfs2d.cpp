@@ -111,7 +111,16 @@ std::vector<double> moveColumns2D() {
                     jointShares(i, j, areas, w);
                 }
             }
-            if (i == X && beforeHeldOutlet2D(j, held)) heldOutletShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet2D(j, held)) {
+                // The held line takes its level back at once: its corners
+                // take the whole change, a fall below the minimum depth too
+                // (kept there, a fall made water that the line's reset then
+                // took for water fed through the outlet; beside a box the
+                // rest went to the node line before the outlet).
+                heldOutletShares(i, j, areas, w);
+                for (const Corner c : {A, B}) moveCorner(zval[node[c].i][node[c].j], 1, Z, w[c] * dz);
+                continue;
+            }
             if (!joints && OutBlockNo > 0) {
                 // Beside boxes a face node may be moved by one cell alone
                 // (a pocket of water at the outlet between a box and the

@@ -11,6 +11,10 @@
 // turned across the channel and a corner at a bank, held at the minimum
 // depth, made 30 m3 of water in one step (exit 3 at steps 69 to 87, with
 // or without a box, for 1 to 20 inner iterations and steps of 1 or 2 s).
+// Handed to the held line alone, a corner there kept at the minimum depth
+// still made water where the row's flow swung across the channel (the
+// outlet level raised with the discharge, boxes near the outlet or
+// narrowing the channel to a cell at each bank: exit 3 at steps 77 to 232).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,19 +53,40 @@ struct HeldOutlet {
     int q;              // m3/s the series ends at, from 30 m3/s within 2 minutes
     double step = 2.0;  // s
     int inner = 5;
-    std::string box = {};  // a G 13 line; beside it the sections from the start-up are not held
+    double level = kLevel;  // the outlet's, raised with the discharge where the series gives it
+    // G 13 lines; beside boxes the sections from the start-up are not held
+    // (they stand up to 23 % off beside a box leaving one cell at each bank).
+    std::string boxes = {};
+    const char* shut = nullptr;  // the warning on water the boxes shut in, held still as blocked cells
 };
+
+// Whether cell (i, j) lies outside the G 13 boxes of `boxes` and the water
+// they shut in (cells 11 to 12, j 4 to 5, of the ring of the table).
+bool waterCell(const HeldOutlet& h, int i, int j) {
+    if (h.shut && i >= 11 && i <= 12 && j >= 4 && j <= 5) return false;
+    for (std::size_t at = h.boxes.find("G 13"); at != std::string::npos; at = h.boxes.find("G 13", at + 1)) {
+        int i1, i2, j1, j2;
+        if (std::sscanf(h.boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
+            i <= i2 && j >= j1 && j <= j2)
+            return false;
+    }
+    return true;
+}
 
 class PlaneFromItsStartUp : public ::testing::TestWithParam<HeldOutlet> {};
 
 TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
     const HeldOutlet& h = GetParam();
-    const std::string control = replaced(exampleFile("control"), "F 2 W\n", "F 2 WM\n") + h.box;
+    const std::string control = replaced(exampleFile("control"), "F 2 W\n", "F 2 WM\n") + h.boxes;
     const std::string grid = exampleFile("koordina");
     const long steps = std::lround(900.0 / h.step);
-    char series[120];
-    std::snprintf(series, sizeof series, "I 0 30 30 -1 -1\nI 120 %d %d -1 -1\nI 100000 %d %d -1 -1\n", h.q, h.q, h.q,
-                  h.q);
+    char series[160];
+    if (h.level == kLevel)
+        std::snprintf(series, sizeof series, "I 0 30 30 -1 -1\nI 120 %d %d -1 -1\nI 100000 %d %d -1 -1\n", h.q, h.q,
+                      h.q, h.q);
+    else
+        std::snprintf(series, sizeof series, "I 0 30 30 -1 %g\nI 120 %d %d -1 %g\nI 100000 %d %d -1 %g\n", kLevel, h.q,
+                      h.q, h.level, h.q, h.q, h.level);
     char transient[60];
     std::snprintf(transient, sizeof transient, "F 36 1\nF 33 %g %d\n", h.step, h.inner);
     Case c;
@@ -77,9 +102,10 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
         carried += (f.in - f.out) / 1000.0 * h.step;
         entered += f.in / 1000.0 * h.step;
     }
-    int i1 = 0, i2 = -1, j1 = 0, j2 = -1;
-    std::sscanf(h.box.c_str(), "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2);
-    const auto open = [&](int i, int j) { return !(i >= i1 && i <= i2 && j >= j1 && j <= j2); };
+    if (h.shut) {
+        EXPECT_NE(log.find(h.shut), std::string::npos);
+    }
+    const auto open = [&h](int i, int j) { return waterCell(h, i, j); };
     const Surface after = surfaceOf(c.read("koosurf"));
     Surface before = after;  // the start-up's flat surface
     for (auto& [at, n] : before) n.top = std::max(kLevel, n.bed);
@@ -88,7 +114,7 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
     EXPECT_NEAR(gained, carried, 1e-6 * entered + 1e-3);
     // Measured: sections -0.74 % (steps of 1 s) to +0.31 %, the surface
     // within 2 to 5 mm of the steady one.
-    if (h.box.empty()) {
+    if (h.boxes.empty()) {
         double worst = 0.0, off = 0.0;
         const double q = 1000.0 * h.q;
         const Fluxes r = fluxesOf(c.read("result"));
@@ -97,8 +123,9 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
             off = std::max(off, std::fabs(r.planeSection(i) / q - 1.0));
         }
         Case target;
-        const std::string w1 = "W 1 " + std::to_string(h.q) + ".0 " + std::to_string(h.q) + ".0";
-        target.file("koordina", grid).file("control", replaced(control, "W 1 30.0 30.0", w1));
+        char w1[60];
+        std::snprintf(w1, sizeof w1, "W 1 %d.0 %d.0 %g", h.q, h.q, h.level);
+        target.file("koordina", grid).file("control", replaced(control, "W 1 30.0 30.0 0.831989", w1));
         ASSERT_EQ(target.run(), kNormalEnd) << lastLineOf(target.boogie());
         const Surface want = surfaceOf(target.read("koosurf"));
         for (const auto& [at, n] : after) worst = std::max(worst, std::fabs(n.top - want.at(at).top));
@@ -109,11 +136,22 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
     std::printf("%s: gained %.4f m3, the end faces carried %.4f m3\n", h.name, gained, carried);
 }
 
+const char* const kRing = "G 13 1 10 13 3 3 2 6\nG 13 1 10 13 6 6 2 6\nG 13 1 10 10 4 5 2 6\nG 13 1 13 13 4 5 2 6\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Series, PlaneFromItsStartUp,
     ::testing::Values(HeldOutlet{"Raised", 40}, HeldOutlet{"RaisedWithOneInnerIteration", 40, 2.0, 1},
                       HeldOutlet{"RaisedInStepsOfOneSecond", 40, 1.0}, HeldOutlet{"Held", 30},
-                      HeldOutlet{"Lowered", 20}, HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, "G 13 0 14 16 4 5 2 6\n"}),
+                      HeldOutlet{"Lowered", 20}, HeldOutlet{"RaisedWithItsOutletLevel", 40, 2.0, 5, 0.95},
+                      HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, kLevel, "G 13 0 14 16 4 5 2 6\n"},
+                      HeldOutlet{"RaisedBesideAPierInStepsOfOneSecond", 40, 1.0, 5, kLevel, "G 13 0 15 15 4 4 2 6\n"},
+                      HeldOutlet{"RaisedBesideAnIslandNearTheOutlet", 40, 2.0, 5, kLevel, "G 13 0 28 29 4 5 2 6\n"},
+                      // A pond of 2 x 2 cells inside a ring of boxes
+                      // leaving one cell at each bank, raised and held.
+                      HeldOutlet{"RaisedBesideWaterShutInByBoxes", 40, 2.0, 5, kLevel, kRing,
+                                 "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)"},
+                      HeldOutlet{"HeldBesideWaterShutInByBoxes", 30, 2.0, 5, kLevel, kRing,
+                                 "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)"}),
     [](const ::testing::TestParamInfo<HeldOutlet>& p) { return std::string(p.param.name); });
 
 }  // namespace

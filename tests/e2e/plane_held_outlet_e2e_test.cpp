@@ -47,6 +47,11 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+struct Cells {
+    int i1, i2, j1, j2;
+    bool has(int i, int j) const { return i >= i1 && i <= i2 && j >= j1 && j <= j2; }
+};
+
 struct HeldOutlet {
     const char* name;
     friend void PrintTo(const HeldOutlet& h, std::ostream* os) { *os << h.name; }
@@ -54,30 +59,35 @@ struct HeldOutlet {
     double step = 2.0;  // s
     int inner = 5;
     double level = kLevel;  // the outlet's, raised with the discharge where the series gives it
-    // G 13 lines; beside boxes the sections from the start-up are not held
-    // (they stand up to 23 % off beside a box leaving one cell at each bank).
-    std::string boxes = {};
-    const char* shut = nullptr;  // the warning on water the boxes shut in, held still as blocked cells
-};
+    // G 13 boxes of type `type`; beside boxes the sections from the start-up
+    // are not held (they stand up to 23 % off beside a ring leaving one cell
+    // at each bank).
+    std::vector<Cells> boxes = {};
+    int type = 0;
+    // The water the boxes shut in, held still as blocked cells, and the
+    // warning that says so.
+    Cells shut = {0, -1, 0, -1};
+    const char* warning = nullptr;
 
-// Whether cell (i, j) lies outside the G 13 boxes of `boxes` and the water
-// they shut in (cells 11 to 12, j 4 to 5, of the ring of the table).
-bool waterCell(const HeldOutlet& h, int i, int j) {
-    if (h.shut && i >= 11 && i <= 12 && j >= 4 && j <= 5) return false;
-    for (std::size_t at = h.boxes.find("G 13"); at != std::string::npos; at = h.boxes.find("G 13", at + 1)) {
-        int i1, i2, j1, j2;
-        if (std::sscanf(h.boxes.c_str() + at, "G 13 %*d %d %d %d %d", &i1, &i2, &j1, &j2) == 4 && i >= i1 &&
-            i <= i2 && j >= j1 && j <= j2)
-            return false;
+    std::string lines() const {
+        std::string text;
+        for (const Cells& b : boxes) {
+            char line[60];
+            std::snprintf(line, sizeof line, "G 13 %d %d %d %d %d 2 6\n", type, b.i1, b.i2, b.j1, b.j2);
+            text += line;
+        }
+        return text;
     }
-    return true;
-}
+    bool water(int i, int j) const {
+        return !shut.has(i, j) && std::none_of(boxes.begin(), boxes.end(), [&](const Cells& b) { return b.has(i, j); });
+    }
+};
 
 class PlaneFromItsStartUp : public ::testing::TestWithParam<HeldOutlet> {};
 
 TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
     const HeldOutlet& h = GetParam();
-    const std::string control = replaced(exampleFile("control"), "F 2 W\n", "F 2 WM\n") + h.boxes;
+    const std::string control = replaced(exampleFile("control"), "F 2 W\n", "F 2 WM\n") + h.lines();
     const std::string grid = exampleFile("koordina");
     const long steps = std::lround(900.0 / h.step);
     char series[160];
@@ -102,10 +112,10 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
         carried += (f.in - f.out) / 1000.0 * h.step;
         entered += f.in / 1000.0 * h.step;
     }
-    if (h.shut) {
-        EXPECT_NE(log.find(h.shut), std::string::npos);
+    if (h.warning) {
+        EXPECT_NE(log.find(h.warning), std::string::npos);
     }
-    const auto open = [&h](int i, int j) { return waterCell(h, i, j); };
+    const auto open = [&h](int i, int j) { return h.water(i, j); };
     const Surface after = surfaceOf(c.read("koosurf"));
     Surface before = after;  // the start-up's flat surface
     for (auto& [at, n] : before) n.top = std::max(kLevel, n.bed);
@@ -136,22 +146,21 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
     std::printf("%s: gained %.4f m3, the end faces carried %.4f m3\n", h.name, gained, carried);
 }
 
-const char* const kRing = "G 13 1 10 13 3 3 2 6\nG 13 1 10 13 6 6 2 6\nG 13 1 10 10 4 5 2 6\nG 13 1 13 13 4 5 2 6\n";
+// A pond of 2 x 2 cells inside a ring of boxes that leaves one cell at each
+// bank.
+const std::vector<Cells> kRing = {{10, 13, 3, 3}, {10, 13, 6, 6}, {10, 10, 4, 5}, {13, 13, 4, 5}};
+const char* const kShut = "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)";
 
 INSTANTIATE_TEST_SUITE_P(
     Series, PlaneFromItsStartUp,
     ::testing::Values(HeldOutlet{"Raised", 40}, HeldOutlet{"RaisedWithOneInnerIteration", 40, 2.0, 1},
                       HeldOutlet{"RaisedInStepsOfOneSecond", 40, 1.0}, HeldOutlet{"Held", 30},
                       HeldOutlet{"Lowered", 20}, HeldOutlet{"RaisedWithItsOutletLevel", 40, 2.0, 5, 0.95},
-                      HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, kLevel, "G 13 0 14 16 4 5 2 6\n"},
-                      HeldOutlet{"RaisedBesideAPierInStepsOfOneSecond", 40, 1.0, 5, kLevel, "G 13 0 15 15 4 4 2 6\n"},
-                      HeldOutlet{"RaisedBesideAnIslandNearTheOutlet", 40, 2.0, 5, kLevel, "G 13 0 28 29 4 5 2 6\n"},
-                      // A pond of 2 x 2 cells inside a ring of boxes
-                      // leaving one cell at each bank, raised and held.
-                      HeldOutlet{"RaisedBesideWaterShutInByBoxes", 40, 2.0, 5, kLevel, kRing,
-                                 "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)"},
-                      HeldOutlet{"HeldBesideWaterShutInByBoxes", 30, 2.0, 5, kLevel, kRing,
-                                 "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)"}),
+                      HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, kLevel, {{14, 16, 4, 5}}},
+                      HeldOutlet{"RaisedBesideAPierInStepsOfOneSecond", 40, 1.0, 5, kLevel, {{15, 15, 4, 4}}},
+                      HeldOutlet{"RaisedBesideAnIslandNearTheOutlet", 40, 2.0, 5, kLevel, {{28, 29, 4, 5}}},
+                      HeldOutlet{"RaisedBesideWaterShutInByBoxes", 40, 2.0, 5, kLevel, kRing, 1, {11, 12, 4, 5}, kShut},
+                      HeldOutlet{"HeldBesideWaterShutInByBoxes", 30, 2.0, 5, kLevel, kRing, 1, {11, 12, 4, 5}, kShut}),
     [](const ::testing::TestParamInfo<HeldOutlet>& p) { return std::string(p.param.name); });
 
 }  // namespace

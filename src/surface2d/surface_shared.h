@@ -134,6 +134,12 @@ void topCellCorner(int i, int j, Corner c, int& a, int& b);
 // (i, j) are then scaled so that its corners (topCellCorner), each with its
 // water area (`areas`, waterNodeAreas), take the cell's water exactly.
 void jointShares(int i, int j, const std::vector<double>& areas, double w[4]);
+// The weights w of cell (i = xnumber, j) of the last row before a held
+// downstream level, whose outlet face carries water: its two corners on the
+// held line take all of its change (its water over their water areas
+// `areas`), those of the node line before it none; on the 3-D top cells and
+// on the depth-averaged plane.
+void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4]);
 // The obstacle weight of F 58 (TFSdampobs) on the corners of top cell (i, j)
 // beside blocked top cells: each corner's weight w times TFSdampobs raised
 // to log2 of its plan area (`full`, topNodeAreas) over its water area

@@ -666,6 +666,8 @@ bool beforeHeldOutlet(int j, bool held) {
     return held && std::fabs(flow1[xnumber][j][znumber]) > 1e-7;
 }
 
+}  // namespace
+
 // A cell of the last row before a held downstream level hands its change to
 // the held line alone, exactly its water over the corners' water areas: the
 // line takes its level back, and what the cell gained or lost leaves or
@@ -681,8 +683,6 @@ void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4
     w[C] = w[D] = 0.0;
     jointShares(i, j, areas, w);
 }
-
-}  // namespace
 
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;

@@ -34,6 +34,28 @@ constexpr double kMinDepth2D = 0.02;  // m of water kept over a corner's bed
 
 bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColumn().i != xnumber; }
 
+}  // namespace surface_detail
+
+namespace {
+bool heldOutletLevel(double& h);
+}  // namespace
+
+namespace surface_detail {
+
+// Whether column (xnumber, j) of a single-block plane stands before the
+// held downstream line (`held`) with water passing its outlet face. The
+// fill wave of a start-up under a held outlet level, while the series held
+// the outflow at the inflow, drew the last row down faster than the water
+// arrived: handed half to the node line before the outlet, that loss sank
+// the line into a hole (level 0.43 m before an outlet held at 0.83 m in
+// examples/channel2d raised from 30 to 40 m3/s), its cells turned their
+// flow towards the middle, 2 m/s across the row, and a corner at a bank,
+// held at the minimum depth, made 30 m3 of water in one step (exit 3 at
+// step 77); so from the start-up with the discharge held, or lowered, too.
+bool beforeHeldOutlet2D(int j, bool held) {
+    return held && MBNo == 0 && std::fabs(flow1[xnumber][j][0]) > 1e-7;
+}
+
 std::vector<double> moveColumns2D() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const bool joints = MBNo > 0;
@@ -41,6 +63,8 @@ std::vector<double> moveColumns2D() {
     // plan: they differ beside the cells of boxes.
     const std::vector<double> areas = waterNodeAreas(2), full = topNodeAreas();
     std::vector<double> rises(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    double h;
+    const bool held = heldOutletLevel(h);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             // A joint cell takes its water across its host column's wall.
@@ -86,6 +110,16 @@ std::vector<double> moveColumns2D() {
                     obstacleShares(i, j, full, areas, w);
                     jointShares(i, j, areas, w);
                 }
+            }
+            if (i == X && beforeHeldOutlet2D(j, held)) {
+                // The held line takes its level back at once: its corners
+                // take the whole change, a fall below the minimum depth too
+                // (kept there, a fall made water that the line's reset then
+                // took for water fed through the outlet; beside a box the
+                // rest went to the node line before the outlet).
+                heldOutletShares(i, j, areas, w);
+                for (const Corner c : {A, B}) moveCorner(zval[node[c].i][node[c].j], 1, Z, w[c] * dz);
+                continue;
             }
             if (!joints && OutBlockNo > 0) {
                 // Beside boxes a face node may be moved by one cell alone

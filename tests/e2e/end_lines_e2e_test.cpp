@@ -52,8 +52,10 @@ class LongChannelEndLines : public ::testing::TestWithParam<Held> {};
 
 // Outlet Froude numbers 0.42, 0.63 and 0.84; 300 steps of 2 s (a Courant
 // number of 0.4). Every node within 1.5 cm of the steady surface (measured:
-// 2.3 to 9.7 mm, the most at the last interior line at 60 m3/s, which stood
-// 1.1, 9.0 and 16 cm high at 30, 50 and 60 m3/s), and the water the run
+// 2.3 to 7.7 mm, the most raised to 60 m3/s; 9.7 mm at the last interior
+// line at 60 m3/s while the last row handed half its change to that line,
+// which stood 1.1, 9.0 and 16 cm high at 30, 50 and 60 m3/s when the end
+// cells read the mean of their corners), and the water the run
 // gained is what its logged end faces carried.
 TEST_P(LongChannelEndLines, EndOnTheSteadyProfile) {
     const Held& h = GetParam();

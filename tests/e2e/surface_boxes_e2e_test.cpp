@@ -403,10 +403,11 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSteadyBesideType0Boxes,
 
 // The depth-averaged channel continued from its steady `result` by R alone
 // under the transient surface: its surface starts from the start-up, some
-// 5300 m3 below the flow it read, and fills that difference while a
-// hydrograph rises; a step then creates water and the run ends 3. The log
-// says so at the start, and the failure names X R, with which the same
-// hydrograph runs to its end, rather than shorter steps, which do not help.
+// 5300 m3 below the flow it read, and fills that difference through its held
+// outlet line while a hydrograph rises. The log says so at the start; the
+// run, which ended 3 at step 77 while the last row's drain sank the node
+// line before the outlet, runs to its end as the same hydrograph continued
+// with X R does.
 TEST(ContinuedSurface, ByRAloneSaysWhatItStartedFrom) {
     const std::string control = exampleFile("channel2d", "control");
     Case c;
@@ -419,19 +420,15 @@ TEST(ContinuedSurface, ByRAloneSaysWhatItStartedFrom) {
         "surface (F 36 1) starts from the start-up surface, not from the one that flow stands on";
 
     c.file("control", replaced(transient, "F 2 W\n", "F 2 RW\n"));
-    EXPECT_EQ(c.run(), 3);
+    EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     std::string log = c.boogie();
-    const std::size_t said = log.find(warning), failed = log.find("Error, time step ");
+    const std::size_t said = log.find(warning);
     ASSERT_NE(said, std::string::npos) << log.substr(0, 2000);
-    ASSERT_NE(failed, std::string::npos) << lastLineOf(log);
     EXPECT_LT(said, log.find("Flux1o = "));
-    EXPECT_NE(log.find("(the surface started from the start-up, not from the one the flow read by R stands on: "
-                       "continue with X R, which reads that surface too)",
-                       failed),
-              std::string::npos)
-        << log.substr(failed, 600);
-    EXPECT_EQ(lastLineOf(log), "Run ended after a numerical failure: Time step does not keep its water");
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
 
+    c.file("control", replaced(control, "F 2 W\n", "F 2 WM\n"));  // the steady flow and its surface again
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     c.file("control", replaced(transient, "F 2 W\n", "F 2 XRW\n"));
     EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     log = c.boogie();

@@ -104,6 +104,24 @@ double cornerLevel(int i, int j, int k) {
     return z;
 }
 
+// Each node column rises by `move` ([a * (ynumber + 1) + b]) and each open
+// top column that keeps a gap (`keep`) gives up the mean rise of its
+// corners: the columns keep their levels.
+void moveNodesKeepingColumns(const std::vector<double>& move, const std::vector<char>& keep,
+                             const std::vector<int>& ref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
+            double shown = 0.0;
+            forCorners(i, j, [&](int a, int b) { shown += 0.25 * move[at(a, b)]; });
+            ColumnLevelGaps[at(i, j)] -= shown;
+        }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -189,17 +207,7 @@ void showSmoothGaps(const std::vector<int>& ref) {
     if (plan > 0.0)
         for (double& l : lift)
             if (l != 0.0) l -= added / plan;
-    const std::vector<char> keep = gapColumns();
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
-            double shown = 0.0;
-            forCorners(i, j, [&](int a, int b) { shown += 0.25 * lift[at(a, b)]; });
-            ColumnLevelGaps[at(i, j)] -= shown;
-        }
-    for (int a = 1; a <= X; ++a)
-        for (int b = 1; b <= Y; ++b)
-            if (lift[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, lift[at(a, b)]);
+    moveNodesKeepingColumns(lift, gapColumns(), ref);
 }
 
 void faceNodesFollowColumns(const std::vector<int>& ref) {
@@ -326,16 +334,7 @@ void nodesFollowColumnLevels(const std::vector<int>& ref) {
     // The moves bring no water: what they would add comes off them all alike.
     for (double& m : move)
         if (m != 0.0) m -= water / plan;
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
-            double shown = 0.0;
-            forCorners(i, j, [&](int c, int d) { shown += 0.25 * move[at(c, d)]; });
-            ColumnLevelGaps[at(i, j)] -= shown;
-        }
-    for (int a = 1; a <= X; ++a)
-        for (int b = 1; b <= Y; ++b)
-            if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
+    moveNodesKeepingColumns(move, keep, ref);
 }
 
 void startOnReadFlow() {

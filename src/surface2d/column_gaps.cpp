@@ -104,6 +104,24 @@ double cornerLevel(int i, int j, int k) {
     return z;
 }
 
+// Each node column rises by `move` ([a * (ynumber + 1) + b]) and each open
+// top column that keeps a gap (`keep`) gives up the mean rise of its
+// corners: the columns keep their levels.
+void moveNodesKeepingColumns(const std::vector<double>& move, const std::vector<char>& keep,
+                             const std::vector<int>& ref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
+            double shown = 0.0;
+            forCorners(i, j, [&](int a, int b) { shown += 0.25 * move[at(a, b)]; });
+            ColumnLevelGaps[at(i, j)] -= shown;
+        }
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b)
+            if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -189,17 +207,7 @@ void showSmoothGaps(const std::vector<int>& ref) {
     if (plan > 0.0)
         for (double& l : lift)
             if (l != 0.0) l -= added / plan;
-    const std::vector<char> keep = gapColumns();
-    for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
-            double shown = 0.0;
-            forCorners(i, j, [&](int a, int b) { shown += 0.25 * lift[at(a, b)]; });
-            ColumnLevelGaps[at(i, j)] -= shown;
-        }
-    for (int a = 1; a <= X; ++a)
-        for (int b = 1; b <= Y; ++b)
-            if (lift[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, lift[at(a, b)]);
+    moveNodesKeepingColumns(lift, gapColumns(), ref);
 }
 
 void faceNodesFollowColumns(const std::vector<int>& ref) {
@@ -270,6 +278,63 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
     for (int a = 1; a <= X; ++a)
         for (int b = 1; b <= Y; ++b)
             if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
+}
+
+void nodesFollowColumnLevels(const std::vector<int>& ref) {
+    // The share of its distance to that level a node goes in a step. The
+    // flume's wall box, after 300 s: 4.15 cm off its steady surface without,
+    // 2.15 at 0.005, 1.84 at 0.01, 1.57 at 0.02, 1.30 at 0.05, while its
+    // sections went from -0.46/+0.37 % to -0.60/+0.50, -0.70/+0.59,
+    // -0.83/+0.70 and -1.06/+0.85 %: a node held off its hand-outs' balance
+    // holds the columns around it to a standing imbalance. (Moved without
+    // their gaps giving up the change, the columns' levels following the
+    // nodes, 0.02 gave 2.7 cm, the wall box's sections as before but those
+    // of the piers 0.2 to 0.4 % further off.)
+    constexpr double kFollow = 0.01;
+    constexpr int kReach = 4;  // columns around a box that blocks a whole column
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    // Grids of one block: a joint cell's corners are its host's nodes.
+    if (OutBlockNo <= 0 || MBNo > 0 || X < 6) return;
+    const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    if (ColumnLevelGaps.size() != n) return;
+    const std::vector<char> keep = gapColumns();
+    std::vector<char> near(n, 0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            // A box whose reach meets the end rows is left to the levels of
+            // the ends: a box at node line 2 stood 6.7 cm off at 300 s, not
+            // 4.1 (the nodes of lines 4 on moved), 11 cm (lines 3 on).
+            bool whole = i - kReach >= 3 && i + kReach <= X - 2;
+            for (int k = 2; k <= Z; ++k) whole = whole && OBlok[i][j][k] == 0;
+            if (!whole) continue;
+            for (int a = std::max(i - kReach, 2); a <= std::min(i + kReach, X); ++a)
+                for (int b = std::max(j - kReach, 2); b <= std::min(j + kReach, Y); ++b) near[at(a, b)] = 1;
+        }
+    // The first two and the last two node lines take the levels of the ends.
+    const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
+    std::vector<double> move(n, 0.0);
+    double water = 0.0, plan = 0.0;
+    for (int a = 3; a <= X - 2; ++a)
+        for (int b = 1; b <= Y; ++b) {
+            double level = 0.0, cells = 0.0;
+            bool inside = true;
+            for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+                for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) {
+                    if (OBlok[i][j][Z] == 0) continue;
+                    inside = inside && keep[at(i, j)] && near[at(i, j)];
+                    level += m_armap[i][j] * (cornerLevel(i, j, Z) + ColumnLevelGaps[at(i, j)]);
+                    cells += m_armap[i][j];
+                }
+            if (!inside || !(cells > 0.0)) continue;
+            move[at(a, b)] = kFollow * (level / cells - zval[a][b][Z]);
+            water += areas[at(a, b)] * move[at(a, b)];
+            plan += areas[at(a, b)];
+        }
+    if (!(plan > 0.0)) return;
+    // The moves bring no water: what they would add comes off them all alike.
+    for (double& m : move)
+        if (m != 0.0) m -= water / plan;
+    moveNodesKeepingColumns(move, keep, ref);
 }
 
 void startOnReadFlow() {

@@ -63,6 +63,23 @@ void showSmoothGaps(const std::vector<int>& ref);
 // columns, [a * (ynumber + 1) + b].
 void faceNodesFollowColumns(const std::vector<int>& ref);
 
+// Beside boxes that block whole columns the nodes follow the levels of the
+// columns around them, as the steady surface stands a node on the mean of
+// its cells' lid pressures: each node whose cells all keep gaps (within four
+// columns of such a box, its first two and last two node lines apart) moves
+// a share of the way to the plan-area mean of its open columns' levels
+// (their corners' mean and their gaps), the moves less their mean over the
+// nodes' water areas, and each column's gap gives up what its corners so
+// rose: the columns keep their levels and their water. Nothing else drains
+// the smooth part of the gaps there but the slow share of showSmoothGaps,
+// and the nodes stood off the surface the columns kept: before and beside
+// the flume's wall box the gaps grew to +-7 cm from column to column, the
+// nodes 4.1 cm off the steady surface while the columns' levels stood within
+// 1.5 cm of the steady lid pressures (but one pair of columns beside the
+// box's upstream face, 5 cm). `ref`: the reference levels of the node columns,
+// [a * (ynumber + 1) + b].
+void nodesFollowColumnLevels(const std::vector<int>& ref);
+
 // The start of the 3-D transient surface (F 36 1) on a flow read by R whose
 // pressure carries no weight of the water (a flow of F 36 0 or 2): every
 // cell takes the weight of the water from the reference column's level down

@@ -932,6 +932,7 @@ void surface_tfs() {
     const std::vector<double> gapsBefore = column_gaps::keepTopColumnGaps(topBefore);
     if (!gapsBefore.empty()) column_gaps::showSmoothGaps(cornerReferences());
     column_gaps::faceNodesFollowColumns(cornerReferences());
+    column_gaps::nodesFollowColumnLevels(cornerReferences());
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);

@@ -283,14 +283,21 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"box_near_the_inlet_at_300_s", "G 13 1 3 3 3 4 2 6",
                                                    {3, 3, 3, 4}, "K 1 3000 20\n", 0.05},
                                            // The nodes on a box's faces, which the open cells beside them
-                                           // alone move, follow the levels those columns keep: the wall box
-                                           // within 4.2 cm at 300 s, its face nodes among them (4.2 still at
-                                           // 600 s), the pier over half the width 2.5 cm at 150 s. Left to
-                                           // drift, the wall box's faces stood 13 cm off and its reach 5.3
-                                           // cm (6.0 at 600 s); the pier's upstream corners 50 cm, its reach
-                                           // 5.3 cm, the head loss across it too high.
+                                           // alone move, follow the levels those columns keep, and the nodes
+                                           // around the box the levels of their columns: the wall box within
+                                           // 1.9 cm at 300 s, its face nodes among them, at either wall and
+                                           // of type 0 too; the pier over half the width 2.2 cm at 150 s.
+                                           // Left to drift, the wall box's faces stood 13 cm off and its
+                                           // reach 5.3 cm (6.0 at 600 s); the pier's upstream corners 50 cm,
+                                           // its reach 5.3 cm, the head loss across it too high. With the
+                                           // face nodes alone following, the wall box stood 4.2 cm off, the
+                                           // columns before and beside it keeping +-7 cm from column to
+                                           // column that their nodes did not show.
                                            Settled{"wall_box_at_300_s", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3},
-                                                   "K 1 3000 20\n", 0.05, true},
+                                                   "K 1 3000 20\n", 0.025, true},
+                                           Settled{"wall_box_of_type_0_at_the_other_wall_at_300_s",
+                                                   "G 13 0 8 9 4 5 2 6", {8, 9, 4, 5}, "K 1 3000 20\n", 0.025,
+                                                   true},
                                            Settled{"pier_half_the_width_at_150_s", "G 13 1 10 10 3 4 2 6",
                                                    {10, 10, 3, 4}, "K 1 1500 20\n"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -433,26 +433,51 @@ void manningPair(Log& log, int j, double level) {
 // which give it the water it takes. A box's face node moves with the open
 // cells beside it alone and drifts; the inlet line leaning on it, and
 // feeding it what it took, stood 33 cm off its steady surface.
-void manningPairBesideBoxes(Log& log, int j, double head) {
+// Whether node column (2, b) bounds a blocked top cell of the first two
+// cell rows.
+bool boundsBlockedTop(int b) {
     const int Y = ynumber, Z = znumber;
-    auto bounds = [&](int b) {
-        for (int ci = 2; ci <= std::min(3, xnumber); ++ci)
-            for (int cj = std::max(b, 2); cj <= std::min(b + 1, Y); ++cj)
-                if (OBlok[ci][cj][Z] == 0) return true;
-        return false;
-    };
+    for (int ci = 2; ci <= std::min(3, xnumber); ++ci)
+        for (int cj = std::max(b, 2); cj <= std::min(b + 1, Y); ++cj)
+            if (OBlok[ci][cj][Z] == 0) return true;
+    return false;
+}
+
+// The mean top level of the columns of line 2 that bound no blocked top
+// cell (n of them).
+double freeLine2Level(int& n) {
+    const int Y = ynumber, Z = znumber;
     double level = 0.0;
-    int n = 0;
-    for (int b = 1; b <= Y && bounds(j); ++b)
-        if (!bounds(b)) {
+    n = 0;
+    for (int b = 1; b <= Y; ++b)
+        if (!boundsBlockedTop(b)) {
             level += zval[2][b][Z];
             ++n;
         }
+    return n > 0 ? level / n : 0.0;
+}
+
+// Node column (1, j) to `level`, its water from column (2, j), or from the
+// columns of line 2 in the water where (2, j) bounds a box.
+void inletPairTo(Log& log, int j, double level) {
+    int n = 0;
+    if (boundsBlockedTop(j)) freeLine2Level(n);
+    if (n == 0) {
+        manningPair(log, j, level);
+        return;
+    }
+    shiftFromLine2(log, j, level, [](int b) { return !boundsBlockedTop(b); });
+}
+
+void manningPairBesideBoxes(Log& log, int j, double head) {
+    const int Z = znumber;
+    int n = 0;
+    const double level = boundsBlockedTop(j) ? freeLine2Level(n) : 0.0;
     if (n == 0) {
         manningPair(log, j, zval[2][j][Z] + head);
         return;
     }
-    shiftFromLine2(log, j, level / n + head, [&](int b) { return !bounds(b); });
+    shiftFromLine2(log, j, level + head, [](int b) { return !boundsBlockedTop(b); });
 }
 
 void upstreamManningLevels(Log& log) {
@@ -482,7 +507,12 @@ void upstreamManningLevels(Log& log) {
         upstreamLevels(log, Hup + d, TFSminDepth);
         return;
     }
+    const std::vector<double> shown = column_gaps::inletLevels();
     for (int j = 1; j <= Y; ++j) {
+        if (!shown.empty() && std::isfinite(shown[static_cast<std::size_t>(j)])) {
+            inletPairTo(log, j, shown[static_cast<std::size_t>(j)]);
+            continue;
+        }
         const int jj = std::max(j, 2);
         double s = 0.0;
         for (int k = 2; k <= Z; ++k) s += flow1[1][jj][k] / m_ar_x[1][jj][k];

@@ -170,7 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
                "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
-               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
+               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        // Boxes at the inlet. Over the first row's middle cells the box's
+        // node on the inlet line touches no open cell: moved to the inlet's
+        // level with water from node line 2, it took that water out of the
+        // domain unseen (0.1 m3 in 300 s from the start-up), and continued
+        // from the steady flow the first step ended 3.
+        BoxRun{"box_near_the_inlet_from_the_start_up", "G 13 1 3 3 3 4 2 6", {3, 3, 3, 4}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"box_over_the_first_row_from_the_start_up", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"box_over_the_first_row_continued", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the

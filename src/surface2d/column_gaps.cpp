@@ -88,6 +88,25 @@ std::vector<char> gapColumns() {
 
 namespace {
 
+// The columns that keep gaps under the 3-D surface (gapColumns). On a grid
+// of one block the first cell row keeps them only where a box stands within
+// two rows of it: the inlet line stands on that row (inletLevels), and a
+// gap region reaching it from a box farther off held the inlet line of a
+// pier two cells wide at i 5 to 6 4.3 cm off its steady surface (1.6 cm
+// without those gaps).
+std::vector<char> topGapColumns() {
+    constexpr int kNearInlet = 2;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    std::vector<char> keep = gapColumns();
+    if (MBNo > 0 || X < 2) return keep;
+    for (int i = 2; i <= std::min(2 + kNearInlet, X); ++i)
+        for (int j = 2; j <= Y; ++j)
+            for (int k = 2; k <= Z; ++k)
+                if (OBlok[i][j][k] == 0) return keep;
+    for (int j = 2; j <= Y; ++j) keep[at(2, j)] = 0;
+    return keep;
+}
+
 // The pressure at the surface of the top cell (i, j): the line through the
 // centres of its two top cells carried on to the surface, the inverse of the
 // top cell's pressure under the transient surface (surfacePressure).
@@ -155,7 +174,7 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before) {
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
     if (ColumnLevelGaps.size() != n) ColumnLevelGaps.assign(n, 0.0);
     const std::vector<double> old = ColumnLevelGaps;
-    const std::vector<char> keep = gapColumns();
+    const std::vector<char> keep = topGapColumns();
     // The corners take each cell's water (the hand-out is exact), so the
     // unseen changes of all columns hold none; of the columns that keep gaps
     // they hold what crossed the region's edge and what the shares weigh
@@ -207,7 +226,7 @@ void showSmoothGaps(const std::vector<int>& ref) {
     if (plan > 0.0)
         for (double& l : lift)
             if (l != 0.0) l -= added / plan;
-    moveNodesKeepingColumns(lift, gapColumns(), ref);
+    moveNodesKeepingColumns(lift, topGapColumns(), ref);
 }
 
 void faceNodesFollowColumns(const std::vector<int>& ref) {
@@ -243,10 +262,13 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             face[at(a, b)] = count[0] > 0 && count[1] > 0 && count[2] == 0;
             openOnly[at(a, b)] = count[1] == 0 && count[2] == 0;
         }
-    // The first node lines lean on the inlet line and the last on the
-    // outlet's row: a face node there keeps its moves, and the water a face
-    // node takes comes from node lines 3 to xnumber - 2 alone. (Leaning on
-    // line 2, the inlet line of a box at the inlet stood 9 to 13 cm low.)
+    // The last node lines lean on the outlet's row: a face node there keeps
+    // its moves. The water a face node takes comes from node lines 3 to
+    // xnumber - 2 alone (leaning on line 2, the inlet line of a box at the
+    // inlet stood 9 to 13 cm low). The face nodes of a box near the inlet,
+    // on node lines 2 and 3, follow too: left to the open cells beside them
+    // they stood 80 cm above and 30 cm below their steady surface, and the
+    // sections beside the box 1.2 % off.
     auto takes = [&](int a, int b) { return a >= 3 && a <= X - 2 && openOnly[at(a, b)]; };
     auto openCells = [&](int a, int b, auto&& fn) {
         for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
@@ -256,7 +278,7 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
     const bool gaps = ColumnLevelGaps.size() == n;
     const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
     std::vector<double> move(n, 0.0);
-    for (int a = 4; a <= X - 2; ++a)
+    for (int a = 2; a <= X - 2; ++a)
         for (int b = 1; b <= Y; ++b) {
             if (!face[at(a, b)]) continue;
             double level = 0.0, plan = 0.0, others = 0.0;
@@ -297,7 +319,7 @@ void nodesFollowColumnLevels(const std::vector<int>& ref) {
     if (OutBlockNo <= 0 || MBNo > 0 || X < 6) return;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
     if (ColumnLevelGaps.size() != n) return;
-    const std::vector<char> keep = gapColumns();
+    const std::vector<char> keep = topGapColumns();
     std::vector<char> near(n, 0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
@@ -337,6 +359,29 @@ void nodesFollowColumnLevels(const std::vector<int>& ref) {
     moveNodesKeepingColumns(move, keep, ref);
 }
 
+std::vector<double> inletLevels() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (!topColumnsKeepGaps() || OutBlockNo <= 0 || MBNo > 0 || X < 3) return {};
+    if (ColumnLevelGaps.size() != static_cast<std::size_t>(X + 1) * (Y + 1)) return {};
+    const std::vector<char> keep = topGapColumns();
+    std::vector<double> shown(static_cast<std::size_t>(Y + 1), std::nan(""));
+    bool any = false;
+    for (int b = 1; b <= Y; ++b) {
+        double sum = 0.0;
+        int n = 0;
+        for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) {
+            if (OBlok[2][j][Z] == 0 || !keep[at(2, j)]) continue;
+            sum += cornerLevel(2, j, Z) + ColumnLevelGaps[at(2, j)];
+            ++n;
+        }
+        if (n == 0) continue;
+        shown[static_cast<std::size_t>(b)] = sum / n;
+        any = true;
+    }
+    if (!any) return {};
+    return shown;
+}
+
 void startOnReadFlow() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (Z < 3) return;
@@ -356,7 +401,7 @@ void startOnReadFlow() {
     const double zref = zval[ref.i][ref.j][Z];
     if (!SurfaceFromStartup && topColumnsKeepGaps()) {
         ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
-        const std::vector<char> keep = gapColumns();
+        const std::vector<char> keep = topGapColumns();
         for (int i = 2; i <= X; ++i)
             for (int j = 2; j <= Y; ++j)
                 if (OBlok[i][j][Z] != 0 && keep[at(i, j)])

@@ -80,6 +80,14 @@ void faceNodesFollowColumns(const std::vector<int>& ref);
 // [a * (ynumber + 1) + b].
 void nodesFollowColumnLevels(const std::vector<int>& ref);
 
+// The levels the node columns of the inlet line show where the first top
+// columns keep gaps (a box near the inlet), by node column b of line 1: the
+// mean of the levels their open first top columns keep (their corners' mean
+// and their gap), as the steady surface stands those nodes on the mean lid
+// pressure of the same cells; NaN where no open first column beside the node
+// keeps a gap. Empty where no first column keeps one.
+std::vector<double> inletLevels();
+
 // The start of the 3-D transient surface (F 36 1) on a flow read by R whose
 // pressure carries no weight of the water (a flow of F 36 0 or 2): every
 // cell takes the weight of the water from the reference column's level down

@@ -404,6 +404,30 @@ double manningHead(double V, double halfLength, double h) {
     return std::isfinite(head) ? head : 0.0;
 }
 
+// The plan area of node column (a, b) that open top cells stand on: its
+// water area (nodeArea where no blocked top cell touches it).
+double openNodeArea(int a, int b) {
+    double area = 0.0;
+    for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
+        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j)
+            if (OBlok[i][j][znumber] != 0) area += 0.25 * m_armap[i][j];
+    return area;
+}
+
+// openNodeArea of every node column of the first two node lines, [a *
+// (ynumber + 1) + b]: the water the inlet line's levels move. Counted over
+// the whole plan of a node beside a box in the first cell row, a level took
+// twice its water from line 2 and the end's balance counted it as brought
+// (a box over the first row's middle cells lost 0.036 m3 in 10 s from the
+// start-up, each step within the step check; continued from its steady flow
+// the first step ended 3).
+std::vector<double> inletNodeAreas() {
+    std::vector<double> areas(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 0.0);
+    for (int a = 1; a <= std::min(2, xnumber); ++a)
+        for (int b = 1; b <= ynumber; ++b) areas[static_cast<std::size_t>(a) * (ynumber + 1) + b] = openNodeArea(a, b);
+    return areas;
+}
+
 // Node column (1, j) to `level` and the columns b of line 2 that `gives`
 // picks by the same shift d, d such that they keep their water: the level
 // rule gives the upstream line its height above the next line, the water it
@@ -414,8 +438,8 @@ void shiftFromLine2(Log& log, int j, double level, Gives gives) {
     const int Y = ynumber, Z = znumber;
     double a2 = 0.0;
     for (int b = 1; b <= Y; ++b)
-        if (gives(b)) a2 += nodeArea(2, b);
-    const double a1 = nodeArea(1, j);
+        if (gives(b)) a2 += openNodeArea(2, b);
+    const double a1 = openNodeArea(1, j);
     const double d = a1 + a2 > 0.0 ? -a1 * (level - zval[1][j][Z]) / (a1 + a2) : 0.0;
     for (int b = 1; b <= Y; ++b)
         if (gives(b)) moveCorner(zval[2][b], cornerReference(2, b), Z, d);
@@ -433,26 +457,51 @@ void manningPair(Log& log, int j, double level) {
 // which give it the water it takes. A box's face node moves with the open
 // cells beside it alone and drifts; the inlet line leaning on it, and
 // feeding it what it took, stood 33 cm off its steady surface.
-void manningPairBesideBoxes(Log& log, int j, double head) {
+// Whether node column (2, b) bounds a blocked top cell of the first two
+// cell rows.
+bool boundsBlockedTop(int b) {
     const int Y = ynumber, Z = znumber;
-    auto bounds = [&](int b) {
-        for (int ci = 2; ci <= std::min(3, xnumber); ++ci)
-            for (int cj = std::max(b, 2); cj <= std::min(b + 1, Y); ++cj)
-                if (OBlok[ci][cj][Z] == 0) return true;
-        return false;
-    };
+    for (int ci = 2; ci <= std::min(3, xnumber); ++ci)
+        for (int cj = std::max(b, 2); cj <= std::min(b + 1, Y); ++cj)
+            if (OBlok[ci][cj][Z] == 0) return true;
+    return false;
+}
+
+// The mean top level of the columns of line 2 that bound no blocked top
+// cell (n of them).
+double freeLine2Level(int& n) {
+    const int Y = ynumber, Z = znumber;
     double level = 0.0;
-    int n = 0;
-    for (int b = 1; b <= Y && bounds(j); ++b)
-        if (!bounds(b)) {
+    n = 0;
+    for (int b = 1; b <= Y; ++b)
+        if (!boundsBlockedTop(b)) {
             level += zval[2][b][Z];
             ++n;
         }
+    return n > 0 ? level / n : 0.0;
+}
+
+// Node column (1, j) to `level`, its water from column (2, j), or from the
+// columns of line 2 in the water where (2, j) bounds a box.
+void inletPairTo(Log& log, int j, double level) {
+    int n = 0;
+    if (boundsBlockedTop(j)) freeLine2Level(n);
+    if (n == 0) {
+        manningPair(log, j, level);
+        return;
+    }
+    shiftFromLine2(log, j, level, [](int b) { return !boundsBlockedTop(b); });
+}
+
+void manningPairBesideBoxes(Log& log, int j, double head) {
+    const int Z = znumber;
+    int n = 0;
+    const double level = boundsBlockedTop(j) ? freeLine2Level(n) : 0.0;
     if (n == 0) {
         manningPair(log, j, zval[2][j][Z] + head);
         return;
     }
-    shiftFromLine2(log, j, level / n + head, [&](int b) { return !bounds(b); });
+    shiftFromLine2(log, j, level + head, [](int b) { return !boundsBlockedTop(b); });
 }
 
 void upstreamManningLevels(Log& log) {
@@ -474,15 +523,20 @@ void upstreamManningLevels(Log& log) {
         // line 1 takes over all its columns.
         double take = 0.0, areas = 0.0;
         for (int j = 1; j <= Y; ++j) {
-            take += nodeArea(1, j) * (Hup - zval[1][j][Z]);
-            areas += nodeArea(1, j) + nodeArea(2, j);
+            take += openNodeArea(1, j) * (Hup - zval[1][j][Z]);
+            areas += openNodeArea(1, j) + openNodeArea(2, j);
         }
         const double d = areas > 0.0 ? -take / areas : 0.0;
         for (int j = 1; j <= Y; ++j) moveCorner(zval[2][j], cornerReference(2, j), Z, d);
         upstreamLevels(log, Hup + d, TFSminDepth);
         return;
     }
+    const std::vector<double> shown = column_gaps::inletLevels();
     for (int j = 1; j <= Y; ++j) {
+        if (!shown.empty() && std::isfinite(shown[static_cast<std::size_t>(j)])) {
+            inletPairTo(log, j, shown[static_cast<std::size_t>(j)]);
+            continue;
+        }
         const int jj = std::max(j, 2);
         double s = 0.0;
         for (int k = 2; k <= Z; ++k) s += flow1[1][jj][k] / m_ar_x[1][jj][k];
@@ -944,7 +998,9 @@ void surface_tfs() {
             rep.F2o += flow1[xnumber][j][k];
         }
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step
-    rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore) + lineVolumeChange(2, Z, nextBefore));
+    const std::vector<double> inletAreas = inletNodeAreas();
+    rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore, &inletAreas) +
+                                     lineVolumeChange(2, Z, nextBefore, &inletAreas));
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
     double h;
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);

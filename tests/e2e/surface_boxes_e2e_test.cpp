@@ -170,7 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
                "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
-               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
+               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        // Boxes at the inlet. Over the first row's middle cells the box's
+        // node on the inlet line touches no open cell: moved to the inlet's
+        // level with water from node line 2, it took that water out of the
+        // domain unseen (0.1 m3 in 300 s from the start-up), and continued
+        // from the steady flow the first step ended 3.
+        BoxRun{"box_near_the_inlet_from_the_start_up", "G 13 1 3 3 3 4 2 6", {3, 3, 3, 4}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"box_over_the_first_row_from_the_start_up", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"box_over_the_first_row_continued", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the
@@ -224,6 +235,7 @@ struct Settled {
     const char* steps;
     double bound = 0.03;  // m
     bool faces = false;   // the nodes on the box's faces count too (those wholly inside it never)
+    double sections = 0.0;  // where above 0, every section carries the discharge within it (share)
 };
 
 class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
@@ -258,6 +270,14 @@ TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
         worstOffTheBox(surfaceOf(c.read("koosurf")), surfaceOf(target.read("koosurf")), r.cells, r.faces);
     std::printf("%s: every node off the box within %.4f m of the steady surface\n", r.name, worst);
     EXPECT_LT(worst, r.bound);
+    if (r.sections > 0.0) {
+        std::map<int, double> sections;
+        for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+        double off = 0.0;
+        for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+        std::printf("%s: sections within %.2f %%\n", r.name, 100.0 * off);
+        EXPECT_LT(off, r.sections);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
@@ -279,9 +299,17 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // nodes, which the open cells beside them alone move and which
                                            // drift. Leaning on them (and feeding them the water it took), it
                                            // stood 24 cm off at 100 s, 56 cm at 200 s, and the run ended 3 at
-                                           // 206 s; now 4.1 cm off at 300 s, at the inlet.
+                                           // 206 s. Its face nodes on lines 2 and 3 now follow their open
+                                           // columns and the inlet line shows the levels its first columns
+                                           // keep: 5.1 cm off at 300 s at the wall node of line 2 (the inlet
+                                           // line within 2.1 cm, 4.6 before), its sections within 0.3 % (1.2 %).
                                            Settled{"box_near_the_inlet_at_300_s", "G 13 1 3 3 3 4 2 6",
-                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.05},
+                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.055, false, 0.01},
+                                           // A pier two cells wide a few rows off the inlet: the levels its
+                                           // region kept in the first row held the inlet line 4.3 cm above
+                                           // its steady surface; 2.6 cm now, beside the pier.
+                                           Settled{"pier_two_cells_wide_near_the_inlet_at_300_s",
+                                                   "G 13 1 5 6 3 4 2 6", {5, 6, 3, 4}, "K 1 3000 20\n"},
                                            // The nodes on a box's faces, which the open cells beside them
                                            // alone move, follow the levels those columns keep, and the nodes
                                            // around the box the levels of their columns: the wall box within

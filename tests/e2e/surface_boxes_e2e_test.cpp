@@ -170,7 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
                "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
-               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
+               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        // The deck continued from its steady flow: while the steady surface
+        // updates moved its underside with the surface, that flow never
+        // settled (sections 2.8 % off after 2000 passes) and the first step
+        // lost 0.0057 m3 the faces did not take out (ended 3). Its five
+        // inner iterations leave the cells under the deck 0.0008 m3 short of
+        // their continuity in these 5 s (4e-5 m3 with twenty).
+        BoxRun{"deck_across_the_width_continued", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 2e-4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the
@@ -347,6 +355,32 @@ TEST(LongDeckAcrossTheWidth, SettlesCarryingItsDischarge) {
     for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
     std::printf("the outflow %.1f of %.1f kg/s, sections within %.2f %%\n", faces.back().out, faces.back().in,
                 100.0 * off);
+    EXPECT_LT(off, 0.01);
+}
+
+// The deck continued from its steady flow, which converges: every section
+// carries the discharge within 1 % at 300 s. Before, the steady surface
+// updates moved the deck's underside with the surface (the gap under it
+// closed from 22 to 15 cm at its downstream face while the reach above it
+// rose), the steady passes never settled (diverging by 3000 passes) and the
+// continued sections stood at -4.1 and +3.5 % at 600 s.
+TEST(LongDeckAcrossTheWidth, ContinuedFromItsConvergedFlowCarriesItsDischarge) {
+    const std::string steady =
+        replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + "G 13 1 10 10 2 5 5 6\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    const std::string control = replaced(replaced(steady, "F 2 WM", "F 2 XRWM"), "K 1 2000 20\n", "");
+    c.file("control", control + "F 36 1\nF 33 0.1 5\nK 1 3000 20\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("sections within %.2f %%\n", 100.0 * off);
     EXPECT_LT(off, 0.01);
 }
 

@@ -230,7 +230,7 @@ double timeShare() {
 // off, diverging by 3000).
 int referenceLevel(int i, int j) {
     if (NoLowFixLev == 0) {
-        const int k = topBelowBlockedBox(i, j);
+        const int k = twoDim() ? znumber : topBelowBlockedBox(i, j);
         return k == znumber ? 1 : k;
     }
     const int L = LowerFixedLevel[i][j];

@@ -106,6 +106,8 @@ void runKeepingTheWater(const BoxRun& r) {
 
 class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
 
+constexpr const char* kHeldLevel = "I 0 1 1 -1 0.5\nI 50000 1 1 -1 0.5\n";
+
 // Before, the obstacle weight of F 58 lifted the corners beside a box by up
 // to four times their share: the wall box and the pier two cells wide ended
 // 3 within 27 steps ("Time step does not keep its water"), a steady pier flow
@@ -178,7 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         // inner iterations leave the cells under the deck 0.0008 m3 short of
         // their continuity in these 5 s (4e-5 m3 with twenty).
         BoxRun{"deck_across_the_width_continued", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, true,
-               "F 33 0.1 5\nK 1 50 20\n", 50, 2e-4}),
+               "F 33 0.1 5\nK 1 50 20\n", 50, 2e-4},
+        // Boxes in the last cell row under a held downstream level: the held
+        // line moves the corners of the box's cells with its open cells, and
+        // its change was counted at the line's whole plan. From the
+        // start-up the pier's first step ended 3 ("lost 0.0063 m3"); the
+        // wall box continued logged an outflow that left 0.11 m3 more than
+        // its water lost in 150 s.
+        BoxRun{"pier_in_the_last_row_under_a_held_level", "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4, kHeldLevel},
+        BoxRun{"wall_box_by_the_outlet_continued_under_a_held_level", "G 13 1 20 21 2 3 2 6", {20, 21, 2, 3}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, kHeldLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the

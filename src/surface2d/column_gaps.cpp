@@ -235,10 +235,13 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             face[at(a, b)] = count[0] > 0 && count[1] > 0 && count[2] == 0;
             openOnly[at(a, b)] = count[1] == 0 && count[2] == 0;
         }
-    // The first node lines lean on the inlet line and the last on the
-    // outlet's row: a face node there keeps its moves, and the water a face
+    // The first node lines lean on the inlet line and the outlet line on
+    // the last row: a face node there keeps its moves, and the water a face
     // node takes comes from node lines 3 to xnumber - 2 alone. (Leaning on
     // line 2, the inlet line of a box at the inlet stood 9 to 13 cm low.)
+    // The face nodes of the line before the outlet follow too: left to the
+    // cells beside them, the lee face of a pier in the row before the last
+    // sank 14 cm below the steady surface in 300 s (2.7 cm so).
     auto takes = [&](int a, int b) { return a >= 3 && a <= X - 2 && openOnly[at(a, b)]; };
     auto openCells = [&](int a, int b, auto&& fn) {
         for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
@@ -248,7 +251,7 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
     const bool gaps = ColumnLevelGaps.size() == n;
     const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
     std::vector<double> move(n, 0.0);
-    for (int a = 4; a <= X - 2; ++a)
+    for (int a = 4; a <= X - 1; ++a)
         for (int b = 1; b <= Y; ++b) {
             if (!face[at(a, b)]) continue;
             double level = 0.0, plan = 0.0, others = 0.0;

@@ -312,7 +312,13 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"wall_box_at_300_s", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3},
                                                    "K 1 3000 20\n", 0.05, true},
                                            Settled{"pier_half_the_width_at_150_s", "G 13 1 10 10 3 4 2 6",
-                                                   {10, 10, 3, 4}, "K 1 1500 20\n"}),
+                                                   {10, 10, 3, 4}, "K 1 1500 20\n"},
+                                           // A pier in the row before the last, its lee face on the
+                                           // node line before the outlet: 3.2 cm at 300 s, its face
+                                           // nodes among them (2.7). While those nodes were left to
+                                           // the cells beside them, they sank 14 cm.
+                                           Settled{"pier_before_the_last_row_at_300_s", "G 13 1 20 20 3 3 2 6",
+                                                   {20, 20, 3, 3}, "K 1 3000 20\n", 0.04, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pier two cells wide continued from its converged flow (X R) under the

@@ -224,7 +224,10 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             for (int k = 2; k < Z; ++k)
                 if (OBlok[i][j][k] != 0) kind[at(i, j)] = 2;
         }
-    // Node columns: `face` among open cells and full-depth box cells alone,
+    // Node columns: `face` among open cells and box cells (a hanging box's
+    // too: left to the cells beside it, the lee face of a deck across the
+    // flume's width sank to its underside, 14 cm below the steady surface,
+    // and the node line behind it stood 6.3 cm off at 600 s; 3.1 cm so),
     // `openOnly` among open cells alone.
     std::vector<char> face(n, 0), openOnly(n, 0);
     for (int a = 1; a <= X; ++a)
@@ -232,7 +235,7 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             int count[3] = {0, 0, 0};
             for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
                 for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) ++count[static_cast<int>(kind[at(i, j)])];
-            face[at(a, b)] = count[0] > 0 && count[1] > 0 && count[2] == 0;
+            face[at(a, b)] = count[0] > 0 && count[1] + count[2] > 0;
             openOnly[at(a, b)] = count[1] == 0 && count[2] == 0;
         }
     // The first node lines lean on the inlet line and the outlet line on

@@ -318,7 +318,13 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // nodes among them (2.7). While those nodes were left to
                                            // the cells beside them, they sank 14 cm.
                                            Settled{"pier_before_the_last_row_at_300_s", "G 13 1 20 20 3 3 2 6",
-                                                   {20, 20, 3, 3}, "K 1 3000 20\n", 0.04, true}),
+                                                   {20, 20, 3, 3}, "K 1 3000 20\n", 0.04, true},
+                                           // A deck across the width hanging from the surface: 3.2 cm at
+                                           // 300 s. While its face nodes were left to the cells beside
+                                           // them, its lee face sank to its underside and the node line
+                                           // behind it stood 5.7 cm off.
+                                           Settled{"deck_across_the_width_at_300_s", "G 13 1 10 10 2 5 5 6",
+                                                   {10, 10, 2, 5}, "K 1 3000 20\n", 0.04}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pier two cells wide continued from its converged flow (X R) under the

@@ -36,11 +36,6 @@ void stretchColumnToTarget(int i, int j, int kTop) {
     for (int k = 1; k < kTop; ++k) zval[i][j][k] = zTop - (zTop - zval[i][j][k]) * r;
 }
 
-namespace {
-
-// Lowest level k of 2..znumber-1 at which one of the four cells around node
-// column (i, j) is open and the cell above it blocked (the underside of a
-// blocked box); znumber when there is none.
 int topBelowBlockedBox(int i, int j) {
     if (OutBlockNo < 1) return znumber;
     if (znumber < 3) return 2;
@@ -50,6 +45,8 @@ int topBelowBlockedBox(int i, int j) {
             if (OBlok[c[0]][c[1]][k] == 1 && OBlok[c[0]][c[1]][k + 1] == 0) return k;
     return znumber;
 }
+
+namespace {
 
 // Change of every node column from the changes of the cells around it:
 // delta[(i * (Y + 2)) + j] for nodes i 1..X, j 1..Y, and the further changes

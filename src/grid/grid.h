@@ -33,6 +33,10 @@ void setStartVelocity(Velocity component, int i, int j, int k, double value);
 // top node (or the underside of a blocked box above it) stays. The caller
 // calls metric and smetric after moving all columns.
 void UpdateGridVerticalBed(int i, int j);
+// Lowest level k of 2..znumber-1 at which one of the four cells around node
+// column (i, j) is open and the cell above it blocked (the underside of a
+// blocked box that hangs over open cells); znumber when there is none.
+int topBelowBlockedBox(int i, int j);
 // The column re-stretch of node column (i, j) below the top index kTop: the
 // bed node goes to min(zval[i][j][0], zval[i][j][kTop] - TSCMinDepth), the
 // nodes between keep their proportions, kTop and above stay; nothing moves

@@ -251,7 +251,10 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             for (int k = 2; k < Z; ++k)
                 if (OBlok[i][j][k] != 0) kind[at(i, j)] = 2;
         }
-    // Node columns: `face` among open cells and full-depth box cells alone,
+    // Node columns: `face` among open cells and box cells (a hanging box's
+    // too: left to the cells beside it, the lee face of a deck across the
+    // flume's width sank to its underside, 14 cm below the steady surface,
+    // and the node line behind it stood 6.3 cm off at 600 s; 3.1 cm so),
     // `openOnly` among open cells alone.
     std::vector<char> face(n, 0), openOnly(n, 0);
     for (int a = 1; a <= X; ++a)
@@ -259,16 +262,19 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
             int count[3] = {0, 0, 0};
             for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
                 for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) ++count[static_cast<int>(kind[at(i, j)])];
-            face[at(a, b)] = count[0] > 0 && count[1] > 0 && count[2] == 0;
+            face[at(a, b)] = count[0] > 0 && count[1] + count[2] > 0;
             openOnly[at(a, b)] = count[1] == 0 && count[2] == 0;
         }
-    // The last node lines lean on the outlet's row: a face node there keeps
-    // its moves. The water a face node takes comes from node lines 3 to
+    // The outlet line leans on the last row: a face node there keeps its
+    // moves. The water a face node takes comes from node lines 3 to
     // xnumber - 2 alone (leaning on line 2, the inlet line of a box at the
     // inlet stood 9 to 13 cm low). The face nodes of a box near the inlet,
     // on node lines 2 and 3, follow too: left to the open cells beside them
     // they stood 80 cm above and 30 cm below their steady surface, and the
-    // sections beside the box 1.2 % off.
+    // sections beside the box 1.2 % off. So do those of the line before the
+    // outlet: left to the cells beside them, the lee face of a pier in the
+    // row before the last sank 14 cm below the steady surface in 300 s
+    // (2.7 cm so).
     auto takes = [&](int a, int b) { return a >= 3 && a <= X - 2 && openOnly[at(a, b)]; };
     auto openCells = [&](int a, int b, auto&& fn) {
         for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
@@ -278,7 +284,7 @@ void faceNodesFollowColumns(const std::vector<int>& ref) {
     const bool gaps = ColumnLevelGaps.size() == n;
     const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
     std::vector<double> move(n, 0.0);
-    for (int a = 2; a <= X - 2; ++a)
+    for (int a = 2; a <= X - 1; ++a)
         for (int b = 1; b <= Y; ++b) {
             if (!face[at(a, b)]) continue;
             double level = 0.0, plan = 0.0, others = 0.0;

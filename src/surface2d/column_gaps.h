@@ -52,8 +52,9 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before);
 // levels. The water of the columns (their corners' and their gaps') stays.
 void showSmoothGaps(const std::vector<int>& ref);
 
-// The nodes on the faces of boxes that block whole columns follow the levels
-// their open columns keep (their corners' mean and their gaps): each such
+// The nodes on the faces of boxes that block whole columns or hang from the
+// surface follow the levels their open columns keep (their corners' mean
+// and their gaps): each such
 // node moves a share of the way to the plan-area mean of those levels, as
 // the steady surface stands it on the mean of their lid pressures, and the
 // water it takes or gives comes from the other corners of its open columns.

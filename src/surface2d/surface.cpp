@@ -20,6 +20,7 @@
 #include "control/timei_series.h"
 #include "grid/state.h"
 #include "grid/geometry.h"
+#include "grid/grid.h"
 #include "flow3d/state.h"
 #include "flow3d/flow3d.h"
 #include "flow3d/passes.h"
@@ -220,9 +221,18 @@ double timeShare() {
     return TimeStep / (TimeStep + L / std::sqrt(kGravity * h));
 }
 
-// Lowest level of column (i, j) that moves with the surface.
+// Lowest level of column (i, j) that moves with the surface. Beside a box
+// that hangs over open cells (a deck) that is the box's underside: moved
+// from the bed, the underside rose with the surface before the box and sank
+// with the one behind it, the gap under a deck across the flume's width
+// closed from 22 to 15 cm at its downstream face while the water before it
+// rose, and the steady passes never settled (2000 passes sections 2.8 %
+// off, diverging by 3000).
 int referenceLevel(int i, int j) {
-    if (NoLowFixLev == 0) return 1;
+    if (NoLowFixLev == 0) {
+        const int k = twoDim() ? znumber : topBelowBlockedBox(i, j);
+        return k == znumber ? 1 : k;
+    }
     const int L = LowerFixedLevel[i][j];
     return L == znumber ? 1 : L;
 }

@@ -969,6 +969,18 @@ bool outletFeedPasses(double F1o, double F2o, double in, double out) {
     return false;
 }
 
+// The water areas of the outlet line's node columns where a box stands in
+// the last cell row (empty elsewhere: each column's plan). A held line
+// moves a corner of a box cell with its open cells, whose water alone the
+// step counts: taken at its whole plan, the line's change at the start-up
+// of a pier in the last row took 0.0063 m3 out that never left, and the
+// first step ended 3 ("Time step does not keep its water").
+std::vector<double> outletLineWaterAreas() {
+    for (int j = 2; j <= ynumber; ++j)
+        if (OBlok[xnumber][j][znumber] == 0) return waterNodeAreas(znumber);
+    return {};
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -1001,7 +1013,8 @@ void surface_tfs() {
     const std::vector<double> inletAreas = inletNodeAreas();
     rep.in = rep.F1o + levelWater * (lineVolumeChange(1, Z, upBefore, &inletAreas) +
                                      lineVolumeChange(2, Z, nextBefore, &inletAreas));
-    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore);
+    const std::vector<double> outletAreas = outletLineWaterAreas();
+    rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore, outletAreas.empty() ? nullptr : &outletAreas);
     double h;
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
     log.close();

@@ -106,6 +106,8 @@ void runKeepingTheWater(const BoxRun& r) {
 
 class SurfaceBesideBoxes : public ::testing::TestWithParam<BoxRun> {};
 
+constexpr const char* kHeldLevel = "I 0 1 1 -1 0.5\nI 50000 1 1 -1 0.5\n";
+
 // Before, the obstacle weight of F 58 lifted the corners beside a box by up
 // to four times their share: the wall box and the pier two cells wide ended
 // 3 within 27 steps ("Time step does not keep its water"), a steady pier flow
@@ -181,7 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"box_over_the_first_row_from_the_start_up", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
         BoxRun{"box_over_the_first_row_continued", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, true,
-               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4}),
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
+        // The deck continued from its steady flow: while the steady surface
+        // updates moved its underside with the surface, that flow never
+        // settled (sections 2.8 % off after 2000 passes) and the first step
+        // lost 0.0057 m3 the faces did not take out (ended 3). Its five
+        // inner iterations leave the cells under the deck 0.0008 m3 short of
+        // their continuity in these 5 s (4e-5 m3 with twenty).
+        BoxRun{"deck_across_the_width_continued", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 2e-4},
+        // Boxes in the last cell row under a held downstream level: the held
+        // line moves the corners of the box's cells with its open cells, and
+        // its change was counted at the line's whole plan. From the
+        // start-up the pier's first step ended 3 ("lost 0.0063 m3"); the
+        // wall box continued logged an outflow that left 0.11 m3 more than
+        // its water lost in 150 s.
+        BoxRun{"pier_in_the_last_row_under_a_held_level", "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, false,
+               "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4, kHeldLevel},
+        BoxRun{"wall_box_by_the_outlet_continued_under_a_held_level", "G 13 1 20 21 2 3 2 6", {20, 21, 2, 3}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, kHeldLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the
@@ -327,7 +347,19 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                                    "G 13 0 8 9 4 5 2 6", {8, 9, 4, 5}, "K 1 3000 20\n", 0.025,
                                                    true},
                                            Settled{"pier_half_the_width_at_150_s", "G 13 1 10 10 3 4 2 6",
-                                                   {10, 10, 3, 4}, "K 1 1500 20\n"}),
+                                                   {10, 10, 3, 4}, "K 1 1500 20\n"},
+                                           // A pier in the row before the last, its lee face on the
+                                           // node line before the outlet: 3.2 cm at 300 s, its face
+                                           // nodes among them (2.7). While those nodes were left to
+                                           // the cells beside them, they sank 14 cm.
+                                           Settled{"pier_before_the_last_row_at_300_s", "G 13 1 20 20 3 3 2 6",
+                                                   {20, 20, 3, 3}, "K 1 3000 20\n", 0.04, true},
+                                           // A deck across the width hanging from the surface: 3.2 cm at
+                                           // 300 s. While its face nodes were left to the cells beside
+                                           // them, its lee face sank to its underside and the node line
+                                           // behind it stood 5.7 cm off.
+                                           Settled{"deck_across_the_width_at_300_s", "G 13 1 10 10 2 5 5 6",
+                                                   {10, 10, 2, 5}, "K 1 3000 20\n", 0.04}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pier two cells wide continued from its converged flow (X R) under the
@@ -382,6 +414,32 @@ TEST(LongDeckAcrossTheWidth, SettlesCarryingItsDischarge) {
     for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
     std::printf("the outflow %.1f of %.1f kg/s, sections within %.2f %%\n", faces.back().out, faces.back().in,
                 100.0 * off);
+    EXPECT_LT(off, 0.01);
+}
+
+// The deck continued from its steady flow, which converges: every section
+// carries the discharge within 1 % at 300 s. Before, the steady surface
+// updates moved the deck's underside with the surface (the gap under it
+// closed from 22 to 15 cm at its downstream face while the reach above it
+// rose), the steady passes never settled (diverging by 3000 passes) and the
+// continued sections stood at -4.1 and +3.5 % at 600 s.
+TEST(LongDeckAcrossTheWidth, ContinuedFromItsConvergedFlowCarriesItsDischarge) {
+    const std::string steady =
+        replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + "G 13 1 10 10 2 5 5 6\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    const std::string control = replaced(replaced(steady, "F 2 WM", "F 2 XRWM"), "K 1 2000 20\n", "");
+    c.file("control", control + "F 36 1\nF 33 0.1 5\nK 1 3000 20\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("sections within %.2f %%\n", 100.0 * off);
     EXPECT_LT(off, 0.01);
 }
 

@@ -161,6 +161,11 @@ bool followSeriesDischarges(int k1, int k2);
 // leaves Cont, DefMax and its cell (flow3d/state.h).
 void turbulenceEarlyStep();
 void pressureCorrectionStep();
+// The line after a zero centre coefficient (3-D and the plane) that names
+// what may avoid it: F 7 E's check of the flow directions, which runs on a
+// single block only; on a grid of blocks a smaller relaxation of the
+// velocities.
+const char* zeroCentreRemedy();
 void turbulenceStep();
 void temperatureStep();
 

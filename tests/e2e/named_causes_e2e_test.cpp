@@ -5,8 +5,9 @@
 // record it stands against; water quality run through time on a flow that
 // no letter solved says so; the outlet face of `result` under the
 // depth-averaged transient surface is what left in the last step; the
-// runs the README states of the transient free surface end as it says; and
-// a zero centre coefficient on a grid of blocks names what helps there.
+// runs the README states of the transient free surface end as it says; a
+// steady flow on a grid of blocks with boxes converges, and a zero centre
+// coefficient there names what helps.
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -254,12 +255,13 @@ std::string tGridOfTwoBlocks() {
 
 }  // namespace
 
-// With the velocities relaxed by 0.8 the dead water of the blind end meets a
-// zero centre coefficient; the line named F 7 E, whose check runs on a single
-// block only (with it the run ends the same), and now names the relaxation.
+// With the velocities relaxed by 0.8 (K 3 given) the dead water of the
+// blind end meets a zero centre coefficient; the line named F 7 E, whose
+// check runs on a single block only (with it the run ends the same), and
+// now names the relaxation.
 TEST(NamedCausesOnBlocks, ZeroCentreNamesTheRelaxationOfTheVelocities) {
     Case run;
-    run.file("control", tWithSideBox("")).file("koordina", tGridOfTwoBlocks());
+    run.file("control", tWithSideBox("K 3 0.8 0.8 0.8 0.2 0.5 0.5\n")).file("koordina", tGridOfTwoBlocks());
     EXPECT_EQ(run.run(), 3);
     const std::string log = run.boogie();
     EXPECT_NE(log.find("\nError, wap(23,3,3) = 0.000000e+00\nThis error may be avoided by a smaller relaxation factor of "
@@ -268,11 +270,17 @@ TEST(NamedCausesOnBlocks, ZeroCentreNamesTheRelaxationOfTheVelocities) {
         << log.substr(log.size() > 600 ? log.size() - 600 : 0);
 }
 
-// What the line names holds the flow: the same T converges (its sections
-// within 0.01 % of 350 kg/s, measured; boxes of types 0, 2 and 3 the same).
-TEST(LongNamedCausesOnBlocks, TheNamedRelaxationConverges) {
+// Without K 3 the steady flow on a grid of blocks with boxes takes the
+// relaxation that holds it, and says so: the T converges (its sections
+// within 0.01 % of 350 kg/s, measured; boxes of types 0 to 3, at either
+// wall of the side block, by its entry or halfway along, the same).
+TEST(LongNamedCausesOnBlocks, SteadyTWithABoxConvergesWithoutK3) {
     Case run;
-    run.file("control", tWithSideBox("K 3 0.5 0.5 0.5 0.2 0.5 0.5\n")).file("koordina", tGridOfTwoBlocks());
+    run.file("control", tWithSideBox("")).file("koordina", tGridOfTwoBlocks());
     ASSERT_EQ(run.run(), kNormalEnd);
-    EXPECT_EQ(lastLineOf(run.boogie()), "Solution converged");
+    const std::string log = run.boogie();
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    EXPECT_NE(log.find("The velocities of this steady flow on a grid of blocks with G 13 boxes are relaxed by 0.5, not by "
+                       "K 3's default 0.8"),
+              std::string::npos);
 }

@@ -52,6 +52,7 @@ double smallestRelaxation(int equation) { return equation >= 5 ? 0.01 : 0.001; }
 bool relaxationUsed(int equation) { return equation == 1 || equation >= 4; }  // v and w relax with u
 
 void readK3(FILE* fp) {
+    FlagK3Given = 1;
     std::string replaced;
     for (int e = 1; e <= 6; ++e) {
         if (!readField(fp, relax[e], {e, 6, kEquationForm[3]})) failf(1, "Input error for K 3 in control");

@@ -551,11 +551,12 @@ struct GridSizes {
     V(int, TecStrucNo, 0) A(TecStrucRecord, TecStruc, [300]) /* G 24, base 0 */                                \
     V(int, NoVerttemp, 0) A(VerttempRecord, Verttemp, [50])  /* G 40, base 0, highest level first */           \
     A(int, FlagOpenMP, [40])                                 /* G 50: 1 = serial variant */                    \
-    /* K data sets. Writers: readDataSetK, setRecordDefaults (records.cpp); iterGlobalMax morphology_tsc (morphology_tsc.cpp); sou also secondOrderComponents (F */     \
+    /* K data sets. Writers: readDataSetK, setRecordDefaults (records.cpp); FlagK3Given readK3; iterGlobalMax morphology_tsc (morphology_tsc.cpp); sou also secondOrderComponents (F */     \
     /* 63). */                                                                                                       \
     V(long, iterGlobalMax, 40000) V(long, IterSurface, 50000) /* K 1 */                                        \
     V(int, FlagWall, 0) V(int, FlagRoof, 1)                  /* K 2 */                                         \
     I(double, relax, [kEquationTable], 0, 0.8, 0.8, 0.8, 0.2, 0.5, 0.5) /* K 3: relaxation factors per equation */ \
+    V(int, FlagK3Given, 0)                                   /* K 3 stood in control */                        \
     I(int, sweeps, [kEquationTable], 0, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1) /* K 4: solver calls per equation */ \
     A(int, blockcorr, [kEquationTable])                      /* K 5: block-correction mode per equation */     \
     A(int, sou, [kEquationTable])                            /* K 6: scheme per equation */                    \

@@ -12,6 +12,10 @@ void WaterSolve();
 // letter, since any letter may form face fluxes or wall laws first, and again
 // at the start of WaterSolve and WaterSolve2D.
 void deriveSolverConstants();
+// Whether the velocities take kRelaxBlocksWithBoxes in place of K 3's
+// default (a steady 3-D flow on a grid of blocks with G 13 boxes, no K 3).
+bool relaxesBlocksWithBoxes();
+constexpr double kRelaxBlocksWithBoxes = 0.5;
 
 // The files that the first pass of the 3-D flow reads (`porosity` with F 7
 // P, `vegdata` with F 115 above 0), checked whole at the start of the run: a
@@ -161,6 +165,11 @@ bool followSeriesDischarges(int k1, int k2);
 // leaves Cont, DefMax and its cell (flow3d/state.h).
 void turbulenceEarlyStep();
 void pressureCorrectionStep();
+// The line after a zero centre coefficient (3-D and the plane) that names
+// what may avoid it: F 7 E's check of the flow directions, which runs on a
+// single block only; on a grid of blocks a smaller relaxation of the
+// velocities.
+const char* zeroCentreRemedy();
 void turbulenceStep();
 void temperatureStep();
 

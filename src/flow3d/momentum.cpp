@@ -122,7 +122,7 @@ bool couplingCoefficients(int eq, bool p13) {
                         char line[120];
                         std::snprintf(line, sizeof line, "Error, wap(%d,%d,%d) = %e\n", i, j, k, wap[i][j][k]);
                         log.write(line);
-                        log.write("This error may be avoided by the use of F 7 E in the control file\n");
+                        log.write(zeroCentreRemedy());
                         setMessage(line);
                         noteNumericalFailure();
                         return false;
@@ -192,6 +192,17 @@ void solve(FieldArray<double, 3>& phi, int eq) {
 }
 
 }  // namespace
+
+// F 7 E turns the flux of a cell that the water leaves through every face;
+// on a grid of blocks that check does not run, and the advice did nothing
+// there: a T of two blocks with a box at the wall of its side block met a
+// zero centre coefficient in the dead water of its blind end at pass 900
+// with the relaxation 0.8 of K 3, with or without F 7 E; at 0.5 it converged.
+const char* zeroCentreRemedy() {
+    if (MBNo == 0) return "This error may be avoided by the use of F 7 E in the control file\n";
+    return "This error may be avoided by a smaller relaxation factor of the velocities, the first of K 3 (such as "
+           "0.5); F 7 E does not act on a grid of blocks\n";
+}
 
 void momentumStep() {
     Equation = 1;

@@ -313,6 +313,12 @@ LargestResidual largestResidual() {
 
 void WaterSolve() {
     deriveSolverConstants();
+    if (relaxesBlocksWithBoxes()) {
+        Log log;
+        log.printf("The velocities of this steady flow on a grid of blocks with G 13 boxes are relaxed by %g, not by "
+                   "K 3's default 0.8, which let the dead water of a blind end diverge (K 3 chooses another)\n",
+                   kRelaxBlocksWithBoxes);
+    }
     // The temperature inflow comes from the time series of `timei`.
     if (transientRun() && FlagTemp == 1 && TimeInNo < 1)
         failf(1, "Error, temperature run without time series in timei\n");

@@ -193,7 +193,7 @@ bool momentumWeights() {
                 char text[100];
                 std::snprintf(text, sizeof text, "Error, wap(%d,%d) = %e\n", i, j, a);
                 log.write(text);
-                log.write("This error may be avoided by the use of F 7 E in the control file\n");
+                log.write(zeroCentreRemedy());
                 log.close();
                 setMessage(text);
                 noteNumericalFailure();

@@ -4,8 +4,10 @@
 // beside it or not; a timei record out of order or off its pair names the
 // record it stands against; water quality run through time on a flow that
 // no letter solved says so; the outlet face of `result` under the
-// depth-averaged transient surface is what left in the last step; and the
-// runs the README states of the transient free surface end as it says.
+// depth-averaged transient surface is what left in the last step; the
+// runs the README states of the transient free surface end as it says; a
+// steady flow on a grid of blocks with boxes converges, and a zero centre
+// coefficient there names what helps.
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/controls.h"
 #include "support/outputs.h"
 #include "support/testing.h"
 
@@ -231,3 +234,53 @@ TEST(NamedCausesContinued, MovingSurfaceGoesOnWithXR) {
 }
 
 }  // namespace
+
+namespace {
+
+// A T of two blocks (the main block, 23 node lines and 2 m wide, ends blind;
+// the water turns through its side wall beside host columns 9 to 12 into the
+// side block and leaves at its far end), steady, with a box at the wall of
+// the side block by its entry.
+std::string tWithSideBox(const std::string& extra) {
+    return "T two-block T with a box\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\n"
+           "G 6 39 3 6 1.0 1.0\nG 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\n"
+           "W 1 40.0 0.35 0.5\nW 2 0\nW 3 1 23 9\nK 1 12000 20\nK 2 0 1\nG 13 1 30 30 2 3 2 6\n" +
+           extra;
+}
+std::string tGridOfTwoBlocks() {
+    return koordinaText(39, 5, [](int i, int j) {
+        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
+    });
+}
+
+}  // namespace
+
+// With the velocities relaxed by 0.8 (K 3 given) the dead water of the
+// blind end meets a zero centre coefficient; the line named F 7 E, whose
+// check runs on a single block only (with it the run ends the same), and
+// now names the relaxation.
+TEST(NamedCausesOnBlocks, ZeroCentreNamesTheRelaxationOfTheVelocities) {
+    Case run;
+    run.file("control", tWithSideBox("K 3 0.8 0.8 0.8 0.2 0.5 0.5\n")).file("koordina", tGridOfTwoBlocks());
+    EXPECT_EQ(run.run(), 3);
+    const std::string log = run.boogie();
+    EXPECT_NE(log.find("\nError, wap(23,3,3) = 0.000000e+00\nThis error may be avoided by a smaller relaxation factor of "
+                       "the velocities, the first of K 3 (such as 0.5); F 7 E does not act on a grid of blocks\n"),
+              std::string::npos)
+        << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+}
+
+// Without K 3 the steady flow on a grid of blocks with boxes takes the
+// relaxation that holds it, and says so: the T converges (its sections
+// within 0.01 % of 350 kg/s, measured; boxes of types 0 to 3, at either
+// wall of the side block, by its entry or halfway along, the same).
+TEST(LongNamedCausesOnBlocks, SteadyTWithABoxConvergesWithoutK3) {
+    Case run;
+    run.file("control", tWithSideBox("")).file("koordina", tGridOfTwoBlocks());
+    ASSERT_EQ(run.run(), kNormalEnd);
+    const std::string log = run.boogie();
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    EXPECT_NE(log.find("The velocities of this steady flow on a grid of blocks with G 13 boxes are relaxed by 0.5, not by "
+                       "K 3's default 0.8"),
+              std::string::npos);
+}

@@ -440,6 +440,10 @@ void surface_tfs2D() {
         rep.F1o += flow1[1][j][0];
         rep.F2o += flow1[xnumber][j][0];
     }
+    if (rep.F2o <= 0.0 && outletTurnedByTheFill())
+        log.printf("Warning, %g s: the flow turns back at every cell of the free outlet as the plane fills from its "
+                   "start-up: the outlet was closed for the step\n",
+                   stime);
     const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step

@@ -338,6 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
     // line 1.2 % off, with or without a box.
     ::testing::Values(MovingBoxes{"IslandType0FromTheStartUp", kIsland0, false, 600, 30, -1, 0.015},
                       MovingBoxes{"PierType0FromTheStartUp", kPier0, false, 600, 30, -1, 0.015},
+                      // Its fill wave turns the flow back at every cell of
+                      // the free outlet for ten steps ("zero flux out", exit
+                      // 3, at step 82): the outlet closes for them.
+                      MovingBoxes{"PierType1NearTheOutletFromTheStartUp", {"", "G 13 1 25 25 3 3 2 6\n"}, false, 600, 30,
+                                  -1, 0.015},
                       MovingBoxes{"GroyneType2FromTheStartUp", kGroyne2, false, 600},
                       MovingBoxes{"HarbourType0FromTheStartUp", {"", harbour(0), 27}, false, 600},
                       MovingBoxes{"IslandType1Continued", kIsland1, true, 600, 40, 0.07},

@@ -291,6 +291,15 @@ std::vector<char> gapColumns() {
     for (int j = 0; j <= ynumber; ++j)
         for (const int i : {2, 3, xnumber - 1, xnumber})
             if (i >= 2) keep[static_cast<std::size_t>(i) * (ynumber + 1) + j] = 0;
+    // From the start-up with no level held at the outlet, the columns within
+    // four of the outlet line keep none either: nothing holds the level there,
+    // and what they kept drained the plane's water through the free outlet
+    // (an island at i 26 to 27: the sections 25 % off and falling after 3000
+    // s; without them 8 %, standing).
+    double h;
+    if (!SurfaceOfReadFlow && !heldOutletLevel(h))
+        for (int i = std::max(2, xnumber - 4); i <= xnumber; ++i)
+            for (int j = 0; j <= ynumber; ++j) keep[static_cast<std::size_t>(i) * (ynumber + 1) + j] = 0;
     return keep;
 }
 

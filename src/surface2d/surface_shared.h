@@ -84,6 +84,10 @@ double seriesFactor(std::string& notes, double q, double now, const char* face);
 // (FlagErrorBreak, the driver ends the run's flow there); true then, and the
 // caller renews nothing for the failed flow.
 bool endSectionLost(double F1o, double F1, double F2o, double F2);
+// Whether a downstream face of the plane that lets nothing out is the fill of
+// a start-up with a free outlet (boundary2d.cpp): the outlet is then closed
+// for the step, and the run goes on.
+bool outletTurnedByTheFill();
 
 // ---------------------------------------------------------------------------
 // Corner rules of the transient updates (surface_tfs.cpp).

@@ -271,12 +271,47 @@ void boundaryVelocities(Report& rep) {
 // Courant number above 1 (a step of 2 s across cells 5 m wide).
 
 // Whether the columns keep their gaps: on a grid of blocks and beside the
-// cells of G 13 boxes, where the corner shares differ from cell to cell;
-// beside boxes only in a run that goes on from the surface of the flow it
-// read. From the start-up the fill wave behind an island drains the free
-// outlet to a few hundred kg/s of 30,000 as it is, and what the columns kept
-// while it stood there took the rest (exit 3, "zero flux out").
-bool columnsKeepGaps() { return MBNo > 0 || (OutBlockNo > 0 && SurfaceOfReadFlow); }
+// cells of G 13 boxes, where the corner shares differ from cell to cell.
+// Beside boxes a run that goes on from the surface of the flow it read keeps
+// them from its first step; one from the start-up once its fill has passed
+// (fillHasPassed), when startLevelGaps begins them.
+bool columnsKeepGaps() {
+    return MBNo > 0 ||
+           (OutBlockNo > 0 && (SurfaceOfReadFlow ||
+                               ColumnLevelGaps.size() == static_cast<std::size_t>(xnumber + 1) * (ynumber + 1)));
+}
+
+// Whether a run from the start-up beside boxes has filled: a long wave has
+// had the time to cross the plane (its length over sqrt(g h) of the mean
+// depth of its open cells) and the water the plane holds changes by at most
+// 1 % of what passes its ends. The start-up's surface is not the flow's:
+// behind an island its fill wave drains a free outlet to a few hundred kg/s
+// of 30,000 for some 100 s, and what the columns kept while it passed took
+// the rest (exit 3, "zero flux out"); the pressures of the start-up, read
+// as levels as a read flow's are, stood as a ramp of -7 to +10 cm along a
+// harbour's channel and drained its outlet within 14 steps. Kept from the
+// end of the fill, from gaps of 0, an island's sections carry the discharge
+// within 0.6 % (7.6 % without).
+bool fillHasPassed() {
+    const int X = xnumber, Y = ynumber;
+    double in = sideWallsInflow(0, 0), out = 0.0, length = 0.0, depth = 0.0, plan = 0.0;
+    for (int j = 2; j <= Y; ++j) {
+        in += flow1[1][j][0];
+        out += flow1[X][j][0];
+    }
+    if (!(std::fabs(in - out) <= 0.01 * std::max(std::fabs(in), std::fabs(out)))) return false;
+    for (int i = 2; i <= X; ++i) {
+        double dx = 0.0;
+        for (int j = 2; j <= Y; ++j) {
+            dx += 2.0 * m_dist_x[i][j][0] / (Y - 1);
+            if (OBlok[i][j][2] == 0) continue;
+            depth += m_armap[i][j] * 2.0 * m_dist_z[i][j][0];
+            plan += m_armap[i][j];
+        }
+        length += dx;
+    }
+    return plan > 0.0 && depth > 0.0 && stime >= length / std::sqrt(kGravity * depth / plan);
+}
 
 // The columns that keep them: every one on a grid of blocks, else those
 // near a box (column_gaps::gapColumns).
@@ -290,6 +325,15 @@ std::vector<char> gapColumns() {
     for (int j = 0; j <= ynumber; ++j)
         for (const int i : {2, 3, xnumber - 1, xnumber})
             if (i >= 2) keep[static_cast<std::size_t>(i) * (ynumber + 1) + j] = 0;
+    // From the start-up with no level held at the outlet, the columns within
+    // four of the outlet line keep none either: nothing holds the level there,
+    // and what they kept drained the plane's water through the free outlet
+    // (an island at i 26 to 27: the sections 25 % off and falling after 3000
+    // s; without them 8 %, standing).
+    double h;
+    if (!SurfaceOfReadFlow && !heldOutletLevel(h))
+        for (int i = std::max(2, xnumber - 4); i <= xnumber; ++i)
+            for (int j = 0; j <= ynumber; ++j) keep[static_cast<std::size_t>(i) * (ynumber + 1) + j] = 0;
     return keep;
 }
 
@@ -303,9 +347,19 @@ std::vector<char> gapColumns() {
 // the first step changed those pressures by as much, and the flow round the
 // joint ran off to another surface (1.5 to 3 cm away). A run continued from a
 // restart file so also takes up the gaps of the run that wrote it.
-void startLevelGaps() {
+// From the start-up beside boxes they begin at 0 once the fill has passed,
+// which one line of `boogie` says.
+void startLevelGaps(Log& log) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
+    if (MBNo == 0 && OutBlockNo > 0 && !SurfaceOfReadFlow) {
+        if (ColumnLevelGaps.size() == n || !fillHasPassed()) return;
+        ColumnLevelGaps.assign(n, 0.0);
+        log.printf("The plane has filled from its start-up at %.0f s: from now on the columns beside the boxes keep "
+                   "the level their corners do not show\n",
+                   stime);
+        return;
+    }
     if (!columnsKeepGaps() || ColumnLevelGaps.size() == n) return;
     ColumnLevelGaps.assign(n, 0.0);
     const ReferenceColumn ref = referenceColumn();
@@ -418,8 +472,8 @@ void planePressure() {
 }  // namespace
 
 void surface_tfs2D() {
-    startLevelGaps();
     Log log;  // ends the run with -3 when `boogie` cannot be opened
+    startLevelGaps(log);
     const int Z = znumber;
     const std::vector<double> levelsBefore(zval.data(), zval.data() + zval.size()), topBefore = topLevels(Z);
     const double waterBefore = surfaceWater(Z, 2);
@@ -429,6 +483,10 @@ void surface_tfs2D() {
         rep.F1o += flow1[1][j][0];
         rep.F2o += flow1[xnumber][j][0];
     }
+    if (rep.F2o <= 0.0 && outletTurnedByTheFill())
+        log.printf("Warning, %g s: the flow turns back at every cell of the free outlet as the plane fills from its "
+                   "start-up: the outlet was closed for the step\n",
+                   stime);
     const std::vector<double> upBefore = lineLevels(1, Z), downBefore = lineLevels(xnumber, Z);
     timeiLevels2D(log);
     const double levelWater = kWaterDensity / TimeStep;  // kg/s of a m3 in a step

@@ -225,7 +225,9 @@ struct MovingBoxes {
     long steps;        // of 2 s
     int q = 30;        // m3/s, the discharge the series of a continued run ends at
     // m, every node off the boxes from the steady surface at q, once
-    // settled; 0: not settled, not compared.
+    // settled; 0: not settled, not compared; below 0: settled, its surface
+    // not compared (from the start-up the free outlet runs to a level of its
+    // own, 24 cm below the one the steady run holds).
     double bound = 0;
     // of q, every section once settled; 0: not held (a harbour's basin still
     // fills through its entrance after 20 minutes of a raised discharge).
@@ -264,6 +266,9 @@ void runBesideBoxes(const MovingBoxes& m) {
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    if (!m.continued && m.bound != 0.0) {
+        EXPECT_NE(log.find("The plane has filled from its start-up at"), std::string::npos);
+    }
     const std::vector<EndFaces> faces = loggedEndFaces(log);
     EXPECT_EQ(faces.size(), static_cast<std::size_t>(m.steps));
     double carried = 0.0, entered = 0.0;
@@ -277,7 +282,7 @@ void runBesideBoxes(const MovingBoxes& m) {
     // Measured: within 3e-4 m3 (the digits of koosurf).
     EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3);
     double off = 0.0, worst = 0.0;
-    if (m.bound > 0.0) {
+    if (m.bound != 0.0) {
         const Fluxes r = fluxesOf(c.read("result"));
         for (int i = 1; i <= r.X; ++i) {
             if (m.sections > 0.0) {
@@ -285,6 +290,8 @@ void runBesideBoxes(const MovingBoxes& m) {
             }
             off = std::max(off, std::fabs(r.planeSection(i) - 1000.0 * m.q));
         }
+    }
+    if (m.bound > 0.0) {
         Case target;
         const std::string q = std::to_string(m.q) + ".0";
         target.file("koordina", grid).file("control", withLine(steady, "W 1 30.0 30.0", "W 1 " + q + " " + q));
@@ -325,9 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
     // An island from the start-up: its outlet, free, drains to a few hundred
     // kg/s of 30,000 at 180 s as the fill wave stands behind it; with the
     // columns' kept levels from the start-up the run ended 3 there ("Flow no
-    // longer leaves the domain").
-    ::testing::Values(MovingBoxes{"IslandType0FromTheStartUp", kIsland0, false, 600},
-                      MovingBoxes{"PierType0FromTheStartUp", kPier0, false, 600},
+    // longer leaves the domain"). They begin once the plane has filled, and
+    // the sections carry the discharge once settled (7.6 % off beside the
+    // island without them); the free outlet itself holds its last interior
+    // line 1.2 % off, with or without a box.
+    ::testing::Values(MovingBoxes{"IslandType0FromTheStartUp", kIsland0, false, 600, 30, -1, 0.015},
+                      MovingBoxes{"PierType0FromTheStartUp", kPier0, false, 600, 30, -1, 0.015},
+                      // Its fill wave turns the flow back at every cell of
+                      // the free outlet for ten steps ("zero flux out", exit
+                      // 3, at step 82): the outlet closes for them.
+                      MovingBoxes{"PierType1NearTheOutletFromTheStartUp", {"", "G 13 1 25 25 3 3 2 6\n"}, false, 600, 30,
+                                  -1, 0.015},
                       MovingBoxes{"GroyneType2FromTheStartUp", kGroyne2, false, 600},
                       MovingBoxes{"HarbourType0FromTheStartUp", {"", harbour(0), 27}, false, 600},
                       MovingBoxes{"IslandType1Continued", kIsland1, true, 600, 40, 0.07},

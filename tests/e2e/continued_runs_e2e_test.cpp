@@ -294,8 +294,10 @@ TEST(ContinuedRuns, DepthAveragedFlowOnTheBedOfLetterB) {
 // starts on the bed of koordina with the stored flow fitted to the start-up
 // surface, and the flow carries the discharge: the same sediment enters as
 // in the first run. Unfitted it took 155.7 m3 for 90.6, and the bed lost
-// 216 m3.
-TEST(ContinuedRuns, DepthAveragedTransientRoadGoesOnFromItsEndFiles) {
+// 216 m3. Four runs of the example: a long case; the continued transient
+// runs of the table of continued files and of the kept files are its short
+// kin under the sanitizers.
+TEST(LongContinuedRuns, DepthAveragedTransientRoadGoesOnFromItsEndFiles) {
     Case once;
     ASSERT_EQ(setUp(once, "transient2d", "WISSM").run(), kNormalEnd) << once.boogie();
     const std::vector<double> uninterrupted = lastRow(once.boogie(), "Sum: ");

@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ran on behind status 0 (a residual above 1e4 in every step, the surface
 // from 1.10 m upstream to 0.15 m at the outlet).
 // ---------------------------------------------------------------------------
-TEST(FlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
+TEST(LongFlowInTime, SurfaceModesContinuedFromAConvergedFlowStayOnItOrFail) {
     const struct {
         const char* name;
         const char* converged;  // the surface mode of the converged flow

@@ -95,7 +95,7 @@ struct Row {
 // all but empty profile (1e12) blew up the column at the closed face,
 // which no water passes ("needs a volume fraction of 1.00823e+06 ... in the
 // inflow cell (1,6,2)").
-TEST(InflowLoad, EntersInFullWhereTheWaterEnters) {
+TEST(LongInflowLoad, EntersInFullWhereTheWaterEnters) {
     const std::string example = readFile(kExample / "control"), grid = readFile(kExample / "koordina");
     const Row rows[] = {
         {"upstream_face", example, grid, false, nullptr},

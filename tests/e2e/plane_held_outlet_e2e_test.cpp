@@ -151,12 +151,16 @@ TEST_P(PlaneFromItsStartUp, UnderAHeldOutletKeepsItsWaterAndSettles) {
 const std::vector<Cells> kRing = {{10, 13, 3, 3}, {10, 13, 6, 6}, {10, 10, 4, 5}, {13, 13, 4, 5}};
 const char* const kShut = "Warning, G 13: boxes 1, 2, 3 and 4 shut in the water of 4 cells (i 11 to 12, j 4 to 5)";
 
+// Two rows run under the sanitizers too; the others are long cases.
 INSTANTIATE_TEST_SUITE_P(
     Series, PlaneFromItsStartUp,
+    ::testing::Values(HeldOutlet{"Held", 30}, HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, kLevel, {{14, 16, 4, 5}}}),
+    [](const ::testing::TestParamInfo<HeldOutlet>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LongSeries, PlaneFromItsStartUp,
     ::testing::Values(HeldOutlet{"Raised", 40}, HeldOutlet{"RaisedWithOneInnerIteration", 40, 2.0, 1},
-                      HeldOutlet{"RaisedInStepsOfOneSecond", 40, 1.0}, HeldOutlet{"Held", 30},
-                      HeldOutlet{"Lowered", 20}, HeldOutlet{"RaisedWithItsOutletLevel", 40, 2.0, 5, 0.95},
-                      HeldOutlet{"RaisedBesideAnIsland", 40, 2.0, 5, kLevel, {{14, 16, 4, 5}}},
+                      HeldOutlet{"RaisedInStepsOfOneSecond", 40, 1.0}, HeldOutlet{"Lowered", 20},
+                      HeldOutlet{"RaisedWithItsOutletLevel", 40, 2.0, 5, 0.95},
                       HeldOutlet{"RaisedBesideAPierInStepsOfOneSecond", 40, 1.0, 5, kLevel, {{15, 15, 4, 4}}},
                       HeldOutlet{"RaisedBesideAnIslandNearTheOutlet", 40, 2.0, 5, kLevel, {{28, 29, 4, 5}}},
                       HeldOutlet{"RaisedBesideWaterShutInByBoxes", 40, 2.0, 5, kLevel, kRing, 1, {11, 12, 4, 5}, kShut},

@@ -105,7 +105,7 @@ void checkAccount(const Account& a) {
     }
 }
 
-TEST(SedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
+TEST(LongSedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
     const Account cases[] = {
         // Lost a fifth of the inflow while the bed cell's centre held what
         // it took in rather than what it passes on.
@@ -421,7 +421,7 @@ Edits besideABox(const char* box, int mode) {
 // bed (ContDef -79 % of In), 45 % into one of type 0, 19 % into a pier of
 // type 1 that stops under the surface. Every box passes nothing now, as the
 // walls of types 2 and 3 did.
-TEST(SedimentAccountRun, BesideBoxesOfEveryType) {
+TEST(LongSedimentAccountRun, BesideBoxesOfEveryType) {
     const Account cases[] = {
         {"sill_type_0", "transient", besideABox("G 13 0 10 10 2 5 2 3", 0), "Sum: ", 1e-9},
         {"sill_type_1", "transient", besideABox("G 13 1 10 10 2 5 2 3", 0), "Sum: ", 1e-9},

@@ -146,6 +146,29 @@ std::vector<char> overPartDepthBoxes(int level) {
     return over;
 }
 
+// The node columns of the first node lines (1 to 3) within one node of a
+// column on node line 1 or 2 that a blocked top cell (k `level`) touches,
+// given those columns' open flags, [a * (ynumber + 1) + b]. By the inlet the
+// lines bend at the drop beside a box that blocks whole columns; damped
+// whole, the bend pushed the inlet water down the drop every step and the
+// nodes between node lines 1 and 3 kept a pattern the cells' mean levels did
+// not show (the wall node of line 2 beside a box in the second cell row 5 cm
+// off the steady surface). A box whose upstream face stands farther down
+// keeps the whole damping: it held those lines better there.
+std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) {
+    constexpr int kFaceLines = 2, kLines = 3;
+    const int X = std::min(xnumber, kLines), Y = ynumber;
+    auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * (Y + 1) + b; };
+    std::vector<char> beside(open.size(), 0);
+    for (int a = 1; a <= std::min(X, kFaceLines); ++a)
+        for (int b = 1; b <= Y; ++b) {
+            if (open[at(a, b)]) continue;
+            for (int c = std::max(a - 1, 1); c <= std::min(a + 1, X); ++c)
+                for (int e = std::max(b - 1, 1); e <= std::min(b + 1, Y); ++e) beside[at(c, e)] = 1;
+        }
+    return beside;
+}
+
 }  // namespace
 
 std::vector<double> topNodeAreas() { return waterNodeAreas(-1); }
@@ -177,6 +200,11 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
                 for (int a = i - 1; a <= i; ++a)
                     for (int b = j - 1; b <= j; ++b) open[at(a, b)] = 0;
     const std::vector<char> over = overPartDepthBoxes(level);
+    // The lines through the first node lines beside a box that blocks whole
+    // columns take the alternating part of their bend alone, as those over a
+    // box below the surface.
+    const std::vector<char> beside =
+        joints ? besideBlockedColumnsByTheInlet(open) : std::vector<char>(open.size(), 0);
     for (int b = 1; b <= Y; ++b) {  // along i
         bool bent = false;
         for (int a = 1; a <= X; ++a) {
@@ -184,7 +212,7 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
             A[a] = area(a, b);
             o[a] = open[at(a, b)];
             d[a] = 0.0;
-            bent = bent || over[at(a, b)];
+            bent = bent || over[at(a, b)] || beside[at(a, b)];
         }
         // Each block's node lines apart: a seam's two node lines are no
         // neighbours.
@@ -200,7 +228,7 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
             A[b] = area(a, b);
             o[b] = open[at(a, b)];
             d[b] = 0.0;
-            bent = bent || over[at(a, b)];
+            bent = bent || over[at(a, b)] || beside[at(a, b)];
         }
         dampLine(1, Y, z.data(), A.data(), o.data(), d.data(), bent);
         for (int b = 1; b <= Y; ++b) dz[at(a, b)] += d[b];

@@ -321,10 +321,15 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // stood 24 cm off at 100 s, 56 cm at 200 s, and the run ended 3 at
                                            // 206 s. Its face nodes on lines 2 and 3 now follow their open
                                            // columns and the inlet line shows the levels its first columns
-                                           // keep: 5.1 cm off at 300 s at the wall node of line 2 (the inlet
-                                           // line within 2.1 cm, 4.6 before), its sections within 0.3 % (1.2 %).
+                                           // keep, and the first node lines beside it take the alternating
+                                           // part of their bend alone: 1.8 cm off at 300 s, its sections
+                                           // within 0.2 %. With the whole bend damped there, the wall node
+                                           // of line 2 stood 5.1 cm off (sections 0.3 %); the wall box
+                                           // beside it 8.1 cm, sections 1.3 %.
                                            Settled{"box_near_the_inlet_at_300_s", "G 13 1 3 3 3 4 2 6",
-                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.055, false, 0.01},
+                                                   {3, 3, 3, 4}, "K 1 3000 20\n", 0.022, false, 0.005},
+                                           Settled{"wall_box_near_the_inlet_at_300_s", "G 13 1 3 4 2 3 2 6",
+                                                   {3, 4, 2, 3}, "K 1 3000 20\n", 0.03, false, 0.005},
                                            // A pier two cells wide a few rows off the inlet: the levels its
                                            // region kept in the first row held the inlet line 4.3 cm above
                                            // its steady surface; 2.6 cm now, beside the pier.

@@ -208,8 +208,9 @@ std::vector<double> topNodeAreas();
 // at `level` is 0 (blocked) left out.
 std::vector<double> waterNodeAreas(int level);
 
-// The node area share of node (a, b): a quarter of each cell around it.
-double nodeArea(int a, int b);
+// The node area share of node (a, b): a quarter of each cell around it
+// (`openOnly`: of those whose top cell is open alone).
+double nodeArea(int a, int b, bool openOnly = false);
 // The water (m3) that the top levels of node line i hold above `before`
 // (the levels of the line before, j 1..ynumber), each node with its share
 // of the plan areas, or with its water area where `areas` (waterNodeAreas)

@@ -82,10 +82,11 @@ void moveCorner(double* z, int ref, int top, double move) {
     for (int k = ref + 1; k <= top; ++k) z[k] += (z[k] - base) * f;
 }
 
-double nodeArea(int a, int b) {
+double nodeArea(int a, int b, bool openOnly) {
     double area = 0.0;
     for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
-        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j) area += 0.25 * m_armap[i][j];
+        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j)
+            if (!openOnly || OBlok[i][j][znumber] != 0) area += 0.25 * m_armap[i][j];
     return area;
 }
 
@@ -434,13 +435,7 @@ double manningHead(double V, double halfLength, double h) {
 
 // The plan area of node column (a, b) that open top cells stand on: its
 // water area (nodeArea where no blocked top cell touches it).
-double openNodeArea(int a, int b) {
-    double area = 0.0;
-    for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
-        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j)
-            if (OBlok[i][j][znumber] != 0) area += 0.25 * m_armap[i][j];
-    return area;
-}
+double openNodeArea(int a, int b) { return nodeArea(a, b, true); }
 
 // openNodeArea of every node column of the first two node lines, [a *
 // (ynumber + 1) + b]: the water the inlet line's levels move. Counted over

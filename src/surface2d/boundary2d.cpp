@@ -222,7 +222,7 @@ namespace surface_detail {
 // water leaves again.
 bool outletTurnedByTheFill() {
     return FlagTFS == 1 && transientRun() && FlagInitialized == 1 && TimeInNo <= 0 && !SurfaceOfReadFlow &&
-           !SurfaceFromStartup && !runStringHas('R');
+           (SurfaceFromStartup || !runStringHas('R'));
 }
 
 }  // namespace surface_detail

@@ -484,6 +484,11 @@ bool outflowLost(Log& log) {
     if (FlagInitialized != 1) zeroOutflowError(log);
     zeroOutflowLines(log, nullptr);
     log.write("Error, no water leaves the computed flow through the downstream face any more: the flow diverged\n");
+    // A flow read by R without its surface fills or drains the difference
+    // from the start-up surface: shorter steps do not help there.
+    if (SurfaceFromStartup)
+        log.write("The surface started from the start-up, not from the one the flow read by R stands on: continue "
+                  "with X R, which reads that surface too\n");
     setMessage("Flow no longer leaves the domain");
     noteNumericalFailure();
     return true;

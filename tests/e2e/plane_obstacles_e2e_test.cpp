@@ -353,6 +353,46 @@ INSTANTIATE_TEST_SUITE_P(
                       MovingBoxes{"HarbourType0Held", {"", harbour(0), 27}, true, 600, 30, 0.02}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
+// A converged flow beside a box continued by R alone (no X) under F 36 1 with
+// a free outlet: the surface starts from the start-up, thousands of m3 below
+// the flow it read, and as from the start-up its fill turns the flow back at
+// every outlet cell for some steps; a run that read a flow did not close the
+// outlet for them and ended 3 at step 81 to 86 ("zero flux out"). It runs to
+// its end, its water kept from the start-up surface, and says at the start
+// what it started from.
+TEST(PlaneBoxesReadWithoutTheirSurface, FillThroughAFreeOutletAndRunToTheEnd) {
+    for (const char* boxes : {"G 13 0 14 16 4 5 2 6\n", "G 13 1 25 25 3 3 2 6\n"}) {
+        const std::string grid = koordinaText(31, 7, [](int i, int j) {
+            return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+        });
+        const std::string steady = channelControl(7, std::string(boxes) + "G 6 31 4 6 1.0 10.0\n");
+        Case startUp, c;
+        startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
+        ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
+        c.file("koordina", grid).file("control", steady);
+        ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+        constexpr long kSteps = 110;
+        c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 110 10"), "F 2 WM", "F 2 RWM") +
+                              "F 36 1\nF 33 2 5\n");
+        ASSERT_EQ(c.run(), kNormalEnd) << boxes << lastLineOf(c.boogie());
+        const std::string log = c.boogie();
+        EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << boxes;
+        EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << boxes;
+        const std::vector<EndFaces> faces = loggedEndFaces(log);
+        EXPECT_EQ(faces.size(), static_cast<std::size_t>(kSteps)) << boxes;
+        double carried = 0.0, entered = 0.0;
+        for (const EndFaces& f : faces) {
+            carried += (f.in - f.out) / 1000.0 * 2.0;
+            entered += f.in / 1000.0 * 2.0;
+        }
+        const auto open = [boxes](int i, int j) { return openCell(boxes, i, j); };
+        const double gained =
+            waterOf(surfaceOf(c.read("koosurf")), open) - waterOf(surfaceOf(startUp.read("koosurf")), open);
+        EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << boxes;
+        std::printf("%s: gained %.4f m3, the end faces carried %.4f m3\n", boxes, gained, carried);
+    }
+}
+
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat
 // bed: 5 straight lines 3 m apart along +x, a bend of `degrees` around a
 // centre 10 m beyond its inner bank in 12 lines, then 4 straight lines 3 m

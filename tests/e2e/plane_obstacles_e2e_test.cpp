@@ -317,7 +317,8 @@ TEST_P(LongPlaneBoxesUnderMovingSurface, KeepTheirWaterAndSettleOnTheirSteadySur
 
 const Obstacle kIsland0{"", "G 13 0 14 16 4 5 2 6\n"}, kIsland1{"", "G 13 1 14 16 4 5 2 6\n"},
     kPier0{"", "G 13 0 15 15 4 4 2 6\n"}, kPier3{"", "G 13 3 15 15 4 4 2 6\n"},
-    kGroyne0{"", "G 13 0 14 14 2 3 2 6\n"}, kGroyne2{"", "G 13 2 14 14 2 3 2 6\n"};
+    kGroyne0{"", "G 13 0 14 14 2 3 2 6\n"}, kGroyne2{"", "G 13 2 14 14 2 3 2 6\n"},
+    kBasinByTheOutlet{"", "G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 14 5 5 2 6\nG 13 0 16 20 5 5 2 6\n"};
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, PlaneBoxesUnderMovingSurface,
@@ -350,7 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MovingBoxes{"GroyneType2Continued", kGroyne2, true, 600, 40, 0.065, 0.015},
                       MovingBoxes{"HarbourType3Continued", {"", harbour(3), 27}, true, 600, 40, 0.04, 0.0},
                       MovingBoxes{"IslandType0Held", kIsland0, true, 600, 30, 0.05},
-                      MovingBoxes{"HarbourType0Held", {"", harbour(0), 27}, true, 600, 30, 0.02}),
+                      MovingBoxes{"HarbourType0Held", {"", harbour(0), 27}, true, 600, 30, 0.02},
+                      // Its boxes reach the outlet line, whose end cells
+                      // keep no level: settled, every section within 0.2 %
+                      // (measured 0.19 %); the held outlet line stands level
+                      // where the steady one stands 7.9 cm higher at the
+                      // bank.
+                      MovingBoxes{"BasinByTheOutletHeld", kBasinByTheOutlet, true, 450, 30, 0.1, 0.004}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A converged flow beside a box continued by R alone (no X) under F 36 1 with

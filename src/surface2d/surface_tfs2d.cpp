@@ -238,6 +238,21 @@ struct Report {
     std::string notes;
 };
 
+// The last interior row scaled to the series' outflow along the outlet
+// face's normal alone: the discharge through the face is that component's,
+// and beside boxes the cross flow of the row, scaled with it by 1.2 to 1.3
+// a step while a flow read by R alone filled from the start-up's surface
+// through the held outlet, grew from 0.2 to 7 m/s in 20 steps (exit 3).
+void scaleOutletRowAlongNormal(double r) {
+    const int X = xnumber;
+    for (int j = 2; j <= ynumber; ++j) {
+        const double nx = m_vec_x[X][j][0], ny = m_vec_x[X][j][1];
+        const double grow = (r - 1.0) * (xvel[X][j][0] * nx + yvel[X][j][0] * ny);
+        xvel[X][j][0] += grow * nx;
+        yvel[X][j][0] += grow * ny;
+    }
+}
+
 void boundaryVelocities(Report& rep) {
     const int X = xnumber;
     rep.F1 = iFaceDischarge(1, 1, 0, 0);
@@ -250,7 +265,10 @@ void boundaryVelocities(Report& rep) {
     rep.ratio = rin;
     if (seriesOutflow(stime, q)) {
         rep.ratio = seriesFactor(rep.notes, q, rep.F2, "downstream");
-        scaleICells(X, 0, 0, rep.ratio);  // the last interior row
+        if (OutBlockNo > 0 && MBNo == 0)
+            scaleOutletRowAlongNormal(rep.ratio);
+        else
+            scaleICells(X, 0, 0, rep.ratio);  // the last interior row
     }
 }
 

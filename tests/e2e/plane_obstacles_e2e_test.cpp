@@ -234,6 +234,7 @@ struct MovingBoxes {
     // A groyne's wake at a bank never settles (its steady flow ends without
     // converging) and the sections beside it swing by 1.2 %.
     double sections = 0.01;
+    bool held = false;  // from the start-up under the series of a continued run (its outlet held)
 };
 
 std::string withLine(std::string control, const std::string& from, const std::string& to) {
@@ -255,8 +256,8 @@ void runBesideBoxes(const MovingBoxes& m) {
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const Surface before = surfaceOf(c.read("koosurf"));
     std::string control = withLine(steady, "K 1 3000 10", "K 1 " + std::to_string(m.steps) + " 10");
-    if (m.continued) {
-        control = withLine(control, "F 2 WM", "F 2 XRWM");
+    if (m.continued) control = withLine(control, "F 2 WM", "F 2 XRWM");
+    if (m.continued || m.held) {
         char series[80];
         std::snprintf(series, sizeof series, "I 0 30 30 -1 -1\nI 120 %d %d -1 -1\nI 100000 %d %d -1 -1\n", m.q, m.q,
                       m.q, m.q);
@@ -357,22 +358,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // (measured 0.19 %); the held outlet line stands level
                       // where the steady one stands 7.9 cm higher at the
                       // bank.
-                      MovingBoxes{"BasinByTheOutletHeld", kBasinByTheOutlet, true, 450, 30, 0.1, 0.004}),
+                      MovingBoxes{"BasinByTheOutletHeld", kBasinByTheOutlet, true, 450, 30, 0.1, 0.004},
+                      // Under a held outlet level and discharge its fill
+                      // came through the held line and the cross flow of
+                      // the last row, scaled with the outflow, ended it 3
+                      // at step 64.
+                      MovingBoxes{"HarbourType1FromTheStartUpHeld", {"", harbour(1), 27}, false, 1500, 30, -1, 0.01, true}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
-// A converged flow beside a box continued by R alone (no X) under F 36 1 with
-// a free outlet: the surface starts from the start-up, thousands of m3 below
-// the flow it read, and as from the start-up its fill turns the flow back at
-// every outlet cell for some steps; a run that read a flow did not close the
-// outlet for them and ended 3 at step 81 to 86 ("zero flux out"). It runs to
-// its end, its water kept from the start-up surface, and says at the start
-// what it started from.
-TEST(PlaneBoxesReadWithoutTheirSurface, FillThroughAFreeOutletAndRunToTheEnd) {
-    for (const char* boxes : {"G 13 0 14 16 4 5 2 6\n", "G 13 1 25 25 3 3 2 6\n"}) {
+// A converged flow beside a box continued by R alone (no X) under F 36 1:
+// the surface starts from the start-up, thousands of m3 below the flow it
+// read. With a free outlet, as from the start-up, its fill turns the flow
+// back at every outlet cell for some steps; a run that read a flow did not
+// close the outlet for them and ended 3 at step 81 to 86 ("zero flux out").
+// Under a held outlet level and discharge the series scaled the whole
+// velocity of the last cell row to the outflow, 1.2 to 1.3 times a step
+// while the plane filled, and the cross flow of that row beside the boxes'
+// wakes grew to 7 m/s: exit 3 at steps 58 to 84 for islands, piers, groynes
+// and harbours. Each runs to its end, its water kept from the start-up
+// surface, and says at the start what it started from.
+TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
+    struct Start {
+        const char* boxes;
+        bool held;  // a timei series holding 30 m3/s and the outlet at W 1's level
+    };
+    for (const Start& s : {Start{"G 13 0 14 16 4 5 2 6\n", false}, Start{"G 13 1 25 25 3 3 2 6\n", false},
+                           Start{"G 13 0 14 16 4 5 2 6\n", true}, Start{"G 13 2 20 20 6 7 2 6\n", true}}) {
         const std::string grid = koordinaText(31, 7, [](int i, int j) {
             return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
         });
-        const std::string steady = channelControl(7, std::string(boxes) + "G 6 31 4 6 1.0 10.0\n");
+        const std::string steady = channelControl(7, std::string(s.boxes) + "G 6 31 4 6 1.0 10.0\n");
         Case startUp, c;
         startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
         ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
@@ -381,22 +396,27 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillThroughAFreeOutletAndRunToTheEnd) {
         constexpr long kSteps = 110;
         c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 110 10"), "F 2 WM", "F 2 RWM") +
                               "F 36 1\nF 33 2 5\n");
-        ASSERT_EQ(c.run(), kNormalEnd) << boxes << lastLineOf(c.boogie());
+        if (s.held) c.file("timei", "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n");
+        ASSERT_EQ(c.run(), kNormalEnd) << s.boxes << lastLineOf(c.boogie());
         const std::string log = c.boogie();
-        EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << boxes;
-        EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << boxes;
+        EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << s.boxes;
+        if (!s.held) {
+            EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << s.boxes;
+        }
         const std::vector<EndFaces> faces = loggedEndFaces(log);
-        EXPECT_EQ(faces.size(), static_cast<std::size_t>(kSteps)) << boxes;
+        EXPECT_EQ(faces.size(), static_cast<std::size_t>(kSteps)) << s.boxes;
         double carried = 0.0, entered = 0.0;
         for (const EndFaces& f : faces) {
             carried += (f.in - f.out) / 1000.0 * 2.0;
             entered += f.in / 1000.0 * 2.0;
         }
-        const auto open = [boxes](int i, int j) { return openCell(boxes, i, j); };
+        const auto open = [&s](int i, int j) { return openCell(s.boxes, i, j); };
         const double gained =
             waterOf(surfaceOf(c.read("koosurf")), open) - waterOf(surfaceOf(startUp.read("koosurf")), open);
-        EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << boxes;
-        std::printf("%s: gained %.4f m3, the end faces carried %.4f m3\n", boxes, gained, carried);
+        EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << s.boxes;
+        std::printf("%s outlet, %.13s: gained %.4f m3, the end faces carried %.4f m3\n", s.held ? "held" : "free",
+                    s.boxes, gained, carried);
+        std::fflush(stdout);  // the next runs fork
     }
 }
 

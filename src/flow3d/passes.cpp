@@ -221,9 +221,36 @@ bool ownTimeStep() { return transientRun() && runMode().flow.ownPasses; }
 
 bool rigidLidStep() { return ownTimeStep() && FlagTFS != 1; }
 
-bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+bool pressureSurfaceInterval(FlowModel model) {
     return FlagTFS == 0 && FlagRoof == 1 && (Iter > 0 || model == FlowModel::Plane) &&
-           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && res.value < ConvSurface;
+           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface));
+}
+
+bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+    return pressureSurfaceInterval(model) && res.value < ConvSurface;
+}
+
+void SurfaceGate::count(const LargestResidual& res, FlowModel model) {
+    if (!pressureSurfaceInterval(model)) return;
+    if (res.value < ConvSurface)
+        ++moved;
+    else
+        ++held;
+}
+
+// A flow that cannot settle under the surface of its start-up never comes
+// below G 6's residual C, and its surface then never moves: a deck across
+// the flume's width over three quarters of its depth (`G 13 1 12 12 2 5 4 6`)
+// whose water must rise some 1.6 m before it to pass under it kept its
+// epsilon residual at 100 to 250 above C's 1 for its 2000 passes, and ended
+// "No convergence" on the start-up's surface without a word on why.
+void SurfaceGate::unmovedLine(const LargestResidual& res) const {
+    if (moved > 0 || held == 0) return;
+    logf("The surface has not moved: the largest residual of the flow stayed above G 6's residual C of %g at each of "
+         "the %ld surface updates due (every %ld passes; %8.2e, equation %d, at the last pass), so that the surface "
+         "stands where the start-up put it and the flow cannot settle on it. Give G 6 a larger residual C (such as "
+         "10000), so that the surface updates follow the flow\n",
+         ConvSurface, held, IterSurface, res.value, res.equation);
 }
 
 namespace {

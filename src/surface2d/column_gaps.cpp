@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "control/constants.h"
+#include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -388,6 +389,49 @@ std::vector<double> inletLevels() {
     return shown;
 }
 
+namespace {
+
+// A flow read by R whose top cells' pressure asks a surface far from the one
+// it stands on had not settled on its surface: a steady run whose updates
+// never moved it (a deck across the flume's width over three quarters of its
+// depth, `G 13 1 12 12 2 5 4 6`, whose flow stayed above G 6's residual C in
+// every pass: its pressure asked the reach before the deck to stand 2.3 m
+// higher). The transient surface takes that pressure at its first step, which
+// failed without a word on why. Said once, naming what helps, where the open
+// columns are asked to move by more than a quarter of their mean depth on
+// average (a converged flow beside boxes: below 1 %; the unconverged flow
+// past a box over three quarters of the width, which goes on: 11 %).
+void noteUnsettledReadSurface(double pref, double zref) {
+    constexpr double kUnsettledShare = 0.25;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double worst = 0.0, asked = 0.0, depth = 0.0;
+    int wi = 0, wj = 0, cells = 0;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0) continue;
+            const double top = cornerLevel(i, j, Z);
+            const double ask = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (top - zref);
+            asked += std::fabs(ask);
+            depth += top - cornerLevel(i, j, 1);
+            ++cells;
+            if (std::fabs(ask) > std::fabs(worst)) {
+                worst = ask;
+                wi = i;
+                wj = j;
+            }
+        }
+    if (cells == 0 || !(asked > kUnsettledShare * depth)) return;
+    logf("Warning: the flow read by R does not stand on its surface: the pressure of its top cells asks its open "
+         "columns to stand %.3f m off their levels on average (the column (%d,%d) %.3f m %s), where their mean depth "
+         "is %.3f m. The surface of its steady run had not settled on its flow (its updates never moved it, or it had "
+         "not converged), and the transient surface takes that pressure from its first step. Go on from a flow whose "
+         "surface has settled (give its steady run G 6 a larger residual C, such as 10000, so that the surface "
+         "updates follow the flow), or start the transient surface from the start-up (W without letter R)\n",
+         asked / cells, wi, wj, std::fabs(worst), worst > 0.0 ? "higher" : "lower", depth / cells);
+}
+
+}  // namespace
+
 void startOnReadFlow() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (Z < 3) return;
@@ -405,6 +449,7 @@ void startOnReadFlow() {
     if (cells == 0) return;
     pref /= cells;
     const double zref = zval[ref.i][ref.j][Z];
+    noteUnsettledReadSurface(pref, zref);
     if (!SurfaceFromStartup && topColumnsKeepGaps()) {
         ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
         const std::vector<char> keep = topGapColumns();

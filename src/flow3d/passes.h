@@ -129,9 +129,11 @@ bool pressureSurfaceInterval(FlowModel model);
 // those at which the residual held it.
 struct SurfaceGate {
     long moved = 0, held = 0;
+    long lastMove = 0, heldSince = 0;  // the pass of the last update, the held ones after it
     void count(const LargestResidual& res, FlowModel model);
     // The line before "No convergence" of a steady run whose updates never
-    // moved its surface, naming what helps (nothing where one moved it).
+    // moved its surface, or stopped moving it, naming what helps (nothing
+    // where the updates followed the flow to its last intervals).
     void unmovedLine(const LargestResidual& res) const;
 };
 // The pressure-based surface update after pass `pass`, whose inner

@@ -72,4 +72,20 @@ TEST(DeepDeck, SteadyRunSaysItsSurfaceNeverMovedAndWhatHelps) {
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
 }
 
+// The same deck near the inlet: its flow comes below C once and that update
+// lifts the reach before it by 2.4 m, on which the flow stays above C (1e3)
+// for the rest of the run. The run says that its updates stopped.
+TEST(DeepDeck, SteadyRunSaysItsSurfaceUpdatesStopped) {
+    const std::string flume = replaced(exampleFile("control"), "F 48 10", "F 48 0");
+    Case c;
+    c.file("koordina", exampleFile("koordina")).file("control", flume + "G 13 1 4 4 2 5 4 6\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    const std::size_t said = log.find("The surface has not settled and its updates have stopped: the largest residual "
+                                      "of the flow has stayed above G 6's residual C of 1 since the update of pass ");
+    ASSERT_NE(said, std::string::npos) << lastLineOf(log);
+    EXPECT_NE(log.find("Give G 6 a larger residual C (such as 10000)", said), std::string::npos);
+    EXPECT_EQ(log.find("The surface has not moved"), std::string::npos);
+}
+
 }  // namespace

@@ -396,12 +396,11 @@ namespace {
 // never moved it (a deck across the flume's width over three quarters of its
 // depth, `G 13 1 12 12 2 5 4 6`, whose flow stayed above G 6's residual C in
 // every pass: its pressure asked the reach before the deck to stand 2.3 m
-// higher). The transient surface takes that pressure at its first step, which
-// failed without a word on why. Said once, naming what helps, where the open
-// columns are asked to move by more than a quarter of their mean depth on
-// average (a converged flow beside boxes: below 1 %; the unconverged flow
-// past a box over three quarters of the width, which goes on: 11 %).
-void noteUnsettledReadSurface(double pref, double zref) {
+// higher). True, said once with what helps, where the open columns are asked
+// to move by more than a quarter of their mean depth on average (a converged
+// flow beside boxes: below 1 %; the unconverged flow past a box over three
+// quarters of the width: 11 %).
+bool noteUnsettledReadSurface(double pref, double zref) {
     constexpr double kUnsettledShare = 0.25;
     const int X = xnumber, Y = ynumber, Z = znumber;
     double worst = 0.0, asked = 0.0, depth = 0.0;
@@ -420,14 +419,51 @@ void noteUnsettledReadSurface(double pref, double zref) {
                 wj = j;
             }
         }
-    if (cells == 0 || !(asked > kUnsettledShare * depth)) return;
+    if (cells == 0 || !(asked > kUnsettledShare * depth)) return false;
     logf("Warning: the flow read by R does not stand on its surface: the pressure of its top cells asks its open "
          "columns to stand %.3f m off their levels on average (the column (%d,%d) %.3f m %s), where their mean depth "
-         "is %.3f m. The surface of its steady run had not settled on its flow (its updates never moved it, or it had "
-         "not converged), and the transient surface takes that pressure from its first step. Go on from a flow whose "
-         "surface has settled (give its steady run G 6 a larger residual C, such as 10000, so that the surface "
-         "updates follow the flow), or start the transient surface from the start-up (W without letter R)\n",
+         "is %.3f m; the surface of its steady run had not settled on its flow (its updates never moved it, or it "
+         "had not converged). The transient surface starts from the levels read, each column's pressure less what it "
+         "asked beyond its level, and fills or drains that difference in its steps as from the start-up. To go on "
+         "from a settled flow, give its steady run G 6 a larger residual C (such as 10000), so that the surface "
+         "updates follow the flow\n",
          asked / cells, wi, wj, std::fabs(worst), worst > 0.0 ? "higher" : "lower", depth / cells);
+    return true;
+}
+
+// Takes off the pressure of every cell of each column what its top cells
+// ask beyond the column's level (a column whose top cell is blocked, a
+// deck's, what its open neighbours ask on average), so that the flow read
+// stands on the levels read. Taken as read, the pressure that asked the
+// reach before the deck to stand 2.3 m higher drove the first step's top
+// cells at 3 m/s, and it failed (a largest residual of 2.5e5); from the
+// levelled pressure the reach fills as from the start-up, its water kept.
+void levelUnsettledPressure(double pref, double zref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    std::vector<double> ask(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    std::vector<char> open(ask.size(), 0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0) continue;
+            ask[at(i, j)] = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (cornerLevel(i, j, Z) - zref);
+            open[at(i, j)] = 1;
+        }
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            double shift = ask[at(i, j)];
+            if (!open[at(i, j)]) {
+                double sum = 0.0;
+                int n = 0;
+                for (int a = std::max(i - 1, 2); a <= std::min(i + 1, X); ++a)
+                    for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
+                        if (open[at(a, b)]) {
+                            sum += ask[at(a, b)];
+                            ++n;
+                        }
+                shift = n > 0 ? sum / n : 0.0;
+            }
+            for (int k = 2; k <= Z; ++k) Pres[i][j][k] -= kWaterWeight * shift;
+        }
 }
 
 }  // namespace
@@ -449,7 +485,7 @@ void startOnReadFlow() {
     if (cells == 0) return;
     pref /= cells;
     const double zref = zval[ref.i][ref.j][Z];
-    noteUnsettledReadSurface(pref, zref);
+    if (noteUnsettledReadSurface(pref, zref)) levelUnsettledPressure(pref, zref);
     if (!SurfaceFromStartup && topColumnsKeepGaps()) {
         ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
         const std::vector<char> keep = topGapColumns();

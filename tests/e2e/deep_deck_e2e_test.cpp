@@ -3,9 +3,10 @@
 // 1.6 m before it to pass under it, so that the steady flow on the start-up's
 // surface never comes below G 6's residual C and its surface updates never
 // come. The steady run says so and what helps; a transient surface continued
-// from that flow says why its first step fails; given what helps, the
-// continued run goes on.
+// from that flow says why it does not stand on its surface and starts from
+// the levels read; given what helps, the steady surface follows the flow.
 #include <string>
+#include <vector>
 
 #include "support/outputs.h"
 #include "support/testing.h"
@@ -48,16 +49,23 @@ TEST(DeepDeck, SteadyRunSaysItsSurfaceNeverMovedAndWhatHelps) {
     EXPECT_NE(log.find("Give G 6 a larger residual C (such as 10000)", said), std::string::npos);
     EXPECT_EQ(lastLineOf(log).rfind("No convergence after 400 passes", 0), 0u) << lastLineOf(log);
 
-    // Continued under the transient surface, the first step takes the
-    // pressure that asked the reach to rise: it still fails, but the log
-    // says why first and what to do.
-    c.file("control", continued(steadyDeck("G 6 21 3 6 1.0 1.0"), 5));
-    EXPECT_EQ(c.run(), 3);  // a numerical failure
+    // Continued under the transient surface, the pressure that asked the
+    // reach before the deck to stand some 2 m higher broke the first step
+    // (a largest residual of 2.5e5). The log says why and what helps, and
+    // the surface starts from the levels read, each column's pressure less
+    // what it asked: the reach fills as from the start-up, every step keeping
+    // its water.
+    c.file("control", continued(steadyDeck("G 6 21 3 6 1.0 1.0"), 20));
+    EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     log = c.boogie();
     const std::size_t warned = log.find(kUnsettled);
     ASSERT_NE(warned, std::string::npos) << lastLineOf(log);
     EXPECT_NE(log.find("give its steady run G 6 a larger residual C", warned), std::string::npos);
-    EXPECT_LT(warned, log.find("Error, time step 1"));
+    EXPECT_LT(warned, log.find("Flux1o = "));
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    ASSERT_FALSE(faces.empty());
+    EXPECT_LT(faces.back().out, faces.back().in) << "the reach before the deck fills";
 
     // With C 10000 the updates follow the flow (it still does not converge:
     // the pond before the deck and the jet under it never settle), the

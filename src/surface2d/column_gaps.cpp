@@ -396,12 +396,14 @@ namespace {
 // never moved it (a deck across the flume's width over three quarters of its
 // depth, `G 13 1 12 12 2 5 4 6`, whose flow stayed above G 6's residual C in
 // every pass: its pressure asked the reach before the deck to stand 2.3 m
-// higher). True, said once with what helps, where the open columns are asked
-// to move by more than a quarter of their mean depth on average (a converged
-// flow beside boxes: below 1 %; the unconverged flow past a box over three
-// quarters of the width: 11 %).
+// higher; the same deck near the inlet, whose one update lifted that reach
+// by 2.4 m and whose flow then stayed above C, 10 % of its depth). True,
+// said once with what helps, where the open columns are asked to move by
+// more than 5 % of their mean depth on average (converged flows beside
+// boxes and a T of two blocks: below 0.7 %; the unconverged flow past a box
+// over three quarters of the width: 11 %).
 bool noteUnsettledReadSurface(double pref, double zref) {
-    constexpr double kUnsettledShare = 0.25;
+    constexpr double kUnsettledShare = 0.05;
     const int X = xnumber, Y = ynumber, Z = znumber;
     double worst = 0.0, asked = 0.0, depth = 0.0;
     int wi = 0, wj = 0, cells = 0;
@@ -436,8 +438,9 @@ bool noteUnsettledReadSurface(double pref, double zref) {
 // deck's, what its open neighbours ask on average), so that the flow read
 // stands on the levels read. Taken as read, the pressure that asked the
 // reach before the deck to stand 2.3 m higher drove the first step's top
-// cells at 3 m/s, and it failed (a largest residual of 2.5e5); from the
-// levelled pressure the reach fills as from the start-up, its water kept.
+// cells at 3 m/s, and it failed (a largest residual of 2.5e5; near the
+// inlet at step 18); from the levelled pressure the reach fills as from the
+// start-up, its water kept.
 void levelUnsettledPressure(double pref, double zref) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     std::vector<double> ask(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);

@@ -35,8 +35,8 @@ std::string steadyDeck(const std::string& g6) {
 }
 
 std::string continued(const std::string& steady, int steps) {
-    return replaced(replaced(steady, "F 2 WM", "F 2 XRWM"), "K 1 400 20\n", "") + "F 36 1\nF 33 0.1 5\nK 1 " +
-           std::to_string(steps) + " 20\n";
+    const std::string passes = replaced(replaced(steady, "K 1 400 20\n", ""), "K 1 2000 20\n", "");
+    return replaced(passes, "F 2 WM", "F 2 XRWM") + "F 36 1\nF 33 0.1 5\nK 1 " + std::to_string(steps) + " 20\n";
 }
 
 TEST(DeepDeck, SteadyRunSaysItsSurfaceNeverMovedAndWhatHelps) {
@@ -82,8 +82,10 @@ TEST(DeepDeck, SteadyRunSaysItsSurfaceNeverMovedAndWhatHelps) {
 
 // The same deck near the inlet: its flow comes below C once and that update
 // lifts the reach before it by 2.4 m, on which the flow stays above C (1e3)
-// for the rest of the run. The run says that its updates stopped.
-TEST(DeepDeck, SteadyRunSaysItsSurfaceUpdatesStopped) {
+// for the rest of the run. The run says that its updates stopped; continued
+// under the transient surface (which ended 3 at step 18) it goes on from
+// the levels read.
+TEST(DeepDeck, SteadyRunSaysItsSurfaceUpdatesStoppedAndGoesOn) {
     const std::string flume = replaced(exampleFile("control"), "F 48 10", "F 48 0");
     Case c;
     c.file("koordina", exampleFile("koordina")).file("control", flume + "G 13 1 4 4 2 5 4 6\n");
@@ -94,6 +96,10 @@ TEST(DeepDeck, SteadyRunSaysItsSurfaceUpdatesStopped) {
     ASSERT_NE(said, std::string::npos) << lastLineOf(log);
     EXPECT_NE(log.find("Give G 6 a larger residual C (such as 10000)", said), std::string::npos);
     EXPECT_EQ(log.find("The surface has not moved"), std::string::npos);
+
+    c.file("control", continued(flume + "G 13 1 4 4 2 5 4 6\n", 20));
+    EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    EXPECT_NE(c.boogie().find(kUnsettled), std::string::npos);
 }
 
 }  // namespace

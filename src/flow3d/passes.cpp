@@ -221,9 +221,55 @@ bool ownTimeStep() { return transientRun() && runMode().flow.ownPasses; }
 
 bool rigidLidStep() { return ownTimeStep() && FlagTFS != 1; }
 
-bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+bool pressureSurfaceInterval(FlowModel model) {
     return FlagTFS == 0 && FlagRoof == 1 && (Iter > 0 || model == FlowModel::Plane) &&
-           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface)) && res.value < ConvSurface;
+           isMultiple(static_cast<double>(Iter), static_cast<double>(IterSurface));
+}
+
+bool pressureSurfaceDue(const LargestResidual& res, FlowModel model) {
+    return pressureSurfaceInterval(model) && res.value < ConvSurface;
+}
+
+void SurfaceGate::count(const LargestResidual& res, FlowModel model) {
+    if (!pressureSurfaceInterval(model)) return;
+    if (res.value < ConvSurface) {
+        ++moved;
+        lastMove = Iter;
+        heldSince = 0;
+    } else {
+        ++held;
+        ++heldSince;
+    }
+}
+
+// A flow that cannot settle under the surface of its start-up never comes
+// below G 6's residual C, and its surface then never moves: a deck across
+// the flume's width over three quarters of its depth (`G 13 1 12 12 2 5 4 6`)
+// whose water must rise some 1.6 m before it to pass under it kept its
+// epsilon residual at 100 to 250 above C's 1 for its 2000 passes, and ended
+// "No convergence" on the start-up's surface without a word on why. The
+// same deck near the inlet came below C once, at pass 1180: that update
+// lifted the reach before it by 2.4 m, and the flow on it stayed above C
+// (1e3) for the remaining 41 updates, as silently.
+void SurfaceGate::unmovedLine(const LargestResidual& res) const {
+    if (held == 0) return;
+    if (moved > 0) {
+        // Held for the last quarter of the run's updates at least: a flow
+        // that hovers about C (a box over half the width, its last three of
+        // 100) is still moving its surface.
+        if (heldSince < 2 || 4 * heldSince < moved + held) return;
+        logf("The surface has not settled and its updates have stopped: the largest residual of the flow has stayed "
+             "above G 6's residual C of %g since the update of pass %ld (%8.2e, equation %d, at the last pass), so "
+             "that the surface stands where that update left it. Give G 6 a larger residual C (such as 10000), so "
+             "that the surface updates follow the flow\n",
+             ConvSurface, lastMove, res.value, res.equation);
+        return;
+    }
+    logf("The surface has not moved: the largest residual of the flow stayed above G 6's residual C of %g at each of "
+         "the %ld surface updates due (every %ld passes; %8.2e, equation %d, at the last pass), so that the surface "
+         "stands where the start-up put it and the flow cannot settle on it. Give G 6 a larger residual C (such as "
+         "10000), so that the surface updates follow the flow\n",
+         ConvSurface, held, IterSurface, res.value, res.equation);
 }
 
 namespace {

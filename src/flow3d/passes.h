@@ -121,6 +121,21 @@ constexpr double kSurfaceResidualLimit = 10000.0;
 // IterSurface) once the largest residual `res` is below G 6's limit
 // (ConvSurface); the 3-D model not at pass 0.
 bool pressureSurfaceDue(const LargestResidual& res, FlowModel model);
+// Whether pass Iter is one after which the pressure-based update of F 36 0
+// within the passes comes due, whatever the residual.
+bool pressureSurfaceInterval(FlowModel model);
+// What G 6's residual limit did to the pressure-based updates of a steady
+// run: the passes at which an update came due and moved the surface, and
+// those at which the residual held it.
+struct SurfaceGate {
+    long moved = 0, held = 0;
+    long lastMove = 0, heldSince = 0;  // the pass of the last update, the held ones after it
+    void count(const LargestResidual& res, FlowModel model);
+    // The line before "No convergence" of a steady run whose updates never
+    // moved its surface, or stopped moving it, naming what helps (nothing
+    // where the updates followed the flow to its last intervals).
+    void unmovedLine(const LargestResidual& res) const;
+};
 // The pressure-based surface update after pass `pass`, whose inner
 // iterations (if `formed`) left the largest residual `res` below
 // kSurfaceResidualLimit, under a free surface: F 36 2 after every pass (the

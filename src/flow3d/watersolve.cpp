@@ -363,6 +363,7 @@ void WaterSolve() {
     LargestResidual last;  // of the last inner iteration
     bool formedBefore = false;  // the pass before ran inner iterations
     flowpass::IterationStart passStart;
+    flowpass::SurfaceGate gate;  // what G 6's residual C did to the surface updates
     if (fromStartUp && ownRun && FlagTFS == 1 && transientRun() && geometry::attachedBlocks() > 0 &&
         !startFlowOfBlocks({flowSteps.startup, flowSteps.boundary, flowSteps.waterflow}, pauseNoted, passStart, last)) {
         gFlagFlow = 0;
@@ -373,7 +374,10 @@ void WaterSolve() {
         if (Iter > iterGlobalMax) {
             if (ownRun && (Iter == start || flowpass::endFlowCarriesDischarge(FlowModel::ThreeD, false)))
                 flowSteps.sprintflow();
-            if (ownRun && !transientRun() && Iter > start) flowpass::unconvergedLine(last);
+            if (ownRun && !transientRun() && Iter > start) {
+                gate.unmovedLine(last);
+                flowpass::unconvergedLine(last);
+            }
             gFlagFlow = 0;
             return;
         }
@@ -408,6 +412,7 @@ void WaterSolve() {
         }
 
         if (TransInnerIter > 0 && flowpass::stepDiverged(res, FlowModel::ThreeD)) return;
+        if (TransInnerIter > 0 && !ownStep) gate.count(res, FlowModel::ThreeD);
         if (FlagTFS == 1) {
             if (OutBlockNo > 0 && isMultiple(static_cast<double>(Iter), PrintIterForce)) flowSteps.forcelog();
             if (flowpass::failsIn(flowSteps.surface_tfs)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "control/constants.h"
+#include "control/log.h"
 #include "control/state.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
@@ -388,6 +389,88 @@ std::vector<double> inletLevels() {
     return shown;
 }
 
+namespace {
+
+// A flow read by R whose top cells' pressure asks a surface far from the one
+// it stands on had not settled on its surface: a steady run whose updates
+// never moved it (a deck across the flume's width over three quarters of its
+// depth, `G 13 1 12 12 2 5 4 6`, whose flow stayed above G 6's residual C in
+// every pass: its pressure asked the reach before the deck to stand 2.3 m
+// higher; the same deck near the inlet, whose one update lifted that reach
+// by 2.4 m and whose flow then stayed above C, 10 % of its depth). True,
+// said once with what helps, where the open columns are asked to move by
+// more than 5 % of their mean depth on average (converged flows beside
+// boxes and a T of two blocks: below 0.7 %; the unconverged flow past a box
+// over three quarters of the width: 11 %).
+bool noteUnsettledReadSurface(double pref, double zref) {
+    constexpr double kUnsettledShare = 0.05;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double worst = 0.0, asked = 0.0, depth = 0.0;
+    int wi = 0, wj = 0, cells = 0;
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0) continue;
+            const double top = cornerLevel(i, j, Z);
+            const double ask = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (top - zref);
+            asked += std::fabs(ask);
+            depth += top - cornerLevel(i, j, 1);
+            ++cells;
+            if (std::fabs(ask) > std::fabs(worst)) {
+                worst = ask;
+                wi = i;
+                wj = j;
+            }
+        }
+    if (cells == 0 || !(asked > kUnsettledShare * depth)) return false;
+    logf("Warning: the flow read by R does not stand on its surface: the pressure of its top cells asks its open "
+         "columns to stand %.3f m off their levels on average (the column (%d,%d) %.3f m %s), where their mean depth "
+         "is %.3f m; the surface of its steady run had not settled on its flow (its updates never moved it, or it "
+         "had not converged). The transient surface starts from the levels read, each column's pressure less what it "
+         "asked beyond its level, and fills or drains that difference in its steps as from the start-up. To go on "
+         "from a settled flow, give its steady run G 6 a larger residual C (such as 10000), so that the surface "
+         "updates follow the flow\n",
+         asked / cells, wi, wj, std::fabs(worst), worst > 0.0 ? "higher" : "lower", depth / cells);
+    return true;
+}
+
+// Takes off the pressure of every cell of each column what its top cells
+// ask beyond the column's level (a column whose top cell is blocked, a
+// deck's, what its open neighbours ask on average), so that the flow read
+// stands on the levels read. Taken as read, the pressure that asked the
+// reach before the deck to stand 2.3 m higher drove the first step's top
+// cells at 3 m/s, and it failed (a largest residual of 2.5e5; near the
+// inlet at step 18); from the levelled pressure the reach fills as from the
+// start-up, its water kept.
+void levelUnsettledPressure(double pref, double zref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    std::vector<double> ask(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    std::vector<char> open(ask.size(), 0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0) continue;
+            ask[at(i, j)] = (surfaceOfColumn(i, j) - pref) / kWaterWeight - (cornerLevel(i, j, Z) - zref);
+            open[at(i, j)] = 1;
+        }
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            double shift = ask[at(i, j)];
+            if (!open[at(i, j)]) {
+                double sum = 0.0;
+                int n = 0;
+                for (int a = std::max(i - 1, 2); a <= std::min(i + 1, X); ++a)
+                    for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
+                        if (open[at(a, b)]) {
+                            sum += ask[at(a, b)];
+                            ++n;
+                        }
+                shift = n > 0 ? sum / n : 0.0;
+            }
+            for (int k = 2; k <= Z; ++k) Pres[i][j][k] -= kWaterWeight * shift;
+        }
+}
+
+}  // namespace
+
 void startOnReadFlow() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (Z < 3) return;
@@ -405,6 +488,7 @@ void startOnReadFlow() {
     if (cells == 0) return;
     pref /= cells;
     const double zref = zval[ref.i][ref.j][Z];
+    if (noteUnsettledReadSurface(pref, zref)) levelUnsettledPressure(pref, zref);
     if (!SurfaceFromStartup && topColumnsKeepGaps()) {
         ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
         const std::vector<char> keep = topGapColumns();

@@ -743,6 +743,26 @@ bool beforeHeldOutlet(int j, bool held) {
     return held && std::fabs(flow1[xnumber][j][znumber]) > 1e-7;
 }
 
+// Whether a box blocks a cell of the last two cell rows. There the last
+// row's cells keep their corners on the node line before the outlet too (the
+// position rules' shares): handed to the held line alone, what the row
+// gained or lost left through the outlet unseen by the surface, the line
+// before the outlet was left to the row before it, and the row stood on a
+// slope it never balanced, 6 to 8 cm down to the outlet at the walls beside a
+// pier in the row before the last where the steady surface falls 1.2 cm;
+// the whole reach stood 2 cm above the steady surface (a wall box in the
+// last two rows 3.5 cm), the pier 5.4 to 5.6 cm off at 300 s, the wall box
+// 12 cm. A box farther up keeps the held line's shares: there the row's
+// drain from the start-up sank the line before the outlet into a hole.
+bool boxByTheOutlet() {
+    const int X = xnumber;
+    for (int i = std::max(X - 1, 2); i <= X; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k)
+                if (OBlok[i][j][k] == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 // A cell of the last row before a held downstream level hands its change to
@@ -773,7 +793,8 @@ void moveTopCells() {
     // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
     double h;
-    const bool held = heldDownstreamLevel(h);
+    // The held line takes the last row's change alone but beside a box by the outlet.
+    const bool heldAlone = heldDownstreamLevel(h) && !boxByTheOutlet();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -792,7 +813,7 @@ void moveTopCells() {
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
-            if (i == X && beforeHeldOutlet(j, held)) heldOutletShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet(j, heldAlone)) heldOutletShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};

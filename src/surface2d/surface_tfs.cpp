@@ -1025,6 +1025,36 @@ std::vector<double> outletLineWaterAreas() {
     return {};
 }
 
+// Beside a box in the last cell row of a free outlet, the two outlet corners
+// of the open last-row cell next to it lose a share of their difference each
+// step, the water they hold kept: the cell sees only their mean, the damping
+// along the outlet line passes over the node on the box's face, and the
+// face nodes that follow their columns stop before the outlet line. Left so,
+// the pair split: 8 cm above and 9.8 cm below the steady surface beside a
+// pier in the last row at 300 s, the wall box in the last two rows 8.1 cm
+// off (1.5 and 4.6 cm so; a share of 0.05 the same). A held line takes its
+// level back every step and needs none of it.
+void outletPairsBesideBoxes(const std::vector<int>& ref) {
+    constexpr double kShare = 0.01;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double h;
+    if (OutBlockNo <= 0 || MBNo > 0 || heldDownstreamLevel(h)) return;
+    const std::vector<double> areas = waterNodeAreas(Z);
+    for (int j = 2; j <= Y; ++j) {
+        if (OBlok[X][j][Z] == 0) continue;
+        const bool low = j > 2 && OBlok[X][j - 1][Z] == 0, high = j < Y && OBlok[X][j + 1][Z] == 0;
+        if (low == high) continue;  // none beside it, or one each side: no free corner
+        const int face = high ? j : j - 1, other = high ? j - 1 : j;
+        const double af = areas[static_cast<std::size_t>(X) * (Y + 1) + face],
+                     ao = areas[static_cast<std::size_t>(X) * (Y + 1) + other];
+        if (!(af > 0.0) || !(ao > 0.0)) continue;
+        const double gap = zval[X][face][Z] - zval[X][other][Z];
+        const double water = kShare * gap * af * ao / (af + ao);
+        moveCorner(zval[X][face], ref[static_cast<std::size_t>(X) * (Y + 1) + face], Z, -water / af);
+        moveCorner(zval[X][other], ref[static_cast<std::size_t>(X) * (Y + 1) + other], Z, water / ao);
+    }
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -1043,6 +1073,7 @@ void surface_tfs() {
     if (!gapsBefore.empty()) column_gaps::showSmoothGaps(cornerReferences());
     column_gaps::faceNodesFollowColumns(cornerReferences());
     column_gaps::nodesFollowColumnLevels(cornerReferences());
+    outletPairsBesideBoxes(cornerReferences());
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);

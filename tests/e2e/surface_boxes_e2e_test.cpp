@@ -378,6 +378,12 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"pier_in_the_last_row_under_a_held_level_at_300_s",
                                                    "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, "K 1 3000 20\n", 0.055,
                                                    false, 0.01, kHeldLevel},
+                                           // The same pier before a free outlet: the two outlet corners of
+                                           // the cell between it and the wall split, 8 cm above and 9.8 cm
+                                           // below the steady surface, while the cell saw their mean alone.
+                                           Settled{"pier_in_the_last_row_of_a_free_outlet_at_300_s",
+                                                   "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, "K 1 3000 20\n", 0.025,
+                                                   false, 0.01},
                                            // A deck across the width hanging from the surface: 3.2 cm at
                                            // 300 s. While its face nodes were left to the cells beside
                                            // them, its lee face sank to its underside and the node line

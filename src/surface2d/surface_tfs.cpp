@@ -743,6 +743,26 @@ bool beforeHeldOutlet(int j, bool held) {
     return held && std::fabs(flow1[xnumber][j][znumber]) > 1e-7;
 }
 
+// Whether a box blocks a cell of the last two cell rows. There the last
+// row's cells keep their corners on the node line before the outlet too (the
+// position rules' shares): handed to the held line alone, what the row
+// gained or lost left through the outlet unseen by the surface, the line
+// before the outlet was left to the row before it, and the row stood on a
+// slope it never balanced, 6 to 8 cm down to the outlet at the walls beside a
+// pier in the row before the last where the steady surface falls 1.2 cm;
+// the whole reach stood 2 cm above the steady surface (a wall box in the
+// last two rows 3.5 cm), the pier 5.4 to 5.6 cm off at 300 s, the wall box
+// 12 cm. A box farther up keeps the held line's shares: there the row's
+// drain from the start-up sank the line before the outlet into a hole.
+bool boxByTheOutlet() {
+    const int X = xnumber;
+    for (int i = std::max(X - 1, 2); i <= X; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k)
+                if (OBlok[i][j][k] == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 // A cell of the last row before a held downstream level hands its change to
@@ -773,7 +793,8 @@ void moveTopCells() {
     // step beside a box at the wall, a pier two cells wide 0.05 m3 a second).
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
     double h;
-    const bool held = heldDownstreamLevel(h);
+    // The held line takes the last row's change alone but beside a box by the outlet.
+    const bool heldAlone = heldDownstreamLevel(h) && !boxByTheOutlet();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -792,7 +813,7 @@ void moveTopCells() {
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
-            if (i == X && beforeHeldOutlet(j, held)) heldOutletShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet(j, heldAlone)) heldOutletShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
@@ -1004,6 +1025,36 @@ std::vector<double> outletLineWaterAreas() {
     return {};
 }
 
+// Beside a box in the last cell row of a free outlet, the two outlet corners
+// of the open last-row cell next to it lose a share of their difference each
+// step, the water they hold kept: the cell sees only their mean, the damping
+// along the outlet line passes over the node on the box's face, and the
+// face nodes that follow their columns stop before the outlet line. Left so,
+// the pair split: 8 cm above and 9.8 cm below the steady surface beside a
+// pier in the last row at 300 s, the wall box in the last two rows 8.1 cm
+// off (1.5 and 4.6 cm so; a share of 0.05 the same). A held line takes its
+// level back every step and needs none of it.
+void outletPairsBesideBoxes(const std::vector<int>& ref) {
+    constexpr double kShare = 0.01;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    double h;
+    if (OutBlockNo <= 0 || MBNo > 0 || heldDownstreamLevel(h)) return;
+    const std::vector<double> areas = waterNodeAreas(Z);
+    for (int j = 2; j <= Y; ++j) {
+        if (OBlok[X][j][Z] == 0) continue;
+        const bool low = j > 2 && OBlok[X][j - 1][Z] == 0, high = j < Y && OBlok[X][j + 1][Z] == 0;
+        if (low == high) continue;  // none beside it, or one each side: no free corner
+        const int face = high ? j : j - 1, other = high ? j - 1 : j;
+        const double af = areas[static_cast<std::size_t>(X) * (Y + 1) + face],
+                     ao = areas[static_cast<std::size_t>(X) * (Y + 1) + other];
+        if (!(af > 0.0) || !(ao > 0.0)) continue;
+        const double gap = zval[X][face][Z] - zval[X][other][Z];
+        const double water = kShare * gap * af * ao / (af + ao);
+        moveCorner(zval[X][face], ref[static_cast<std::size_t>(X) * (Y + 1) + face], Z, -water / af);
+        moveCorner(zval[X][other], ref[static_cast<std::size_t>(X) * (Y + 1) + other], Z, water / ao);
+    }
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -1022,6 +1073,7 @@ void surface_tfs() {
     if (!gapsBefore.empty()) column_gaps::showSmoothGaps(cornerReferences());
     column_gaps::faceNodesFollowColumns(cornerReferences());
     column_gaps::nodesFollowColumnLevels(cornerReferences());
+    outletPairsBesideBoxes(cornerReferences());
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);

@@ -256,6 +256,7 @@ struct Settled {
     double bound = 0.03;  // m
     bool faces = false;   // the nodes on the box's faces count too (those wholly inside it never)
     double sections = 0.0;  // where above 0, every section carries the discharge within it (share)
+    const char* timei = nullptr;  // the series of both runs (a held downstream level)
 };
 
 class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
@@ -284,6 +285,7 @@ TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
     target.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
     ASSERT_EQ(target.run(), kNormalEnd) << lastLineOf(target.boogie());
     c.file("koordina", exampleFile("flume", "koordina"));
+    if (r.timei) c.file("timei", r.timei);
     c.file("control", replaced(steady, "K 1 2000 20\n", "") + "F 36 1\nF 33 0.1 5\n" + r.steps);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const double worst =
@@ -359,6 +361,29 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // the cells beside them, they sank 14 cm.
                                            Settled{"pier_before_the_last_row_at_300_s", "G 13 1 20 20 3 3 2 6",
                                                    {20, 20, 3, 3}, "K 1 3000 20\n", 0.04, true},
+                                           // Boxes by a held downstream level, which holds the outlet line
+                                           // level across the width (the steady surface holds its reference
+                                           // node there, the others by their lid pressures). While the held
+                                           // line took the last row's change alone, the row stood on a slope
+                                           // it never balanced and the reach above it 2 to 3.5 cm high: the
+                                           // pier before the last row 5.6 cm off, the wall box in the last
+                                           // two rows 12.5 cm, the pier in the last row 6.7 cm (3.4, 5.7
+                                           // and 5.1 cm now, the nodes of the held line among them).
+                                           Settled{"pier_before_the_last_row_under_a_held_level_at_300_s",
+                                                   "G 13 1 20 20 3 3 2 6", {20, 20, 3, 3}, "K 1 3000 20\n", 0.04,
+                                                   false, 0.01, kHeldLevel},
+                                           Settled{"wall_box_in_the_last_two_rows_under_a_held_level_at_300_s",
+                                                   "G 13 1 20 21 2 3 2 6", {20, 21, 2, 3}, "K 1 3000 20\n", 0.065,
+                                                   false, 0.01, kHeldLevel},
+                                           Settled{"pier_in_the_last_row_under_a_held_level_at_300_s",
+                                                   "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, "K 1 3000 20\n", 0.055,
+                                                   false, 0.01, kHeldLevel},
+                                           // The same pier before a free outlet: the two outlet corners of
+                                           // the cell between it and the wall split, 8 cm above and 9.8 cm
+                                           // below the steady surface, while the cell saw their mean alone.
+                                           Settled{"pier_in_the_last_row_of_a_free_outlet_at_300_s",
+                                                   "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, "K 1 3000 20\n", 0.025,
+                                                   false, 0.01},
                                            // A deck across the width hanging from the surface: 3.2 cm at
                                            // 300 s. While its face nodes were left to the cells beside
                                            // them, its lee face sank to its underside and the node line

@@ -39,6 +39,7 @@ struct FlowSteps {
     void (*timeoLine)();
     void (*forcelog)();
     void (*surfaceOnReadFlow)();  // the transient surface's start on a flow read by R
+    void (*surfaceOnOwnFlow)();   // the same on a flow the transient surface wrote
 };
 // The table of the real routines.
 FlowSteps defaultFlowSteps();
@@ -119,7 +120,7 @@ FlowSteps defaultFlowSteps();
     /* The level (m) that each column of the depth-averaged transient surface holds beyond the mean of its */  \
     /* corner nodes, [i * (ynumber + 1) + j], started from the pressures of the flow the run goes on from; */    \
     /* the same for the top columns of the 3-D transient surface beside boxes and joints (column_gaps.h). */     \
-    /* Writers: surface_tfs2D (surface_tfs2d.cpp), keepTopColumnGaps, showSmoothGaps and nodesFollowColumnLevels (through moveNodesKeepingColumns), startOnReadFlow (column_gaps.cpp). */ \
+    /* Writers: surface_tfs2D (surface_tfs2d.cpp), keepTopColumnGaps, showSmoothGaps and nodesFollowColumnLevels (through moveNodesKeepingColumns), startOnReadFlow, startOnOwnSurfaceFlow (column_gaps.cpp). */ \
     V(std::vector<double>, ColumnLevelGaps, {})                                                                \
     /* What left through the outlet face of each cell row j in the last step of the depth-averaged transient */ \
     /* surface (kg/s, [j]): the face's flux less the water that the outlet node line gained in the step, */     \

@@ -339,8 +339,15 @@ void WaterSolve() {
     // R carries none: started from it, the first steps rebuilt the whole
     // pressure field, and with five inner iterations the cells below the top
     // missed 1.4 % of the discharge in the first step (12 % on a T of two
-    // blocks, which that step refused).
-    if (refit && FlagTFS == 1 && transientRun() && !pressureCarriesWeight()) flowSteps.surfaceOnReadFlow();
+    // blocks, which that step refused). A flow the transient surface wrote
+    // carries the weight; the levels its columns kept beside boxes and joints
+    // stand in its top pressures, and the columns take them up again.
+    if (refit && FlagTFS == 1 && transientRun()) {
+        if (!pressureCarriesWeight())
+            flowSteps.surfaceOnReadFlow();
+        else
+            flowSteps.surfaceOnOwnFlow();
+    }
     if (FlagInitialized == 0) {
         flowSteps.boundary();
         flowSteps.waterflow();

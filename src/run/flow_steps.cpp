@@ -34,5 +34,5 @@ FlowSteps defaultFlowSteps() {
                      ::turbulenceStep,  ::temperatureStep, ::sprintflow, ::writespider,
                      carryingContent<::surface>, carryingContent<::surface_tfs>, carryingContent<::surface_tfs2D>,
                      ::timeoStart,      ::timeoLine,    ::forcelog,
-                     column_gaps::startOnReadFlow};
+                     column_gaps::startOnReadFlow, column_gaps::startOnOwnSurfaceFlow};
 }

@@ -514,6 +514,27 @@ void startOnReadFlow() {
         }
 }
 
+void startOnOwnSurfaceFlow() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (Z < 3 || !SurfaceOfReadFlow || !topColumnsKeepGaps()) return;
+    const std::vector<char> keep = topGapColumns();
+    // The transient surface runs the top cells' pressure to rho g times the
+    // column's gap at the surface, and to 0 where no gap is kept. A flow
+    // whose open columns without gaps stand off 0 there was not written by
+    // it (a rigid lid's, whose pressure stands on a datum): its columns start
+    // from no gap, as before. The written pressures stand within 1e-9 m of 0.
+    constexpr double kOwnSurface = 1e-4;  // m
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            if (OBlok[i][j][Z] == 0 || keep[at(i, j)]) continue;
+            if (!(std::fabs(surfaceOfColumn(i, j)) < kWaterWeight * kOwnSurface)) return;
+        }
+    ColumnLevelGaps.assign(static_cast<std::size_t>(X + 1) * (Y + 1), 0.0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j)
+            if (OBlok[i][j][Z] != 0 && keep[at(i, j)]) ColumnLevelGaps[at(i, j)] = surfaceOfColumn(i, j) / kWaterWeight;
+}
+
 void topColumnGapPressures(const std::vector<double>& before) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (before.empty()) return;

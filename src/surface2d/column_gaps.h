@@ -98,6 +98,15 @@ std::vector<double> inletLevels();
 // its surface pressure held beyond what its corners show.
 void startOnReadFlow();
 
+// The start of the 3-D transient surface (F 36 1) on a flow that an earlier
+// run of it wrote, read with its surface (X R; its pressure carries the
+// weight of the water): each column that keeps a gap starts from the gap its
+// top pressure holds, the one that run ended with. The gaps are in no file;
+// started from 0, the columns re-settled (ten steps moved the nodes beside a
+// pier by 16 mm and its sections by 4 % of the discharge; a box over three
+// quarters of the width settled for 150 s lost 0.2 m3 in the next 30 s).
+void startOnOwnSurfaceFlow();
+
 // The pressure of every cell of a column follows the change of its gap
 // (`before` as keepTopColumnGaps returned it).
 void topColumnGapPressures(const std::vector<double>& before);

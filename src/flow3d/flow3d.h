@@ -43,6 +43,12 @@ void closeWallFaces();
 void closeWallFacesOf(int i1, int i2);
 // Sets the six face fluxes of every cell of every blocked box (G 13) to zero.
 void blockedBoxFaces();
+// Sets the joint faces of a grid of blocks to zero where the cell on either
+// side of the joint is a blocked box cell: the host column's side face is the
+// attached cell's low face, which the box's own faces do not include, and
+// water passed through it into a box in the attached block's first row
+// vanished there (0.006 m3 in one step of 0.1 s).
+void blockedJointFaces();
 // The fluxes of the i-planes first_i..last_i, called by every thread of a
 // team of NoProcessesSolver threads with its block (one barrier pair inside
 // when F 174's third value is 2 or the grid has block joints). After the

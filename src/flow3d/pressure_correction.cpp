@@ -171,6 +171,22 @@ void jointCouplings() {
     }
 }
 
+// A joint beside a blocked box cell, on either side of it, couples nothing:
+// its face carries no flux (blockedJointFaces), and a coupling left there
+// balanced the open cell against a correction the face never took.
+void blockedJointCouplings() {
+    if (OutBlockNo == 0) return;
+    const int Y = ynumber;
+    for (int i = 2; i <= xnumber; ++i) {
+        if (const int I = Pj1MultiBlock[i][0], J = Pj1MultiBlock[i][1]; I != 0)
+            for (int k = 2; k <= znumber; ++k)
+                if (boxlines::boxCell(i, 2, k) || boxlines::boxCell(I, J, k)) as[i][2][k] = ae[I][J][k] = 0.0;
+        if (const int I = Pj2MultiBlock[i][0], J = Pj2MultiBlock[i][1]; I != 0)
+            for (int k = 2; k <= znumber; ++k)
+                if (boxlines::boxCell(i, Y, k) || boxlines::boxCell(I, J, k)) an[i][Y][k] = ae[I][J][k] = 0.0;
+    }
+}
+
 // Walls of the cells of the planes i1..i2.
 void wallCouplings(int i1, int i2) {
     for (int i = i1; i <= i2; ++i)
@@ -247,7 +263,10 @@ void pressure_correction() {
     inflowEnd();
     outflowEnd();
     jkCouplings(2, X);
-    if (MBNo > 0) jointCouplings();
+    if (MBNo > 0) {
+        jointCouplings();
+        blockedJointCouplings();
+    }
     wallCouplings(2, X);
     boxCouplings(2, X);
     jointLines();
@@ -273,6 +292,7 @@ void pressure_correctionOpenMP(int first_i, int last_i) {
     if (MBNo > 0) {
         if (t == 0) {
             jointCouplings();
+            blockedJointCouplings();
             jointLines();
             jointImbalances();
         }

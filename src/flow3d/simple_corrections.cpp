@@ -233,6 +233,7 @@ void blockedCells() {
         for (int i = 2; i <= xnumber; ++i)
             for (int j = 2; j <= ynumber; ++j)
                 if (kblok[i][j] == 0) zeroCellFluxes(i, i, j, j, 2, znumber);
+    blockedJointFaces();
 }
 
 // The top-cell pressure extrapolated linearly to the surface's, 0 or rho g

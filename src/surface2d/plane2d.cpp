@@ -52,6 +52,24 @@ void closeBlockedColumns() {
             if (kblok[i][j] == 0) closeCell(i, j);
 }
 
+namespace {
+// The join face of a host column whose partner, a cell of an attached
+// block's first row, is a box cell: closeCell closes the partner's own
+// faces, and its low face is the host column's side face. Left open, it
+// carried water into the box, where it vanished (a box in the first row of
+// the side block of a T: the steady plane diverged or never converged).
+void closeJoinFacesOfBoxes() {
+    if (MBNo <= 0) return;
+    const BoxCells boxes;
+    if (!boxes.any()) return;
+    for (int i = 2; i <= xnumber; ++i) {
+        if (const joints2d::Cell B = joints2d::lowPartner(i); !B.none() && boxes.at(B.i, B.j)) flow2[i][1][0] = 0.0;
+        if (const joints2d::Cell B = joints2d::highPartner(i); !B.none() && boxes.at(B.i, B.j))
+            flow2[i][ynumber][0] = 0.0;
+    }
+}
+}  // namespace
+
 void closeBoxes(bool velocities) {
     const int records = std::min(OutBlockNo, 49);
     for (int n = 1; n <= records; ++n) {
@@ -70,6 +88,7 @@ void closeBoxes(bool velocities) {
         closeCell(i, j);
         if (velocities) xvel[i][j][0] = yvel[i][j][0] = 0.0;
     }
+    closeJoinFacesOfBoxes();
 }
 
 namespace {

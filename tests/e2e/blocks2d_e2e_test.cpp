@@ -248,4 +248,25 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Branches,
                                            Branch{"LeftKEpsilonLongBranch", 31, 40, 5, -8, "0 1", 0}),
                          [](const ::testing::TestParamInfo<Branch>& p) { return std::string(p.param.name); });
 
+// A box in the branch's first cell row, whose low face is its host column's
+// side face: that face carried water into the box, where it vanished, and
+// the plane diverged ("Solution diverged"; on a T of two blocks with boxes
+// of types 0 and 3, and type 1 there did not converge in 12000 passes)
+// where the branch without the box converges.
+TEST(BranchWithABox, InItsFirstRowConvergesAndCarriesTheDischarge) {
+    const Branch br{"RightSlip", 21, 15, 6, 8, "1 1"};
+    const double Q = 1000.0 * kDischarge;
+    for (const char* box : {"G 13 0 22 22 3 4 2 6\n", "G 13 1 22 22 5 5 2 6\n", "G 13 3 22 22 2 3 2 6\n"}) {
+        Case c;
+        c.file("control", br.controlText() + box).file("koordina", br.grid());
+        const Plane p = converged(c);
+        ASSERT_FALSE(p.empty()) << box;
+        for (int i = br.mainLines + 1; i <= br.X(); ++i) {
+            double q = 0.0;
+            for (int j = 2; j <= br.Y; ++j) q += p.at({i, j}).f1;
+            EXPECT_NEAR(q, Q, 1e-3 * Q) << box << "branch, i-face " << i;
+        }
+    }
+}
+
 }  // namespace

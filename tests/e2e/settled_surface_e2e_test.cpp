@@ -161,6 +161,20 @@ TEST(SurfaceFromStartUpOnBlocks, FirstStepsOfTheTKeepTheirOutflow) {
               std::string::npos);
 }
 
+// A box beside the joint, on either side of it: in the side block's first
+// row, whose low face is the host column's side face, or in the host cells
+// by the wall. The joint face beside the box carried water into the box
+// (56 kg/s into the one in the first row), where it vanished: the first or
+// second step ended 3 ("lost 0.006385 m3 of water", "created 0.003933 m3"),
+// and the steady flow with the box in the first row never converged.
+TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointKeepsItsWater) {
+    for (const char* box : {"G 13 1 24 24 3 3 2 6\n", "G 13 1 10 11 2 2 2 6\n"}) {
+        Case run;
+        run.file("control", tFromStartUp("F 33 0.1 5\nK 1 10 20\n") + box).file("koordina", tGrid()).file("timei", kHeldT);
+        EXPECT_EQ(run.run(), kNormalEnd) << box << lastLineOf(run.boogie());
+    }
+}
+
 TEST(LongSettledSurfaceFromStartUp, TOfTwoBlocksCarriesTheDischargeThroughEverySection) {
     Case run;
     run.file("control", tFromStartUp("F 33 0.2 5\nK 1 600 20\n")).file("koordina", tGrid()).file("timei", kHeldT);

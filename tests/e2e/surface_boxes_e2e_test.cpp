@@ -241,9 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {10, 11, 3, 4}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5,
                              "I 0 1 1 -1 0.5\nI 20 0.7 0.7 -1 0.5\nI 50000 0.7 0.7 -1 0.5\n"},
                       // Boxes by the inlet line, whose first node lines stand on
-                      // the levels the first columns keep: at 1.4 m3/s the flow
-                      // past the wall box chokes and its lee swings with a period
-                      // of some 4.5 s, every step keeping its water.
+                      // the levels the first columns keep; at 1.4 m3/s the flow
+                      // past the wall box chokes.
                       BoxRun{"wall_box_by_the_inlet_from_the_start_up", "G 13 1 3 4 2 3 2 6", {3, 4, 2, 3}, false,
                              "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph},
                       BoxRun{"wall_box_by_the_inlet_from_the_start_up_under_a_fall", "G 13 1 3 4 2 3 2 6",
@@ -362,14 +361,14 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // its steady surface; 2.6 cm now, beside the pier.
                                            // Raised to 1.4 m3/s in 20 s under a held outlet level,
                                            // measured on the steady surface of 1.4 m3/s: the flow
-                                           // past the wall box by the inlet chokes, its lee swings
-                                           // with a period of some 4.5 s and does not settle (6.4 cm
-                                           // off at 300 s, 7.3 at 600 s, sections within 1.3 %).
-                                           // Without the levels the columns keep it stood still,
-                                           // 12 cm off, its sections 3.6 %.
+                                           // past the wall box by the inlet chokes. While the
+                                           // columns beside the box kept the whole share of their
+                                           // unseen change, its lee swung with a period of some
+                                           // 4.5 s and never settled: 6.4 cm off at 300 s, 7.3 at
+                                           // 600 s, sections within 1.3 % (now 5.7 cm, 0.25 %).
                                            Settled{"wall_box_near_the_inlet_under_a_rise_at_300_s",
-                                                   "G 13 1 3 4 2 3 2 6", {3, 4, 2, 3}, "K 1 3000 20\n", 0.07,
-                                                   false, 0.016,
+                                                   "G 13 1 3 4 2 3 2 6", {3, 4, 2, 3}, "K 1 3000 20\n", 0.062,
+                                                   false, 0.004,
                                                    "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n",
                                                    1.4},
                                            Settled{"pier_two_cells_wide_near_the_inlet_at_300_s",

@@ -143,9 +143,11 @@ void moveNodesKeepingColumns(const std::vector<double>& move, const std::vector<
 
 // The share of its unseen change that top column (i, j) keeps, relative to
 // topColumnShare: half beside a blocked top cell (one within a column of
-// it) on a grid of one block, the first cell row apart (the inlet line
-// stands on the levels those columns keep). Of the cell beside a box the
-// corners on the box's face stand for its water alone, and the loop of its
+// it) on a grid of one block, the first cell row and a box's cells in it
+// apart (the inlet line stands on the levels the first columns keep; beside
+// a box over the first row the half share held the wall node of node line
+// 2 5.6 cm off the steady surface under a rise, 5.1 so). Of the cell beside
+// a box the corners on the box's face stand for its water alone, and the loop of its
 // gap, its pressure and its faces swung where the flow past the box
 // chokes: the flume raised to 1.4 m3/s past the wall box by the inlet at
 // i 3-4 kept a swing of some 4.5 s, the lee cells' levels 1 to 2 cm a step,
@@ -156,7 +158,7 @@ double besideBoxesShare(int i, int j) {
     constexpr double kBesideBoxes = 0.5;
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (OutBlockNo <= 0 || MBNo > 0 || i < 3) return 1.0;
-    for (int a = i - 1; a <= std::min(i + 1, X); ++a)
+    for (int a = std::max(i - 1, 3); a <= std::min(i + 1, X); ++a)
         for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
             if (OBlok[a][b][Z] == 0) return kBesideBoxes;
     return 1.0;

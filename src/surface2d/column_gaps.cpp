@@ -142,6 +142,29 @@ void moveNodesKeepingColumns(const std::vector<double>& move, const std::vector<
             if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
 }
 
+// The share of its unseen change that top column (i, j) keeps, relative to
+// topColumnShare: half beside a blocked top cell (one within a column of
+// it) on a grid of one block, the first cell row and a box's cells in it
+// apart (the inlet line stands on the levels the first columns keep; beside
+// a box over the first row the half share held the wall node of node line
+// 2 5.6 cm off the steady surface under a rise, 5.1 so). Of the cell beside
+// a box the corners on the box's face stand for its water alone, and the loop of its
+// gap, its pressure and its faces swung where the flow past the box
+// chokes: the flume raised to 1.4 m3/s past the wall box by the inlet at
+// i 3-4 kept a swing of some 4.5 s, the lee cells' levels 1 to 2 cm a step,
+// its sections 1.3 % off at 300 s and 1.1 % at 900 s, the surface 6.4 and
+// 7.3 cm off at 300 and 600 s (0.25 % and 5.7 cm so, the swing gone; the
+// wall box at i 4 10.7 -> 6.6 cm, sections 1.4 -> 0.7 %).
+double besideBoxesShare(int i, int j) {
+    constexpr double kBesideBoxes = 0.5;
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (OutBlockNo <= 0 || MBNo > 0 || i < 3) return 1.0;
+    for (int a = std::max(i - 1, 3); a <= std::min(i + 1, X); ++a)
+        for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
+            if (OBlok[a][b][Z] == 0) return kBesideBoxes;
+    return 1.0;
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -187,7 +210,7 @@ std::vector<double> keepTopColumnGaps(const std::vector<double>& before) {
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0 || !keep[at(i, j)]) continue;
-            add[at(i, j)] = topColumnShare(i, j) * (topCellRise(i, j) - cornersSeen(i, j, before));
+            add[at(i, j)] = besideBoxesShare(i, j) * topColumnShare(i, j) * (topCellRise(i, j) - cornersSeen(i, j, before));
         }
     takeOffPlanMean(add, keep);
     for (int i = 2; i <= X; ++i)

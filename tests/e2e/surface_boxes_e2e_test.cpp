@@ -239,7 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph},
                       BoxRun{"pier_two_cells_wide_from_the_start_up_under_a_fall", "G 13 1 10 11 3 4 2 6",
                              {10, 11, 3, 4}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5,
-                             "I 0 1 1 -1 0.5\nI 20 0.7 0.7 -1 0.5\nI 50000 0.7 0.7 -1 0.5\n"}),
+                             "I 0 1 1 -1 0.5\nI 20 0.7 0.7 -1 0.5\nI 50000 0.7 0.7 -1 0.5\n"},
+                      // Boxes by the inlet line, whose first node lines stand on
+                      // the levels the first columns keep; at 1.4 m3/s the flow
+                      // past the wall box chokes.
+                      BoxRun{"wall_box_by_the_inlet_from_the_start_up", "G 13 1 3 4 2 3 2 6", {3, 4, 2, 3}, false,
+                             "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph},
+                      BoxRun{"wall_box_by_the_inlet_from_the_start_up_under_a_fall", "G 13 1 3 4 2 3 2 6",
+                             {3, 4, 2, 3}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5,
+                             "I 0 1 1 -1 0.5\nI 20 0.7 0.7 -1 0.5\nI 50000 0.7 0.7 -1 0.5\n"},
+                      BoxRun{"box_over_the_first_row_continued", "G 13 1 2 2 3 4 2 6", {2, 2, 3, 4}, true,
+                             "F 33 0.1 5\nK 1 300 20\n", 300, 2e-5, kRisingHydrograph}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // From the start-up the flume with its box settles on the steady surface of
@@ -256,7 +266,8 @@ struct Settled {
     double bound = 0.03;  // m
     bool faces = false;   // the nodes on the box's faces count too (those wholly inside it never)
     double sections = 0.0;  // where above 0, every section carries the discharge within it (share)
-    const char* timei = nullptr;  // the series of both runs (a held downstream level)
+    const char* timei = nullptr;  // the series of the transient run
+    double discharge = 1.0;       // m3/s at its end: the steady surface is that of this discharge
 };
 
 class LongSurfaceBesideBoxes : public ::testing::TestWithParam<Settled> {};
@@ -278,11 +289,24 @@ double worstOffTheBox(const Surface& got, const Surface& want, const Box& box, b
     return worst;
 }
 
+// The flume's steady control with box lines at discharge q (m3/s): the
+// inflow, both openings and W 1 carry it. Above the example's discharge the
+// steady surface takes more passes to reach its end: after 2000 at 1.4
+// m3/s that of the wall box by the inlet still stood 7 cm off it.
+std::string steadyAt(std::string control, double q) {
+    if (q == 1.0) return control;
+    char with[64];
+    std::snprintf(with, sizeof with, "0 0 %g 1.0 0.0 0.0", q);
+    for (int opening = 0; opening < 2; ++opening) control = replaced(control, "0 0 1.0 1.0 0.0 0.0", with);
+    std::snprintf(with, sizeof with, "W 1 40.0 %g 0.5", q);
+    return replaced(replaced(control, "W 1 40.0 1.0 0.5", with), "K 1 2000 20", "K 1 12000 20");
+}
+
 TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
     const Settled& r = GetParam();
     const std::string steady = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n";
     Case target, c;
-    target.file("koordina", exampleFile("flume", "koordina")).file("control", steady);
+    target.file("koordina", exampleFile("flume", "koordina")).file("control", steadyAt(steady, r.discharge));
     ASSERT_EQ(target.run(), kNormalEnd) << lastLineOf(target.boogie());
     c.file("koordina", exampleFile("flume", "koordina"));
     if (r.timei) c.file("timei", r.timei);
@@ -296,7 +320,7 @@ TEST_P(LongSurfaceBesideBoxes, SettleOnTheirSteadySurface) {
         std::map<int, double> sections;
         for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
         double off = 0.0;
-        for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+        for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / (1000.0 * r.discharge) - 1.0));
         std::printf("%s: sections within %.2f %%\n", r.name, 100.0 * off);
         EXPECT_LT(off, r.sections);
     }
@@ -335,6 +359,18 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // A pier two cells wide a few rows off the inlet: the levels its
                                            // region kept in the first row held the inlet line 4.3 cm above
                                            // its steady surface; 2.6 cm now, beside the pier.
+                                           // Raised to 1.4 m3/s in 20 s under a held outlet level,
+                                           // measured on the steady surface of 1.4 m3/s: the flow
+                                           // past the wall box by the inlet chokes. While the
+                                           // columns beside the box kept the whole share of their
+                                           // unseen change, its lee swung with a period of some
+                                           // 4.5 s and never settled: 6.4 cm off at 300 s, 7.3 at
+                                           // 600 s, sections within 1.3 % (now 5.7 cm, 0.25 %).
+                                           Settled{"wall_box_near_the_inlet_under_a_rise_at_300_s",
+                                                   "G 13 1 3 4 2 3 2 6", {3, 4, 2, 3}, "K 1 3000 20\n", 0.062,
+                                                   false, 0.004,
+                                                   "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n",
+                                                   1.4},
                                            Settled{"pier_two_cells_wide_near_the_inlet_at_300_s",
                                                    "G 13 1 5 6 3 4 2 6", {5, 6, 3, 4}, "K 1 3000 20\n"},
                                            // The nodes on a box's faces, which the open cells beside them

@@ -170,6 +170,63 @@ std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) 
     return beside;
 }
 
+// Whether the lines along the flow take the alternating part of their bend
+// alone beside a gap that a box narrows the flow to: on a grid of one block,
+// a node line across of which at least three quarters of the nodes touch a
+// column that a box blocks from the bed to the surface (three of the
+// flume's four cells across at one row, or a box at each wall leaving the
+// middle two), once the ends carry the same discharge within 1 %. The lines
+// bend at the drop through the gap and in the wake behind it; damped whole,
+// that bend moved water down the drop every step, which the top cells fed
+// back as a standing imbalance (a box over three quarters of the width:
+// sections -1.26/+1.46 % off the discharge once settled, now -0.53/+0.35
+// %; a box at each wall -1.04/+0.78, now -0.79/+0.55 %). Beside a wider
+// opening the whole damping held the surfaces of the wall box and the piers
+// nearer their steady surfaces (0.1 to 1.3 cm), and while the reach fills it
+// holds the lines by the outlet (the box over three quarters of the width
+// filling from its start-up under a rise ended 3 at step 68, the flow
+// entering through the outlet; that flow balances its ends at its first
+// steps, before the fill wave). Lines taking the alternating part near the
+// gap alone stood the difference of the two dampings where they met, in the
+// wake.
+bool besideANarrowGap() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (OutBlockNo <= 0 || MBNo > 0) return false;
+    double in = 0.0, out = 0.0;
+    for (int j = 2; j <= Y; ++j)
+        for (int k = 2; k <= Z; ++k) {
+            in += flow1[1][j][k];
+            out += flow1[X][j][k];
+        }
+    if (!(std::fabs(in - out) <= 0.01 * std::max(std::fabs(in), std::fabs(out)))) return false;
+    // The start-up's flow balances its ends before its fill wave has
+    // crossed: not before a long wave has had the time to cross.
+    double length = 0.0, depth = 0.0;
+    for (int a = 1; a < X; ++a) length += std::hypot(xval[a + 1][1] - xval[a][1], yval[a + 1][1] - yval[a][1]);
+    for (int a = 1; a <= X; ++a)
+        for (int b = 1; b <= Y; ++b) depth += (zval[a][b][Z] - zval[a][b][1]) / (static_cast<double>(X) * Y);
+    if (!(depth > 0.0) || stime < length / std::sqrt(kGravity * depth)) return false;
+    std::vector<char> whole(static_cast<std::size_t>(X + 1) * (Y + 1), 0);
+    for (int i = 2; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) {
+            bool all = true;
+            for (int k = 2; k <= Z; ++k) all = all && OBlok[i][j][k] == 0;
+            whole[static_cast<std::size_t>(i) * (Y + 1) + j] = all;
+        }
+    for (int a = 1; a <= X; ++a) {
+        int touching = 0;
+        for (int b = 1; b <= Y; ++b) {
+            bool touches = false;
+            for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+                for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j)
+                    touches = touches || whole[static_cast<std::size_t>(i) * (Y + 1) + j];
+            touching += touches ? 1 : 0;
+        }
+        if (touching > 0 && 4 * touching >= 3 * Y) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<double> topNodeAreas() { return waterNodeAreas(-1); }
@@ -206,8 +263,9 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
     // box below the surface.
     const std::vector<char> beside =
         joints ? besideBlockedColumnsByTheInlet(open) : std::vector<char>(open.size(), 0);
+    const bool gap = joints && besideANarrowGap();
     for (int b = 1; b <= Y; ++b) {  // along i
-        bool bent = false;
+        bool bent = gap;
         for (int a = 1; a <= X; ++a) {
             z[a] = zval[a][b][top];
             A[a] = area(a, b);

@@ -428,6 +428,53 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                                    {10, 10, 2, 5}, "K 1 3000 20\n", 0.04}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Boxes that narrow the flume to a gap, from the start-up under the transient
+// surface for 300 s: every section carries the discharge once the levels
+// stand still. The lines along the flow bend at the drop through the gap;
+// while the damping of the node levels took their whole bend, it moved water
+// down the drop every step and the sections stood off the discharge (three
+// of four cells across -1.26/+1.46 %, a box at each wall -1.02/+0.77 %,
+// three of four under a rise -1.30/+1.01 %); taking the alternating part of
+// the bend alone from the first step, the run under the rise ended 3 at
+// step 68 while the reach filled.
+struct Gap {
+    const char* name;
+    friend void PrintTo(const Gap& g, std::ostream* os) { *os << g.name; }
+    const char* boxes;  // the G 13 lines
+    double sections;    // every section carries the discharge within it (share)
+    const char* timei = nullptr;
+};
+
+class LongSurfaceThroughAGap : public ::testing::TestWithParam<Gap> {};
+
+TEST_P(LongSurfaceThroughAGap, SettlesCarryingItsDischarge) {
+    const Gap& g = GetParam();
+    const std::string control = replaced(replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0"),
+                                         "K 1 2000 20\n", "") +
+                                g.boxes + "F 36 1\nF 1 D\nF 33 0.1 5\nK 1 3000 20\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", control);
+    if (g.timei) c.file("timei", g.timei);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
+    ASSERT_FALSE(faces.empty());
+    const double q = faces.back().in;
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / q - 1.0));
+    std::printf("%s: sections within %.2f %% of %.1f kg/s\n", g.name, 100.0 * off, q);
+    EXPECT_LT(off, g.sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongSurfaceThroughAGap,
+    ::testing::Values(Gap{"three_of_four_cells_across", "G 13 1 10 10 2 4 2 6\n", 0.007},
+                      Gap{"a_box_at_each_wall", "G 13 1 11 11 2 2 2 6\nG 13 1 11 11 5 5 2 6\n", 0.009},
+                      Gap{"three_of_four_cells_across_under_a_rise", "G 13 1 10 10 2 4 2 6\n", 0.009,
+                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The pier two cells wide continued from its converged flow (X R) under the
 // transient surface, 300 steps of 0.1 s: its surface stays within 3 cm of
 // the steady one off the box and every section carries the discharge within

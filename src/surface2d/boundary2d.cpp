@@ -106,14 +106,17 @@ bool shareOutflowAmongRuns(int X, int Y) {
     return true;
 }
 
-// Under the transient surface a free outlet beside boxes lets out of each
-// last-row cell at least what its other faces bring it. Its own velocity
-// alone let a box's wake store water in the last row: behind an island one
-// cell before the outlet the row rose above the cells before it, the rise
-// slowed it further, the eddy behind the island turned back at the outlet,
-// and the reach filled to a lake 2 m above the normal depth (a third of
-// the discharge left; exit 3 after 1900 s of steps of 2 s, on time steps
-// above 0.7 s). A cell whose flow turns back lets out what it is brought.
+// Under the transient surface a free outlet lets each last-row cell in the
+// wake of a box (one in its row within the last three cells before it) out
+// at least what its other faces bring it. Its own velocity alone let the
+// wake store water in the last row: behind an island one cell before the
+// outlet the eddy turned back at the outlet, the row rose above the cells
+// before it, the rise slowed the rows beside it too, and the reach filled to
+// a lake 2 m above the normal depth (a third of the discharge left; exit 3
+// after 1900 s of steps of 2 s, on every step above 0.7 s). A cell whose
+// flow turns back lets out what it is brought. Outlets held by a level or a
+// discharge are left as they are, and so are the other rows (a pier six
+// cells before the outlet settled 1.5 % off with every row so mended).
 bool freeOutletBesideBoxes() {
     double level, q;
     return FlagTFS == 1 && transientRun() && OutBlockNo > 0 && MBNo == 0 && !surface_detail::heldDownstreamLevel(level) &&

@@ -3,6 +3,7 @@
 // cells inside, scaled to the discharge the model must carry: without
 // openings the whole downstream face matched to the inflow, with openings
 // each outflow opening marked for updating matched to its own discharge.
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "grid/sections.h"
 #include "control/control.h"
 #include "control/log.h"
+#include "control/timei_series.h"
 #include "flow3d/flow3d.h"
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
@@ -104,6 +106,46 @@ bool shareOutflowAmongRuns(int X, int Y) {
     return true;
 }
 
+// Under the transient surface a free outlet lets each last-row cell in the
+// wake of a box (one in its row within the last three cells before it) out
+// at least what its other faces bring it. Its own velocity alone let the
+// wake store water in the last row: behind an island one cell before the
+// outlet the eddy turned back at the outlet, the row rose above the cells
+// before it, the rise slowed the rows beside it too, and the reach filled to
+// a lake 2 m above the normal depth (a third of the discharge left; exit 3
+// after 1900 s of steps of 2 s, on every step above 0.7 s). A cell whose
+// flow turns back lets out what it is brought. Outlets held by a level or a
+// discharge are left as they are, and so are the other rows (a pier six
+// cells before the outlet settled 1.5 % off with every row so mended).
+bool freeOutletBesideBoxes() {
+    double level, q;
+    return FlagTFS == 1 && transientRun() && OutBlockNo > 0 && MBNo == 0 && !surface_detail::heldDownstreamLevel(level) &&
+           !seriesOutflow(stime, q);
+}
+
+// Whether a box stands in row j within the last kWakeCells cells before the
+// outlet cell X.
+constexpr int kWakeCells = 3;
+bool inBoxWake(int X, int j) {
+    for (int i = std::max(2, X - kWakeCells); i < X; ++i)
+        if (blockedForFlow(i, j, 0)) return true;
+    return false;
+}
+
+void letOutWhatCellsBring(int X, int Y) {
+    for (int j = 2; j <= Y; ++j) {
+        if (blockedForFlow(X, j, 0) || !inBoxWake(X, j)) continue;
+        const FaceCells down = iFace(X, X + 1, X, j);
+        if (!(down.area > 0.0)) continue;
+        const double own = std::max(0.0, flux(down, X + 1, j));
+        const double brought = (flow1[X - 1][j][0] + flow2[X][j - 1][0] - flow2[X][j][0]) / kWaterDensity;
+        if (!(brought > own)) continue;
+        const double extra = (brought - own) / down.area;
+        xvel[X + 1][j][0] += extra * down.nx;
+        yvel[X + 1][j][0] += extra * down.ny;
+    }
+}
+
 // False when no water leaves the flow that the solver computed (outflowLost).
 bool downstreamFace(Log& log) {
     const int X = xnumber, Y = ynumber;
@@ -123,6 +165,7 @@ bool downstreamFace(Log& log) {
             stop(down);
         }
     }
+    if (out > 1e-20 && freeOutletBesideBoxes()) letOutWhatCellsBring(X, Y);
     if (out < 1e-20 && surface_detail::outletTurnedByTheFill()) return true;  // the surface update says so
     if (out < 1e-20 && outflowLost(log)) return false;
     if (FlagTFS == 1) return true;  // the transient free surface carries its own outflow

@@ -420,6 +420,29 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
     }
 }
 
+// An island one cell before a free outlet, from the start-up under the moving
+// surface: the eddy behind it reaches the outlet and the last row would store
+// what its own velocity did not let out, rise above the cells before it and
+// slow further, until the reach filled to a lake that let out under half the
+// discharge. The outlet lets each last-row cell out what it is brought.
+TEST(PlaneFreeOutletBesideBoxes, IslandBeforeTheOutletLetsTheDischargeOut) {
+    const std::string grid =
+        koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+    const std::string steady = channelControl(7, "G 13 0 28 29 4 5 2 6\nG 6 31 4 6 1.0 10.0\n");
+    Case c;
+    c.file("koordina", grid).file("control", withLine(steady, "K 1 3000 10", "K 1 250 10") + "F 36 1\nF 33 2 5\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
+    ASSERT_EQ(faces.size(), 250u);
+    double in = 0.0, out = 0.0;  // over the last 20 s
+    for (std::size_t n = faces.size() - 10; n < faces.size(); ++n) {
+        in += faces[n].in;
+        out += faces[n].out;
+    }
+    // Measured at 500 s: 95 % of the inflow (46 % while the row stored it).
+    EXPECT_GT(out, 0.9 * in);
+}
+
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat
 // bed: 5 straight lines 3 m apart along +x, a bend of `degrees` around a
 // centre 10 m beyond its inner bank in 12 lines, then 4 straight lines 3 m

@@ -1007,11 +1007,19 @@ double lineLevel(int i) {
 // against the flow: by more than a few per cent of the discharge through
 // the ends (F1o, F2o), the flow no longer carries its discharge. (A wave
 // reflected at the outlet turns those cells too, but raises that line.)
-bool outletCarriesOutflow(double F1o, double F2o) {
+// A held level that rises fills the domain through the outlet: the cells
+// run inwards and the domain keeps what they carry in (what the ends
+// carried, in - out, at least as much), during the rise and after it while
+// the water runs on, and the node line before the outlet may sink a hair
+// below a neighbour where a box flattens the profile (a T with a box beside
+// its joint under a rise of 0.1 m in 20 s: by microns at step 175, the
+// domain gaining 763 kg/s while those cells carried 455 kg/s in). That
+// fill passes; inward cells while the domain keeps less are still caught.
+bool outletCarriesOutflow(double F1o, double F2o, double in, double out) {
     constexpr double kShare = 0.05;
     if (!(F2o > 0.0) || xnumber < 3) return true;
     const double row = iFaceDischarge(xnumber, xnumber, 2, znumber);
-    if (row >= -kShare * std::max(F2o, std::fabs(F1o))) return true;
+    if (row >= -kShare * std::max(F2o, std::fabs(F1o)) || in - out >= -row) return true;
     const double hole = lineLevel(xnumber - 1);
     if (!(hole < lineLevel(xnumber) && hole < lineLevel(xnumber - 2))) return true;
     logf("Error, time step %ld: the cells before the outlet carry %.1f kg/s into the domain while %.1f kg/s leave "
@@ -1152,7 +1160,8 @@ void surface_tfs() {
     dampNodeSawtooth(Z, Z, true, heldDownstreamLevel(h), cornerReferences(), true);
     log.close();
     if (!stepKeepsWater(waterBefore, Z, Z, {rep.F1o, rep.F2o, rep.in, rep.out}, sideOpeningsInflow()) ||
-        !outletCarriesOutflow(rep.F1o, rep.F2o) || !outletFeedPasses(rep.F1o, rep.F2o, rep.in, rep.out)) {
+        !outletCarriesOutflow(rep.F1o, rep.F2o, rep.in, rep.out) ||
+        !outletFeedPasses(rep.F1o, rep.F2o, rep.in, rep.out)) {
         std::copy(levelsBefore.begin(), levelsBefore.end(), zval.data());  // the files keep the last good surface
         return;
     }

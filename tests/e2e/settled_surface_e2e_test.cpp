@@ -175,6 +175,26 @@ TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointKeepsItsWater) {
     }
 }
 
+// The held outlet level raised 0.1 m in 5 s: the T fills through its
+// outlet, each section of the side block carrying water upstream during the
+// rise and while the water runs on after it, the domain keeping what its
+// last row's cells carry in. With a box beside the joint the node line
+// before the outlet dipped a tenth of a millimetre below its neighbours
+// after the rise, and the run ended 3 at step 81 or 83 ("the cells before
+// the outlet carry 654.7 kg/s into the domain").
+TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointFillsThroughARisingOutletLevel) {
+    for (const char* box : {"G 13 1 24 24 3 3 2 6\n", "G 13 1 10 11 2 2 2 6\n"}) {
+        Case run;
+        run.file("control", tFromStartUp("F 33 0.1 5\nK 1 100 20\n") + box)
+            .file("koordina", tGrid())
+            .file("timei", "I 0 0.35 0.35 -1 0.5\nI 5 0.35 0.35 -1 0.6\nI 5000 0.35 0.35 -1 0.6\n");
+        ASSERT_EQ(run.run(), kNormalEnd) << box << lastLineOf(run.boogie());
+        std::map<int, double> sections;
+        for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+        EXPECT_LT(sections.at(38), -350.0) << box;  // still filling at 10 s
+    }
+}
+
 TEST(LongSettledSurfaceFromStartUp, TOfTwoBlocksCarriesTheDischargeThroughEverySection) {
     Case run;
     run.file("control", tFromStartUp("F 33 0.2 5\nK 1 600 20\n")).file("koordina", tGrid()).file("timei", kHeldT);

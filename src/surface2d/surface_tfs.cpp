@@ -839,6 +839,49 @@ void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4
     jointShares(i, j, areas, w);
 }
 
+namespace {
+
+// The blocked top cells beside top cell (i, j), face to face.
+int blockedNeighbours(int i, int j) {
+    const int Z = znumber;
+    int n = 0;
+    if (i > 2 && OBlok[i - 1][j][Z] == 0) ++n;
+    if (i < xnumber && OBlok[i + 1][j][Z] == 0) ++n;
+    if (j > 2 && OBlok[i][j - 1][Z] == 0) ++n;
+    if (j < ynumber && OBlok[i][j + 1][Z] == 0) ++n;
+    return n;
+}
+
+// The open top cells around node column (a, b).
+int openCellsAround(int a, int b) {
+    int n = 0;
+    for (int i = std::max(a, 2); i <= std::min(a + 1, xnumber); ++i)
+        for (int j = std::max(b, 2); j <= std::min(b + 1, ynumber); ++j) n += OBlok[i][j][znumber] != 0;
+    return n;
+}
+
+// A top cell with box faces on two sides (a pocket behind two boxes that
+// touch at a corner, or in the inner corner of an L) hands its change to
+// the corners it shares with open cells alone (jointShares then hands out
+// its water exactly). A corner that no other open cell moves took the
+// pocket's exchange through its one open face at the obstacle weight and
+// drifted with it: the wall node behind such a pair sank 20 cm below the
+// steady surface in 60 s.
+void skipLoneCornersOfPockets(int i, int j, double w[4]) {
+    if (blockedNeighbours(i, j) < 2) return;
+    double kept[4], left = 0.0;
+    for (const Corner c : {A, B, C, D}) {
+        int a, b;
+        topCellCorner(i, j, c, a, b);
+        kept[c] = openCellsAround(a, b) > 1 ? w[c] : 0.0;
+        left += kept[c];
+    }
+    if (!(left > 0.0)) return;  // no corner shared: the cell keeps its shares
+    for (int c = 0; c < 4; ++c) w[c] = kept[c];
+}
+
+}  // namespace
+
 void moveTopCells() {
     const int X = xnumber, Y = ynumber, Z = znumber;
     // A corner beside a blocked top cell stands for the water of its open
@@ -870,6 +913,7 @@ void moveTopCells() {
             const bool box = besideBlockedCells(i, j, full, areas);
             positionRules(i, j, TFSdampwall, 1.0, Z, w);  // the obstacle weight: obstacleShares
             if (box) obstacleShares(i, j, full, areas, w);
+            if (box) skipLoneCornersOfPockets(i, j, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
             if (i == X && beforeHeldOutlet(j, heldAlone)) heldOutletShares(i, j, areas, w);
             double* col[4];

@@ -1065,16 +1065,21 @@ void outletPairsBesideBoxes(const std::vector<int>& ref) {
 // difference that had left unseen, and the step ended 3 ("created 0.0275
 // m3"). The next step's end rows take the given discharge again; the raised
 // surface before the box drives what it holds through.
+// A box over several rows up to the outlet closes them all: row by row
+// downstream, each closed cell's face towards the outlet carries what it
+// receives.
 void closedOutletCellsPass() {
     const int X = xnumber, Z = znumber;
     if (OutBlockNo <= 0) return;
     for (int j = 2; j <= ynumber; ++j) {
-        if (OBlok[X][j][Z] != 0) continue;
-        for (int k = 2; k < Z; ++k) {
-            if (OBlok[X][j][k] == 0) continue;
-            flow1[X][j][k] = seam_cells::lowIInflow(X, j, k) + flow2[X][j - 1][k] - flow2[X][j][k] +
-                             flow3[X][j][k - 1] - flow3[X][j][k];
-        }
+        int first = X + 1;
+        while (first > 2 && OBlok[first - 1][j][Z] == 0) --first;
+        for (int i = first; i <= X; ++i)
+            for (int k = 2; k < Z; ++k) {
+                if (OBlok[i][j][k] == 0) continue;
+                flow1[i][j][k] = seam_cells::lowIInflow(i, j, k) + flow2[i][j - 1][k] - flow2[i][j][k] +
+                                 flow3[i][j][k - 1] - flow3[i][j][k];
+            }
     }
 }
 

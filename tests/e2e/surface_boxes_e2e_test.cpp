@@ -215,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"deck_in_the_last_row_from_the_start_up", "G 13 1 21 21 2 5 5 6", {21, 21, 2, 5}, false,
                "F 33 0.1 5\nK 1 50 20\n", 50, 4e-4, kHeldLevel},
         BoxRun{"deck_in_the_last_row_continued", "G 13 1 21 21 2 5 5 6", {21, 21, 2, 5}, true,
-               "F 33 0.1 5\nK 1 50 20\n", 50, 8e-4}),
+               "F 33 0.1 5\nK 1 50 20\n", 50, 8e-4},
+        // Over the last two rows: the closed cells of both rows pass it on
+        // (the first step ended 3, "created 0.0482 m3"; 0.0017 m3 now).
+        BoxRun{"deck_over_the_last_two_rows_from_the_start_up", "G 13 1 20 21 2 5 5 6", {20, 21, 2, 5}, false,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 4e-4, kHeldLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the

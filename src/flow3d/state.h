@@ -64,7 +64,7 @@ FlowSteps defaultFlowSteps();
     /* (result_file.cpp); in flow3d waterflow (waterflow.cpp), SimpleCorrections (simple_corrections.cpp), the */    \
     /* momentum step (momentum.cpp: invAP, invFlow, invAPC), porosity_solver.cpp, WaterSolve (watersolve.cpp); in */ \
     /* surface2d waterflow2D (waterflow2d.cpp), SimpleCorrections2D (pressure_correction2d.cpp), plane2d.cpp, */     \
-    /* WaterSolve2D, rebuild3D, levelFluxesFromPlane (rebuild2d.cpp: flow1, flow2 of the levels), surface (top-face slot of Pres), surface_tfs2D (plane Pres), IterationStart (passes.cpp), columnPressures (surface_tfs.cpp), topColumnGapPressures, startOnReadFlow (column_gaps.cpp); addCentripetalFlux */ \
+    /* WaterSolve2D, rebuild3D, levelFluxesFromPlane (rebuild2d.cpp: flow1, flow2 of the levels), surface (top-face slot of Pres), surface_tfs2D (plane Pres), IterationStart (passes.cpp), columnPressures, closedOutletCellsPass (surface_tfs.cpp: flow1 of the outlet face), topColumnGapPressures, startOnReadFlow (column_gaps.cpp); addCentripetalFlux */ \
     /* (centripetal.cpp: flow2), coeffe_setup2 (flow3 cleared in the depth-averaged model); components.cpp (flow3 of the depth-averaged model while the components form their coefficients, put back); bedchange (Pres). */               \
     F(double, 3, Pres)                                       /* pressure */                                    \
     F(double, 3, flow1) F(double, 3, flow2) F(double, 3, flow3) /* fluxes through the i, j, k faces (m3/s) */  \

@@ -1165,6 +1165,34 @@ void outletPairsBesideBoxes(const std::vector<int>& ref) {
     }
 }
 
+// The open cells of a last-row column under a blocked top cell (a deck or
+// a hanging pier by the outlet) have no surface to store water in: what
+// arrives through their other faces leaves through their outlet face. The
+// end's discharge stands on the outlet cells' values, which the inner
+// iterations had not yet brought to what the closed cells pass: beside a
+// deck across the last row 744 kg/s arrived where 1000 kg/s left at the
+// first step from the start-up, the surface before the deck rose by the
+// difference that had left unseen, and the step ended 3 ("created 0.0275
+// m3"). The next step's end rows take the given discharge again; the raised
+// surface before the box drives what it holds through.
+// A box over several rows up to the outlet closes them all: row by row
+// downstream, each closed cell's face towards the outlet carries what it
+// receives.
+void closedOutletCellsPass() {
+    const int X = xnumber, Z = znumber;
+    if (OutBlockNo <= 0) return;
+    for (int j = 2; j <= ynumber; ++j) {
+        int first = X + 1;
+        while (first > 2 && OBlok[first - 1][j][Z] == 0) --first;
+        for (int i = first; i <= X; ++i)
+            for (int k = 2; k < Z; ++k) {
+                if (OBlok[i][j][k] == 0) continue;
+                flow1[i][j][k] = seam_cells::lowIInflow(i, j, k) + flow2[i][j - 1][k] - flow2[i][j][k] +
+                                 flow3[i][j][k - 1] - flow3[i][j][k];
+            }
+    }
+}
+
 }  // namespace
 
 }  // namespace surface_detail
@@ -1188,6 +1216,7 @@ void surface_tfs() {
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);
     downstreamLevels3D(log, mdT);
+    closedOutletCellsPass();
     Report rep;
     for (int j = 2; j <= Y; ++j)
         for (int k = 2; k <= Z; ++k) {

@@ -201,7 +201,25 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"pier_in_the_last_row_under_a_held_level", "G 13 1 21 21 3 3 2 6", {21, 21, 3, 3}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4, kHeldLevel},
         BoxRun{"wall_box_by_the_outlet_continued_under_a_held_level", "G 13 1 20 21 2 3 2 6", {20, 21, 2, 3}, true,
-               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, kHeldLevel}),
+               "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, kHeldLevel},
+        // A deck across the last row: the cells under it pass on to the
+        // outlet what reaches them. Their outlet faces kept the discharge
+        // the end rows were given while five inner iterations had brought
+        // them only three quarters of it; the surface before the deck rose
+        // by what left unseen and the first step from the start-up ended 3
+        // ("created 0.0275 m3"), continued the second ("lost 0.0056 m3").
+        // What five inner iterations leave of the continuity of the cells
+        // below the top while the reach before the deck rises or falls to
+        // its head: 0.0014 and 0.0034 m3 in these 5 s (0.0002 and 0.0004
+        // with twenty), no more over 300 s.
+        BoxRun{"deck_in_the_last_row_from_the_start_up", "G 13 1 21 21 2 5 5 6", {21, 21, 2, 5}, false,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 4e-4, kHeldLevel},
+        BoxRun{"deck_in_the_last_row_continued", "G 13 1 21 21 2 5 5 6", {21, 21, 2, 5}, true,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 8e-4},
+        // Over the last two rows: the closed cells of both rows pass it on
+        // (the first step ended 3, "created 0.0482 m3"; 0.0017 m3 now).
+        BoxRun{"deck_over_the_last_two_rows_from_the_start_up", "G 13 1 20 21 2 5 5 6", {20, 21, 2, 5}, false,
+               "F 33 0.1 5\nK 1 50 20\n", 50, 4e-4, kHeldLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Continued from their converged flow under a hydrograph that raises the

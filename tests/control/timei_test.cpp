@@ -12,6 +12,7 @@
 #include "control/engine.h"
 #include "control/state.h"
 #include "reader_fixture.h"
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Outcome {
     const char* name;
     std::function<void()> options;
-    std::string timei;
+    LazyText timei;  // the long texts made when their row runs, not at each start of the test program
     int code;
     int inflowEntries;  // TimeInNo afterwards
     int printRecords;   // TimePrintNo afterwards
@@ -397,7 +398,7 @@ class TimeiOutcome : public Timei, public ::testing::WithParamInterface<Outcome>
 TEST_P(TimeiOutcome, CodeAndCounts) {
     const Outcome& o = GetParam();
     o.options();
-    EXPECT_EQ(readTimei(o.timei), o.code);
+    EXPECT_EQ(readTimei(o.timei()), o.code);
     EXPECT_EQ(TimeInNo, o.inflowEntries);
     EXPECT_EQ(TimePrintNo, o.printRecords);
 }
@@ -412,8 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 3, 0},
         Outcome{"text_behind_the_fields", [] {}, "I 0 1 1 1 1 m3/s, m\n", 0, 1, 0},
         Outcome{"O_without_points", [] {}, "O 0 0\nO 1 0\n", 0, 0, 2},
-        Outcome{"forty_nine_print_records", [] {}, repeated("O 0 0\n", 49), 0, 0, 49},
-        Outcome{"fiftieth_print_record_whatever_else_is_wrong", [] {}, repeated("O 0 0\n", 49) + "O -1 0\n", 7,
+        Outcome{"forty_nine_print_records", [] {}, [] { return repeated("O 0 0\n", 49); }, 0, 0, 49},
+        Outcome{"fiftieth_print_record_whatever_else_is_wrong", [] {}, [] { return repeated("O 0 0\n", 49) + "O -1 0\n"; }, 7,
                 0, 50},
         Outcome{"print_record_with_a_fault_is_counted", [] {}, "O 0 2\nu 1 1 1\nx 1 1 1\n", 5, 0, 1},
         Outcome{"O_negative_and_earlier_reports_3", [] {}, "O 5 0\nO -1 0\n", 3, 0, 2},
@@ -421,8 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"O_with_negative_count", [] {}, "O 0 -1\n", 1, 0, 1},
         Outcome{"P_negative_and_earlier_reports_3", [] {}, "P 5 9 0\nP -1 9 0\n", 3, 0, 2},
         Outcome{"P_negative_time_above_its_end_reports_1", [] {}, "P -1 -2 0\n", 1, 0, 1},
-        Outcome{"199_inflow_records", [] {}, repeated("I 0 1 1 1 1\n", 199), 0, 199, 0},
-        Outcome{"200th_inflow_record", [] {}, repeated("I 0 1 1 1 1\n", 200), 11, 200, 0},
+        Outcome{"199_inflow_records", [] {}, [] { return repeated("I 0 1 1 1 1\n", 199); }, 0, 199, 0},
+        Outcome{"200th_inflow_record", [] {}, [] { return repeated("I 0 1 1 1 1\n", 200); }, 11, 200, 0},
         Outcome{"capital_I_in_a_comment_starts_a_record", [] {}, "Inflow of the flume\nI 0 1 1 1 1\n", 8, 0, 0},
         Outcome{"comment_without_the_six_capitals", [] {}, "flow of the flume, revised\nI 0 1 1 1 1\n", 0, 1, 0},
         Outcome{"numbers_inside_words_of_a_comment", [] {}, "flow of run b2, x-2 and v.3\nI 0 1 1 1 1\n", 0, 1, 0},
@@ -433,9 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         Outcome{"byte_FF_ends_the_file", [] {}, "I 0 1 1 1 1\n\xffI -1 1 1 1 1\n", 0, 1, 0},
         // However long the comments, a record behind them is read, never dropped.
-        Outcome{"record_behind_long_comments", [] {}, kBlanks + kBlanks + " I -1 1 1 1 1\n", 8, 0, 0},
+        Outcome{"record_behind_long_comments", [] {}, [] { return kBlanks + kBlanks + " I -1 1 1 1 1\n"; }, 8, 0, 0},
         Outcome{"records_behind_long_comments", [] {},
-                repeated("I 0 1 1 1 1\n", 3) + kBlanks + kBlanks + "O -1 0\n", 2, 3, 1},
+                [] { return repeated("I 0 1 1 1 1\n", 3) + kBlanks + kBlanks + "O -1 0\n"; }, 2, 3, 1},
         Outcome{"missing_sediment_concentration_keeps_the_entry", [] { FlagTSC = 1; }, "I 0 1 1 1 1 0.1\n", 10, 1, 0},
         Outcome{"missing_component_concentration_drops_the_entry", [] { NoComponents = 2; }, "M 0 1 0.5\n", 10, 0,
                 0},
@@ -443,8 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"D_for_an_entry_not_yet_read", [] {}, "D 0 1 2 3 4 5 6 7 8 9 10\nI 0 1 1 1 1\n", 19, 0, 0},
         Outcome{"D_time_within_a_ten_thousandth", [] {}, "I 1 1 1 1 1\nD 1.00005 1 2 3 4 5 6 7 8 9 10\n", 0, 1,
                 0},
-        Outcome{"O_with_3000_points", [] {}, "O 0 3000\n" + repeated("u 1 1 1\n", 3000), 0, 0, 1},
-        Outcome{"P_with_3001_points", [] {}, "P 0 10 3001\n" + repeated("u 1 1 1\n", 3001), 1, 0, 1},
+        Outcome{"O_with_3000_points", [] {}, [] { return "O 0 3000\n" + repeated("u 1 1 1\n", 3000); }, 0, 0, 1},
+        Outcome{"P_with_3001_points", [] {}, [] { return "P 0 10 3001\n" + repeated("u 1 1 1\n", 3001); }, 1, 0, 1},
         Outcome{"size_index_lnumber_and_component_C_minus_1", [] { NoComponents = 2; },
                 "O 0 2\nc 5 4 4 2\nL 1 1 1 1\n", 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -21,6 +21,7 @@
 #include "equations/solve.h"
 #include "flow3d/porous.h"
 #include "grid/grid.h"
+#include "support/lazy_text.h"
 #include "support/testing.h"
 
 using namespace quird_test;
@@ -91,7 +92,7 @@ std::string inflowRecords(int count) {
 struct SetCase {
     const char* name;
     friend void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
-    std::string control;                       // behind the flume's control, or whole (see `whole`)
+    LazyText control;                          // behind the flume's control, or whole (see `whole`)
     int status;
     std::string lastLine;                      // the end of `boogie`; empty: not checked
     std::string logHas = {};                   // a line anywhere in `boogie`
@@ -105,7 +106,7 @@ class ControlSets : public ::testing::TestWithParam<SetCase> {};
 TEST_P(ControlSets, RefusedWithItsReasonOrRunBesideItsTwin) {
     const SetCase& p = GetParam();
     Case c;
-    c.file("control", (p.whole ? p.control : example("flume", "control") + p.control) + "F 2 A\n");
+    c.file("control", (p.whole ? p.control() : example("flume", "control") + p.control()) + "F 2 A\n");
     c.file("koordina", example("flume", "koordina"));
     for (const auto& [name, text] : p.files) c.file(name, text);
     const auto before = filesOf(c.dir());
@@ -181,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
                 " (the option letters are N, B, D, J, G, V, I, A, Z, X, C, P, E; at most seven on the line)"},
         SetCase{"F7_seven_letters_behind_a_tab", "F 7\tABNZEVI\n", kNormalEnd, ""},
         // control is read to its end: behind a long comment, and behind a byte 0xFF of a comment.
-        SetCase{"long_comment", std::string(300010, 'x') + "\nK 2 6 1\n", 1,
+        SetCase{"long_comment", [] { return std::string(300010, 'x') + "\nK 2 6 1\n"; }, 1,
                 "Input error for K 2 in control: the side walls w (6) are not 0 to 5"},
         SetCase{"latin1_comment", "caf\xff\nK 2 6 1\n", 1,
                 "Input error for K 2 in control: the side walls w (6) are not 0 to 5"},
-        SetCase{"long_latin1_comment_sound", std::string(300010, '\xe9') + "\xff\nK 8 Y\n", kNormalEnd, ""},
+        SetCase{"long_latin1_comment_sound", [] { return std::string(300010, '\xe9') + "\xff\nK 8 Y\n"; }, kNormalEnd, ""},
         // The levels of G 3: from the bed (0) to the surface (100), each above the one before.
         SetCase{"G3_first_above_the_bed", "G 3 20.0 30.0 40.0 60.0 80.0 100.0\n", 1,
                 "Input error for G 3 in control - first number must be 0.0 (the bed), not 20"},

@@ -131,6 +131,20 @@ std::string reasonOf(const StartFailure& f, const fs::path& exe, const fs::path&
     if (f.step == StartStep::Execute) s += exe.string() + as;
     return s + ": " + std::strerror(f.error);
 }
+
+// The environment quird starts with: the tests' own, but with the sanitizer
+// options of QUIRD_CHILD_ASAN_OPTIONS where that is set. CI lets the
+// address-sanitized test processes check for leaks at their end and spares
+// the thousands of short sanitized runs of quird that scan at each exit.
+// Built before the fork: the child only executes.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+    const char* childOptions = std::getenv("QUIRD_CHILD_ASAN_OPTIONS");
+    for (char** e = environ; *e; ++e)
+        if (!childOptions || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
+    if (childOptions) env.push_back(std::string("ASAN_OPTIONS=") + childOptions);
+    return env;
+}
 }  // namespace
 
 int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool unprivileged) {
@@ -153,6 +167,10 @@ int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool 
             return kCannotRun;
         }
     }
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int report[2] = {-1, -1}, output[2] = {-1, -1};
     const pid_t pid = pipe2(report, O_CLOEXEC) == 0 && (!err || pipe2(output, O_CLOEXEC) == 0) ? fork() : -1;
     if (pid < 0) {
@@ -178,7 +196,7 @@ int runQuirdAt(const fs::path& exe, const fs::path& dir, std::string* err, bool 
         if (switched && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             fail(StartStep::SwitchUser);
         char* const argv[] = {const_cast<char*>("quird"), nullptr};
-        fexecve(fd, argv, environ);
+        fexecve(fd, argv, envp.data());
         fail(StartStep::Execute);
     }
     close(report[1]);

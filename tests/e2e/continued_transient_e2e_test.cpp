@@ -44,20 +44,6 @@ std::string flumeWith(const std::string& box) {
     return replaced(replaced(flumeFile("control"), "F 48 10", "F 48 0"), "K 1 2000 20\n", "") + box + "\n";
 }
 
-// A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
-// the water turns through its side wall j = 1 beside host columns 9 to 12
-// into the side block (16 node lines) and leaves at its far end.
-std::string tGrid() {
-    return koordinaText(39, 5, [](int i, int j) {
-        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
-    });
-}
-std::string tControl() {
-    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 "
-           "1.0\nG 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\n"
-           "W 2 0\nW 3 1 23 9\nK 2 0 1\n";
-}
-
 struct Chain {
     const char* name;
     friend void PrintTo(const Chain& c, std::ostream* os) { *os << c.name; }
@@ -122,7 +108,7 @@ class LongContinuedTransient : public ::testing::TestWithParam<Chain> {};
 TEST_P(LongContinuedTransient, KeepsWhereTheRunBeforeEnded) { keepsWhereTheRunBeforeEnded(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(LongRuns, LongContinuedTransient,
-                         ::testing::Values(Chain{"t_of_two_blocks", tControl(), tGrid(), 2000, 200, 350.0, 0.001,
+                         ::testing::Values(Chain{"t_of_two_blocks", tOfTwoBlocksControl(""), tOfTwoBlocksGrid(), 2000, 200, 350.0, 0.001,
                                                  0.015}),
                          [](const auto& info) { return std::string(info.param.name); });
 

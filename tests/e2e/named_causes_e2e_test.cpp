@@ -242,15 +242,7 @@ namespace {
 // side block and leaves at its far end), steady, with a box at the wall of
 // the side block by its entry.
 std::string tWithSideBox(const std::string& extra) {
-    return "T two-block T with a box\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\n"
-           "G 6 39 3 6 1.0 1.0\nG 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\n"
-           "W 1 40.0 0.35 0.5\nW 2 0\nW 3 1 23 9\nK 1 12000 20\nK 2 0 1\nG 13 1 30 30 2 3 2 6\n" +
-           extra;
-}
-std::string tGridOfTwoBlocks() {
-    return koordinaText(39, 5, [](int i, int j) {
-        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
-    });
+    return tOfTwoBlocksControl("K 1 12000 20\n") + "G 13 1 30 30 2 3 2 6\n" + extra;
 }
 
 }  // namespace
@@ -261,7 +253,7 @@ std::string tGridOfTwoBlocks() {
 // now names the relaxation.
 TEST(NamedCausesOnBlocks, ZeroCentreNamesTheRelaxationOfTheVelocities) {
     Case run;
-    run.file("control", tWithSideBox("K 3 0.8 0.8 0.8 0.2 0.5 0.5\n")).file("koordina", tGridOfTwoBlocks());
+    run.file("control", tWithSideBox("K 3 0.8 0.8 0.8 0.2 0.5 0.5\n")).file("koordina", tOfTwoBlocksGrid());
     EXPECT_EQ(run.run(), 3);
     const std::string log = run.boogie();
     EXPECT_NE(log.find("\nError, wap(23,3,3) = 0.000000e+00\nThis error may be avoided by a smaller relaxation factor of "
@@ -276,7 +268,7 @@ TEST(NamedCausesOnBlocks, ZeroCentreNamesTheRelaxationOfTheVelocities) {
 // wall of the side block, by its entry or halfway along, the same).
 TEST(LongNamedCausesOnBlocks, SteadyTWithABoxConvergesWithoutK3) {
     Case run;
-    run.file("control", tWithSideBox("")).file("koordina", tGridOfTwoBlocks());
+    run.file("control", tWithSideBox("")).file("koordina", tOfTwoBlocksGrid());
     ASSERT_EQ(run.run(), kNormalEnd);
     const std::string log = run.boogie();
     EXPECT_EQ(lastLineOf(log), "Solution converged");

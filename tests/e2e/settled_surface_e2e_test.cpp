@@ -44,20 +44,8 @@ std::string sillOf(const std::string& box) {
 std::string sillControl() { return sillOf("G 13 1 10 10 2 5 2 3\n"); }
 std::string tallSillControl() { return sillOf("G 13 1 10 10 2 5 2 4\n"); }
 
-// A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
-// the water turns through its side wall j = 1 beside host columns 9 to 12
-// into the side block (16 node lines, cells of 1 m) and leaves at its far
-// end.
-std::string tGrid() {
-    return koordinaText(39, 5, [](int i, int j) {
-        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
-    });
-}
-std::string tControl() {
-    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 1.0\n"
-           "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
-           "W 3 1 23 9\nK 1 12000 20\nK 2 0 1\n";
-}
+std::string tGrid() { return tOfTwoBlocksGrid(); }
+std::string tControl() { return tOfTwoBlocksControl("K 1 12000 20\n"); }
 
 struct Settled {
     const char* name;

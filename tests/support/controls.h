@@ -39,6 +39,25 @@ inline std::string koordinaText(int X, int Y, const std::function<GridNode(int i
     return s;
 }
 
+// A T of two blocks: the main block (23 node lines, 2 m wide) ends blind;
+// the water turns through its side wall j = 1 beside host columns 9 to 12
+// into the side block (16 node lines, cells of 1 m) and leaves at its far
+// end.
+inline std::string tOfTwoBlocksGrid() {
+    return koordinaText(39, 5, [](int i, int j) {
+        return i <= 23 ? GridNode{i - 1.0, 0.5 * (j - 1), 0.0} : GridNode{j + 7.0, 23.0 - i, 0.0};
+    });
+}
+
+// The T's steady control (F 2 WM, 0.35 m3/s at a level of 0.5 m) with
+// `passes` (a K 1 line, or none).
+inline std::string tOfTwoBlocksControl(const std::string& passes) {
+    return "T two-block T\nF 2 WM\nF 20 1\nF 48 0\nG 1 39 5 6 1\nG 3 0.0 10.0 25.0 45.0 70.0 100.0\nG 6 39 3 6 1.0 1.0\n"
+           "G 7 0 1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nG 7 1 -1 2 5 2 6 0 0 0.35 1.0 0.0 0.0\nW 1 40.0 0.35 0.5\nW 2 0\n"
+           "W 3 1 23 9\n" +
+           passes + "K 2 0 1\n";
+}
+
 // A straight flat channel: node (i, j) at ((i-1) dx, (j-1) dy), bed at 0.
 inline std::string flatChannelGrid(int X, int Y, double dx, double dy) {
     return koordinaText(X, Y, [=](int i, int j) { return GridNode{(i - 1) * dx, (j - 1) * dy, 0.0}; });

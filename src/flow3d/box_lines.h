@@ -26,6 +26,23 @@ inline bool boxCell(int i, int j, int k) {
            kblok[i][j] != 0;
 }
 
+// Calls at(i, j, k, low, I, J) for each cell of a host column beside a block
+// joint, (i, 2, k) on the joint of side j = 1 (low) or (i, ynumber, k) on that
+// of side ynumber, whose attached cell (I, J, k) or itself is a box cell.
+template <class At>
+void forEachJointBesideBox(At at) {
+    if (OutBlockNo == 0) return;
+    const int Y = ynumber;
+    for (int i = 2; i <= xnumber; ++i) {
+        if (const int I = Pj1MultiBlock[i][0], J = Pj1MultiBlock[i][1]; I != 0)
+            for (int k = 2; k <= znumber; ++k)
+                if (boxCell(i, 2, k) || boxCell(I, J, k)) at(i, 2, k, true, I, J);
+        if (const int I = Pj2MultiBlock[i][0], J = Pj2MultiBlock[i][1]; I != 0)
+            for (int k = 2; k <= znumber; ++k)
+                if (boxCell(i, Y, k) || boxCell(I, J, k)) at(i, Y, k, false, I, J);
+    }
+}
+
 // From the ends the line's own rule sees (low: first cell or wall before it,
 // high: last cell or wall after it, low first as the rules take them) and the
 // box cells before and after the cell.

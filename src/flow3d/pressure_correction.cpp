@@ -175,16 +175,13 @@ void jointCouplings() {
 // its face carries no flux (blockedJointFaces), and a coupling left there
 // balanced the open cell against a correction the face never took.
 void blockedJointCouplings() {
-    if (OutBlockNo == 0) return;
-    const int Y = ynumber;
-    for (int i = 2; i <= xnumber; ++i) {
-        if (const int I = Pj1MultiBlock[i][0], J = Pj1MultiBlock[i][1]; I != 0)
-            for (int k = 2; k <= znumber; ++k)
-                if (boxlines::boxCell(i, 2, k) || boxlines::boxCell(I, J, k)) as[i][2][k] = ae[I][J][k] = 0.0;
-        if (const int I = Pj2MultiBlock[i][0], J = Pj2MultiBlock[i][1]; I != 0)
-            for (int k = 2; k <= znumber; ++k)
-                if (boxlines::boxCell(i, Y, k) || boxlines::boxCell(I, J, k)) an[i][Y][k] = ae[I][J][k] = 0.0;
-    }
+    boxlines::forEachJointBesideBox([](int i, int j, int k, bool low, int I, int J) {
+        if (low)
+            as[i][j][k] = 0.0;
+        else
+            an[i][j][k] = 0.0;
+        ae[I][J][k] = 0.0;
+    });
 }
 
 // Walls of the cells of the planes i1..i2.

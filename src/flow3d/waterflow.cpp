@@ -294,16 +294,8 @@ void blockedBoxFaces() {
 }
 
 void blockedJointFaces() {
-    if (MBNo <= 0 || OutBlockNo == 0) return;
-    const int Y = ynumber;
-    for (int i = 2; i <= xnumber; ++i) {
-        if (const int I = Pj1MultiBlock[i][0], J = Pj1MultiBlock[i][1]; I != 0)
-            for (int k = 2; k <= znumber; ++k)
-                if (boxlines::boxCell(i, 2, k) || boxlines::boxCell(I, J, k)) flow2[i][1][k] = 0.0;
-        if (const int I = Pj2MultiBlock[i][0], J = Pj2MultiBlock[i][1]; I != 0)
-            for (int k = 2; k <= znumber; ++k)
-                if (boxlines::boxCell(i, Y, k) || boxlines::boxCell(I, J, k)) flow2[i][Y][k] = 0.0;
-    }
+    if (MBNo <= 0) return;
+    boxlines::forEachJointBesideBox([](int i, int j, int k, bool low, int, int) { flow2[i][low ? 1 : j][k] = 0.0; });
 }
 
 namespace {

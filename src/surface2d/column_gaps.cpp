@@ -97,13 +97,9 @@ namespace {
 // without those gaps).
 std::vector<char> topGapColumns() {
     constexpr int kNearInlet = 2;
-    const int X = xnumber, Y = ynumber, Z = znumber;
+    const int X = xnumber, Y = ynumber;
     std::vector<char> keep = gapColumns();
-    if (MBNo > 0 || X < 2) return keep;
-    for (int i = 2; i <= std::min(2 + kNearInlet, X); ++i)
-        for (int j = 2; j <= Y; ++j)
-            for (int k = 2; k <= Z; ++k)
-                if (OBlok[i][j][k] == 0) return keep;
+    if (MBNo > 0 || X < 2 || surface_detail::blockedCellInRows(2, std::min(2 + kNearInlet, X))) return keep;
     for (int j = 2; j <= Y; ++j) keep[at(2, j)] = 0;
     return keep;
 }
@@ -356,9 +352,7 @@ void nodesFollowColumnLevels(const std::vector<int>& ref) {
             // A box whose reach meets the end rows is left to the levels of
             // the ends: a box at node line 2 stood 6.7 cm off at 300 s, not
             // 4.1 (the nodes of lines 4 on moved), 11 cm (lines 3 on).
-            bool whole = i - kReach >= 3 && i + kReach <= X - 2;
-            for (int k = 2; k <= Z; ++k) whole = whole && OBlok[i][j][k] == 0;
-            if (!whole) continue;
+            if (i - kReach < 3 || i + kReach > X - 2 || !surface_detail::columnBlockedWhole(i, j)) continue;
             for (int a = std::max(i - kReach, 2); a <= std::min(i + kReach, X); ++a)
                 for (int b = std::max(j - kReach, 2); b <= std::min(j + kReach, Y); ++b) near[at(a, b)] = 1;
         }

@@ -211,6 +211,10 @@ std::vector<double> waterNodeAreas(int level);
 // The node area share of node (a, b): a quarter of each cell around it
 // (`openOnly`: of those whose top cell is open alone).
 double nodeArea(int a, int b, bool openOnly = false);
+// Whether a blocked cell stands in the cell rows i1..i2.
+bool blockedCellInRows(int i1, int i2);
+// Whether every cell of column (i, j) is blocked, from the bed to the surface.
+bool columnBlockedWhole(int i, int j);
 // The water (m3) that the top levels of node line i hold above `before`
 // (the levels of the line before, j 1..ynumber), each node with its share
 // of the plan areas, or with its water area where `areas` (waterNodeAreas)

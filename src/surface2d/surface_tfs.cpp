@@ -90,6 +90,20 @@ double nodeArea(int a, int b, bool openOnly) {
     return area;
 }
 
+bool blockedCellInRows(int i1, int i2) {
+    for (int i = i1; i <= i2; ++i)
+        for (int j = 2; j <= ynumber; ++j)
+            for (int k = 2; k <= znumber; ++k)
+                if (OBlok[i][j][k] == 0) return true;
+    return false;
+}
+
+bool columnBlockedWhole(int i, int j) {
+    for (int k = 2; k <= znumber; ++k)
+        if (OBlok[i][j][k] != 0) return false;
+    return true;
+}
+
 std::vector<double> lineLevels(int i, int top) {
     std::vector<double> z(static_cast<std::size_t>(ynumber) + 1);
     for (int j = 1; j <= ynumber; ++j) z[static_cast<std::size_t>(j)] = zval[i][j][top];
@@ -208,11 +222,7 @@ bool besideANarrowGap() {
     if (!(depth > 0.0) || stime < length / std::sqrt(kGravity * depth)) return false;
     std::vector<char> whole(static_cast<std::size_t>(X + 1) * (Y + 1), 0);
     for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) {
-            bool all = true;
-            for (int k = 2; k <= Z; ++k) all = all && OBlok[i][j][k] == 0;
-            whole[static_cast<std::size_t>(i) * (Y + 1) + j] = all;
-        }
+        for (int j = 2; j <= Y; ++j) whole[static_cast<std::size_t>(i) * (Y + 1) + j] = columnBlockedWhole(i, j);
     for (int a = 1; a <= X; ++a) {
         int touching = 0;
         for (int b = 1; b <= Y; ++b) {
@@ -812,14 +822,7 @@ bool beforeHeldOutlet(int j, bool held) {
 // last two rows 3.5 cm), the pier 5.4 to 5.6 cm off at 300 s, the wall box
 // 12 cm. A box farther up keeps the held line's shares: there the row's
 // drain from the start-up sank the line before the outlet into a hole.
-bool boxByTheOutlet() {
-    const int X = xnumber;
-    for (int i = std::max(X - 1, 2); i <= X; ++i)
-        for (int j = 2; j <= ynumber; ++j)
-            for (int k = 2; k <= znumber; ++k)
-                if (OBlok[i][j][k] == 0) return true;
-    return false;
-}
+bool boxByTheOutlet() { return blockedCellInRows(std::max(xnumber - 1, 2), xnumber); }
 
 }  // namespace
 

@@ -367,8 +367,10 @@ bool runStringLoop() {
                 gFlagFlow = 1;
                 if (Flag2Dim != 0)
                     runTasks.WaterSolve2D();
-                else
+                else {
+                    checkReferenceColumn();
                     runTasks.WaterSolve();
+                }
                 gFlagFlow = 0;
                 break;
             case 'X':

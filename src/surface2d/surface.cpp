@@ -699,11 +699,31 @@ bool blockHasOutflow(int b) {
 
 std::string blockName(int b) { return b == 0 ? std::string("the main block") : "block " + std::to_string(b); }
 
+// In 3-D a reference column among blocked top cells (a deck or a pier over
+// the middle of the outlet line, around the flume's G 6 column) has no lid
+// pressure: its 0 Pa stood for the datum and the surface floated on the
+// pressure level of the flow. A deck over three of the flume's four cells
+// in the last row stood its open outlet corner 19 cm below W 1's level
+// where the water leaves, and a pier two cells wide over the last two rows
+// never converged (sections 13.7 % off the discharge). The nearest node of
+// the same node line beside an open top cell holds the surface then.
+ReferenceColumn openTopReference(const ReferenceColumn given, std::string* why) {
+    if (given.i < 1 || given.i > xnumber || given.j < 1 || given.j > ynumber) return given;
+    if (!nodeAmongBlockedCells(given.i, given.j)) return given;
+    int best = 0;
+    for (int j = 1; j <= ynumber; ++j)
+        if (!nodeAmongBlockedCells(given.i, j) && (best == 0 || std::abs(j - given.j) < std::abs(best - given.j)))
+            best = j;
+    if (best == 0) return given;
+    if (why) *why = "the top cells around it are blocked (G 13 box " + std::to_string(boxAround(given.i, given.j)) + ")";
+    return {given.i, best};
+}
+
 // The column the default reference takes; `why` gets the reason of a move.
 ReferenceColumn defaultReference(std::string* why) {
     const int X = xnumber, Y = ynumber;
     const ReferenceColumn fixed{X, Y / 2 + 1};
-    // The 3-D model and a plane that nothing leaves keep the default.
+    // A plane that nothing leaves keeps the default.
     if (!twoDim()) return fixed;
     // On a grid of blocks the main block's outlet holds the surface where it
     // has one: a reference at the end of the last block left the level of
@@ -740,12 +760,21 @@ std::string servingColumn() {
 }  // namespace
 
 ReferenceColumn referenceColumn(std::string* why) {
-    if (iSurf != 0) return {iSurf, jSurf};
-    return defaultReference(why);
+    const ReferenceColumn given = iSurf != 0 ? ReferenceColumn{iSurf, jSurf} : defaultReference(why);
+    return twoDim() ? given : openTopReference(given, why);
 }
 
 void checkReferenceColumn() {
     if (FlagTFS == 1 || FlagRoof != 1) return;  // no pressure-based surface update
+    if (!twoDim()) {
+        std::string why;
+        const ReferenceColumn ref = referenceColumn(&why);
+        if (why.empty()) return;
+        logf("Warning: the reference column of G 6, (%d,%d), does not hold the surface: %s. The surface takes its "
+             "reference at node column (%d,%d), beside an open top cell (G 6 chooses another)\n",
+             iSurf != 0 ? iSurf : xnumber, iSurf != 0 ? jSurf : ynumber / 2 + 1, why.c_str(), ref.i, ref.j);
+        return;
+    }
     if (iSurf != 0) {
         if (iSurf < 1 || iSurf > xnumber || jSurf < 1 || jSurf > ynumber) return;
         // On a grid of blocks a column in a block that no water leaves holds

@@ -17,7 +17,9 @@ double surfaceMeasure();
 // The node column whose level the pressure-based update holds: G 6's, else
 // (xnumber, ynumber/2 + 1); on the plane a default among blocked cells or
 // where no water leaves moves to the middle node of the outflow faces (the
-// downstream line first, else the side openings). `why`, when given, gets
+// downstream line first, else the side openings); in 3-D a column (G 6's or
+// the default) among blocked top cells moves to the nearest node of its node
+// line beside an open top cell. `why`, when given, gets
 // the reason of a move (left empty when the default stays).
 struct ReferenceColumn {
     int i, j;
@@ -25,9 +27,9 @@ struct ReferenceColumn {
 ReferenceColumn referenceColumn(std::string* why = nullptr);
 // Whether an interior cell around node (i, j) is open in the plane.
 bool nodeInWater(int i, int j);
-// At the start of a plane run with the pressure-based update: refuses (1) a
-// G 6 column among blocked cells, naming a column in the water, and logs the
-// move of a default column.
+// At the start of a run with the pressure-based update: on the plane refuses
+// (1) a G 6 column among blocked cells, naming a column in the water; logs
+// the move of a default column (plane and 3-D).
 void checkReferenceColumn();
 
 // At the start of a time-dependent run under the transient free surface

@@ -626,6 +626,81 @@ TEST(LongDeckAcrossTheWidth, ContinuedFromItsConvergedFlowCarriesItsDischarge) {
     EXPECT_LT(off, 0.01);
 }
 
+// The steady flume (F 36 0) with a box over the middle of its outlet line,
+// where G 6 puts the column that holds W 1's level: that column has no lid
+// pressure among blocked top cells, and the surface floated on the
+// pressure level of the flow. The deck over three of the four cells of the
+// last row stood its open outlet corner 19 cm below W 1's level, where the
+// water leaves (and a transient continued from it 19 cm off), the pier two
+// cells wide over the last two rows never converged, its sections 13.7 %
+// off the discharge. The nearest node of that line beside an open top cell
+// holds the level now, and the log says so.
+struct OverTheReference {
+    const char* name;
+    friend void PrintTo(const OverTheReference& r, std::ostream* os) { *os << r.name; }
+    const char* box;
+    const char* column;  // the column that holds the level instead
+};
+
+class SteadySurfaceOverItsReferenceColumn : public ::testing::TestWithParam<OverTheReference> {};
+
+TEST_P(SteadySurfaceOverItsReferenceColumn, HoldsTheOutletLevelWhereTheWaterLeaves) {
+    const OverTheReference& r = GetParam();
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina"))
+        .file("control", replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") + r.box + "\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(lastLineOf(log), "Solution converged");
+    EXPECT_NE(log.find(std::string("Warning: the reference column of G 6, (21,3), does not hold the surface: the top "
+                                   "cells around it are blocked (G 13 box 1). The surface takes its reference at "
+                                   "node column ") +
+                       r.column),
+              std::string::npos)
+        << log.substr(0, 3000);
+    const Surface s = surfaceOf(c.read("koosurf"));
+    double outlet = 0.0;
+    for (int j = 1; j <= 5; ++j) outlet = std::max(outlet, std::fabs(s.at({21, j}).top - 0.5));
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("%s: the outlet line within %.4f m of W 1's level, sections within %.2f %%\n", r.name, outlet,
+                100.0 * off);
+    EXPECT_LT(outlet, 0.005);
+    EXPECT_LT(off, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SteadySurfaceOverItsReferenceColumn,
+    ::testing::Values(OverTheReference{"deck_over_three_of_four_cells_of_the_last_row", "G 13 1 21 21 2 4 5 6", "(21,4)"},
+                      OverTheReference{"pier_two_cells_wide_over_the_last_two_rows", "G 13 1 20 21 3 4 2 6",
+                                       "(21,2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// That deck continued from its converged flow under a held outlet level for
+// 300 s: every node off the deck within 4.5 cm of the steady surface (3.5
+// cm, by its lee face; measured on the floating surface 19 cm), every
+// section within 1 %.
+TEST(LongContinuedSurfaceBesideBoxes, DeckOverThreeOfFourCellsOfTheLastRowUnderAHeldLevel) {
+    Case c;
+    Surface want;
+    c.file("timei", kHeldLevel);
+    ASSERT_NO_FATAL_FAILURE(
+        continuedFromConverged(c, "G 13 1 21 21 2 4 5 6\n", "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want));
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), want, {21, 21, 2, 4});
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    std::printf("every node off the deck within %.4f m of the steady surface, sections within %.2f %%\n", worst,
+                100.0 * off);
+    EXPECT_LT(worst, 0.045);
+    EXPECT_LT(off, 0.01);
+}
+
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:
 // its surface moves only once the largest residual falls below G 6's C
 // (1.0). While the box's open neighbours took the box's pressure, the

@@ -824,6 +824,18 @@ bool beforeHeldOutlet(int j, bool held) {
 // drain from the start-up sank the line before the outlet into a hole.
 bool boxByTheOutlet() { return blockedCellInRows(std::max(xnumber - 1, 2), xnumber); }
 
+// Whether open top cell (i, j) is a channel of one cell: no open top cell
+// beside it across the flow (a box or a wall on either side).
+bool walledIn(int i, int j) {
+    const int Z = znumber;
+    return OBlok[i][j][Z] != 0 && (j == 2 || OBlok[i][j - 1][Z] == 0) && (j == ynumber || OBlok[i][j + 1][Z] == 0);
+}
+
+// Whether the last two cells of column j run as a channel of one cell into
+// the outlet (beside a box over the last two rows, between it and a wall or
+// another box).
+bool channelIntoTheOutlet(int j) { return xnumber >= 4 && walledIn(xnumber, j) && walledIn(xnumber - 1, j); }
+
 }  // namespace
 
 // A cell of the last row before a held downstream level hands its change to
@@ -843,6 +855,24 @@ void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4
 }
 
 namespace {
+
+
+// Beside a box by the held outlet the last row keeps its corner shares
+// (boxByTheOutlet), but the last cell of a channel of one cell into the
+// outlet (channelIntoTheOutlet) hands half its change to the held line
+// alone (heldOutletShares): with its whole change on the two nodes of the
+// line before the outlet, which the channel's cell before it alone moves
+// too, those nodes swung from step to step (a pier two cells wide over the
+// last two rows, continued from its converged flow, ended 3 at step 269,
+// the nodes by its side faces moving +-0.5 mm a step in step; with steps of
+// 0.05 s it ran; handed to the held line alone it ran too, but then the
+// wall box and the pier in the last row, whose cells are no such channels,
+// stood 11 and 7 cm off their steady surfaces for 6 and 3.7).
+void walledInLastRowShares(int i, int j, const std::vector<double>& areas, double w[4]) {
+    double held[4];
+    heldOutletShares(i, j, areas, held);
+    for (int c = 0; c < 4; ++c) w[c] = 0.5 * (w[c] + held[c]);
+}
 
 // The blocked top cells beside top cell (i, j), face to face.
 int blockedNeighbours(int i, int j) {
@@ -898,7 +928,7 @@ void moveTopCells() {
     const std::vector<double> full = topNodeAreas(), areas = waterNodeAreas(Z);
     double h;
     // The held line takes the last row's change alone but beside a box by the outlet.
-    const bool heldAlone = heldDownstreamLevel(h) && !boxByTheOutlet();
+    const bool held = heldDownstreamLevel(h), heldAlone = held && !boxByTheOutlet();
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             if (OBlok[i][j][Z] == 0) continue;
@@ -918,7 +948,10 @@ void moveTopCells() {
             if (box) obstacleShares(i, j, full, areas, w);
             if (box) skipLoneCornersOfPockets(i, j, w);
             if (MBNo > 0 || box) jointShares(i, j, areas, w);
-            if (i == X && beforeHeldOutlet(j, heldAlone)) heldOutletShares(i, j, areas, w);
+            if (i == X && beforeHeldOutlet(j, heldAlone))
+                heldOutletShares(i, j, areas, w);
+            else if (i == X && channelIntoTheOutlet(j) && beforeHeldOutlet(j, held))
+                walledInLastRowShares(i, j, areas, w);
             double* col[4];
             int ref[4];
             double top[4], depth[4], area[4], move[4], a[4] = {0.0, 0.0, 0.0, 0.0};
@@ -1147,8 +1180,21 @@ std::vector<double> outletLineWaterAreas() {
 // pier in the last row at 300 s, the wall box in the last two rows 8.1 cm
 // off (1.5 and 4.6 cm so; a share of 0.05 the same). A held line takes its
 // level back every step and needs none of it.
-void outletPairsBesideBoxes(const std::vector<int>& ref) {
+// Node columns (a, face) and (a, other) lose the share kShare of their
+// difference, the water they hold kept (their water areas `areas`).
+void evenNodePair(int a, int face, int other, const std::vector<double>& areas, const std::vector<int>& ref) {
     constexpr double kShare = 0.01;
+    const int Y = ynumber, Z = znumber;
+    const double af = areas[static_cast<std::size_t>(a) * (Y + 1) + face],
+                 ao = areas[static_cast<std::size_t>(a) * (Y + 1) + other];
+    if (!(af > 0.0) || !(ao > 0.0)) return;
+    const double gap = zval[a][face][Z] - zval[a][other][Z];
+    const double water = kShare * gap * af * ao / (af + ao);
+    moveCorner(zval[a][face], ref[static_cast<std::size_t>(a) * (Y + 1) + face], Z, -water / af);
+    moveCorner(zval[a][other], ref[static_cast<std::size_t>(a) * (Y + 1) + other], Z, water / ao);
+}
+
+void outletPairsBesideBoxes(const std::vector<int>& ref) {
     const int X = xnumber, Y = ynumber, Z = znumber;
     double h;
     if (OutBlockNo <= 0 || MBNo > 0 || heldDownstreamLevel(h)) return;
@@ -1157,14 +1203,25 @@ void outletPairsBesideBoxes(const std::vector<int>& ref) {
         if (OBlok[X][j][Z] == 0) continue;
         const bool low = j > 2 && OBlok[X][j - 1][Z] == 0, high = j < Y && OBlok[X][j + 1][Z] == 0;
         if (low == high) continue;  // none beside it, or one each side: no free corner
-        const int face = high ? j : j - 1, other = high ? j - 1 : j;
-        const double af = areas[static_cast<std::size_t>(X) * (Y + 1) + face],
-                     ao = areas[static_cast<std::size_t>(X) * (Y + 1) + other];
-        if (!(af > 0.0) || !(ao > 0.0)) continue;
-        const double gap = zval[X][face][Z] - zval[X][other][Z];
-        const double water = kShare * gap * af * ao / (af + ao);
-        moveCorner(zval[X][face], ref[static_cast<std::size_t>(X) * (Y + 1) + face], Z, -water / af);
-        moveCorner(zval[X][other], ref[static_cast<std::size_t>(X) * (Y + 1) + other], Z, water / ao);
+        evenNodePair(X, high ? j : j - 1, high ? j - 1 : j, areas, ref);
+    }
+}
+
+// The same for the two nodes of the line before the outlet between a cell
+// of the last row and the one before it that both stand walled in (by a
+// box over the last two rows, or a box and a wall): the two cells see only
+// the pair's mean, and no other open cell touches either node. Left so,
+// beside a pier two cells wide over the last two rows under a held level
+// the wall node stood 9 cm above its steady surface and the box's face
+// node beside it 1.5 cm below, where the steady surface stands them level.
+void channelPairsBeforeTheOutlet(const std::vector<int>& ref) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (OutBlockNo <= 0 || MBNo > 0 || X < 4) return;
+    std::vector<double> areas;
+    for (int j = 2; j <= Y; ++j) {
+        if (!channelIntoTheOutlet(j)) continue;
+        if (areas.empty()) areas = waterNodeAreas(Z);
+        evenNodePair(X - 1, j, j - 1, areas, ref);
     }
 }
 
@@ -1215,6 +1272,7 @@ void surface_tfs() {
     column_gaps::faceNodesFollowColumns(cornerReferences());
     column_gaps::nodesFollowColumnLevels(cornerReferences());
     outletPairsBesideBoxes(cornerReferences());
+    channelPairsBeforeTheOutlet(cornerReferences());
     const std::vector<double> upBefore = lineLevels(1, Z), nextBefore = lineLevels(2, Z),
                               downBefore = lineLevels(xnumber, Z);
     upstreamLevels3D(log);

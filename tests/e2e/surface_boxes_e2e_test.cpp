@@ -678,28 +678,52 @@ INSTANTIATE_TEST_SUITE_P(
                                        "(21,2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// That deck continued from its converged flow under a held outlet level for
-// 300 s: every node off the deck within 4.5 cm of the steady surface (3.5
-// cm, by its lee face; measured on the floating surface 19 cm), every
-// section within 1 %.
-TEST(LongContinuedSurfaceBesideBoxes, DeckOverThreeOfFourCellsOfTheLastRowUnderAHeldLevel) {
+// Boxes over the outlet line continued from their converged flows under a
+// held outlet level for 300 s: every node off the box within its bound of
+// the steady surface, every section within 1 %. The deck over three of four
+// cells of the last row stands 3.5 cm off by its lee face (measured on the
+// floating steady surface, 19 cm). The pier two cells wide over the last
+// two rows ended 3 at step 269, the nodes of the line before the outlet by
+// its side faces swinging from step to step; it runs, 6.5 cm off at the
+// wall node of that line (its pair, which the cells of the channel between
+// the pier and the wall see only as a mean, split 10 cm apart so).
+struct HeldOverTheOutlet {
+    const char* name;
+    friend void PrintTo(const HeldOverTheOutlet& r, std::ostream* os) { *os << r.name; }
+    const char* box;
+    Box cells;
+    double bound;  // m
+};
+
+class LongContinuedOverTheOutletLine : public ::testing::TestWithParam<HeldOverTheOutlet> {};
+
+TEST_P(LongContinuedOverTheOutletLine, RunsOnItsSteadySurfaceUnderAHeldLevel) {
+    const HeldOverTheOutlet& r = GetParam();
     Case c;
     Surface want;
     c.file("timei", kHeldLevel);
     ASSERT_NO_FATAL_FAILURE(
-        continuedFromConverged(c, "G 13 1 21 21 2 4 5 6\n", "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want));
+        continuedFromConverged(c, std::string(r.box) + "\n", "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want));
     const std::string log = c.boogie();
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
-    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), want, {21, 21, 2, 4});
+    const double worst = worstOffTheBox(surfaceOf(c.read("koosurf")), want, r.cells);
     std::map<int, double> sections;
     for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
     double off = 0.0;
     for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
-    std::printf("every node off the deck within %.4f m of the steady surface, sections within %.2f %%\n", worst,
-                100.0 * off);
-    EXPECT_LT(worst, 0.045);
+    std::printf("%s: every node off the box within %.4f m of the steady surface, sections within %.2f %%\n", r.name,
+                worst, 100.0 * off);
+    EXPECT_LT(worst, r.bound);
     EXPECT_LT(off, 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongContinuedOverTheOutletLine,
+    ::testing::Values(HeldOverTheOutlet{"deck_over_three_of_four_cells_of_the_last_row", "G 13 1 21 21 2 4 5 6",
+                                        {21, 21, 2, 4}, 0.045},
+                      HeldOverTheOutlet{"pier_two_cells_wide_over_the_last_two_rows", "G 13 1 20 21 3 4 2 6",
+                                        {20, 21, 3, 4}, 0.08}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:
 // its surface moves only once the largest residual falls below G 6's C

@@ -675,7 +675,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, SteadySurfaceOverItsReferenceColumn,
     ::testing::Values(OverTheReference{"deck_over_three_of_four_cells_of_the_last_row", "G 13 1 21 21 2 4 5 6", "(21,4)"},
                       OverTheReference{"pier_two_cells_wide_over_the_last_two_rows", "G 13 1 20 21 3 4 2 6",
-                                       "(21,2)"}),
+                                       "(21,2)"},
+                      OverTheReference{"wall_box_over_three_of_four_cells_of_the_last_two_rows",
+                                       "G 13 1 20 21 2 4 2 6", "(21,4)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Boxes over the outlet line continued from their converged flows under a
@@ -722,7 +724,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldOverTheOutlet{"deck_over_three_of_four_cells_of_the_last_row", "G 13 1 21 21 2 4 5 6",
                                         {21, 21, 2, 4}, 0.045},
                       HeldOverTheOutlet{"pier_two_cells_wide_over_the_last_two_rows", "G 13 1 20 21 3 4 2 6",
-                                        {20, 21, 3, 4}, 0.08}),
+                                        {20, 21, 3, 4}, 0.08},
+                      // Its continued flow ended 3 at step 1 on the floating steady surface ("the moved
+                      // surface changed the outflow section from 1000 to 226.8 kg/s"): 9.0 cm now, at the
+                      // wall node of the line before the outlet.
+                      HeldOverTheOutlet{"wall_box_over_three_of_four_cells_of_the_last_two_rows",
+                                        "G 13 1 20 21 2 4 2 6", {20, 21, 2, 4}, 0.11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:

@@ -221,10 +221,10 @@ int mostNodesAcrossTouching(const std::vector<char>& columns) {
 // -0.56/+0.39, now -0.23/+0.19 %; its surface within 0.4 cm of before); by
 // the inlet the whole damping holds the lines better (the wall box at i 3
 // to 4 under that rise 9.0 cm off so, 5.7 cm whole). The whole damping
-// holds the lines by the outlet while the reach fills (the box over three quarters of the width
-// filling from its start-up under a rise ended 3 at step 68, the flow
-// entering through the outlet; that flow balances its ends at its first
-// steps, before the fill wave). Lines taking the alternating part near the
+// holds the lines by the outlet while the reach fills (the box over three
+// quarters of the width filling from its start-up under a rise ended 3 at
+// step 68, the flow entering through the outlet; that flow balances its
+// ends at its first steps, before the fill wave). Lines taking the alternating part near the
 // gap alone stood the difference of the two dampings where they met, in the
 // wake.
 bool besideANarrowGap() {

@@ -184,6 +184,25 @@ std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) 
     return beside;
 }
 
+// The most nodes of one node line across that touch a column `columns`
+// marks ([i * (ynumber + 1) + j]).
+int mostNodesAcrossTouching(const std::vector<char>& columns) {
+    const int X = xnumber, Y = ynumber;
+    int most = 0;
+    for (int a = 1; a <= X; ++a) {
+        int touching = 0;
+        for (int b = 1; b <= Y; ++b) {
+            bool touches = false;
+            for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
+                for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j)
+                    touches = touches || columns[static_cast<std::size_t>(i) * (Y + 1) + j];
+            touching += touches ? 1 : 0;
+        }
+        most = std::max(most, touching);
+    }
+    return most;
+}
+
 // Whether the lines along the flow take the alternating part of their bend
 // alone beside a gap that a box narrows the flow to: on a grid of one block,
 // a node line across of which at least three quarters of the nodes touch a
@@ -194,16 +213,22 @@ std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) 
 // that bend moved water down the drop every step, which the top cells fed
 // back as a standing imbalance (a box over three quarters of the width:
 // sections -1.26/+1.46 % off the discharge once settled, now -0.53/+0.35
-// %; a box at each wall -1.04/+0.78, now -0.79/+0.55 %). Beside a wider
-// opening the whole damping held the surfaces of the wall box and the piers
-// nearer their steady surfaces (0.1 to 1.3 cm), and while the reach fills it
-// holds the lines by the outlet (the box over three quarters of the width
-// filling from its start-up under a rise ended 3 at step 68, the flow
-// entering through the outlet; that flow balances its ends at its first
-// steps, before the fill wave). Lines taking the alternating part near the
+// %; a box at each wall -1.04/+0.78, now -0.79/+0.55 %). So do the lines
+// beside a box over more than half the nodes of a line across whose columns
+// stand kEndReach columns or more from the first three and the last two node
+// lines (the wall box at i 8 to 9: -0.74/+0.60 %, now -0.35/+0.25 %; raised
+// to 1.4 m3/s -0.97/+1.31 %, now -0.88/+0.77 %; the pier two cells wide
+// -0.56/+0.39, now -0.23/+0.19 %; its surface within 0.4 cm of before); by
+// the inlet the whole damping holds the lines better (the wall box at i 3
+// to 4 under that rise 9.0 cm off so, 5.7 cm whole). The whole damping
+// holds the lines by the outlet while the reach fills (the box over three
+// quarters of the width filling from its start-up under a rise ended 3 at
+// step 68, the flow entering through the outlet; that flow balances its
+// ends at its first steps, before the fill wave). Lines taking the alternating part near the
 // gap alone stood the difference of the two dampings where they met, in the
 // wake.
 bool besideANarrowGap() {
+    constexpr int kEndReach = 4;  // columns between a wide box and the end rows
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (OutBlockNo <= 0 || MBNo > 0) return false;
     double in = 0.0, out = 0.0;
@@ -220,21 +245,15 @@ bool besideANarrowGap() {
     for (int a = 1; a <= X; ++a)
         for (int b = 1; b <= Y; ++b) depth += (zval[a][b][Z] - zval[a][b][1]) / (static_cast<double>(X) * Y);
     if (!(depth > 0.0) || stime < length / std::sqrt(kGravity * depth)) return false;
-    std::vector<char> whole(static_cast<std::size_t>(X + 1) * (Y + 1), 0);
+    std::vector<char> whole(static_cast<std::size_t>(X + 1) * (Y + 1), 0), away(whole.size(), 0);
     for (int i = 2; i <= X; ++i)
-        for (int j = 2; j <= Y; ++j) whole[static_cast<std::size_t>(i) * (Y + 1) + j] = columnBlockedWhole(i, j);
-    for (int a = 1; a <= X; ++a) {
-        int touching = 0;
-        for (int b = 1; b <= Y; ++b) {
-            bool touches = false;
-            for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
-                for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j)
-                    touches = touches || whole[static_cast<std::size_t>(i) * (Y + 1) + j];
-            touching += touches ? 1 : 0;
+        for (int j = 2; j <= Y; ++j) {
+            const std::size_t c = static_cast<std::size_t>(i) * (Y + 1) + j;
+            whole[c] = columnBlockedWhole(i, j);
+            away[c] = whole[c] && i - kEndReach >= 3 && i + kEndReach <= X - 2;
         }
-        if (touching > 0 && 4 * touching >= 3 * Y) return true;
-    }
-    return false;
+    const int narrowed = mostNodesAcrossTouching(whole), wide = mostNodesAcrossTouching(away);
+    return (narrowed > 0 && 4 * narrowed >= 3 * Y) || 2 * wide > Y;
 }
 
 }  // namespace

@@ -113,9 +113,9 @@ bool deckAcrossTheWidth() {
 // columns away from the deck kept none, the pattern that alternates from
 // column to column moved no corner there and nothing pushed it back. Before
 // the deck `G 13 1 12 12 2 5 4 6` (a pond 2.2 m deep) a wave of 3 s grew to
-// 6 cm in 300 s and stayed, the sections through the pond alternating by up
-// to 35 % from one to the next; every column keeping its gap, it decays
-// (3 cm at the start, 0.9 cm after 600 s). The deck over the top two cells
+// 6 cm in 300 s and stayed, the sections through the pond 35 to 82 % above
+// the discharge and alternating from one to the next; every column keeping
+// its gap, it decays (3 cm at the start, 0.9 cm after 600 s). The deck over the top two cells
 // at i 10 and 12 stood -0.97/+0.80 and -1.09/+0.80 % off at 300 s (now
 // -0.38/+0.10 and -0.4/+0.1 %).
 std::vector<char> topGapColumns() {

@@ -506,6 +506,36 @@ INSTANTIATE_TEST_SUITE_P(
                           "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gap of one cell between two boxes in the middle of the flume's width,
+// steady: the flow through the gap is critical (2 m2/s through its 0.5 m),
+// so the reach above stands at least at the critical head, 1.5 (q2/g)^1/3 =
+// 1.113 m, plus what the sharp edges of the gap take (at most half its
+// velocity head, 0.19 m). Under G 6's residual C of 1 the surface updates
+// stopped at pass 1720 with the reach at 1.86 m above the bed and the run
+// ended "No convergence" after 12000 passes; given the C 10000 that the
+// run's line then names, it converges in some 2000 passes at 1.25 m.
+TEST(LongSteadyThroughAGap, OneCellGapConvergesOnTheHeadOfItsCriticalFlow) {
+    const std::string control =
+        replaced(replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0"), "G 6 21 3 6 1.0 1.0",
+                 "G 6 21 3 6 1.0 10000") +
+        "G 13 1 10 10 2 2 2 6\nG 13 1 10 10 4 5 2 6\nK 1 3000 20\n";
+    Case c;
+    c.file("koordina", exampleFile("flume", "koordina")).file("control", control);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    EXPECT_EQ(lastLineOf(c.boogie()), "Solution converged");
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / 1000.0 - 1.0));
+    const Surface s = surfaceOf(c.read("koosurf"));
+    double depth = 0.0;  // the mean depth of node line 7, 8 m above the gap
+    for (int j = 1; j <= 5; ++j) depth += (s.at({7, j}).top - s.at({7, j}).bed) / 5.0;
+    std::printf("sections within %.3f %%, the reach above at %.3f m\n", 100.0 * off, depth);
+    EXPECT_LT(off, 0.01);
+    EXPECT_GT(depth, 1.113);
+    EXPECT_LT(depth, 1.113 + 0.19);
+}
+
 // The flume with `boxes` (G 13 lines) run to its converged steady flow, whose
 // surface is `want`, then continued from it (X R) under the transient
 // surface with `steps` (F 33, K 1 and the like) to its end.
@@ -740,6 +770,47 @@ INSTANTIATE_TEST_SUITE_P(
                       // wall node of the line before the outlet.
                       HeldOverTheOutlet{"wall_box_over_three_of_four_cells_of_the_last_two_rows",
                                         "G 13 1 20 21 2 4 2 6", {20, 21, 2, 4}, 0.11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Decks across the width continued from their converged flow (X R) under
+// the transient surface, 300 steps of 0.1 s: every section carries the
+// discharge of the end within its bound. While the columns away from the
+// deck kept no gaps, the deck over the top two cells at i 12 stood
+// -1.09/+0.80 % off and the deck at i 10 under a rise to 1.4 m3/s
+// -1.39/+1.71 % (now 0.4 and 0.7 %).
+struct ContinuedDeck {
+    const char* name;
+    friend void PrintTo(const ContinuedDeck& d, std::ostream* os) { *os << d.name; }
+    const char* box;  // the G 13 line
+    double sections;  // every section carries the discharge within it (share)
+    const char* timei = nullptr;
+};
+
+class LongDecksContinued : public ::testing::TestWithParam<ContinuedDeck> {};
+
+TEST_P(LongDecksContinued, CarryTheirDischargeThroughEverySection) {
+    const ContinuedDeck& d = GetParam();
+    Case c;
+    Surface want;
+    if (d.timei) c.file("timei", d.timei);
+    continuedFromConverged(c, std::string(d.box) + "\n", "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want);
+    if (HasFatalFailure()) return;
+    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
+    ASSERT_FALSE(faces.empty());
+    const double q = faces.back().in;
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / q - 1.0));
+    std::printf("%s: sections within %.2f %% of %.1f kg/s\n", d.name, 100.0 * off, q);
+    EXPECT_LT(off, d.sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, LongDecksContinued,
+    ::testing::Values(ContinuedDeck{"over_the_top_two_cells_at_i_12", "G 13 1 12 12 2 5 5 6", 0.006},
+                      ContinuedDeck{"at_i_10_under_a_rise", "G 13 1 10 10 2 5 5 6", 0.01,
+                                    "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:

@@ -363,7 +363,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // came through the held line and the cross flow of
                       // the last row, scaled with the outflow, ended it 3
                       // at step 64.
-                      MovingBoxes{"HarbourType1FromTheStartUpHeld", {"", harbour(1), 27}, false, 1500, 30, -1, 0.01, true}),
+                      MovingBoxes{"HarbourType1FromTheStartUpHeld", {"", harbour(1), 27}, false, 1500, 30, -1, 0.01, true},
+                      // Its last row stores 2 % of the discharge in the held
+                      // line, whose reset lets it out: counted by the faces
+                      // alone the plane never filled, its columns kept no
+                      // level and the sections stood 7.3 % off, alternating.
+                      // Measured at 2000 s: 0.6 %.
+                      MovingBoxes{"IslandBeforeTheOutletFromTheStartUpHeld", {"", "G 13 0 26 29 4 5 2 6\n"}, false, 1000,
+                                  30, -1, 0.01, true}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A converged flow beside a box continued by R alone (no X) under F 36 1:

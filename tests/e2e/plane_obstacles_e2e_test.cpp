@@ -450,6 +450,26 @@ TEST(PlaneFreeOutletBesideBoxes, IslandBeforeTheOutletLetsTheDischargeOut) {
     EXPECT_GT(out, 0.9 * in);
 }
 
+// A pier one cell before the free outlet, the plane starting as a pond 1.5 m
+// deep (W 1's level raised) with steps of 2 s: once drained to its flow, one
+// node of the outlet line behind the pier swings by 3.6 mm from step to step
+// and keeps swinging, its water kept (with steps of 1 s it settles within
+// 1.4 cm of that surface). Such a wobble ended the run at step 412 ("Surface
+// moves up and down from step to step").
+TEST(PlaneFreeOutletBesideBoxes, PierBeforeTheOutletWobblesFromADeepPondToTheEnd) {
+    const std::string grid =
+        koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+    const std::string pond = withLine(channelControl(7, "G 13 0 30 30 4 4 2 6\nG 6 31 4 6 1.0 10.0\n"),
+                                      "W 1 30.0 30.0 0.831989", "W 1 30.0 30.0 1.5");
+    Case c;
+    c.file("koordina", grid).file("control", withLine(withLine(pond, "K 1 3000 10", "K 1 450 10"), "F 2 WM", "F 2 W") +
+                                                 "F 36 1\nF 33 2 5\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    EXPECT_EQ(loggedEndFaces(log).size(), 450u);
+}
+
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat
 // bed: 5 straight lines 3 m apart along +x, a bend of `degrees` around a
 // centre 10 m beyond its inner bank in 12 lines, then 4 straight lines 3 m

@@ -337,6 +337,7 @@ bool surfaceFlips(const std::vector<double>& before, int top) {
     constexpr int kSteps = 10;            // in a row
     constexpr double kReversed = -0.5;    // correlation of the moves of two steps
     constexpr double kRounding = 1e-4;    // of the mean depth: moves below it form no pattern
+    constexpr double kWobble = 1e-2;      // of the mean depth: a swing below it that does not grow ends nothing
     const int X = xnumber, Y = ynumber;
     std::vector<double> moves(before.size(), 0.0);
     double depth = 0.0, largest = 0.0;
@@ -364,6 +365,13 @@ bool surfaceFlips(const std::vector<double>& before, int top) {
     SurfaceMoves = std::move(moves);
     SurfaceMovesPass = Iter;
     if (SurfaceReversals < kSteps || now < 0.5 * SurfaceReversalSize) return false;
+    // A wobble that neither grows to twice its first swing nor reaches 1 % of
+    // the mean depth lets the run go on: a pier one cell before the plane's
+    // free outlet, from a deep pond with steps of 2 s, swung one outlet node
+    // by 3.6 mm for 800 steps, its water kept and its surface within 1.4 cm
+    // of the same run with steps of 1 s, which settles (it ended 3 at step
+    // 412). A swing that grows ends the run once it passes either bound.
+    if (largest < kWobble * depth && now < 2.0 * SurfaceReversalSize) return false;
     logf("Error, the surface moves of time steps %ld to %ld each undid those of the step before (the largest move "
          "%e m): the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)\n",
          Iter - SurfaceReversals + 1, Iter, largest);

@@ -299,6 +299,23 @@ bool columnsKeepGaps() {
                                ColumnLevelGaps.size() == static_cast<std::size_t>(xnumber + 1) * (ynumber + 1)));
 }
 
+// What left the plane through its outlet face: the faces' discharge, or,
+// where the outlet holds a level, what the last row let out in the last step
+// (OutletLeft, summing to its Flux2: the faces less the water the held line
+// took). Beside an island in the last rows (`G 13 0 26 29 4 5 2 6` in
+// channel2d under a held level) the last row's cells stored 2 % of the
+// discharge in the held line every step, which its reset gave back to the
+// outlet: the faces alone never came within 1 % of the inflow, the columns
+// never began to keep their levels, and the sections stood 7.3 % off the
+// discharge after 3000 s (0.5 % now).
+double lastStepOutflow() {
+    const int Y = ynumber;
+    double h, out = 0.0;
+    const bool left = heldOutletLevel(h) && OutletLeft.size() == static_cast<std::size_t>(Y) + 1;
+    for (int j = 2; j <= Y; ++j) out += left ? OutletLeft[static_cast<std::size_t>(j)] : flow1[xnumber][j][0];
+    return out;
+}
+
 // Whether a run from the start-up beside boxes has filled: a long wave has
 // had the time to cross the plane (its length over sqrt(g h) of the mean
 // depth of its open cells) and the water the plane holds changes by at most
@@ -309,14 +326,12 @@ bool columnsKeepGaps() {
 // as levels as a read flow's are, stood as a ramp of -7 to +10 cm along a
 // harbour's channel and drained its outlet within 14 steps. Kept from the
 // end of the fill, from gaps of 0, an island's sections carry the discharge
-// within 0.6 % (7.6 % without).
+// within 0.6 % (7.6 % without). Before a held outlet level what leaves is
+// what the last row let out (lastStepOutflow).
 bool fillHasPassed() {
     const int X = xnumber, Y = ynumber;
-    double in = sideWallsInflow(0, 0), out = 0.0, length = 0.0, depth = 0.0, plan = 0.0;
-    for (int j = 2; j <= Y; ++j) {
-        in += flow1[1][j][0];
-        out += flow1[X][j][0];
-    }
+    double in = sideWallsInflow(0, 0), out = lastStepOutflow(), length = 0.0, depth = 0.0, plan = 0.0;
+    for (int j = 2; j <= Y; ++j) in += flow1[1][j][0];
     if (!(std::fabs(in - out) <= 0.01 * std::max(std::fabs(in), std::fabs(out)))) return false;
     for (int i = 2; i <= X; ++i) {
         double dx = 0.0;

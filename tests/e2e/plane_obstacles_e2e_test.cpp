@@ -363,7 +363,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // came through the held line and the cross flow of
                       // the last row, scaled with the outflow, ended it 3
                       // at step 64.
-                      MovingBoxes{"HarbourType1FromTheStartUpHeld", {"", harbour(1), 27}, false, 1500, 30, -1, 0.01, true}),
+                      MovingBoxes{"HarbourType1FromTheStartUpHeld", {"", harbour(1), 27}, false, 1500, 30, -1, 0.01, true},
+                      // Its last row stores 2 % of the discharge in the held
+                      // line, whose reset lets it out: counted by the faces
+                      // alone the plane never filled, its columns kept no
+                      // level and the sections stood 7.3 % off, alternating.
+                      // Measured at 2000 s: 0.6 %.
+                      MovingBoxes{"IslandBeforeTheOutletFromTheStartUpHeld", {"", "G 13 0 26 29 4 5 2 6\n"}, false, 1000,
+                                  30, -1, 0.01, true}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A converged flow beside a box continued by R alone (no X) under F 36 1:
@@ -441,6 +448,26 @@ TEST(PlaneFreeOutletBesideBoxes, IslandBeforeTheOutletLetsTheDischargeOut) {
     }
     // Measured at 500 s: 95 % of the inflow (46 % while the row stored it).
     EXPECT_GT(out, 0.9 * in);
+}
+
+// A pier one cell before the free outlet, the plane starting as a pond 1.5 m
+// deep (W 1's level raised) with steps of 2 s: once drained to its flow, one
+// node of the outlet line behind the pier swings by 3.6 mm from step to step
+// and keeps swinging, its water kept (with steps of 1 s it settles within
+// 1.4 cm of that surface). Such a wobble ended the run at step 412 ("Surface
+// moves up and down from step to step").
+TEST(PlaneFreeOutletBesideBoxes, PierBeforeTheOutletWobblesFromADeepPondToTheEnd) {
+    const std::string grid =
+        koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+    const std::string pond = withLine(channelControl(7, "G 13 0 30 30 4 4 2 6\nG 6 31 4 6 1.0 10.0\n"),
+                                      "W 1 30.0 30.0 0.831989", "W 1 30.0 30.0 1.5");
+    Case c;
+    c.file("koordina", grid).file("control", withLine(withLine(pond, "K 1 3000 10", "K 1 450 10"), "F 2 WM", "F 2 W") +
+                                                 "F 36 1\nF 33 2 5\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    EXPECT_EQ(loggedEndFaces(log).size(), 450u);
 }
 
 // A channel 10 m wide (6 node lines across, j = 1 its outer bank) over a flat

@@ -358,15 +358,18 @@ TEST_F(SurfaceTFS, TopVelocityBlendsTowardTheSurfaceSpeed) {
 // ---------------------------------------------------------------------------
 // A surface whose moves undo those of the step before, step after step, is
 // a step the surface cannot follow: the tenth such step in a row ends the
-// run, unless its moves have died down to below half of the first or stay
-// at the size of rounding; moves that keep their direction, or a pass that
-// does not follow the one before, start the count again.
+// run, unless its moves have died down to below half of the first, stay at
+// the size of rounding, or stay a wobble (below 1 % of the mean depth, 0.6 m
+// here) that does not grow to twice its first swing; moves that keep their
+// direction, or a pass that does not follow the one before, start the count
+// again.
 TEST_F(SurfaceTFS, SurfaceThatFlipsFromStepToStepEndsTheRun) {
     struct Case {
         const char* name;
         std::function<double(int)> size;  // of the moves of step n (m), its sign the direction
         int restartAt;                     // the pass that starts the count again (0: none)
         int failsAt;                       // the step that fails (0: none of 30)
+        const char* largest = "2.49";      // the first digits of its largest move (m) in the error
     };
     const Case cases[] = {
         {"Reversing", [](int n) { return n % 2 ? 0.01 : -0.01; }, 0, 11},
@@ -374,6 +377,11 @@ TEST_F(SurfaceTFS, SurfaceThatFlipsFromStepToStepEndsTheRun) {
         {"DyingDown", [](int n) { return (n % 2 ? 0.01 : -0.01) * std::pow(0.9, n); }, 0, 0},
         {"KeepingItsDirection", [](int n) { return 0.01 * (1.0 + 0.5 * std::sin(n)); }, 0, 0},
         {"Rounding", [](int n) { return n % 2 ? 1e-9 : -1e-9; }, 0, 0},
+        {"Wobbling", [](int n) { return n % 2 ? 0.001 : -0.001; }, 0, 0},
+        // Below the wobble's size but growing: it ends once twice its first.
+        {"GrowingWobble", [](int n) { return (n % 2 ? 5e-4 : -5e-4) * std::pow(1.15, n); }, 0, 11, "5.81"},
+        // Not growing but a swing of 2 % of the depth.
+        {"SwingAboveTheWobble", [](int n) { return n % 2 ? 0.005 : -0.005; }, 0, 11, "1.24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,8 +398,9 @@ TEST_F(SurfaceTFS, SurfaceThatFlipsFromStepToStepEndsTheRun) {
         EXPECT_EQ(failed, c.failsAt);
         EXPECT_EQ(FlagErrorBreak, c.failsAt > 0 ? 1 : 0);
         if (c.failsAt > 0) {
-            EXPECT_TRUE(contains(logText(), "Error, the surface moves of time steps 2 to 11 each undid those of the "
-                                            "step before (the largest move 2.49"))
+            EXPECT_TRUE(contains(logText(), std::string("Error, the surface moves of time steps 2 to 11 each undid "
+                                                        "those of the step before (the largest move ") +
+                                                c.largest))
                 << logText();
         }
     }

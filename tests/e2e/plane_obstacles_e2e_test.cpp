@@ -434,6 +434,33 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
     }
 }
 
+// By R alone beside three boxes of three types under a discharge raised to
+// 40 m3/s with the outlet held, the fill from the start-up surface swings
+// the surface from step to step at about step 380 (with X R it runs): the
+// failure named the Courant number, which shorter steps do not mend; it
+// names X R.
+TEST(PlaneBoxesReadWithoutTheirSurface, SwingOfTheFillNamesXR) {
+    const std::string grid =
+        koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+    const std::string steady = channelControl(
+        7, "G 13 0 10 11 4 5 2 6\nG 13 1 20 20 6 7 2 6\nG 13 3 25 25 3 3 2 6\nG 6 31 4 6 1.0 10.0\n");
+    Case c;
+    c.file("koordina", grid).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 450 10"), "F 2 WM", "F 2 RWM") +
+                          "F 36 1\nF 33 2 5\n")
+        .file("timei", "I 0 40 40 -1 -1\nI 100000 40 40 -1 -1\n");
+    const int rc = c.run();
+    if (rc == kNormalEnd) return;  // the fill settled
+    EXPECT_EQ(rc, 3);
+    const std::string log = c.boogie();
+    const std::size_t said = log.find("Error, the surface moves of time steps ");
+    ASSERT_NE(said, std::string::npos) << lastLineOf(log);
+    const std::string line = log.substr(said, log.find('\n', said) - said);
+    EXPECT_NE(line.find("continue with X R, which reads that surface too"), std::string::npos) << line;
+    EXPECT_EQ(line.find("keep dt"), std::string::npos) << line;
+}
+
 // An island one cell before a free outlet, from the start-up under the moving
 // surface: the eddy behind it reaches the outlet and the last row would store
 // what its own velocity did not let out, rise above the cells before it and

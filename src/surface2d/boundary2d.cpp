@@ -257,14 +257,18 @@ namespace surface_detail {
 
 // Whether a downstream face that lets nothing out is the fill of a start-up:
 // under the transient surface from the start-up (no flow read) with the
-// outlet free (no `timei` series), whose surface is not the flow's, the
-// backwater of the fill turns the flow back at every outlet cell for some
-// steps (a pier at i 25 or two islands in channel2d ended 3 at step 80,
-// "zero flux out", and then ran on, their sections within 1 %). The outlet
-// is closed for the step and the run goes on; its surface rises until the
-// water leaves again.
+// outlet's discharge free (no `timei` series, or one that gives no outflow
+// at this time, the outlet held at a level or not), whose surface is not the
+// flow's, the backwater of the fill turns the flow back at every outlet cell
+// for some steps (a pier at i 25 or two islands in channel2d ended 3 at step
+// 80, "zero flux out", and then ran on, their sections within 1 %; under a
+// series giving the inflow alone an island, a pier or a groyne from the
+// start-up, and every flow read by R alone, ended so at steps 80 to 90).
+// The outlet is closed for the step and the run goes on; its surface rises
+// until the water leaves again.
 bool outletTurnedByTheFill() {
-    return FlagTFS == 1 && transientRun() && FlagInitialized == 1 && TimeInNo <= 0 && !SurfaceOfReadFlow &&
+    double q;
+    return FlagTFS == 1 && transientRun() && FlagInitialized == 1 && !seriesOutflow(stime, q) && !SurfaceOfReadFlow &&
            (SurfaceFromStartup || !runStringHas('R'));
 }
 

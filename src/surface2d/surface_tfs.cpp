@@ -31,6 +31,16 @@
 #include "surface2d/surface2d.h"
 #include "surface2d/surface_shared.h"
 
+namespace {
+
+// What helps where the moving surface started from the start-up beside a
+// flow read by R (SurfaceFromStartup): shorter steps do not.
+constexpr const char* kReadByRAlone =
+    "the surface started from the start-up, not from the one the flow read by R stands on: continue with X R, "
+    "which reads that surface too";
+
+}  // namespace
+
 namespace surface_detail {
 
 // ---------------------------------------------------------------------------
@@ -372,9 +382,15 @@ bool surfaceFlips(const std::vector<double>& before, int top) {
     // of the same run with steps of 1 s, which settles (it ended 3 at step
     // 412). A swing that grows ends the run once it passes either bound.
     if (largest < kWobble * depth && now < 2.0 * SurfaceReversalSize) return false;
+    // Beside a flow read by R without its surface the swing is that of the
+    // fill from the start-up surface, which shorter steps do not end: by R
+    // alone beside two or three boxes under a raised discharge and a held
+    // outlet channel2d swung so at steps 350 to 400 of 2 s and ran with X R.
     logf("Error, the surface moves of time steps %ld to %ld each undid those of the step before (the largest move "
-         "%e m): the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)\n",
-         Iter - SurfaceReversals + 1, Iter, largest);
+         "%e m): %s\n",
+         Iter - SurfaceReversals + 1, Iter, largest,
+         SurfaceFromStartup ? kReadByRAlone
+                            : "the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)");
     setMessage("Surface moves up and down from step to step");
     noteNumericalFailure();
     return true;
@@ -1074,10 +1090,8 @@ bool stepKeepsWater(double waterBefore, int top, int level, const EndWater& ends
     if (std::fabs(gained - brought) <= tolerance) return true;
     // A flow read by R without its surface stands on another surface than
     // the one the run started from: shorter steps do not help there.
-    const char* help = SurfaceFromStartup
-                           ? "the surface started from the start-up, not from the one the flow read by R stands on: "
-                             "continue with X R, which reads that surface too"
-                           : "take shorter time steps, F 33, or more inner iterations, its second value";
+    const char* help =
+        SurfaceFromStartup ? kReadByRAlone : "take shorter time steps, F 33, or more inner iterations, its second value";
     logf("Error, time step %ld %s %.4g m3 of water: the surface gained %.4g m3 where its faces and openings brought "
          "%.4g m3 (the tolerance %.2g m3, 5 %% of the %.4g m3 that passed the ends): the flow of the step no "
          "longer carries its water (%s)\n",

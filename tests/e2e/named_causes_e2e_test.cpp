@@ -197,8 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run continued under the transient free surface takes X R: channel2d
 // converged, then 300 steps of 2 s at its discharge ends within 2.3 mm of
-// its steady surface with X R, and with R alone, whose field of the moved
-// surface stands on the start-up's, ends 3 at step 85.
+// its steady surface with X R. R alone, whose field of the moved surface
+// stands on the start-up's, says so at the start and fills from there: the
+// fill's backwater turned the flow back at the outlet, whose discharge the
+// series leaves free, and the run ended 3 at step 85 ("zero flux out"); the
+// outlet is closed for those steps and the run goes on.
 TEST(NamedCausesContinued, MovingSurfaceGoesOnWithXR) {
     Case c;
     copyExample(c, "channel2d", {{"F 2 ", "F 2 WM"}}, "F 48 0\n");
@@ -220,9 +223,9 @@ TEST(NamedCausesContinued, MovingSurfaceGoesOnWithXR) {
         const int status = run.run();
         const std::string log = run.boogie();
         if (std::string(letters) == "F 2 RWM") {
-            EXPECT_EQ(status, 3);
-            EXPECT_NE(log.find("\nError, no water leaves the computed flow through the downstream face any more"),
-                      std::string::npos);
+            EXPECT_EQ(status, kNormalEnd) << lastLineOf(log);
+            EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos);
+            EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos);
             continue;
         }
         ASSERT_EQ(status, kNormalEnd) << lastLineOf(log);

@@ -382,15 +382,24 @@ INSTANTIATE_TEST_SUITE_P(
 // velocity of the last cell row to the outflow, 1.2 to 1.3 times a step
 // while the plane filled, and the cross flow of that row beside the boxes'
 // wakes grew to 7 m/s: exit 3 at steps 58 to 84 for islands, piers, groynes
-// and harbours. Each runs to its end, its water kept from the start-up
-// surface, and says at the start what it started from.
+// and harbours. A series that gives the inflow alone (its outflow -1, the
+// outlet held at W 1's level) leaves the outflow as free as no series does,
+// and its fill turned the flow back at the outlet too: exit 3 at step 85,
+// "zero flux out", by R alone with or without a box, and from the start-up
+// beside an island or a pier. Each runs to its end, its water kept from the
+// start-up surface, and says at the start what it started from.
 TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
+    constexpr const char* kHeld = "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n";
+    constexpr const char* kInflowAlone = "I 0 30 -1 -1 -1\nI 100000 30 -1 -1 -1\n";
     struct Start {
         const char* boxes;
-        bool held;  // a timei series holding 30 m3/s and the outlet at W 1's level
+        const char* series;  // timei; nullptr: none, the outlet free
+        bool read = true;    // the converged flow by R alone, else from the start-up
     };
-    for (const Start& s : {Start{"G 13 0 14 16 4 5 2 6\n", false}, Start{"G 13 1 25 25 3 3 2 6\n", false},
-                           Start{"G 13 0 14 16 4 5 2 6\n", true}, Start{"G 13 2 20 20 6 7 2 6\n", true}}) {
+    for (const Start& s : {Start{"G 13 0 14 16 4 5 2 6\n", nullptr}, Start{"G 13 1 25 25 3 3 2 6\n", nullptr},
+                           Start{"G 13 0 14 16 4 5 2 6\n", kHeld}, Start{"G 13 2 20 20 6 7 2 6\n", kHeld},
+                           Start{"", kInflowAlone}, Start{"G 13 1 15 15 4 4 2 6\n", kInflowAlone},
+                           Start{"G 13 0 14 16 4 5 2 6\n", kInflowAlone, false}}) {
         const std::string grid = koordinaText(31, 7, [](int i, int j) {
             return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
         });
@@ -398,16 +407,21 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
         Case startUp, c;
         startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
         ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
-        c.file("koordina", grid).file("control", steady);
-        ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+        c.file("koordina", grid);
+        if (s.read) {
+            c.file("control", steady);
+            ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+        }
         constexpr long kSteps = 110;
-        c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 110 10"), "F 2 WM", "F 2 RWM") +
-                              "F 36 1\nF 33 2 5\n");
-        if (s.held) c.file("timei", "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n");
+        const std::string control = withLine(steady, "K 1 3000 10", "K 1 110 10");
+        c.file("control", (s.read ? withLine(control, "F 2 WM", "F 2 RWM") : control) + "F 36 1\nF 33 2 5\n");
+        if (s.series) c.file("timei", s.series);
         ASSERT_EQ(c.run(), kNormalEnd) << s.boxes << lastLineOf(c.boogie());
         const std::string log = c.boogie();
-        EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << s.boxes;
-        if (!s.held) {
+        if (s.read) {
+            EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << s.boxes;
+        }
+        if (s.series != kHeld) {
             EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << s.boxes;
         }
         const std::vector<EndFaces> faces = loggedEndFaces(log);
@@ -421,10 +435,37 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
         const double gained =
             waterOf(surfaceOf(c.read("koosurf")), open) - waterOf(surfaceOf(startUp.read("koosurf")), open);
         EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << s.boxes;
-        std::printf("%s outlet, %.13s: gained %.4f m3, the end faces carried %.4f m3\n", s.held ? "held" : "free",
-                    s.boxes, gained, carried);
+        std::printf("%s, %.13s: gained %.4f m3, the end faces carried %.4f m3\n",
+                    s.series == kHeld ? "held" : (s.series ? "inflow alone" : "free"), s.boxes, gained, carried);
         std::fflush(stdout);  // the next runs fork
     }
+}
+
+// By R alone beside three boxes of three types under a discharge raised to
+// 40 m3/s with the outlet held, the fill from the start-up surface swings
+// the surface from step to step at about step 380 (with X R it runs): the
+// failure named the Courant number, which shorter steps do not mend; it
+// names X R.
+TEST(PlaneBoxesReadWithoutTheirSurface, SwingOfTheFillNamesXR) {
+    const std::string grid =
+        koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
+    const std::string steady = channelControl(
+        7, "G 13 0 10 11 4 5 2 6\nG 13 1 20 20 6 7 2 6\nG 13 3 25 25 3 3 2 6\nG 6 31 4 6 1.0 10.0\n");
+    Case c;
+    c.file("koordina", grid).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 450 10"), "F 2 WM", "F 2 RWM") +
+                          "F 36 1\nF 33 2 5\n")
+        .file("timei", "I 0 40 40 -1 -1\nI 100000 40 40 -1 -1\n");
+    const int rc = c.run();
+    if (rc == kNormalEnd) return;  // the fill settled
+    EXPECT_EQ(rc, 3);
+    const std::string log = c.boogie();
+    const std::size_t said = log.find("Error, the surface moves of time steps ");
+    ASSERT_NE(said, std::string::npos) << lastLineOf(log);
+    const std::string line = log.substr(said, log.find('\n', said) - said);
+    EXPECT_NE(line.find("continue with X R, which reads that surface too"), std::string::npos) << line;
+    EXPECT_EQ(line.find("keep dt"), std::string::npos) << line;
 }
 
 // An island one cell before a free outlet, from the start-up under the moving

@@ -493,7 +493,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // (0.74 % before the columns beside boxes kept half their
                       // unseen change): the 1 % the settled flow is held to.
                       Gap{"three_of_four_cells_across_under_a_rise", "G 13 1 10 10 2 4 2 6\n", 0.01,
-                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
+                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"},
+                      // Shapes whose surface drops over a single cell on two
+                      // sides: a box one row long over half the width (0.43 %,
+                      // 1.16 % with the whole bend damped), an L of two wall
+                      // boxes (0.36 %, 0.80 %) and two boxes touching at a
+                      // corner in mid-channel, leaving a pocket on each side
+                      // (0.49 %, 1.30 %).
+                      Gap{"wall_box_one_row_long_over_half_the_width", "G 13 1 9 9 2 3 2 6\n", 0.006},
+                      Gap{"l_of_two_wall_boxes", "G 13 1 8 9 2 3 2 6\nG 13 1 10 11 2 2 2 6\n", 0.005},
+                      Gap{"boxes_touching_at_a_corner_in_mid_channel", "G 13 1 8 8 3 3 2 6\nG 13 1 9 9 2 2 2 6\n",
+                          0.007}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The flume with `boxes` (G 13 lines) run to its converged steady flow, whose
@@ -554,7 +564,10 @@ double worstOffTheBoxes(const Surface& got, const Surface& want, const std::vect
 // with open cells, and every node that neither box touches stays within
 // 3 cm of the steady surface (2.5 cm; 7.6 cm while the wall corner behind
 // the first box took the pocket's exchange and sank, 20 cm at 60 s). Its
-// sections still stand some 6 % off at i 9 to 12 (7.4 % before).
+// levels do not settle (a swing of some 7.5 s at the node between the two
+// pockets, with shorter steps and more inner iterations too): its sections
+// stand 3 % off at 300 s (4.6 % with the whole bend of the lines along the
+// flow damped beside the pair, 7.4 % before the pocket's corners).
 TEST(LongContinuedSurfaceBesideBoxes, BoxesTouchingAtACornerKeepTheirSteadySurface) {
     Case c;
     Surface want;

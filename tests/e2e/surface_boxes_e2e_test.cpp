@@ -562,12 +562,12 @@ double worstOffTheBoxes(const Surface& got, const Surface& want, const std::vect
 // from their converged flow for 300 s: the open cell behind the pair at the
 // wall, between two box faces, hands its change to the corners it shares
 // with open cells, and every node that neither box touches stays within
-// 3 cm of the steady surface (2.5 cm; 7.6 cm while the wall corner behind
-// the first box took the pocket's exchange and sank, 20 cm at 60 s). Its
-// levels do not settle (a swing of some 7.5 s at the node between the two
-// pockets, with shorter steps and more inner iterations too): its sections
-// stand 3 % off at 300 s (4.6 % with the whole bend of the lines along the
-// flow damped beside the pair, 7.4 % before the pocket's corners).
+// 3 cm of the steady surface (1.6 cm; 7.6 cm while the wall corner behind
+// the first box took the pocket's exchange and sank, 20 cm at 60 s), and,
+// the pockets keeping no level of their own, every section carries the
+// discharge within 0.35 % (while they kept one, the levels swung with a
+// period of some 7.5 s, the node between the two pockets by 9 cm, the
+// sections 4.6 % off at 300 s).
 TEST(LongContinuedSurfaceBesideBoxes, BoxesTouchingAtACornerKeepTheirSteadySurface) {
     Case c;
     Surface want;
@@ -582,7 +582,7 @@ TEST(LongContinuedSurfaceBesideBoxes, BoxesTouchingAtACornerKeepTheirSteadySurfa
     std::printf("every node off the boxes within %.4f m of the steady surface, sections within %.2f %%\n", worst,
                 100.0 * off);
     EXPECT_LT(worst, 0.03);
-    EXPECT_LT(off, 0.075);
+    EXPECT_LT(off, 0.006);
 }
 
 // A deck across the whole width hanging from the surface (the flow only

@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 1.16 % with the whole bend damped), an L of two wall
                       // boxes (0.36 %, 0.80 %) and two boxes touching at a
                       // corner in mid-channel, leaving a pocket on each side
-                      // (0.49 %, 1.30 %).
+                      // (0.52 %, 1.30 %).
                       Gap{"wall_box_one_row_long_over_half_the_width", "G 13 1 9 9 2 3 2 6\n", 0.006},
                       Gap{"l_of_two_wall_boxes", "G 13 1 8 9 2 3 2 6\nG 13 1 10 11 2 2 2 6\n", 0.005},
                       Gap{"boxes_touching_at_a_corner_in_mid_channel", "G 13 1 8 8 3 3 2 6\nG 13 1 9 9 2 2 2 6\n",

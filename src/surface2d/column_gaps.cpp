@@ -162,6 +162,23 @@ void moveNodesKeepingColumns(const std::vector<double>& move, const std::vector<
             if (move[at(a, b)] != 0.0) surface_detail::moveCorner(zval[a][b], ref[at(a, b)], Z, move[at(a, b)]);
 }
 
+// Whether open top cell (i, j) stands in a corner of box cells: a blocked top
+// cell beside it along the flow and one across (a pocket between two boxes
+// that touch at a corner, the inner corner of an L of two boxes). Such a
+// column keeps no share of its unseen change: the loop of its kept level,
+// its pressure and its one or two open faces swung. Two wall boxes touching
+// at a corner (`G 13 1 8 8 2 2 2 6` with `G 13 1 9 9 3 3 2 6`), whose pocket
+// at the wall has its downstream face alone open, swung with a period of
+// some 7.5 s (steps of 0.05 s and twenty inner iterations alike), the node
+// between the two pockets by 9 cm, the sections 3 to 5 % off at 300 s
+// continued from their converged flow; so they settle, -0.35/+0.25 %, 1.6 cm
+// off the steady surface.
+bool inACornerOfBoxes(int i, int j) {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    auto blocked = [&](int a, int b) { return a >= 2 && a <= X && b >= 2 && b <= Y && OBlok[a][b][Z] == 0; };
+    return (blocked(i - 1, j) || blocked(i + 1, j)) && (blocked(i, j - 1) || blocked(i, j + 1));
+}
+
 // The share of its unseen change that top column (i, j) keeps, relative to
 // topColumnShare: half beside a blocked top cell (one within a column of
 // it) on a grid of one block, the first cell row and a box's cells in it
@@ -179,6 +196,7 @@ double besideBoxesShare(int i, int j) {
     constexpr double kBesideBoxes = 0.5;
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (OutBlockNo <= 0 || MBNo > 0 || i < 3) return 1.0;
+    if (inACornerOfBoxes(i, j)) return 0.0;
     for (int a = std::max(i - 1, 3); a <= std::min(i + 1, X); ++a)
         for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
             if (OBlok[a][b][Z] == 0) return kBesideBoxes;

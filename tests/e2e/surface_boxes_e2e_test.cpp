@@ -503,7 +503,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // (0.74 % before the columns beside boxes kept half their
                       // unseen change): the 1 % the settled flow is held to.
                       Gap{"three_of_four_cells_across_under_a_rise", "G 13 1 10 10 2 4 2 6\n", 0.01,
-                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
+                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"},
+                      // Shapes whose surface drops over a single cell on two
+                      // sides: a box one row long over half the width (0.43 %,
+                      // 1.16 % with the whole bend damped), an L of two wall
+                      // boxes (0.36 %, 0.80 %) and two boxes touching at a
+                      // corner in mid-channel, leaving a pocket on each side
+                      // (0.52 %, 1.30 %).
+                      Gap{"wall_box_one_row_long_over_half_the_width", "G 13 1 9 9 2 3 2 6\n", 0.006},
+                      Gap{"l_of_two_wall_boxes", "G 13 1 8 9 2 3 2 6\nG 13 1 10 11 2 2 2 6\n", 0.005},
+                      Gap{"boxes_touching_at_a_corner_in_mid_channel", "G 13 1 8 8 3 3 2 6\nG 13 1 9 9 2 2 2 6\n",
+                          0.007}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A gap of one cell between two boxes in the middle of the flume's width,
@@ -592,9 +602,12 @@ double worstOffTheBoxes(const Surface& got, const Surface& want, const std::vect
 // from their converged flow for 300 s: the open cell behind the pair at the
 // wall, between two box faces, hands its change to the corners it shares
 // with open cells, and every node that neither box touches stays within
-// 3 cm of the steady surface (2.5 cm; 7.6 cm while the wall corner behind
-// the first box took the pocket's exchange and sank, 20 cm at 60 s). Its
-// sections still stand some 6 % off at i 9 to 12 (7.4 % before).
+// 3 cm of the steady surface (1.6 cm; 7.6 cm while the wall corner behind
+// the first box took the pocket's exchange and sank, 20 cm at 60 s), and,
+// the pockets keeping no level of their own, every section carries the
+// discharge within 0.35 % (while they kept one, the levels swung with a
+// period of some 7.5 s, the node between the two pockets by 9 cm, the
+// sections 4.6 % off at 300 s).
 TEST(LongContinuedSurfaceBesideBoxes, BoxesTouchingAtACornerKeepTheirSteadySurface) {
     Case c;
     Surface want;
@@ -609,7 +622,7 @@ TEST(LongContinuedSurfaceBesideBoxes, BoxesTouchingAtACornerKeepTheirSteadySurfa
     std::printf("every node off the boxes within %.4f m of the steady surface, sections within %.2f %%\n", worst,
                 100.0 * off);
     EXPECT_LT(worst, 0.03);
-    EXPECT_LT(off, 0.075);
+    EXPECT_LT(off, 0.006);
 }
 
 // A deck across the whole width hanging from the surface (the flow only

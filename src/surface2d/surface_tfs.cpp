@@ -330,11 +330,16 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
     auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
     std::vector<double> dz(at(X + 1, 0), 0.0), z(N), A(N), d(N);
     std::vector<char> open(at(X + 1, 0), 1), o(N);
+    // A blocked cell closes its corners; those of a cell by a joint are its
+    // host column's wall nodes.
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j)
             if (OBlok[i][j][level] == 0)
-                for (int a = i - 1; a <= i; ++a)
-                    for (int b = j - 1; b <= j; ++b) open[at(a, b)] = 0;
+                for (const Corner c : {Corner::A, Corner::B, Corner::C, Corner::D}) {
+                    int a, b;
+                    topCellCorner(i, j, c, a, b);
+                    open[at(a, b)] = 0;
+                }
     const std::vector<char> over = overPartDepthBoxes(level);
     // The lines through the first node lines beside a box that blocks whole
     // columns take the alternating part of their bend alone, as those over a

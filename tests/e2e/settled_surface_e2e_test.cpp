@@ -183,6 +183,26 @@ TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointFillsThroughARisingOutletLevel
     }
 }
 
+// Boxes in the side block's first row, continued from their converged
+// flow. The damping of the node levels closed a blocked cell's own node
+// lines, which by the joint are not its corners (the host's wall nodes
+// are): it moved the box's corners as open water. Three of the row's four
+// cells blocked ended 3 at step 3 ("created 0.002098 m3 of water"); two
+// made 0.09 m3 in 300 s that no face brought, each step within the bound.
+TEST(LongSurfaceBesideAJointRowBox, ContinuedFlowRunsToItsEnd) {
+    const std::string steady = tControl() + "G 13 2 24 24 3 5 2 6\n";
+    Case run;
+    run.file("control", steady).file("koordina", tGrid());
+    ASSERT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    std::string control = steady;
+    control.replace(control.find("F 2 WM"), 6, "F 2 XRWM");
+    const std::string passes = "K 1 12000 20\n";
+    control.replace(control.find(passes), passes.size(), "F 36 1\nF 33 0.1 5\nK 1 30 20\n");
+    run.file("control", control).file("timei", kHeldT);
+    EXPECT_EQ(run.run(), kNormalEnd) << lastLineOf(run.boogie());
+    EXPECT_EQ(run.boogie().find("Error"), std::string::npos);
+}
+
 TEST(LongSettledSurfaceFromStartUp, TOfTwoBlocksCarriesTheDischargeThroughEverySection) {
     Case run;
     run.file("control", tFromStartUp("F 33 0.2 5\nK 1 600 20\n")).file("koordina", tGrid()).file("timei", kHeldT);

@@ -243,6 +243,11 @@ struct Report {
 // and beside boxes the cross flow of the row, scaled with it by 1.2 to 1.3
 // a step while a flow read by R alone filled from the start-up's surface
 // through the held outlet, grew from 0.2 to 7 m/s in 20 steps (exit 3).
+// Without boxes the same: a finer plane (cells of 10 m) from its start-up
+// in steps of 1 s took a factor near 1.2 a step for 180 steps before its
+// fill arrived, and the row's cross velocity, a round-off at first, grew to
+// 100 m/s while the node line before the outlet sank at the banks (exit 3
+// at step 196). On a grid of blocks the row is scaled whole.
 void scaleOutletRowAlongNormal(double r) {
     const int X = xnumber;
     for (int j = 2; j <= ynumber; ++j) {
@@ -265,7 +270,7 @@ void boundaryVelocities(Report& rep) {
     rep.ratio = rin;
     if (seriesOutflow(stime, q)) {
         rep.ratio = seriesFactor(rep.notes, q, rep.F2, "downstream");
-        if (OutBlockNo > 0 && MBNo == 0)
+        if (MBNo == 0)
             scaleOutletRowAlongNormal(rep.ratio);
         else
             scaleICells(X, 0, 0, rep.ratio);  // the last interior row

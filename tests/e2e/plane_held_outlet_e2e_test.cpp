@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,5 +167,50 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldOutlet{"RaisedBesideWaterShutInByBoxes", 40, 2.0, 5, kLevel, kRing, 1, {11, 12, 4, 5}, kShut},
                       HeldOutlet{"HeldBesideWaterShutInByBoxes", 30, 2.0, 5, kLevel, kRing, 1, {11, 12, 4, 5}, kShut}),
     [](const ::testing::TestParamInfo<HeldOutlet>& p) { return std::string(p.param.name); });
+
+
+// A finer plane (cells of 10 m by 5 m, the example's bed slope from 0.6 m)
+// from its start-up in steps of 1 s (a Courant number of 0.4): for some 180
+// steps the series takes out more than the last row brings, and its factor
+// for the outflow stays near 1.2 a step. Scaled whole by it, the last row's
+// cross velocity, a round-off at first, grew as fast, to 2 m/s by step 166
+// and 100 m/s by step 195, while the node line before the outlet sank at
+// the banks and rose mid-channel: exit 3 at step 196 ("created 1.702 m3 of
+// water"). Only the component along the outlet's normal is scaled.
+TEST(FinerPlaneFromItsStartUp, UnderAHeldOutletInStepsOfOneSecondKeepsItsWater) {
+    std::string grid;
+    for (int i = 1; i <= 61; ++i)
+        for (int j = 1; j <= 7; ++j) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%d %d %.4f %.4f %.6f\n", i, j, 10.0 * (i - 1), 5.0 * (j - 1),
+                          0.01 * (61 - i));
+            grid += line;
+        }
+    std::string control = replaced(exampleFile("control"), "G 1 31 7 6 1", "G 1 61 7 6 1");
+    control = replaced(replaced(control, "G 6 31 4 6 1.0 10.0", "G 6 61 4 6 1.0 10.0"), "K 1 3000 10", "K 1 250 10");
+    Case c;
+    c.file("koordina", grid).file("timei", "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n");
+    c.file("control", replaced(control, "F 2 W\n", "F 2 WM\n") + "F 36 1\nF 33 1 5\n");
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    double carried = 0.0, entered = 0.0;
+    for (const EndFaces& f : loggedEndFaces(log)) {
+        carried += (f.in - f.out) / 1000.0;
+        entered += f.in / 1000.0;
+    }
+    const Surface after = surfaceOf(c.read("koosurf"));
+    Surface before = after;
+    for (auto& [at, n] : before) n.top = std::max(kLevel, n.bed);
+    EXPECT_NEAR(morphtest::waterOf(after) - morphtest::waterOf(before), carried, 1e-6 * entered + 1e-3);
+    // Measured: every node line level across to 0.33 mm (the swing stood
+    // 0.7 m across the line before the outlet when the run ended).
+    std::map<int, std::pair<double, double>> across;
+    for (const auto& [at, n] : after) {
+        auto [it, added] = across.try_emplace(at.first, n.top, n.top);
+        it->second = {std::min(it->second.first, n.top), std::max(it->second.second, n.top)};
+    }
+    for (const auto& [i, range] : across) EXPECT_LT(range.second - range.first, 0.005) << "node line " << i;
+}
 
 }  // namespace

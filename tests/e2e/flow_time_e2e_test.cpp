@@ -332,11 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
         // fell by 1.5 m in a step and the minimum depth they keep created
         // 54 m3 of water, 2554 m3 in four steps, and the run ended 0. Since
         // the last row hands its change to the held line alone, 8.5 m3 in
-        // the same step: steps this long still break the flow.
+        // the same step (8.533 m3 while the series scaled the last row's cross
+        // velocity too, 8.526 m3 since it scales the part along the outlet's
+        // normal): steps this long still break the flow.
         BrokenSteps{"water_created_under_a_rising_outlet_level", "channel2d",
                     {{"K 1 3000 10", "K 1 10 1"}, {"F 2 W", "F 2 WMWM"}}, "F 33 5 5\nF 36 1\nF 48 0\n",
                     "I 0 30 30 -1 0.831989\nI 50 30 30 -1 1.0\nI 1000 30 30 -1 1.0\n", 3,
-                    "Error, time step 7 created 8.533 m3 of water: the surface gained 116.3 m3 where its faces and "
+                    "Error, time step 7 created 8.526 m3 of water: the surface gained 116.2 m3 where its faces and "
                     "openings brought 107.7 m3 (the tolerance 7.5 m3, 5 % of the 150 m3 that passed the ends)",
                     "Run ended after a numerical failure: Time step does not keep its water"},
         BrokenSteps{"sound_twin", "channel2d", {{"K 1 3000 10", "K 1 30 1"}}, "F 33 10 5\nF 36 2\n", kChannelSeries,

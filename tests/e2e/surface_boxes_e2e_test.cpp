@@ -473,6 +473,20 @@ struct Gap {
     const char* timei = nullptr;
 };
 
+// Every section of the flume's result carries the last inflow the log
+// gives within the row's share.
+void expectSectionsCarryTheInflow(Case& c, const Gap& g) {
+    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
+    ASSERT_FALSE(faces.empty());
+    const double q = faces.back().in;
+    std::map<int, double> sections;
+    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
+    double off = 0.0;
+    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / q - 1.0));
+    std::printf("%s: sections within %.2f %% of %.1f kg/s\n", g.name, 100.0 * off, q);
+    EXPECT_LT(off, g.sections);
+}
+
 class LongSurfaceThroughAGap : public ::testing::TestWithParam<Gap> {};
 
 TEST_P(LongSurfaceThroughAGap, SettlesCarryingItsDischarge) {
@@ -484,15 +498,7 @@ TEST_P(LongSurfaceThroughAGap, SettlesCarryingItsDischarge) {
     c.file("koordina", exampleFile("flume", "koordina")).file("control", control);
     if (g.timei) c.file("timei", g.timei);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
-    ASSERT_FALSE(faces.empty());
-    const double q = faces.back().in;
-    std::map<int, double> sections;
-    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
-    double off = 0.0;
-    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / q - 1.0));
-    std::printf("%s: sections within %.2f %% of %.1f kg/s\n", g.name, 100.0 * off, q);
-    EXPECT_LT(off, g.sections);
+    expectSectionsCarryTheInflow(c, g);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -791,39 +797,23 @@ INSTANTIATE_TEST_SUITE_P(
 // deck kept no gaps, the deck over the top two cells at i 12 stood
 // -1.09/+0.80 % off and the deck at i 10 under a rise to 1.4 m3/s
 // -1.39/+1.71 % (now 0.4 and 0.7 %).
-struct ContinuedDeck {
-    const char* name;
-    friend void PrintTo(const ContinuedDeck& d, std::ostream* os) { *os << d.name; }
-    const char* box;  // the G 13 line
-    double sections;  // every section carries the discharge within it (share)
-    const char* timei = nullptr;
-};
-
-class LongDecksContinued : public ::testing::TestWithParam<ContinuedDeck> {};
+class LongDecksContinued : public ::testing::TestWithParam<Gap> {};
 
 TEST_P(LongDecksContinued, CarryTheirDischargeThroughEverySection) {
-    const ContinuedDeck& d = GetParam();
+    const Gap& d = GetParam();
     Case c;
     Surface want;
     if (d.timei) c.file("timei", d.timei);
-    continuedFromConverged(c, std::string(d.box) + "\n", "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want);
+    continuedFromConverged(c, d.boxes, "F 1 D\nF 33 0.1 5\nK 1 3000 20\n", want);
     if (HasFatalFailure()) return;
-    const std::vector<EndFaces> faces = loggedEndFaces(c.boogie());
-    ASSERT_FALSE(faces.empty());
-    const double q = faces.back().in;
-    std::map<int, double> sections;
-    for (const ResultCell& cell : resultCells(c.read("result"))) sections[cell.i] += cell.v[6];
-    double off = 0.0;
-    for (int i = 1; i <= 21; ++i) off = std::max(off, std::fabs(sections.at(i) / q - 1.0));
-    std::printf("%s: sections within %.2f %% of %.1f kg/s\n", d.name, 100.0 * off, q);
-    EXPECT_LT(off, d.sections);
+    expectSectionsCarryTheInflow(c, d);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LongRuns, LongDecksContinued,
-    ::testing::Values(ContinuedDeck{"over_the_top_two_cells_at_i_12", "G 13 1 12 12 2 5 5 6", 0.006},
-                      ContinuedDeck{"at_i_10_under_a_rise", "G 13 1 10 10 2 5 5 6", 0.01,
-                                    "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
+    ::testing::Values(Gap{"over_the_top_two_cells_at_i_12", "G 13 1 12 12 2 5 5 6\n", 0.006},
+                      Gap{"at_i_10_under_a_rise", "G 13 1 10 10 2 5 5 6\n", 0.01,
+                          "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The steady flume (F 36 0) beside a type-0 box, which takes no wall law:

@@ -437,6 +437,16 @@ std::vector<char> jointGapColumns() {
         for (int j = 2; j <= Y; ++j)
             if (seam_cells::hostColumn(i, j) != 0 || seam_cells::jointRowBlock(i - 1) != 0) own[at(i, j)] = 1;
     }
+    // The cells of openings (G 7) in the side walls too: evened across, the
+    // row of an opening in a branch's wall carried 5.1 % less than its
+    // discharge (the end faces' openings take the row's mean).
+    for (int r = 1; r <= IONo; ++r) {
+        const IORecord& o = IO[r];
+        for (int a = std::max(o.a1, 2); a <= std::min(o.a2, X); ++a) {
+            if (o.side == 2) own[at(a, 2)] = 1;
+            if (o.side == -2) own[at(a, Y)] = 1;
+        }
+    }
     return own;
 }
 

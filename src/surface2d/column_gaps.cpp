@@ -89,12 +89,6 @@ std::vector<char> gapColumns() {
 
 namespace {
 
-// The columns that keep gaps under the 3-D surface (gapColumns). On a grid
-// of one block the first cell row keeps them only where a box stands within
-// two rows of it: the inlet line stands on that row (inletLevels), and a
-// gap region reaching it from a box farther off held the inlet line of a
-// pier two cells wide at i 5 to 6 4.3 cm off its steady surface (1.6 cm
-// without those gaps).
 // Whether a row of top cells is blocked across the whole width of a grid of
 // one block (a deck across the flume, hanging from the surface or deeper).
 bool deckAcrossTheWidth() {
@@ -108,6 +102,13 @@ bool deckAcrossTheWidth() {
     return false;
 }
 
+// The columns that keep gaps under the 3-D surface (gapColumns). On a grid
+// of one block the first cell row keeps them only where a box stands within
+// two rows of it: the inlet line stands on that row (inletLevels), and a
+// gap region reaching it from a box farther off held the inlet line of a
+// pier two cells wide at i 5 to 6 4.3 cm off its steady surface (1.6 cm
+// without those gaps).
+//
 // Beside a deck across the width every column keeps its gap: the reach
 // before it is a pond whose long waves the deck reflects, and where the
 // columns away from the deck kept none, the pattern that alternates from
@@ -115,9 +116,9 @@ bool deckAcrossTheWidth() {
 // the deck `G 13 1 12 12 2 5 4 6` (a pond 2.2 m deep) a wave of 3 s grew to
 // 6 cm in 300 s and stayed, the sections through the pond 35 to 82 % above
 // the discharge and alternating from one to the next; every column keeping
-// its gap, it decays (3 cm at the start, 0.9 cm after 600 s). The deck over the top two cells
-// at i 10 and 12 stood -0.97/+0.80 and -1.09/+0.80 % off at 300 s (now
-// -0.38/+0.10 and -0.4/+0.1 %).
+// its gap, it decays (3 cm at the start, 0.9 cm after 600 s). The deck over
+// the top two cells at i 10 and 12 stood -0.97/+0.80 and -1.09/+0.80 % off
+// at 300 s (now -0.38/+0.10 and -0.4/+0.1 %).
 std::vector<char> topGapColumns() {
     constexpr int kNearInlet = 2;
     const int X = xnumber, Y = ynumber;

@@ -943,7 +943,6 @@ void heldOutletShares(int i, int j, const std::vector<double>& areas, double w[4
 
 namespace {
 
-
 // Beside a box by the held outlet the last row keeps its corner shares
 // (boxByTheOutlet), but the last cell of a channel of one cell into the
 // outlet (channelIntoTheOutlet) hands half its change to the held line

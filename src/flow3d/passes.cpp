@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "control/constants.h"
 #include "control/log.h"
@@ -291,6 +292,29 @@ bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowMo
     return formed && res.value < kSurfaceResidualLimit && pressureSurfaceFollows(pass, model);
 }
 
+// A deck over all but the lowest cell across the flume (`G 13 1 12 12 2 5 3
+// 6`), whose steady pond rose by some 1.5 m every 500 passes until G 6's C
+// stopped its updates at 10 m (written at largest residuals of 6.6e3 to
+// 2.7e4), lost 0.13 to 0.18 m3/s in its second step continued, whatever the
+// step (0.1 to 0.01 s): 5 inner iterations cannot carry the jet of 11 m/s
+// that flow holds under the deck (50 do), and from the start-up the same run
+// fills its pond in its steps. Flows written by converged steady runs stand
+// below F 211's criterion, those of transient runs at a few hundred at most.
+std::string unconvergedReadFlowHelp() {
+    constexpr long kFirstSteps = 3;
+    constexpr double kFarFromConverged = 1000.0;
+    if (!transientRun() || Iter > kFirstSteps || !(ReadFlowResidual > kFarFromConverged)) return {};
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "the flow read by R had not converged: it was written at a largest residual of %.3g (equation %d), "
+                  "where a converged steady flow stands below F 211's %g; a run continued from such a flow that fails "
+                  "in its first steps fails on that flow, not on its steps: start from the start-up (F 2 without R), "
+                  "which fills the surface in its steps, or from a converged steady flow, or take more inner "
+                  "iterations, F 33's second value",
+                  ReadFlowResidual, ReadFlowResidualEquation, ConvergenceCriteria);
+    return text;
+}
+
 bool stepDiverged(const LargestResidual& res, FlowModel model) {
     if (!transientRun() || res.value < kSurfaceResidualLimit) return false;
     if (FlagTFS != 1 && !pressureSurfaceFollows(Iter, model)) return false;
@@ -300,6 +324,7 @@ bool stepDiverged(const LargestResidual& res, FlowModel model) {
         logf("F 36 3 gives the vertical momentum the weight of the water, and the pressure of the flow this run went "
              "on from carries none (a flow of F 36 0 or 2): continue from a flow computed under F 36 3, start F 36 3 "
              "from the start-up (W without letter R), or go on from this flow under F 36 2\n");
+    if (const std::string read = unconvergedReadFlowHelp(); !read.empty()) logf("Error, %s\n", read.c_str());
     logf("Solution diverged\n");
     setMessage("Solution diverged  ");
     noteNumericalFailure();

@@ -3,6 +3,7 @@
 // the pass print switch serves the transient morphology driver's steps too.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "control/constants.h"
@@ -155,6 +156,11 @@ bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowMo
 // diverged", as the divergence test) and noted as a numerical failure; true
 // then.
 bool stepDiverged(const LargestResidual& res, FlowModel model);
+// In the first steps of a transient run that goes on from a flow read by R
+// and written far from convergence (ReadFlowResidual), what fails is that
+// flow, not the step: the clause that says so and what helps; empty
+// otherwise.
+std::string unconvergedReadFlowHelp();
 
 // A time step of the flow's own transient run under a rigid lid (every
 // surface mode but the transient free surface of F 36 1) stores no water:

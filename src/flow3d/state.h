@@ -106,6 +106,9 @@ FlowSteps defaultFlowSteps();
     /* Whether the pressure a run of F 36 3 went on from lacked the weight of the water that the mode's */       \
     /* vertical momentum carries (a flow of another surface mode read from `result`). Writer: WaterSolve. */        \
     V(bool, StartPressureWeightless, false)                                                                    \
+    /* The largest residual and its equation that the flow read by R was written with (the Residuals line of */ \
+    /* `result`; -1 where no flow was read or the file gave none). Writer: readres (result_file.cpp). */          \
+    V(double, ReadFlowResidual, -1.0) V(int, ReadFlowResidualEquation, 0)                                      \
     /* The step routines of the driver. Writers: the reset (defaultFlowSteps) and tests. */                   \
     V(FlowSteps, flowSteps, defaultFlowSteps())                                                                \
     /* The surface moves of the last step of the transient free surface (top level of every node column, */     \

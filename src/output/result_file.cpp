@@ -288,6 +288,31 @@ private:
     bool levelZero_ = false;
 };
 
+// The largest residual the flow was written with, and its equation, from the
+// Residuals line among the head lines of the file (-1 without one): a
+// continued run that fails in its first steps names a flow written far from
+// convergence as the cause.
+void noteReadResidual(InputText& text) {
+    constexpr int kHeadLines = 4;
+    ReadFlowResidual = -1.0;
+    ReadFlowResidualEquation = 0;
+    text.pos = 0;
+    text.posLine = 1;
+    TextLine line;
+    for (int n = 0; n < kHeadLines && nextTextLine(text, line); ++n) {
+        double r[7];
+        if (std::sscanf(line.text.c_str(), " Residuals: %lf %lf %lf %lf %lf %lf", &r[1], &r[2], &r[3], &r[4], &r[5],
+                        &r[6]) != 6)
+            continue;
+        for (int e = 1; e <= 6; ++e)
+            if (r[e] > ReadFlowResidual) {
+                ReadFlowResidual = r[e];
+                ReadFlowResidualEquation = e;
+            }
+        break;
+    }
+}
+
 }  // namespace
 
 // Reads the restart flow field of letter R. The file is checked to its end
@@ -308,6 +333,7 @@ void readres() {
     lines.read(false);
     lines.requireEveryCell();
     const std::int64_t count = lines.read(true);
+    noteReadResidual(text);
 
     for (int i = 1; i <= xnumber + 1; ++i)
         for (int j = 2; j <= ynumber; ++j) bedshear[i][j] = sqcmyrho * kinen[i][j][2];

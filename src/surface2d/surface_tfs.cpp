@@ -24,6 +24,7 @@
 #include "control/log.h"
 #include "control/timei_series.h"
 #include "control/print_scan.h"
+#include "flow3d/passes.h"
 #include "flow3d/state.h"
 #include "grid/state.h"
 #include "surface2d/column_gaps.h"
@@ -38,6 +39,15 @@ namespace {
 constexpr const char* kReadByRAlone =
     "the surface started from the start-up, not from the one the flow read by R stands on: continue with X R, "
     "which reads that surface too";
+
+// What helps where a time step fails: `usual`, but beside a flow read by R
+// without its surface kReadByRAlone, and in the first steps of a run that
+// goes on from a flow written far from convergence, that flow.
+std::string stepFailureHelp(const char* usual) {
+    if (SurfaceFromStartup) return kReadByRAlone;
+    const std::string read = flowpass::unconvergedReadFlowHelp();
+    return read.empty() ? usual : read;
+}
 
 }  // namespace
 
@@ -433,8 +443,8 @@ bool surfaceFlips(const std::vector<double>& before, int top) {
     logf("Error, the surface moves of time steps %ld to %ld each undid those of the step before (the largest move "
          "%e m): %s\n",
          Iter - SurfaceReversals + 1, Iter, largest,
-         SurfaceFromStartup ? kReadByRAlone
-                            : "the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)");
+         stepFailureHelp("the step is too long for the surface to follow (keep dt (sqrt(g h) + |u|) / dx below 0.5)")
+             .c_str());
     setMessage("Surface moves up and down from step to step");
     noteNumericalFailure();
     return true;
@@ -1133,13 +1143,13 @@ bool stepKeepsWater(double waterBefore, int top, int level, const EndWater& ends
     if (std::fabs(gained - brought) <= tolerance) return true;
     // A flow read by R without its surface stands on another surface than
     // the one the run started from: shorter steps do not help there.
-    const char* help =
-        SurfaceFromStartup ? kReadByRAlone : "take shorter time steps, F 33, or more inner iterations, its second value";
+    const std::string help =
+        stepFailureHelp("take shorter time steps, F 33, or more inner iterations, its second value");
     logf("Error, time step %ld %s %.4g m3 of water: the surface gained %.4g m3 where its faces and openings brought "
          "%.4g m3 (the tolerance %.2g m3, 5 %% of the %.4g m3 that passed the ends): the flow of the step no "
          "longer carries its water (%s)\n",
          Iter, gained > brought ? "created" : "lost", std::fabs(gained - brought), gained, brought, tolerance, through,
-         help);
+         help.c_str());
     setMessage("Time step does not keep its water");
     noteNumericalFailure();
     return false;

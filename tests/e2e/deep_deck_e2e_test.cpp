@@ -102,4 +102,39 @@ TEST(DeepDeck, SteadyRunSaysItsSurfaceUpdatesStoppedAndGoesOn) {
     EXPECT_NE(c.boogie().find(kUnsettled), std::string::npos);
 }
 
+// A deck over all but the lowest cell (`G 13 1 12 12 2 5 3 6`, a gap of a
+// tenth of the depth): its steady pond rises by some 1.5 m every 500 passes
+// under C 10000 and its flow, 8.6 m deep after 2500 passes, is written far
+// from convergence. Continued, the second step loses water whatever its
+// length (the jet under the deck, 11 m/s, is more than 5 inner iterations
+// carry): the line names the flow read, not the step, and what helps; 20
+// inner iterations carry it.
+TEST(LongDeepDeck, ContinuedFromAFlowFarFromConvergenceNamesThatFlow) {
+    const std::string flume = replaced(exampleFile("control"), "F 48 10", "F 48 0");
+    const std::string steady = replaced(replaced(flume, "G 6 21 3 6 1.0 1.0", "G 6 21 3 6 1.0 10000"), "K 1 2000 20",
+                                        "K 1 2500 20") +
+                               "G 13 1 12 12 2 5 3 6\n";
+    Case c;
+    c.file("koordina", exampleFile("koordina")).file("control", steady);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+    ASSERT_EQ(lastLineOf(c.boogie()).rfind("No convergence after 2500 passes", 0), 0u) << lastLineOf(c.boogie());
+
+    const std::string cont = replaced(replaced(steady, "K 1 2500 20\n", ""), "F 2 WM", "F 2 XRWM") + "F 36 1\nK 1 20 20\n";
+    c.file("control", cont + "F 33 0.1 5\n");
+    EXPECT_EQ(c.run(), 3);
+    const std::string log = c.boogie();
+    const std::size_t failed = log.find("Error, time step 2 ");
+    ASSERT_NE(failed, std::string::npos) << lastLineOf(log);
+    const std::string line = log.substr(failed, log.find('\n', failed) - failed);
+    EXPECT_NE(line.find("(the flow read by R had not converged: it was written at a largest residual of 6.59e+03 "
+                        "(equation 6), where a converged steady flow stands below F 211's 0.001"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("start from the start-up (F 2 without R)"), std::string::npos) << line;
+    EXPECT_EQ(line.find("shorter time steps"), std::string::npos) << line;
+
+    c.file("control", cont + "F 33 0.1 20\n");
+    EXPECT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
+}
+
 }  // namespace

@@ -462,6 +462,20 @@ namespace {
 // more than 5 % of their mean depth on average (converged flows beside
 // boxes and a T of two blocks: below 0.7 %; the unconverged flow past a box
 // over three quarters of the width: 11 %).
+// What helps there: a larger C lets the steady updates follow the flow; where
+// G 6's C is already that large, the steady flow did not settle under it (a
+// deck over all but the lowest cell across the flume, whose pond rose 1.5 m
+// every 500 passes to 10 m under C 10000), and the start-up or a converged
+// steady flow is what helps.
+const char* unsettledReadSurfaceHelp() {
+    constexpr double kLargeC = 10000.0;
+    if (ConvSurface >= kLargeC)
+        return "Its steady run's surface did not settle under G 6's residual C even so: to go on from a settled "
+               "flow, start from the start-up (F 2 without R) or from a converged steady flow";
+    return "To go on from a settled flow, give its steady run G 6 a larger residual C (such as 10000), so that the "
+           "surface updates follow the flow";
+}
+
 bool noteUnsettledReadSurface(double pref, double zref) {
     constexpr double kUnsettledShare = 0.05;
     const int X = xnumber, Y = ynumber, Z = znumber;
@@ -486,10 +500,9 @@ bool noteUnsettledReadSurface(double pref, double zref) {
          "columns to stand %.3f m off their levels on average (the column (%d,%d) %.3f m %s), where their mean depth "
          "is %.3f m; the surface of its steady run had not settled on its flow (its updates never moved it, or it "
          "had not converged). The transient surface starts from the levels read, each column's pressure less what it "
-         "asked beyond its level, and fills or drains that difference in its steps as from the start-up. To go on "
-         "from a settled flow, give its steady run G 6 a larger residual C (such as 10000), so that the surface "
-         "updates follow the flow\n",
-         asked / cells, wi, wj, std::fabs(worst), worst > 0.0 ? "higher" : "lower", depth / cells);
+         "asked beyond its level, and fills or drains that difference in its steps as from the start-up. %s\n",
+         asked / cells, wi, wj, std::fabs(worst), worst > 0.0 ? "higher" : "lower", depth / cells,
+         unsettledReadSurfaceHelp());
     return true;
 }
 

@@ -102,6 +102,52 @@ bool deckAcrossTheWidth() {
     return false;
 }
 
+// Whether the columns with a blocked cell cover half the plan of a cell row
+// or more (the flow through the rest chokes).
+bool boxesNarrowARowByHalf() {
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    for (int i = 2; i <= X; ++i) {
+        double blocked = 0.0, plan = 0.0;
+        for (int j = 2; j <= Y; ++j) {
+            plan += m_armap[i][j];
+            for (int k = 2; k <= Z; ++k)
+                if (OBlok[i][j][k] == 0) {
+                    blocked += m_armap[i][j];
+                    break;
+                }
+        }
+        if (plan > 0.0 && blocked >= 0.5 * plan) return true;
+    }
+    return false;
+}
+
+// Before a held downstream level the last two cell rows keep no gaps where
+// no box stands in the last three rows: the held line takes their change
+// back every step, and the gaps that a box farther up reaches them with
+// held that pull as a kept level, whose pressure sank the node line before
+// the outlet into a hole. Behind a pier or a wall box at i 16 to 18 of the
+// flume (21 node lines, 1 m3/s held at 0.5 m) that line stood 5 to 8 cm
+// below the steady surface at 300 s, continued and from the start-up
+// alike (the pier at i 18 7.5 cm, falling on: 8.0 cm at 600 s); so 1.5 to
+// 2.4 cm, the same both ways. A box in the last three rows keeps them: its
+// lee needs its gaps (the pier in the row before the last two went from
+// 1.5 to 4.9 cm without them), and three rows without gaps or more moved
+// the sections beside a box farther up 1 to 1.6 % off. So do boxes over
+// half a row's width: behind the gap they leave the flow shoots and its
+// jump stands in the last rows, on their gaps (without them a wall box over
+// half the width at i 17-18 swung its last sections 8 % off, a pier at
+// each wall at i 18 12 %).
+void lastRowsBeforeAHeldOutletKeepNone(std::vector<char>& keep) {
+    constexpr int kRows = 2, kBoxRows = 3;
+    const int X = xnumber, Y = ynumber;
+    double h;
+    if (MBNo > 0 || X < kBoxRows + 2 || !surface_detail::heldDownstreamLevel(h) ||
+        surface_detail::blockedCellInRows(X - kBoxRows + 1, X) || boxesNarrowARowByHalf())
+        return;
+    for (int i = X - kRows + 1; i <= X; ++i)
+        for (int j = 2; j <= Y; ++j) keep[at(i, j)] = 0;
+}
+
 // The columns that keep gaps under the 3-D surface (gapColumns). On a grid
 // of one block the first cell row keeps them only where a box stands within
 // two rows of it: the inlet line stands on that row (inletLevels), and a
@@ -124,6 +170,7 @@ std::vector<char> topGapColumns() {
     const int X = xnumber, Y = ynumber;
     std::vector<char> keep = gapColumns();
     if (deckAcrossTheWidth()) std::fill(keep.begin(), keep.end(), 1);
+    lastRowsBeforeAHeldOutletKeepNone(keep);
     if (MBNo > 0 || X < 2 || surface_detail::blockedCellInRows(2, std::min(2 + kNearInlet, X))) return keep;
     for (int j = 2; j <= Y; ++j) keep[at(2, j)] = 0;
     return keep;

@@ -436,6 +436,15 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            Settled{"pier_before_the_last_row_under_a_held_level_at_300_s",
                                                    "G 13 1 20 20 3 3 2 6", {20, 20, 3, 3}, "K 1 3000 20\n", 0.04,
                                                    false, 0.01, kHeldLevel},
+                                           // A pier three rows before the outlet under a held level: the
+                                           // gaps its region reached the last two rows with held the
+                                           // held line's pull as a kept level, and the node line before
+                                           // the outlet sank 7.3 cm below the steady surface at 150 s
+                                           // (7.9 at 300 s; 5 to 8 cm for a pier or wall box at i 16 to
+                                           // 18, the same continued); 2.5 cm now, sections 0.34 %.
+                                           Settled{"pier_three_rows_before_a_held_outlet_at_150_s",
+                                                   "G 13 1 18 18 4 4 2 6", {18, 18, 4, 4}, "K 1 1500 20\n", 0.03,
+                                                   false, 0.005, kHeldLevel},
                                            Settled{"wall_box_in_the_last_two_rows_under_a_held_level_at_300_s",
                                                    "G 13 1 20 21 2 3 2 6", {20, 21, 2, 3}, "K 1 3000 20\n", 0.065,
                                                    false, 0.01, kHeldLevel},

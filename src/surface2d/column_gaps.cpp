@@ -206,22 +206,25 @@ double besideBoxesShare(int i, int j) {
 
 // The node lines whose nodes follow their columns' levels beside a box by
 // the inlet (nodesFollowColumnLevels), [a], empty where no box blocks a
-// whole column of the first three cell rows: for each such column i, lines
-// i - 2 to i (the line before its upstream face and its own two), from
-// line 2 on (the inlet line shows its first columns' levels). There the
-// columns around the box stood within 3 cm of the steady surface while
+// whole column of the second or third cell row: for each such column i,
+// lines i - 2 to i (the line before its upstream face and its own two),
+// from line 2 on (the inlet line shows its first columns' levels). There
+// the columns around the box stood within 3 cm of the steady surface while
 // their corners did not show it: the node beside the upstream corner of the
 // wall box `G 13 1 3 4 2 3 2 6` kept 7.6 cm above it at 600 s continued on
-// 1.4 m3/s (column levels 0.3 cm), the wall nodes of line 2 beside the box
-// over the first row `G 13 1 2 2 3 4 2 6` 5.1 cm below. Every node of those
-// columns' reach moving too, the sections past a box of type 0 there under
-// a rise stood 1.4 % off (0.7 so).
+// 1.4 m3/s (the mean level of the columns around it 0.3 cm). Every node of
+// those columns' reach moving too, the sections past that box of type 0
+// under a rise stood 1.4 % off (0.7 so). A box over the first row is left
+// out: its line 2 following, the wall box `G 13 1 2 2 2 3 2 6` stood its lee
+// wall node 3.2 cm off with the discharge held (2.4 so) and 10.4 cm under a
+// rise (7.2 so), though the pier there `G 13 1 2 2 3 4 2 6` came from 5.1 to
+// 4.3 cm under the rise.
 std::vector<char> linesBesideABoxByTheInlet() {
-    constexpr int kRows = 3;  // cell rows 2 to 4
+    constexpr int kFirstRow = 3, kLastRow = 4;  // cell rows
     const int X = xnumber;
     std::vector<char> lines(static_cast<std::size_t>(X + 1), 0);
     bool any = false;
-    for (int i = 2; i <= std::min(1 + kRows, X); ++i)
+    for (int i = kFirstRow; i <= std::min(kLastRow, X); ++i)
         for (int j = 2; j <= ynumber; ++j) {
             if (!surface_detail::columnBlockedWhole(i, j)) continue;
             for (int a = std::max(i - 2, 2); a <= i; ++a) lines[static_cast<std::size_t>(a)] = 1;

@@ -251,6 +251,36 @@ double besideBoxesShare(int i, int j) {
     return 1.0;
 }
 
+// The node lines whose nodes follow their columns' levels beside a box by
+// the inlet (nodesFollowColumnLevels), [a], empty where no box blocks a
+// whole column of the second or third cell row: for each such column i,
+// lines i - 2 to i (the line before its upstream face and its own two),
+// from line 2 on (the inlet line shows its first columns' levels). There
+// the columns around the box stood within 3 cm of the steady surface while
+// their corners did not show it: the node beside the upstream corner of the
+// wall box `G 13 1 3 4 2 3 2 6` kept 7.6 cm above it at 600 s continued on
+// 1.4 m3/s (the mean level of the columns around it 0.3 cm). Every node of
+// those columns' reach moving too, the sections past that box of type 0
+// under a rise stood 1.4 % off (0.7 so). A box over the first row is left
+// out: its line 2 following, the wall box `G 13 1 2 2 2 3 2 6` stood its lee
+// wall node 3.2 cm off with the discharge held (2.4 so) and 10.4 cm under a
+// rise (7.2 so), though the pier there `G 13 1 2 2 3 4 2 6` came from 5.1 to
+// 4.3 cm under the rise.
+std::vector<char> linesBesideABoxByTheInlet() {
+    constexpr int kFirstRow = 3, kLastRow = 4;  // cell rows
+    const int X = xnumber;
+    std::vector<char> lines(static_cast<std::size_t>(X + 1), 0);
+    bool any = false;
+    for (int i = kFirstRow; i <= std::min(kLastRow, X); ++i)
+        for (int j = 2; j <= ynumber; ++j) {
+            if (!surface_detail::columnBlockedWhole(i, j)) continue;
+            for (int a = std::max(i - 2, 2); a <= i; ++a) lines[static_cast<std::size_t>(a)] = 1;
+            any = true;
+        }
+    if (!any) return {};
+    return lines;
+}
+
 }  // namespace
 
 double gapShare(double dt, double depth, double speed, double width) {
@@ -436,32 +466,39 @@ void nodesFollowColumnLevels(const std::vector<int>& ref) {
     const std::size_t n = static_cast<std::size_t>(X + 1) * (Y + 1);
     if (ColumnLevelGaps.size() != n) return;
     const std::vector<char> keep = topGapColumns();
-    std::vector<char> near(n, 0);
+    const std::vector<char> inletLines = linesBesideABoxByTheInlet();
+    std::vector<char> near(n, 0), nearInlet(n, 0);
     for (int i = 2; i <= X; ++i)
         for (int j = 2; j <= Y; ++j) {
             // A box whose reach meets the end rows is left to the levels of
             // the ends: a box at node line 2 stood 6.7 cm off at 300 s, not
-            // 4.1 (the nodes of lines 4 on moved), 11 cm (lines 3 on).
-            if (i - kReach < 3 || i + kReach > X - 2 || !surface_detail::columnBlockedWhole(i, j)) continue;
+            // 4.1 (the nodes of lines 4 on moved), 11 cm (lines 3 on). A box
+            // by the inlet moves the nodes of its own lines alone
+            // (linesBesideABoxByTheInlet).
+            if (i + kReach > X - 2 || !surface_detail::columnBlockedWhole(i, j)) continue;
+            if (i - kReach < 3 && inletLines.empty()) continue;
+            std::vector<char>& mark = i - kReach < 3 ? nearInlet : near;
             for (int a = std::max(i - kReach, 2); a <= std::min(i + kReach, X); ++a)
-                for (int b = std::max(j - kReach, 2); b <= std::min(j + kReach, Y); ++b) near[at(a, b)] = 1;
+                for (int b = std::max(j - kReach, 2); b <= std::min(j + kReach, Y); ++b) mark[at(a, b)] = 1;
         }
-    // The first two and the last two node lines take the levels of the ends.
+    // The first two and the last two node lines take the levels of the ends
+    // (line 2 beside a box by the inlet apart).
     const std::vector<double> areas = surface_detail::waterNodeAreas(Z);
     std::vector<double> move(n, 0.0);
     double water = 0.0, plan = 0.0;
-    for (int a = 3; a <= X - 2; ++a)
+    for (int a = 2; a <= X - 2; ++a)
         for (int b = 1; b <= Y; ++b) {
             double level = 0.0, cells = 0.0;
-            bool inside = true;
+            bool inside = a >= 3, byTheInlet = !inletLines.empty() && inletLines[static_cast<std::size_t>(a)];
             for (int i = std::max(a, 2); i <= std::min(a + 1, X); ++i)
                 for (int j = std::max(b, 2); j <= std::min(b + 1, Y); ++j) {
                     if (OBlok[i][j][Z] == 0) continue;
                     inside = inside && keep[at(i, j)] && near[at(i, j)];
+                    byTheInlet = byTheInlet && keep[at(i, j)] && nearInlet[at(i, j)];
                     level += m_armap[i][j] * (cornerLevel(i, j, Z) + ColumnLevelGaps[at(i, j)]);
                     cells += m_armap[i][j];
                 }
-            if (!inside || !(cells > 0.0)) continue;
+            if (!(inside || byTheInlet) || !(cells > 0.0)) continue;
             move[at(a, b)] = kFollow * (level / cells - zval[a][b][Z]);
             water += areas[at(a, b)] * move[at(a, b)];
             plan += areas[at(a, b)];

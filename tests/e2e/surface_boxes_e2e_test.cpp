@@ -389,6 +389,12 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                                    false, 0.004,
                                                    "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n",
                                                    1.4},
+                                           // The nodes of a box's own lines by the inlet follow the levels
+                                           // of their columns, which stood within 3 cm of the steady
+                                           // surface while the nodes did not show them: the wall box at i 4
+                                           // 4.46 cm off (the lee wall node), now 3.4 cm, sections 0.57 %.
+                                           Settled{"wall_box_in_the_third_row_at_300_s", "G 13 1 4 4 2 3 2 6",
+                                                   {4, 4, 2, 3}, "K 1 3000 20\n", 0.038, false, 0.008},
                                            Settled{"pier_two_cells_wide_near_the_inlet_at_300_s",
                                                    "G 13 1 5 6 3 4 2 6", {5, 6, 3, 4}, "K 1 3000 20\n"},
                                            // The nodes on a box's faces, which the open cells beside them

@@ -372,9 +372,9 @@ bool fillHasPassed() {
 // Damped whole, the lines along i moved water down that drop every step,
 // which the flow then pushed back through the gap as a standing imbalance:
 // continued from its steady flow under a held outlet the drop spread over
-// three cells and its sections stood -2.7 % off the discharge after 1000 s
-// (-1.4 % so), -0.91 % after 8000 s (-0.71 %); a half-width groyne -2.0 %
-// after 1000 s (-0.95 %).
+// three cells and its sections stood -1.20/+1.35 % off the discharge after
+// 4000 s (-0.79/+0.59 % so); a half-width groyne -1.97 % after 1000 s
+// (-0.79 %).
 bool planeBesideANarrowGap() {
     constexpr int kEndReach = 4, kLongest = 2;
     const int X = xnumber, Y = ynumber;

@@ -199,6 +199,9 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
 // the alternating part of the bend alone (a line over a box below the surface).
 void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
               bool bentOnly = false);
+// The most nodes of one node line across that touch a column `columns`
+// marks ([i * (ynumber + 1) + j]).
+int mostNodesAcrossTouching(const std::vector<char>& columns);
 // The plan area (m2) that each node column's top level stands for,
 // [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
 // stands (topCellCorner), so that across a block joint the host column's

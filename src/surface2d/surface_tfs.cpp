@@ -204,8 +204,8 @@ std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) 
     return beside;
 }
 
-// The most nodes of one node line across that touch a column `columns`
-// marks ([i * (ynumber + 1) + j]).
+}  // namespace
+
 int mostNodesAcrossTouching(const std::vector<char>& columns) {
     const int X = xnumber, Y = ynumber;
     int most = 0;
@@ -222,6 +222,8 @@ int mostNodesAcrossTouching(const std::vector<char>& columns) {
     }
     return most;
 }
+
+namespace {
 
 // Whether a box that blocks whole columns, away from the end rows (its four
 // columns' reach within node lines 3 to xnumber - 2, as for the nodes that

@@ -38,6 +38,7 @@ bool levelKeptOffTheOutlet() { return Flag2Dim == 1 && MBNo > 0 && referenceColu
 
 namespace {
 bool heldOutletLevel(double& h);
+bool planeBesideANarrowGap();
 }  // namespace
 
 namespace surface_detail {
@@ -152,7 +153,11 @@ std::vector<double> moveColumns2D() {
 // does not move: the rising cells, which lean their gain downstream, and the
 // falling ones, which share it evenly, fed it step by step (along a
 // harbour's wall +-20 cm in 900 s of a held inflow).
-void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
+//
+// Beside a gap that boxes narrow the plane to (planeBesideANarrowGap, as
+// `bentAlong` says) the lines along i take the alternating part of their
+// bend alone, as under the 3-D surface (dampLine's `bentOnly`).
+void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown, bool bentAlong) {
     const int X = xnumber, Y = ynumber, N = std::max(X, Y) + 2;
     const std::vector<double> areas = waterNodeAreas(2);
     auto at = [Y](int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(Y + 1) + b; };
@@ -161,6 +166,7 @@ void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
     const std::vector<char> open(N, 1);
     // One line of nodes first..last (node(n) its column), damped in the runs of
     // nodes that water edges join (joined(n): the edge from n to n + 1).
+    bool bent = bentAlong;
     auto line = [&](int first, int last, auto&& node, auto&& joined) {
         for (int n = first; n <= last; ++n) {
             const auto [a, b] = node(n);
@@ -170,7 +176,7 @@ void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
         }
         for (int n = first, from = first; n <= last; ++n) {
             if (n < last && joined(n)) continue;
-            if (n > from) dampLine(from, n, z.data(), A.data(), open.data(), d.data());
+            if (n > from) dampLine(from, n, z.data(), A.data(), open.data(), d.data(), bent);
             from = n + 1;
         }
         for (int n = first; n <= last; ++n) {
@@ -181,6 +187,7 @@ void dampSawtoothBesideBoxes(int top, bool pinnedUp, bool pinnedDown) {
     for (int b = 1; b <= Y; ++b)  // along i: the edge from a to a + 1 bounds cells (a + 1, b) and (a + 1, b + 1)
         line(pinnedUp ? 2 : 1, pinnedDown ? X - 1 : X, [b](int a) { return std::pair<int, int>(a, b); },
              [&](int a) { return water(a + 1, b) || water(a + 1, b + 1); });
+    bent = false;
     for (int a = 1; a <= X; ++a) {  // along j, between the side walls
         if ((a == 1 && pinnedUp) || (a == X && pinnedDown)) continue;
         line(1, Y, [a](int b) { return std::pair<int, int>(a, b); },
@@ -349,6 +356,44 @@ bool fillHasPassed() {
         length += dx;
     }
     return plan > 0.0 && depth > 0.0 && stime >= length / std::sqrt(kGravity * depth / plan);
+}
+
+// Whether boxes narrow the plane to a gap that chokes its flow: a node line
+// across of which at least three quarters of the nodes touch a box (three
+// piers across at one row), or more than half (a groyne over half the
+// width, a groyne from each bank, a wide box one cell off each bank) where
+// the box stands kEndReach columns or more from the first three and the
+// last two node lines; once the plane has filled (fillHasPassed), its ends
+// carrying the same discharge. Only boxes of one or two cells along i
+// count: the long walls of a harbour's basin or a bank's wide box narrow
+// the plane without a drop. The surface drops over the cell of the gap
+// (the steady surface of three piers across channel2d: 0.32 m from node
+// line 14 to 15, the reach above on the critical depth of the gap).
+// Damped whole, the lines along i moved water down that drop every step,
+// which the flow then pushed back through the gap as a standing imbalance:
+// continued from its steady flow under a held outlet the drop spread over
+// three cells and its sections stood -1.20/+1.35 % off the discharge after
+// 4000 s (-0.79/+0.59 % so); a half-width groyne -1.97 % after 1000 s
+// (-0.79 %).
+bool planeBesideANarrowGap() {
+    constexpr int kEndReach = 4, kLongest = 2;
+    const int X = xnumber, Y = ynumber;
+    if (OutBlockNo <= 0 || MBNo > 0 || !fillHasPassed()) return false;
+    auto blocked = [X](int i, int j) { return i >= 2 && i <= X && OBlok[i][j][2] == 0; };
+    std::vector<char> whole(static_cast<std::size_t>(X + 1) * (Y + 1), 0), away(whole.size(), 0);
+    for (int j = 2; j <= Y; ++j)
+        for (int from = 2, to; from <= X; from = to + 1) {
+            for (to = from; to < X && blocked(to + 1, j) == blocked(from, j); ++to) {
+            }
+            if (!blocked(from, j) || to - from + 1 > kLongest) continue;  // open, or a run too long
+            for (int i = from; i <= to; ++i) {
+                const std::size_t c = static_cast<std::size_t>(i) * (Y + 1) + j;
+                whole[c] = 1;
+                away[c] = i - kEndReach >= 3 && i + kEndReach <= X - 2;
+            }
+        }
+    const int narrowed = mostNodesAcrossTouching(whole), wide = mostNodesAcrossTouching(away);
+    return (narrowed > 0 && 4 * narrowed >= 3 * Y) || 2 * wide > Y;
 }
 
 // The columns that keep them: every one on a grid of blocks, else those
@@ -593,7 +638,7 @@ void surface_tfs2D() {
     rep.out = rep.F2o - levelWater * lineVolumeChange(xnumber, Z, downBefore, areas);
     double h;
     if (MBNo == 0 && OutBlockNo > 0)
-        dampSawtoothBesideBoxes(Z, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h));
+        dampSawtoothBesideBoxes(Z, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h), planeBesideANarrowGap());
     else if (MBNo == 0)
         dampNodeSawtooth(Z, 2, seriesLevelNow(TimeInHinn, h), heldOutletLevel(h),
                          std::vector<int>(static_cast<std::size_t>(xnumber + 1) * (ynumber + 1), 1));

@@ -370,7 +370,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // level and the sections stood 7.3 % off, alternating.
                       // Measured at 2000 s: 0.6 %.
                       MovingBoxes{"IslandBeforeTheOutletFromTheStartUpHeld", {"", "G 13 0 26 29 4 5 2 6\n"}, false, 1000,
-                                  30, -1, 0.01, true}),
+                                  30, -1, 0.01, true},
+                      // A groyne over half the width chokes the flow: the
+                      // steady surface drops over the groyne's cell. The
+                      // damping of the node levels along the flow moved
+                      // water down that drop every step, which the flow
+                      // pushed back through the gap: after 1000 s the
+                      // sections stood -2.0/+1.2 % off, the drop spread
+                      // over three cells. Measured: -0.79/+0.52 %.
+                      MovingBoxes{"HalfWidthGroyneType3Continued", {"", "G 13 3 10 10 2 4 2 6\n"}, true, 500, 30, -1,
+                                  0.01}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A converged flow beside a box continued by R alone (no X) under F 36 1:

@@ -255,11 +255,25 @@ struct Report {
 // fill arrived, and the row's cross velocity, a round-off at first, grew to
 // 100 m/s while the node line before the outlet sank at the banks (exit 3
 // at step 196). On a grid of blocks the row is scaled whole.
+// A cell whose flow enters through the outlet face is not scaled up: where
+// the plane stood below the held line (a read flow filling from the start-up's
+// surface, a fill from the start-up) the cells in a box's lee turned their
+// flow inwards, less left, the factor rose above 1 and drove that inflow the
+// harder, the held line feeding the plane without bound while the node line
+// before it sank to the bed. Channel2d with an island, a pier and a box at
+// i 10 to 25 continued so by R alone under a discharge raised to 40 m3/s
+// ended 3 at step 374 of 2 s; in steps of 0.5 s it ran to its end, the
+// surface 3.0 m high where the steady one stands at 1.8 m and the sections
+// 318 % off. A groyne at a bank at i 28 to 29 from its start-up under a
+// held outlet ended 3 at step 411. Now they run, 7 and 10 mm off the same
+// runs continued with X R after 3000 s, every section within 1.1 %.
 void scaleOutletRowAlongNormal(double r) {
     const int X = xnumber;
     for (int j = 2; j <= ynumber; ++j) {
         const double nx = m_vec_x[X][j][0], ny = m_vec_x[X][j][1];
-        const double grow = (r - 1.0) * (xvel[X][j][0] * nx + yvel[X][j][0] * ny);
+        const double along = xvel[X][j][0] * nx + yvel[X][j][0] * ny;
+        if (along < 0.0 && r > 1.0) continue;  // an inflow is no part of the outflow
+        const double grow = (r - 1.0) * along;
         xvel[X][j][0] += grow * nx;
         yvel[X][j][0] += grow * ny;
     }

@@ -235,6 +235,8 @@ struct MovingBoxes {
     // converging) and the sections beside it swing by 1.2 %.
     double sections = 0.01;
     bool held = false;  // from the start-up under the series of a continued run (its outlet held)
+    bool read = false;  // continued by R alone: the converged flow on the start-up's surface
+    double step = 2.0;  // s
 };
 
 std::string withLine(std::string control, const std::string& from, const std::string& to) {
@@ -254,16 +256,24 @@ void runBesideBoxes(const MovingBoxes& m) {
     Case c;
     c.file("koordina", grid).file("control", m.continued ? steady : withLine(steady, "F 2 WM", "F 2 M"));
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-    const Surface before = surfaceOf(c.read("koosurf"));
+    Surface before = surfaceOf(c.read("koosurf"));
+    if (m.read) {
+        Case startUp;
+        startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
+        ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
+        before = surfaceOf(startUp.read("koosurf"));
+    }
     std::string control = withLine(steady, "K 1 3000 10", "K 1 " + std::to_string(m.steps) + " 10");
-    if (m.continued) control = withLine(control, "F 2 WM", "F 2 XRWM");
+    if (m.continued) control = withLine(control, "F 2 WM", m.read ? "F 2 RWM" : "F 2 XRWM");
     if (m.continued || m.held) {
         char series[80];
         std::snprintf(series, sizeof series, "I 0 30 30 -1 -1\nI 120 %d %d -1 -1\nI 100000 %d %d -1 -1\n", m.q, m.q,
                       m.q, m.q);
         c.file("timei", series);
     }
-    c.file("control", control + "F 36 1\nF 33 2 5\n");
+    char transient[40];
+    std::snprintf(transient, sizeof transient, "F 36 1\nF 33 %g 5\n", m.step);
+    c.file("control", control + transient);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
     EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
@@ -274,8 +284,8 @@ void runBesideBoxes(const MovingBoxes& m) {
     EXPECT_EQ(faces.size(), static_cast<std::size_t>(m.steps));
     double carried = 0.0, entered = 0.0;
     for (const EndFaces& f : faces) {
-        carried += (f.in - f.out) / 1000.0 * 2.0;
-        entered += f.in / 1000.0 * 2.0;
+        carried += (f.in - f.out) / 1000.0 * m.step;
+        entered += f.in / 1000.0 * m.step;
     }
     const auto open = [&o](int i, int j) { return openCell(o.boxes, i, j); };
     const Surface after = surfaceOf(c.read("koosurf"));
@@ -320,6 +330,7 @@ const Obstacle kIsland0{"", "G 13 0 14 16 4 5 2 6\n"}, kIsland1{"", "G 13 1 14 1
     kPier0{"", "G 13 0 15 15 4 4 2 6\n"}, kPier3{"", "G 13 3 15 15 4 4 2 6\n"},
     kGroyne0{"", "G 13 0 14 14 2 3 2 6\n"}, kGroyne2{"", "G 13 2 14 14 2 3 2 6\n"},
     kBasinByTheOutlet{"", "G 13 0 2 9 5 7 2 6\nG 13 0 21 30 5 7 2 6\nG 13 0 10 14 5 5 2 6\nG 13 0 16 20 5 5 2 6\n"};
+constexpr const char* kThreeBoxes = "G 13 0 10 11 4 5 2 6\nG 13 1 20 20 6 7 2 6\nG 13 3 25 25 3 3 2 6\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, PlaneBoxesUnderMovingSurface,
@@ -379,7 +390,30 @@ INSTANTIATE_TEST_SUITE_P(
                       // sections stood -2.0/+1.2 % off, the drop spread
                       // over three cells. Measured: -0.79/+0.52 %.
                       MovingBoxes{"HalfWidthGroyneType3Continued", {"", "G 13 3 10 10 2 4 2 6\n"}, true, 500, 30, -1,
-                                  0.01}),
+                                  0.01},
+                      // The cells in a box's lee turn their flow inwards
+                      // through the held outlet while the plane stands
+                      // below it; the series' factor for the outflow, above
+                      // 1, scaled that inflow up with the rest of the row
+                      // and the held line fed the plane without bound, the
+                      // node line before it on the bed: a groyne at a bank
+                      // by the outlet ended 3 at step 411 ("the surface
+                      // moves ... each undid those of the step before"),
+                      // three boxes by R alone under a raised discharge at
+                      // step 374 ("created 7.767 m3"), and in steps of 0.5 s
+                      // two boxes ended 0 with the surface 4 m high and the
+                      // sections 376 % off.
+                      MovingBoxes{"GroyneBeforeTheHeldOutletFromTheStartUp", {"", "G 13 0 28 29 2 3 2 6\n"}, false, 450,
+                                  30, 0, 0.01, true},
+                      // Measured: the surface within 7.0 cm of the steady
+                      // one at 3000 s (7 mm from the same run with X R), the
+                      // sections within 0.9 %; in half seconds within 1.4 %
+                      // at 900 s.
+                      MovingBoxes{"ThreeBoxesReadWithoutTheirSurfaceRaised", {"", kThreeBoxes}, true, 1500, 40, 0.075,
+                                  0.01, false, true},
+                      MovingBoxes{"TwoBoxesReadWithoutTheirSurfaceRaisedInHalfSeconds",
+                                  {"", "G 13 3 20 20 6 7 2 6\nG 13 3 25 25 3 3 2 6\n"}, true, 1800, 40, -1, 0.02, false,
+                                  true, 0.5}),
     [](const ::testing::TestParamInfo<MovingBoxes>& p) { return std::string(p.param.name); });
 
 // A converged flow beside a box continued by R alone (no X) under F 36 1:
@@ -450,31 +484,26 @@ TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
     }
 }
 
-// By R alone beside three boxes of three types under a discharge raised to
-// 40 m3/s with the outlet held, the fill from the start-up surface swings
-// the surface from step to step at about step 380 (with X R it runs): the
-// failure named the Courant number, which shorter steps do not mend; it
-// names X R.
-TEST(PlaneBoxesReadWithoutTheirSurface, SwingOfTheFillNamesXR) {
+// By R alone beside three boxes of three types under a discharge raised at
+// once to 40 m3/s with the outlet held, the fill from the start-up surface
+// swung the surface from step to step at about step 380 (the failure named
+// X R, which runs): the series' factor for the outflow scaled up the
+// inflow that the cells in the boxes' lee took through the held outlet, and
+// the held line fed the plane. It runs through its fill.
+TEST(PlaneBoxesReadWithoutTheirSurface, RaisedAtOnceRunsThroughItsFill) {
     const std::string grid =
         koordinaText(31, 7, [](int i, int j) { return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)}; });
-    const std::string steady = channelControl(
-        7, "G 13 0 10 11 4 5 2 6\nG 13 1 20 20 6 7 2 6\nG 13 3 25 25 3 3 2 6\nG 6 31 4 6 1.0 10.0\n");
+    const std::string steady = channelControl(7, std::string(kThreeBoxes) + "G 6 31 4 6 1.0 10.0\n");
     Case c;
     c.file("koordina", grid).file("control", steady);
     ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     c.file("control", withLine(withLine(steady, "K 1 3000 10", "K 1 450 10"), "F 2 WM", "F 2 RWM") +
                           "F 36 1\nF 33 2 5\n")
         .file("timei", "I 0 40 40 -1 -1\nI 100000 40 40 -1 -1\n");
-    const int rc = c.run();
-    if (rc == kNormalEnd) return;  // the fill settled
-    EXPECT_EQ(rc, 3);
+    ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     const std::string log = c.boogie();
-    const std::size_t said = log.find("Error, the surface moves of time steps ");
-    ASSERT_NE(said, std::string::npos) << lastLineOf(log);
-    const std::string line = log.substr(said, log.find('\n', said) - said);
-    EXPECT_NE(line.find("continue with X R, which reads that surface too"), std::string::npos) << line;
-    EXPECT_EQ(line.find("keep dt"), std::string::npos) << line;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error"), 400);
+    EXPECT_EQ(loggedEndFaces(log).size(), 450u);
 }
 
 // An island one cell before a free outlet, from the start-up under the moving

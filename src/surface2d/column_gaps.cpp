@@ -227,6 +227,23 @@ bool inACornerOfBoxes(int i, int j) {
     return (blocked(i - 1, j) || blocked(i + 1, j)) && (blocked(i, j - 1) || blocked(i, j + 1));
 }
 
+// The share of their unseen change, relative to topColumnShare, that the
+// columns beside a box cell of row a keep where besideABoxAwayFromTheEnds:
+// see besideBoxesShare.
+constexpr double kAwayFromTheEnds = 0.25;
+
+// Whether the blocked top cells of row a stand away from the end rows (their
+// columns kEndReach columns or more from the first three and the last two
+// node lines) and leave more than a quarter of the row's cells open.
+bool besideABoxAwayFromTheEnds(int a) {
+    constexpr int kEndReach = 4;  // columns between a box cell and the end rows
+    const int X = xnumber, Y = ynumber, Z = znumber;
+    if (a - kEndReach < 3 || a + kEndReach > X - 2) return false;
+    int open = 0;
+    for (int b = 2; b <= Y; ++b) open += OBlok[a][b][Z] != 0 ? 1 : 0;
+    return 4 * open > Y - 1;
+}
+
 // The share of its unseen change that top column (i, j) keeps, relative to
 // topColumnShare: half beside a blocked top cell (one within a column of
 // it) on a grid of one block, the first cell row and a box's cells in it
@@ -239,7 +256,23 @@ bool inACornerOfBoxes(int i, int j) {
 // i 3-4 kept a swing of some 4.5 s, the lee cells' levels 1 to 2 cm a step,
 // its sections 1.3 % off at 300 s and 1.1 % at 900 s, the surface 6.4 and
 // 7.3 cm off at 300 and 600 s (0.25 % and 5.7 cm so, the swing gone; the
-// wall box at i 4 10.7 -> 6.6 cm, sections 1.4 -> 0.7 %).
+// wall box at i 4 10.7 -> 6.6 cm, sections 1.4 -> 0.7 %). Beside a box
+// cell away from the end rows in a row it leaves more than a quarter open
+// (besideABoxAwayFromTheEnds), a quarter: half still swung
+// behind the wall box at i 8-9 raised to 1.4 m3/s, where the flow leaves
+// the gap supercritical, with a period of some 2.5 s, the node at the box's
+// lee corner by the wall by 10 to 15 cm (more with shorter steps or more
+// inner iterations) and the sections -1.05/+0.95 % at 600 s continued under
+// the rise, swinging to 1.6 % for type 0 and never settling (1800 s alike);
+// so also the wall boxes at i 7 and i 12-13 (type 0, to 1.6 m3/s) and the
+// wall box at i 14. A quarter settles them all: -0.25/+0.28 % and
+// -0.25/+0.27 % (type 0), -0.43/+0.38 % at i 7, -0.30/+0.24 % at i 12-13; a
+// share of 0 swung again. By the end rows half holds the surface better (a
+// quarter: the pier at i 3 2.2 cm off at 300 s, not 1.8, the pier at i 20
+// under a held outlet level 4.5 cm, not 3.4), and so it does the sections
+// beside a gap of a quarter of the width (the box over three of four cells
+// across at i 10, from the start-up: a quarter 0.70 %, under the rise 1.02
+// %; half 0.62 and 0.90 %).
 double besideBoxesShare(int i, int j) {
     constexpr double kBesideBoxes = 0.5;
     const int X = xnumber, Y = ynumber, Z = znumber;
@@ -247,7 +280,7 @@ double besideBoxesShare(int i, int j) {
     if (inACornerOfBoxes(i, j)) return 0.0;
     for (int a = std::max(i - 1, 3); a <= std::min(i + 1, X); ++a)
         for (int b = std::max(j - 1, 2); b <= std::min(j + 1, Y); ++b)
-            if (OBlok[a][b][Z] == 0) return kBesideBoxes;
+            if (OBlok[a][b][Z] == 0) return besideABoxAwayFromTheEnds(a) ? kAwayFromTheEnds : kBesideBoxes;
     return 1.0;
 }
 

@@ -412,15 +412,20 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSurfaceBesideBoxes,
                                            // half the width take the alternating part of their bend alone:
                                            // damped whole, the bend moved water down the drop past the box
                                            // every step, its sections -0.74/+0.60 % (type 0 at the other
-                                           // wall -0.75/+0.60 %), now -0.35/+0.25 %; raised to 1.4 m3/s
-                                           // -0.97/+1.31 %, now -0.88/+0.77 % (3.4 cm off).
+                                           // wall -0.75/+0.60 %), now -0.35/+0.25 %. Raised to 1.4 m3/s
+                                           // the flow leaves the gap supercritical: while the columns
+                                           // beside the box kept half their unseen change, its lee swung
+                                           // with a period of some 2.5 s, the node at its lee corner by
+                                           // 10 cm, and the sections stood 0.4 to 1.1 % off from moment
+                                           // to moment (0.88 % at 300 s, 1.05 % at 600 s); keeping a
+                                           // quarter it settles, 0.27 %, 3.3 cm off.
                                            Settled{"wall_box_at_300_s", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3},
                                                    "K 1 3000 20\n", 0.025, true, 0.006},
                                            Settled{"wall_box_of_type_0_at_the_other_wall_at_300_s",
                                                    "G 13 0 8 9 4 5 2 6", {8, 9, 4, 5}, "K 1 3000 20\n", 0.025,
                                                    true, 0.006},
                                            Settled{"wall_box_under_a_rise_at_300_s", "G 13 1 8 9 2 3 2 6",
-                                                   {8, 9, 2, 3}, "K 1 3000 20\n", 0.04, false, 0.01,
+                                                   {8, 9, 2, 3}, "K 1 3000 20\n", 0.04, false, 0.005,
                                                    "I 0 1 1 -1 0.5\nI 20 1.4 1.4 -1 0.5\nI 50000 1.4 1.4 -1 0.5\n",
                                                    1.4},
                                            Settled{"pier_half_the_width_at_150_s", "G 13 1 10 10 3 4 2 6",

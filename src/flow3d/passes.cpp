@@ -287,55 +287,6 @@ bool pressureSurfaceFollows(long pass, FlowModel model) {
 
 }  // namespace
 
-namespace {
-
-// A box of type 2 or 3 whose roof lies under the top cells puts a wall law in
-// the surface cell over it. Under the moving surface that cell thins as the
-// level falls towards the roof, and the flow over the box diverged there: a
-// half-width wall box up to 70 % of the depth (`G 13 2 9 10 2 3 2 5`) under a
-// fall of the flume's outlet level from 0.5 to 0.36 m ended at step 136 (step
-// 826 with half the step and twenty inner iterations), where the same box of
-// type 1, or with its roof a cell lower, ran the fall to its end. Names the box
-// whose top cell is the thinnest share of its column, where that cell has
-// thinned below the share G 3 gives it.
-void roofWallUnderSurfaceLine(FlowModel model) {
-    if (model != FlowModel::ThreeD || FlagTFS != 1) return;
-    const int Z = znumber;
-    int box = 0, at_i = 0, at_j = 0;
-    double height = 0.0, share = 2.0;
-    for (int n = 1; n <= OutBlockNo; ++n) {
-        const OutBlockRecord& b = OutBlock[n];
-        if (b.type < 2 || b.k2 != Z - 1) continue;
-        for (int i = std::max(b.i1, 2); i <= std::min(b.i2, xnumber); ++i)
-            for (int j = std::max(b.j1, 2); j <= std::min(b.j2, ynumber); ++j) {
-                if (OBlok[i][j][Z] == 0) continue;
-                double h = 0.0, d = 0.0;
-                for (int a = i - 1; a <= i; ++a)
-                    for (int c = j - 1; c <= j; ++c) {
-                        h += 0.25 * (zval[a][c][Z] - zval[a][c][Z - 1]);
-                        d += 0.25 * (zval[a][c][Z] - zval[a][c][1]);
-                    }
-                if (d > 0.0 && h / d < share) {
-                    share = h / d;
-                    height = h;
-                    box = n;
-                    at_i = i;
-                    at_j = j;
-                }
-            }
-    }
-    // Only a top cell that has thinned below the share G 3 gives it.
-    const double laidOut = 0.01 * (zdistrib[Z] - zdistrib[Z - 1]);
-    if (box == 0 || share >= laidOut) return;
-    logf("G 13 box %d (type %d) has its roof under the top cells and a wall law on it, in the surface cell over it: "
-         "that cell, which thins as the surface falls towards the roof, is %.3g m high at (%d,%d), %.0f %% of its "
-         "column's depth (G 3 lays out %.0f %%). Where the surface nears such a roof, give the box type 1 (no wall "
-         "law on its roof) or end it a cell lower\n",
-         box, OutBlock[box].type, height, at_i, at_j, 100.0 * share, 100.0 * laidOut);
-}
-
-}  // namespace
-
 bool surfaceAfterPass(const LargestResidual& res, long pass, bool formed, FlowModel model) {
     return formed && res.value < kSurfaceResidualLimit && pressureSurfaceFollows(pass, model);
 }
@@ -349,7 +300,6 @@ bool stepDiverged(const LargestResidual& res, FlowModel model) {
         logf("F 36 3 gives the vertical momentum the weight of the water, and the pressure of the flow this run went "
              "on from carries none (a flow of F 36 0 or 2): continue from a flow computed under F 36 3, start F 36 3 "
              "from the start-up (W without letter R), or go on from this flow under F 36 2\n");
-    roofWallUnderSurfaceLine(model);
     logf("Solution diverged\n");
     setMessage("Solution diverged  ");
     noteNumericalFailure();

@@ -161,6 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         // seemed to lose 0.04 m3 in 300 s.
         BoxRun{"tall_sill_from_the_start_up", "G 13 1 10 10 2 5 2 4", {0, 0, 0, 0}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        // Half the width up to 70 % of the depth with a wall law on its roof
+        // (type 2), the outlet level falling from 0.5 to 0.36 m in 30 s (and
+        // the discharge to 0.8 m3/s): the top cell over the roof, the only
+        // water of its column, took the weight of the water with no pressure
+        // difference to hold it; its w ran to -20 m/s and through the roof's
+        // wall law into k and epsilon, and the step diverged at step 250.
+        BoxRun{"wall_box_with_a_roof_under_the_top_cells_under_a_falling_level", "G 13 2 9 10 2 3 2 5",
+               {0, 0, 0, 0}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 1e-4,
+               "I 0 1 1 -1 0.5\nI 30 0.8 0.8 -1 0.36\nI 50000 0.8 0.8 -1 0.36\n"},
         BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         // A deck across the whole width hanging from the surface, the flow
@@ -866,32 +875,6 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, LongSteadyBesideType0Boxes,
                                            SteadyType0{"wall_box_at_the_far_wall", "G 13 0 8 9 4 5 2 6"},
                                            SteadyType0{"pier_two_cells_wide", "G 13 0 10 11 3 4 2 6"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A half-width wall box up to 70 % of the depth with a wall law on its roof
-// (type 2), from the start-up under a fall of the outlet level from 0.5 to
-// 0.36 m: the surface over the box falls towards its roof and the flow there
-// diverges at step 250. The failure names the box, the top cell over its roof
-// thinned below its share, and what runs the same fall (type 1, or the roof a
-// cell lower), between the error and the divergence.
-TEST(SurfaceOverABoxRoof, FailureUnderAFallingLevelNamesTheBoxAndWhatRuns) {
-    const std::string control = replaced(exampleFile("flume", "control"), "F 48 10", "F 48 0") +
-                                "G 13 2 9 10 2 3 2 5\n";
-    Case c;
-    c.file("koordina", exampleFile("flume", "koordina"));
-    c.file("control", replaced(control, "K 1 2000 20\n", "") + "F 36 1\nF 1 D\nF 33 0.1 5\nK 1 400 20\n");
-    c.file("timei", "I 0 1 1 -1 0.5\nI 30 0.8 0.8 -1 0.36\nI 50000 0.8 0.8 -1 0.36\n");
-    EXPECT_EQ(c.run(), 3);
-    const std::string log = c.boogie();
-    const std::size_t error = log.find("Error, time step ");
-    ASSERT_NE(error, std::string::npos) << lastLineOf(log);
-    const std::size_t named = log.find("G 13 box 1 (type 2) has its roof under the top cells and a wall law on it", error);
-    ASSERT_EQ(named, log.find('\n', error) + 1) << log.substr(error, 600);
-    const std::size_t end = log.find('\n', named);
-    const std::string line = log.substr(named, end - named);
-    EXPECT_NE(line.find("(G 3 lays out 30 %)"), std::string::npos) << line;
-    EXPECT_NE(line.find("give the box type 1 (no wall law on its roof) or end it a cell lower"), std::string::npos);
-    EXPECT_EQ(log.compare(end + 1, 18, "Solution diverged\n"), 0) << log.substr(end + 1, 200);
-}
 
 // The depth-averaged channel continued from its steady `result` by R alone
 // under the transient surface: its surface starts from the start-up, some

@@ -17,6 +17,7 @@
 #include "equations/solve.h"
 #include "equations/state.h"
 #include "flow3d/state.h"
+#include "flow3d/box_lines.h"
 #include "sediment/state.h"
 #include "control/log.h"
 
@@ -352,11 +353,25 @@ void volumeSourceDrag(int first, int last) {
     }
 }
 
+namespace {
+
+// The top cell over the roof of a G 13 box is the only water of its column:
+// closed below by the box and above by the surface, it takes no pressure
+// difference along k (box_lines.h), so nothing would hold a weight put on it.
+// With the weight its w ran away downwards (-20 m/s over a roof at 70 % of
+// the depth as the outlet level fell, and through the wall law of the roof
+// into k and epsilon until the step diverged); without it the cell's w
+// follows the flow around it and the surface's motion, as its fluxes do.
+bool weightWithoutPressure(int i, int j, int k) { return k == znumber && boxlines::boxCell(i, j, k - 1); }
+
+}  // namespace
+
 void surfaceGravity(int first, int last) {
     const int Z = znumber;
     forCells(first, last, [&](int i, int j, int k) {
         const double A = m_armap[i][j];
         const auto dz = m_dist_z[i][j];
+        if (weightWithoutPressure(i, j, k)) return;
         if (k == Z || WallK[i][j][k] == -1)
             source[i][j][k] -= A * kWaterWeight * (dz[k] + dz[k - 1]);
         else if (k == 2 || WallK[i][j][k] == 1)

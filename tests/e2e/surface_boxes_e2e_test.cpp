@@ -161,6 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         // seemed to lose 0.04 m3 in 300 s.
         BoxRun{"tall_sill_from_the_start_up", "G 13 1 10 10 2 5 2 4", {0, 0, 0, 0}, false,
                "F 33 0.1 5\nK 1 100 20\n", 100, 1e-4},
+        // Half the width up to 70 % of the depth with a wall law on its roof
+        // (type 2), the outlet level falling from 0.5 to 0.36 m in 30 s (and
+        // the discharge to 0.8 m3/s): the top cell over the roof, the only
+        // water of its column, took the weight of the water with no pressure
+        // difference to hold it; its w ran to -20 m/s and through the roof's
+        // wall law into k and epsilon, and the step diverged at step 250.
+        BoxRun{"wall_box_with_a_roof_under_the_top_cells_under_a_falling_level", "G 13 2 9 10 2 3 2 5",
+               {0, 0, 0, 0}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 1e-4,
+               "I 0 1 1 -1 0.5\nI 30 0.8 0.8 -1 0.36\nI 50000 0.8 0.8 -1 0.36\n"},
         BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
                "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         // A deck across the whole width hanging from the surface, the flow

@@ -296,41 +296,45 @@ struct FillCase {
 // within 30 m of the inflow at 20 s, before the drawdown of the outflow
 // reaches them) within 20 % (measured 12 % low in 3-D, 16 % in 2-D, where
 // the upstream end line swings by some 5 mm about its neighbours).
+void expectLinearLongWaves(const FillCase& c) {
+    SCOPED_TRACE(c.name);
+    Basin b;
+    b.qIn = 0.5;
+    b.depthAveraged = c.depthAveraged;
+    const BasinRun r = runBasin(b, false, {10.0, 20.0, 40.0});
+    ASSERT_EQ(r.code, kNoExit) << tail(r.log);
+    ASSERT_EQ(FlagErrorBreak, 0) << tail(r.log);
+    ASSERT_EQ(rec.steps, 200);
+    ASSERT_EQ(rec.profiles.size(), 3u);
+    double surge = 0.0;
+    for (int n = 0; n <= 6; ++n) surge += (rec.profiles[1][n] - kDepth) / 7.0;
+    const double reflected = rec.profiles[2].back() - kDepth;
+    std::printf("%s filling basin: front %.1f m at 10 s, %.1f m at 20 s; surge %.1f mm; far end %.1f mm at 40 s; "
+                "stored volume off the openings' sum by %.2e m3, off 1000 + 0.45 t by %.2e m3; "
+                "%ld steps with backflow at the outflow\n",
+                c.name, frontAt(rec.profiles[0]), frontAt(rec.profiles[1]), surge * 1000, reflected * 1000,
+                rec.worstVolume, rec.worstPrescribed, rec.backflowSteps);
+    EXPECT_NEAR(frontAt(rec.profiles[0]), kC * 10.0, 7.5);
+    EXPECT_NEAR(frontAt(rec.profiles[1]), kC * 20.0, 7.5);
+    EXPECT_NEAR(surge, kSurge, 0.2 * kSurge);
+    EXPECT_NEAR(reflected, 2.0 * kSurge - kDrawdown, 0.15 * (2.0 * kSurge - kDrawdown));
+    EXPECT_LT(rec.worstVolume, c.volumeTolerance);
+    EXPECT_LT(rec.worstPrescribed, std::min(c.volumeTolerance, 0.01 * 1000.0));
+}
+
 TEST_F(TFSBasin, FillingBasinFollowsLinearLongWaves) {
-    const FillCase cases[] = {
-        // 3-D: the upstream node line takes the level of the next line plus
-        // the Manning head of its inflow, whatever the first cells hold;
-        // that level rule adds and takes water at the inflow end, 0.34 m3 at
-        // most (0.03 % of the stored volume; 1.4e-6 m3 without the rule).
-        {"3-D", false, 0.5},
-        // 2-D: each column moves by the net inflow of its faces.
-        {"depth-averaged", true, 0.01},
-    };
-    for (const FillCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Basin b;
-        b.qIn = 0.5;
-        b.depthAveraged = c.depthAveraged;
-        const BasinRun r = runBasin(b, false, {10.0, 20.0, 40.0});
-        ASSERT_EQ(r.code, kNoExit) << tail(r.log);
-        ASSERT_EQ(FlagErrorBreak, 0) << tail(r.log);
-        ASSERT_EQ(rec.steps, 200);
-        ASSERT_EQ(rec.profiles.size(), 3u);
-        double surge = 0.0;
-        for (int n = 0; n <= 6; ++n) surge += (rec.profiles[1][n] - kDepth) / 7.0;
-        const double reflected = rec.profiles[2].back() - kDepth;
-        std::printf("%s filling basin: front %.1f m at 10 s, %.1f m at 20 s; surge %.1f mm; far end %.1f mm at 40 s; "
-                    "stored volume off the openings' sum by %.2e m3, off 1000 + 0.45 t by %.2e m3; "
-                    "%ld steps with backflow at the outflow\n",
-                    c.name, frontAt(rec.profiles[0]), frontAt(rec.profiles[1]), surge * 1000, reflected * 1000,
-                    rec.worstVolume, rec.worstPrescribed, rec.backflowSteps);
-        EXPECT_NEAR(frontAt(rec.profiles[0]), kC * 10.0, 7.5);
-        EXPECT_NEAR(frontAt(rec.profiles[1]), kC * 20.0, 7.5);
-        EXPECT_NEAR(surge, kSurge, 0.2 * kSurge);
-        EXPECT_NEAR(reflected, 2.0 * kSurge - kDrawdown, 0.15 * (2.0 * kSurge - kDrawdown));
-        EXPECT_LT(rec.worstVolume, c.volumeTolerance);
-        EXPECT_LT(rec.worstPrescribed, std::min(c.volumeTolerance, 0.01 * 1000.0));
-    }
+    // 2-D: each column moves by the net inflow of its faces.
+    expectLinearLongWaves({"depth-averaged", true, 0.01});
+}
+
+// The 3-D basin with the long cases (the sanitized builds skip them; its
+// surface update runs there in the basins above and below).
+TEST_F(LongTFSBasin, FillingBasinFollowsLinearLongWaves) {
+    // The upstream node line takes the level of the next line plus the
+    // Manning head of its inflow, whatever the first cells hold; that level
+    // rule adds and takes water at the inflow end, 0.34 m3 at most (0.03 %
+    // of the stored volume; 1.4e-6 m3 without the rule).
+    expectLinearLongWaves({"3-D", false, 0.5});
 }
 
 // The depth-averaged basin: the stored volume 1000 + 0.45 t within 0.01 m3

@@ -653,11 +653,24 @@ const char* const kFlumeSeries3 =
     "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\nI 1200 1.2 1.2 -1 -1 0.0001 0.0002\n";
 const std::vector<Edit> kQualityInTime = {{"F 33 1e-20 40", "F 33 1.0 5"}, {"K 1 2000 20", "K 1 20 10"}};
 
+// M records after the last I record on the 3-D and the depth-averaged
+// roads with the long cases (the sanitized builds skip them; the 3-D road
+// with M records at the times of the I records and the depth-averaged one
+// with M records alone stay below).
+INSTANTIATE_TEST_SUITE_P(
+    LongMixes, MRecordsLeaveTheFlow,
+    ::testing::Values(MRecords{"m_last_3d", "transient", {}, "F 36 2\n",
+                               "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\n"
+                               "I 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n",
+                               kFlumeSeries3, 21},
+                      MRecords{"i_then_m_2d", "transient2d", {}, "F 36 0\nK 1 40 10\n",
+                               "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\nM 900 30\nM 1200 30\n",
+                               "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\n", 31}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Mixes, MRecordsLeaveTheFlow,
     ::testing::Values(
-        MRecords{"m_last_3d", "transient", {}, "F 36 2\n", "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nI 600 1.2 1.2 -1 -1 "
-                 "0.0001 0.0002\nI 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n", kFlumeSeries3, 21},
         MRecords{"i_and_m_at_the_same_times_3d", "transient", {}, "F 36 0\nK 1 20 5\n",
                  "I 0 1.0 1.0 -1 -1 0.0001 0.0002\nM 0 60\nI 600 1.2 1.2 -1 -1 0.0001 0.0002\nM 600 60\n"
                  "I 1200 1.2 1.2 -1 -1 0.0001 0.0002\nM 1200 60\n",
@@ -665,9 +678,6 @@ INSTANTIATE_TEST_SUITE_P(
         MRecords{"m_alone_transient_free_surface_3d", "flume", {{"K 1 2000 20", "K 1 10 2"}}, "F 33 0.2 5\nF 36 1\n",
                  "M 0 0.2\nM 10 0.2\n", "", 21},
         MRecords{"m_alone_2d", "transient2d", {}, "F 36 2\n", "M 0 30\nM 1200 30\n", "", 31},
-        MRecords{"i_then_m_2d", "transient2d", {}, "F 36 0\nK 1 40 10\n",
-                 "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\nM 900 30\nM 1200 30\n",
-                 "I 0 30 30 -1 -1 0.0001\nI 600 36 36 -1 -1 0.0001\n", 31},
         MRecords{"m_alone_quality_3d", "waterquality", kQualityInTime, "F 36 0\n", "M 0 1.0 1.0\nM 10 1.0 2.0\n", "",
                  21}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -431,57 +431,70 @@ INSTANTIATE_TEST_SUITE_P(
 // "zero flux out", by R alone with or without a box, and from the start-up
 // beside an island or a pier. Each runs to its end, its water kept from the
 // start-up surface, and says at the start what it started from.
-TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
-    constexpr const char* kHeld = "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n";
-    constexpr const char* kInflowAlone = "I 0 30 -1 -1 -1\nI 100000 30 -1 -1 -1\n";
-    struct Start {
-        const char* boxes;
-        const char* series;  // timei; nullptr: none, the outlet free
-        bool read = true;    // the converged flow by R alone, else from the start-up
-    };
-    for (const Start& s : {Start{"G 13 0 14 16 4 5 2 6\n", nullptr}, Start{"G 13 1 25 25 3 3 2 6\n", nullptr},
-                           Start{"G 13 0 14 16 4 5 2 6\n", kHeld}, Start{"G 13 2 20 20 6 7 2 6\n", kHeld},
-                           Start{"", kInflowAlone}, Start{"G 13 1 15 15 4 4 2 6\n", kInflowAlone},
-                           Start{"G 13 0 14 16 4 5 2 6\n", kInflowAlone, false}}) {
-        const std::string grid = koordinaText(31, 7, [](int i, int j) {
-            return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
-        });
-        const std::string steady = channelControl(7, std::string(s.boxes) + "G 6 31 4 6 1.0 10.0\n");
-        Case startUp, c;
-        startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
-        ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
-        c.file("koordina", grid);
-        if (s.read) {
-            c.file("control", steady);
-            ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
-        }
-        constexpr long kSteps = 110;
-        const std::string control = withLine(steady, "K 1 3000 10", "K 1 110 10");
-        c.file("control", (s.read ? withLine(control, "F 2 WM", "F 2 RWM") : control) + "F 36 1\nF 33 2 5\n");
-        if (s.series) c.file("timei", s.series);
-        ASSERT_EQ(c.run(), kNormalEnd) << s.boxes << lastLineOf(c.boogie());
-        const std::string log = c.boogie();
-        if (s.read) {
-            EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << s.boxes;
-        }
-        if (s.series != kHeld) {
-            EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << s.boxes;
-        }
-        const std::vector<EndFaces> faces = loggedEndFaces(log);
-        EXPECT_EQ(faces.size(), static_cast<std::size_t>(kSteps)) << s.boxes;
-        double carried = 0.0, entered = 0.0;
-        for (const EndFaces& f : faces) {
-            carried += (f.in - f.out) / 1000.0 * 2.0;
-            entered += f.in / 1000.0 * 2.0;
-        }
-        const auto open = [&s](int i, int j) { return openCell(s.boxes, i, j); };
-        const double gained =
-            waterOf(surfaceOf(c.read("koosurf")), open) - waterOf(surfaceOf(startUp.read("koosurf")), open);
-        EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << s.boxes;
-        std::printf("%s, %.13s: gained %.4f m3, the end faces carried %.4f m3\n",
-                    s.series == kHeld ? "held" : (s.series ? "inflow alone" : "free"), s.boxes, gained, carried);
-        std::fflush(stdout);  // the next runs fork
+constexpr const char* kHeldPlane = "I 0 30 30 -1 -1\nI 100000 30 30 -1 -1\n";
+constexpr const char* kInflowAlonePlane = "I 0 30 -1 -1 -1\nI 100000 30 -1 -1 -1\n";
+
+struct FillStart {
+    const char* boxes;
+    const char* series;  // timei; nullptr: none, the outlet free
+    bool read = true;    // the converged flow by R alone, else from the start-up
+};
+
+void expectFillRunsToTheEnd(const FillStart& s) {
+    const std::string grid = koordinaText(31, 7, [](int i, int j) {
+        return GridNode{20.0 * (i - 1), 5.0 * (j - 1), 0.02 * (31 - i)};
+    });
+    const std::string steady = channelControl(7, std::string(s.boxes) + "G 6 31 4 6 1.0 10.0\n");
+    Case startUp, c;
+    startUp.file("koordina", grid).file("control", withLine(steady, "F 2 WM", "F 2 M"));
+    ASSERT_EQ(startUp.run(), kNormalEnd) << lastLineOf(startUp.boogie());
+    c.file("koordina", grid);
+    if (s.read) {
+        c.file("control", steady);
+        ASSERT_EQ(c.run(), kNormalEnd) << lastLineOf(c.boogie());
     }
+    constexpr long kSteps = 110;
+    const std::string control = withLine(steady, "K 1 3000 10", "K 1 110 10");
+    c.file("control", (s.read ? withLine(control, "F 2 WM", "F 2 RWM") : control) + "F 36 1\nF 33 2 5\n");
+    if (s.series) c.file("timei", s.series);
+    ASSERT_EQ(c.run(), kNormalEnd) << s.boxes << lastLineOf(c.boogie());
+    const std::string log = c.boogie();
+    if (s.read) {
+        EXPECT_NE(log.find("Warning, F 2: R reads a flow without its surface"), std::string::npos) << s.boxes;
+    }
+    if (s.series != kHeldPlane) {
+        EXPECT_NE(log.find("the outlet was closed for the step"), std::string::npos) << s.boxes;
+    }
+    const std::vector<EndFaces> faces = loggedEndFaces(log);
+    EXPECT_EQ(faces.size(), static_cast<std::size_t>(kSteps)) << s.boxes;
+    double carried = 0.0, entered = 0.0;
+    for (const EndFaces& f : faces) {
+        carried += (f.in - f.out) / 1000.0 * 2.0;
+        entered += f.in / 1000.0 * 2.0;
+    }
+    const auto open = [&s](int i, int j) { return openCell(s.boxes, i, j); };
+    const double gained =
+        waterOf(surfaceOf(c.read("koosurf")), open) - waterOf(surfaceOf(startUp.read("koosurf")), open);
+    EXPECT_NEAR(gained, carried, 1e-5 * entered + 1e-3) << s.boxes;
+    std::printf("%s, %.13s: gained %.4f m3, the end faces carried %.4f m3\n",
+                s.series == kHeldPlane ? "held" : (s.series ? "inflow alone" : "free"), s.boxes, gained, carried);
+    std::fflush(stdout);  // the next runs fork
+}
+
+TEST(PlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
+    for (const FillStart& s : {FillStart{"G 13 1 25 25 3 3 2 6\n", nullptr},
+                               FillStart{"G 13 2 20 20 6 7 2 6\n", kHeldPlane}, FillStart{"", kInflowAlonePlane}})
+        expectFillRunsToTheEnd(s);
+}
+
+// The island under each series and from the start-up, and the pier under
+// the inflow alone, with the long cases.
+TEST(LongPlaneBoxesReadWithoutTheirSurface, FillFromTheStartUpAndRunToTheEnd) {
+    for (const FillStart& s : {FillStart{"G 13 0 14 16 4 5 2 6\n", nullptr},
+                               FillStart{"G 13 0 14 16 4 5 2 6\n", kHeldPlane},
+                               FillStart{"G 13 1 15 15 4 4 2 6\n", kInflowAlonePlane},
+                               FillStart{"G 13 0 14 16 4 5 2 6\n", kInflowAlonePlane, false}})
+        expectFillRunsToTheEnd(s);
 }
 
 // By R alone beside three boxes of three types under a discharge raised at

@@ -548,22 +548,30 @@ std::string pastBranch() {
 const char* const kTwentyMinutes = "K 1 600 10\nF 33 2 5\nF 36 1\n";
 const std::string kThroughTheBranch = std::string(kInflow) + "G 7 1 -1 2 7 2 6 0 1 30 0.0 -1.0 0.0\nW 3 1 31 12\n";
 
+// The flat channel into the branch and the main channel past it with the
+// long cases (the sanitized builds skip them).
 INSTANTIATE_TEST_SUITE_P(
-    TwoBlockPlane, TransientOnBlocks,
+    LongTwoBlockPlane, TransientOnBlocks,
     ::testing::Values(
         // All the water leaves through the branch (the levels fell from 0.83
         // to 0.45 m once, the joint cells taking nothing across the joint).
         Held2{"FlatChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.0), 42, 7, kTwentyMinutes, kQ, 0.02,
               {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
-        // The same on a slope of 0.001: the surface drops 20 cm round the
-        // joint's upstream corner, where the levels stood 3.7 cm off (7.8
-        // before the columns kept their gaps): the steady flow's pressures
-        // there lie off the mean of their corners, and its joint faces pass
-        // a Rhie-Chow part that a time step's weight cut to a third.
+        Held2{"MainChannelPastABranch", pastBranch(), pastBranchGrid(), 72, 7, kTwentyMinutes, kQ, 0.02, {{1, 19}},
+              {{26, 57}, {62, 72}}, 20, 1, kQ / 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoBlockPlane, TransientOnBlocks,
+    ::testing::Values(
+        // All the water into the branch on a slope of 0.001: the surface
+        // drops 20 cm round the joint's upstream corner, where the levels
+        // stood 3.7 cm off (7.8 before the columns kept their gaps): the
+        // steady flow's pressures there lie off the mean of their corners,
+        // and its joint faces pass a Rhie-Chow part that a time step's
+        // weight cut to a third.
         Held2{"SlopedChannelIntoABranch", plane(42, 7, kThroughTheBranch), twoBlockGrid(0.001), 42, 7, kTwentyMinutes, kQ,
               0.02, {{1, 11}, {32, 42}}, {}, 12, 1, kQ},
-        Held2{"MainChannelPastABranch", pastBranch(), pastBranchGrid(), 72, 7, kTwentyMinutes, kQ, 0.02, {{1, 19}},
-              {{26, 57}, {62, 72}}, 20, 1, kQ / 2},
         Held2{"SmallT", kT, tGrid(), 20, 5, "K 1 300 20\nF 33 0.1 20\nF 36 1\nF 1 D\n", 350.0, 0.02, {{1, 3}, {11, 20}}, {},
               4, 1, 350.0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -139,15 +139,23 @@ TEST(LongSedimentAccountRun, WhatEntersIsInTheWaterTheBedOrTheOutflow) {
 // bed layer alone it created the settling flux (+31 % on gravel, -330 %
 // depth-averaged), and without settling in its centre (F 303 3) the gravel
 // and sand runs failed and the depth-averaged one took 123 times the inflow.
+// One row of each example and each version of F 303 here; the others with
+// the long cases (the sanitized builds skip those).
 TEST(SedimentAccountRun, BedLoadOnTheBedLayerRoad) {
     const Account cases[] = {
-        {"gravel_with_the_column", "bedlayer", gravel(0, true), "Sum: ", 0.01},
         {"gravel_settling", "bedlayer", gravel(1, true), "Sum: ", 0.01},
+        {"sand_no_bed_source", "transient", bedLayerRoad(3, true), "Sum: ", 0.01, false},
+        {"depth_averaged_with_the_column", "transient2d", bedLayerRoad(0, true), "Sum: ", 0.01},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+TEST(LongSedimentAccountRun, BedLoadOnTheBedLayerRoad) {
+    const Account cases[] = {
+        {"gravel_with_the_column", "bedlayer", gravel(0, true), "Sum: ", 0.01},
         {"gravel_no_bed_source", "bedlayer", gravel(3, true), "Sum: ", 0.01, false},
         {"one_gravel_size_with_the_column", "bedlayer", gravel(0, true) + kOneGravelSize, "Sum: ", 0.01},
         {"sand_with_the_column", "transient", bedLayerRoad(0, true), "Sum: ", 0.01},
-        {"sand_no_bed_source", "transient", bedLayerRoad(3, true), "Sum: ", 0.01, false},
-        {"depth_averaged_with_the_column", "transient2d", bedLayerRoad(0, true), "Sum: ", 0.01},
         {"depth_averaged_settling", "transient2d", bedLayerRoad(1, true), "Sum: ", 0.01},
         {"depth_averaged_no_bed_source", "transient2d", bedLayerRoad(3, true), "Sum: ", 0.01, false},
     };
@@ -255,16 +263,27 @@ const Edits kOneSandSize = {{"F 33 60 10\n", "F 33 30 10\n"},
 // flow renewed on the moved grid rather than on the fluxes the sweeps solved
 // with. Each cell now keeps its content over a move, and the account closes
 // to the defect of the sweeps (at most 5e-9 of the inflow on these roads).
+// A row of each road here (the depth-averaged one in ten steps); the others
+// with the long cases.
 TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
     const Account cases[] = {
-        // -5.0e-2 of the inflow, the first step alone -0.9 m3 against 1.1 m3
-        // of inflow.
-        {"depth_averaged_fine_sand", "transient2d", kFineSandDepthAveraged, "Sum: ", 1e-8},
         {"depth_averaged_fine_sand_ten_steps",
          "transient2d",
          kFineSandDepthAveraged + Edits{{"K 1 40 100000\n", "K 1 10 100000\n"}},
          "Sum: ",
          1e-8},
+        {"one_sand_size_eroding_bed_cells", "transient", bedLayerRoad(1, true) + kOneSandSize, "Sum: ", 1e-8},
+        {"sand_surface_updated_every_pass", "transient", {{"K 1 20 1000\n", "K 1 20 1\n"}}, "Sum: ", 1e-8},
+        {"gravel_bed_cells", "bedlayer", {}, "Sum: ", 1e-8},
+    };
+    for (const Account& a : cases) checkAccount(a);
+}
+
+TEST(LongSedimentAccountRun, AMovingGridMakesNoSediment) {
+    const Account cases[] = {
+        // -5.0e-2 of the inflow, the first step alone -0.9 m3 against 1.1 m3
+        // of inflow.
+        {"depth_averaged_fine_sand", "transient2d", kFineSandDepthAveraged, "Sum: ", 1e-8},
         {"depth_averaged_fine_sand_with_the_column", "transient2d", kFineSandDepthAveraged + bedLayerRoad(0, false),
          "Sum: ", 1e-8},
         {"depth_averaged_fine_sand_bed_cells", "transient2d", kFineSandDepthAveraged + bedLayerRoad(1, false),
@@ -272,10 +291,7 @@ TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
         {"depth_averaged_fine_sand_no_bed_source", "transient2d", kFineSandDepthAveraged + bedLayerRoad(3, false),
          "Sum: ", 1e-8, false},
         {"depth_averaged_ten_steps", "transient2d", {{"K 1 40 100000\n", "K 1 10 100000\n"}}, "Sum: ", 1e-8},
-        {"one_sand_size_eroding_bed_cells", "transient", bedLayerRoad(1, true) + kOneSandSize, "Sum: ", 1e-8},
         {"one_sand_size_eroding_deficit_source", "transient", bedLayerRoad(2, false) + kOneSandSize, "Sum: ", 1e-8},
-        {"sand_surface_updated_every_pass", "transient", {{"K 1 20 1000\n", "K 1 20 1\n"}}, "Sum: ", 1e-8},
-        {"gravel_bed_cells", "bedlayer", {}, "Sum: ", 1e-8},
     };
     for (const Account& a : cases) checkAccount(a);
 }
@@ -289,26 +305,33 @@ TEST(SedimentAccountRun, AMovingGridMakesNoSediment) {
 // 120 s steps) and the channel filled until the flow diverged (status 3 at
 // step 9 or 7). Now the grid moves by what the layers ask, and what the
 // surface limit keeps out is MoveDef, above 0.
-TEST(SedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
-    for (const char* step : {"F 33 60 10\n", "F 33 90 10\n", "F 33 120 10\n"}) {
-        SCOPED_TRACE(step);
-        std::string log;
-        ASSERT_NO_FATAL_FAILURE(runExample("bedlayer", gravel(3, false) + Edits{{"F 33 60 10\n", step}}, log));
-        Row sum;
-        ASSERT_TRUE(lastRow(log, "Sum: ", sum)) << log;
-        ASSERT_GT(sum.in, 0.0);
-        EXPECT_LE(std::fabs(sum.contDef), 1e-8 * sum.in);
-        EXPECT_GT(sum.moveDef, 0.01 * sum.in);  // the limit was reached
-        int steps = 0;
-        for (std::size_t at = log.find("\nDt: "); at != std::string::npos; at = log.find("\nDt: ", at + 1), ++steps) {
-            Row r;
-            ASSERT_EQ(std::sscanf(log.c_str() + at + 5, "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp, &r.bed,
-                                  &r.move, &r.contDef, &r.moveDef),
-                      7);
-            EXPECT_GE(r.moveDef, -1e-9 * r.in) << "step " << steps;
-        }
-        EXPECT_GT(steps, 0);
+void expectDepositStopsAtTheSurfaceLimit(const char* step) {
+    SCOPED_TRACE(step);
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(runExample("bedlayer", gravel(3, false) + Edits{{"F 33 60 10\n", step}}, log));
+    Row sum;
+    ASSERT_TRUE(lastRow(log, "Sum: ", sum)) << log;
+    ASSERT_GT(sum.in, 0.0);
+    EXPECT_LE(std::fabs(sum.contDef), 1e-8 * sum.in);
+    EXPECT_GT(sum.moveDef, 0.01 * sum.in);  // the limit was reached
+    int steps = 0;
+    for (std::size_t at = log.find("\nDt: "); at != std::string::npos; at = log.find("\nDt: ", at + 1), ++steps) {
+        Row r;
+        ASSERT_EQ(std::sscanf(log.c_str() + at + 5, "%le %le %le %le %le %le %le", &r.in, &r.out, &r.susp, &r.bed,
+                              &r.move, &r.contDef, &r.moveDef),
+                  7);
+        EXPECT_GE(r.moveDef, -1e-9 * r.in) << "step " << steps;
     }
+    EXPECT_GT(steps, 0);
+}
+
+TEST(SedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
+    expectDepositStopsAtTheSurfaceLimit("F 33 60 10\n");
+}
+
+// The longer steps with the long cases.
+TEST(LongSedimentAccountRun, ADepositAtTheSurfaceLimitMovesTheGridNoFurther) {
+    for (const char* step : {"F 33 90 10\n", "F 33 120 10\n"}) expectDepositStopsAtTheSurfaceLimit(step);
 }
 
 // F 30 2 empties the active layer at the start of the transient road. A

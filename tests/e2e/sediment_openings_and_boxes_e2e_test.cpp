@@ -96,35 +96,44 @@ struct Opening {
 // is: 2e+30"), conres.new held 2.7e29 and a continued run was refused;
 // with timei the account counted no inflow at the side (ContDef = +In) and
 // with a side outflow none leaving there (ContDef -1.3 of 0.7 m3).
+// The example's load, 2 + 5 kg/s of grains of 2650 kg/m3, over 20 steps
+// of 60 s, in m3 with the water of the deposited bed (C 0.5).
+void expectSidesCounted(const Opening& o) {
+    const double given = 7.0 * 1200.0 / 2650.0 / 0.5;
+    SCOPED_TRACE(o.name);
+    Case c;
+    ASSERT_NO_FATAL_FAILURE(prepare(c, o.edits, o.timei));
+    ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
+    const std::string log = c.boogie();
+    EXPECT_EQ(log.find("e+30"), std::string::npos);
+    const Row r = runAccount(log);
+    ASSERT_GT(r.in, 0.0) << log;
+    if (!o.timei) {
+        EXPECT_NEAR(r.in, given, 0.1 * given);
+    }
+    EXPECT_LE(std::fabs(r.contDef), 1e-6 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
+    double lo = 0.0, hi = 0.0;
+    concentrationRange(c.read("conres.new"), lo, hi);
+    EXPECT_GE(lo, 0.0);
+    EXPECT_LE(hi, 1.0);
+}
+
 TEST(SideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
     const Opening cases[] = {
-        {"load_through_side_2", {kClosedEnds, kInflowFromSide2}, false},
         {"load_through_side_minus_2", {kClosedEnds, kInflowFromSideMinus2}, false},
         {"timei_through_side_2", {kClosedEnds, kInflowFromSide2}, true},
-        {"outflow_through_a_side", {kClosedEnds, kOutflowThroughSideMinus2}, false},
         {"both_through_the_sides", {kClosedEnds, kInflowFromSide2, kOutflowThroughSideMinus2}, false},
     };
-    // The example's load, 2 + 5 kg/s of grains of 2650 kg/m3, over 20 steps
-    // of 60 s, in m3 with the water of the deposited bed (C 0.5).
-    const double given = 7.0 * 1200.0 / 2650.0 / 0.5;
-    for (const Opening& o : cases) {
-        SCOPED_TRACE(o.name);
-        Case c;
-        ASSERT_NO_FATAL_FAILURE(prepare(c, o.edits, o.timei));
-        ASSERT_EQ(c.run(), kNormalEnd) << c.boogie();
-        const std::string log = c.boogie();
-        EXPECT_EQ(log.find("e+30"), std::string::npos);
-        const Row r = runAccount(log);
-        ASSERT_GT(r.in, 0.0) << log;
-        if (!o.timei) {
-            EXPECT_NEAR(r.in, given, 0.1 * given);
-        }
-        EXPECT_LE(std::fabs(r.contDef), 1e-6 * r.in) << "In " << r.in << ", ContDef " << r.contDef;
-        double lo = 0.0, hi = 0.0;
-        concentrationRange(c.read("conres.new"), lo, hi);
-        EXPECT_GE(lo, 0.0);
-        EXPECT_LE(hi, 1.0);
-    }
+    for (const Opening& o : cases) expectSidesCounted(o);
+}
+
+// Each side alone with the long cases (both together above).
+TEST(LongSideOpeningsSediment, WhatEntersAndLeavesThroughTheSidesIsCounted) {
+    const Opening cases[] = {
+        {"load_through_side_2", {kClosedEnds, kInflowFromSide2}, false},
+        {"outflow_through_a_side", {kClosedEnds, kOutflowThroughSideMinus2}, false},
+    };
+    for (const Opening& o : cases) expectSidesCounted(o);
 }
 
 // A load that no water carries in (the only inflow opening in the bed, the

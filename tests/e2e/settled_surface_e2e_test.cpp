@@ -170,17 +170,24 @@ TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointKeepsItsWater) {
 // before the outlet dipped a tenth of a millimetre below its neighbours
 // after the rise, and the run ended 3 at step 81 or 83 ("the cells before
 // the outlet carry 654.7 kg/s into the domain").
+void expectFillsThroughTheRisingOutlet(const char* box) {
+    Case run;
+    run.file("control", tFromStartUp("F 33 0.1 5\nK 1 100 20\n") + box)
+        .file("koordina", tGrid())
+        .file("timei", "I 0 0.35 0.35 -1 0.5\nI 5 0.35 0.35 -1 0.6\nI 5000 0.35 0.35 -1 0.6\n");
+    ASSERT_EQ(run.run(), kNormalEnd) << box << lastLineOf(run.boogie());
+    std::map<int, double> sections;
+    for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
+    EXPECT_LT(sections.at(38), -350.0) << box;  // still filling at 10 s
+}
+
 TEST(SurfaceFromStartUpOnBlocks, BoxBesideTheJointFillsThroughARisingOutletLevel) {
-    for (const char* box : {"G 13 1 24 24 3 3 2 6\n", "G 13 1 10 11 2 2 2 6\n"}) {
-        Case run;
-        run.file("control", tFromStartUp("F 33 0.1 5\nK 1 100 20\n") + box)
-            .file("koordina", tGrid())
-            .file("timei", "I 0 0.35 0.35 -1 0.5\nI 5 0.35 0.35 -1 0.6\nI 5000 0.35 0.35 -1 0.6\n");
-        ASSERT_EQ(run.run(), kNormalEnd) << box << lastLineOf(run.boogie());
-        std::map<int, double> sections;
-        for (const ResultCell& c : resultCells(run.read("result"))) sections[c.i] += c.v[6];
-        EXPECT_LT(sections.at(38), -350.0) << box;  // still filling at 10 s
-    }
+    expectFillsThroughTheRisingOutlet("G 13 1 24 24 3 3 2 6\n");
+}
+
+// The box in the host cells by the wall with the long cases.
+TEST(LongSurfaceFromStartUpOnBlocks, BoxBesideTheJointFillsThroughARisingOutletLevel) {
+    expectFillsThroughTheRisingOutlet("G 13 1 10 11 2 2 2 6\n");
 }
 
 // Boxes in the side block's first row, continued from their converged

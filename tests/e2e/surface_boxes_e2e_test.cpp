@@ -124,6 +124,22 @@ TEST_P(SurfaceBesideBoxes, RunToTheirEndKeepingTheirWater) { runKeepingTheWater(
 // (0.005 m3 with twenty); the p' equation also corrected fluxes through the
 // box faces of the first and last cell rows, which the box then closed.
 // Now the continued rows close to a few 1e-5 of what entered.
+// The continued piers and wall box in other steps and with twenty inner
+// iterations run with the long cases (the sanitized builds skip them; their
+// rows of five inner iterations and steps of 0.1 s stay below).
+INSTANTIATE_TEST_SUITE_P(
+    LongRuns, SurfaceBesideBoxes,
+    ::testing::Values(
+        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_05_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
+               "F 33 0.05 5\nK 1 100 20\n", 100, 1e-4},
+        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_2_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
+               "F 33 0.2 5\nK 1 25 20\n", 25, 1e-4},
+        BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
+               "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
+        BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
+               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, SurfaceBesideBoxes,
     ::testing::Values(
@@ -146,10 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
                "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
         BoxRun{"pier_two_cells_wide_continued", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
                "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4},
-        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_05_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
-               "F 33 0.05 5\nK 1 100 20\n", 100, 1e-4},
-        BoxRun{"pier_two_cells_wide_continued_in_steps_of_0_2_s", "G 13 1 10 11 3 4 2 6", {10, 11, 3, 4}, true,
-               "F 33 0.2 5\nK 1 25 20\n", 25, 1e-4},
         // Raised from 1.0 to 1.4 m3/s in 5 s.
         BoxRun{"pier_one_cell_wide_continued_under_a_hydrograph", "G 13 1 10 10 3 3 2 6", {10, 10, 3, 3}, true,
                "F 33 0.1 5\nK 1 50 20\n", 50, 1e-4, "I 0 1.0 1.0 -1 0.5\nI 5 1.4 1.4 -1 0.5\nI 5000 1.4 1.4 -1 0.5\n"},
@@ -170,8 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRun{"wall_box_with_a_roof_under_the_top_cells_under_a_falling_level", "G 13 2 9 10 2 3 2 5",
                {0, 0, 0, 0}, false, "F 33 0.1 5\nK 1 300 20\n", 300, 1e-4,
                "I 0 1 1 -1 0.5\nI 30 0.8 0.8 -1 0.36\nI 50000 0.8 0.8 -1 0.36\n"},
-        BoxRun{"wall_box_continued_with_twenty_inner_iterations", "G 13 1 8 9 2 3 2 6", {8, 9, 2, 3}, true,
-               "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         // A deck across the whole width hanging from the surface, the flow
         // only below it: the cells under it keep their height (not counted,
         // they hold the same water throughout). While they stretched with
@@ -180,8 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
         // inflow, every step within the step check).
         BoxRun{"deck_across_the_width_from_the_start_up", "G 13 1 10 10 2 5 5 6", {10, 10, 2, 5}, false,
                "F 33 0.1 20\nK 1 100 20\n", 100, 1e-4},
-        BoxRun{"pier_two_cells_wide_continued_with_twenty_inner_iterations", "G 13 1 10 11 3 4 2 6",
-               {10, 11, 3, 4}, true, "F 33 0.1 20\nK 1 50 20\n", 50, 1e-4},
         // Boxes at the inlet. Over the first row's middle cells the box's
         // node on the inlet line touches no open cell: moved to the inlet's
         // level with water from node line 2, it took that water out of the

@@ -233,12 +233,11 @@ bool inACornerOfBoxes(int i, int j) {
 constexpr double kAwayFromTheEnds = 0.25;
 
 // Whether the blocked top cells of row a stand away from the end rows (their
-// columns kEndReach columns or more from the first three and the last two
+// columns four columns or more from the first three and the last two
 // node lines) and leave more than a quarter of the row's cells open.
 bool besideABoxAwayFromTheEnds(int a) {
-    constexpr int kEndReach = 4;  // columns between a box cell and the end rows
-    const int X = xnumber, Y = ynumber, Z = znumber;
-    if (a - kEndReach < 3 || a + kEndReach > X - 2) return false;
+    const int Y = ynumber, Z = znumber;
+    if (!surface_detail::awayFromTheEndRows(a)) return false;
     int open = 0;
     for (int b = 2; b <= Y; ++b) open += OBlok[a][b][Z] != 0 ? 1 : 0;
     return 4 * open > Y - 1;

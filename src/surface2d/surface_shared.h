@@ -199,9 +199,14 @@ void dampNodeSawtooth(int top, int level, bool pinnedUp, bool pinnedDown, const 
 // the alternating part of the bend alone (a line over a box below the surface).
 void dampLine(int first, int last, const double* z, const double* A, const char* open, double* dz,
               bool bentOnly = false);
-// The most nodes of one node line across that touch a column `columns`
-// marks ([i * (ynumber + 1) + j]).
-int mostNodesAcrossTouching(const std::vector<char>& columns);
+// Whether cell row i stands four columns or more from the first three and
+// the last two node lines (a box there is away from the end rows).
+bool awayFromTheEndRows(int i);
+// Whether boxes narrow the flow to a gap: at least three quarters of the
+// nodes of one node line across touch a column `whole` marks, or more than
+// half touch one `away` marks (those of them away from the end rows);
+// columns [i * (ynumber + 1) + j].
+bool narrowedToAGap(const std::vector<char>& whole, const std::vector<char>& away);
 // The plan area (m2) that each node column's top level stands for,
 // [a * (ynumber + 1) + b]: a quarter of every top cell at whose corner it
 // stands (topCellCorner), so that across a block joint the host column's

@@ -204,8 +204,8 @@ std::vector<char> besideBlockedColumnsByTheInlet(const std::vector<char>& open) 
     return beside;
 }
 
-}  // namespace
-
+// The most nodes of one node line across that touch a column `columns`
+// marks ([i * (ynumber + 1) + j]).
 int mostNodesAcrossTouching(const std::vector<char>& columns) {
     const int X = xnumber, Y = ynumber;
     int most = 0;
@@ -221,6 +221,18 @@ int mostNodesAcrossTouching(const std::vector<char>& columns) {
         most = std::max(most, touching);
     }
     return most;
+}
+
+}  // namespace
+
+bool awayFromTheEndRows(int i) {
+    constexpr int kEndReach = 4;  // columns between a box and the end rows
+    return i - kEndReach >= 3 && i + kEndReach <= xnumber - 2;
+}
+
+bool narrowedToAGap(const std::vector<char>& whole, const std::vector<char>& away) {
+    const int narrowed = mostNodesAcrossTouching(whole), wide = mostNodesAcrossTouching(away);
+    return (narrowed > 0 && 4 * narrowed >= 3 * ynumber) || 2 * wide > ynumber;
 }
 
 namespace {
@@ -276,7 +288,7 @@ bool boxShapeBendsLines() {
 // sections -1.26/+1.46 % off the discharge once settled, now -0.53/+0.35
 // %; a box at each wall -1.04/+0.78, now -0.79/+0.55 %). So do the lines
 // beside a box over more than half the nodes of a line across whose columns
-// stand kEndReach columns or more from the first three and the last two node
+// stand four columns or more from the first three and the last two node
 // lines (the wall box at i 8 to 9: -0.74/+0.60 %, now -0.35/+0.25 %; raised
 // to 1.4 m3/s -0.97/+1.31 %, now -0.88/+0.77 %; the pier two cells wide
 // -0.56/+0.39, now -0.23/+0.19 %; its surface within 0.4 cm of before); by
@@ -289,7 +301,6 @@ bool boxShapeBendsLines() {
 // gap alone stood the difference of the two dampings where they met, in the
 // wake.
 bool besideANarrowGap() {
-    constexpr int kEndReach = 4;  // columns between a wide box and the end rows
     const int X = xnumber, Y = ynumber, Z = znumber;
     if (OutBlockNo <= 0 || MBNo > 0) return false;
     double in = 0.0, out = 0.0;
@@ -311,10 +322,9 @@ bool besideANarrowGap() {
         for (int j = 2; j <= Y; ++j) {
             const std::size_t c = static_cast<std::size_t>(i) * (Y + 1) + j;
             whole[c] = columnBlockedWhole(i, j);
-            away[c] = whole[c] && i - kEndReach >= 3 && i + kEndReach <= X - 2;
+            away[c] = whole[c] && awayFromTheEndRows(i);
         }
-    const int narrowed = mostNodesAcrossTouching(whole), wide = mostNodesAcrossTouching(away);
-    return (narrowed > 0 && 4 * narrowed >= 3 * Y) || 2 * wide > Y || boxShapeBendsLines();
+    return narrowedToAGap(whole, away) || boxShapeBendsLines();
 }
 
 }  // namespace

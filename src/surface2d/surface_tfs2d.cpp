@@ -376,7 +376,7 @@ bool fillHasPassed() {
 // across of which at least three quarters of the nodes touch a box (three
 // piers across at one row), or more than half (a groyne over half the
 // width, a groyne from each bank, a wide box one cell off each bank) where
-// the box stands kEndReach columns or more from the first three and the
+// the box stands four columns or more from the first three and the
 // last two node lines; once the plane has filled (fillHasPassed), its ends
 // carrying the same discharge. Only boxes of one or two cells along i
 // count: the long walls of a harbour's basin or a bank's wide box narrow
@@ -390,7 +390,7 @@ bool fillHasPassed() {
 // 4000 s (-0.79/+0.59 % so); a half-width groyne -1.97 % after 1000 s
 // (-0.79 %).
 bool planeBesideANarrowGap() {
-    constexpr int kEndReach = 4, kLongest = 2;
+    constexpr int kLongest = 2;
     const int X = xnumber, Y = ynumber;
     if (OutBlockNo <= 0 || MBNo > 0 || !fillHasPassed()) return false;
     auto blocked = [X](int i, int j) { return i >= 2 && i <= X && OBlok[i][j][2] == 0; };
@@ -403,11 +403,10 @@ bool planeBesideANarrowGap() {
             for (int i = from; i <= to; ++i) {
                 const std::size_t c = static_cast<std::size_t>(i) * (Y + 1) + j;
                 whole[c] = 1;
-                away[c] = i - kEndReach >= 3 && i + kEndReach <= X - 2;
+                away[c] = awayFromTheEndRows(i);
             }
         }
-    const int narrowed = mostNodesAcrossTouching(whole), wide = mostNodesAcrossTouching(away);
-    return (narrowed > 0 && 4 * narrowed >= 3 * Y) || 2 * wide > Y;
+    return narrowedToAGap(whole, away);
 }
 
 // The columns that keep them: every one on a grid of blocks, else those
